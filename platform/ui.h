@@ -8,6 +8,7 @@
 // calls behind the declared functions. Exactly one backend is linked into a
 // program: win32 (Windows), posix (FLTK on Linux) or headless (tests).
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -199,5 +200,11 @@ class UiBackend {
 
 // The backend linked into this program.
 UiBackend& uiBackend();
+
+// Ends the process through the backend.
+[[noreturn]] inline void endProcess(int code) {
+  uiBackend().terminate(code);
+  std::abort();
+}
 
 }  // namespace platform

@@ -19,6 +19,9 @@ constexpr uint32_t Text = 0x80000004;
 constexpr uint32_t ByteSet = 0x80000005;
 constexpr uint32_t Routine = 0x80000006;
 constexpr uint32_t Absent = 0;  // an optional argument that was left out
+// Added to an element type for an array: a 32-bit dimension count, one 32-bit
+// length per dimension, then the elements.
+constexpr uint32_t ArrayOf = 0x20000000;
 }  // namespace type
 
 // A component reference travels with the kind's type code: low word the window

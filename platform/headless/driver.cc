@@ -83,7 +83,7 @@ std::string HeadlessDriver::text(Ref r) {
   auto* c = control(r);
   if (!c) return {};
   auto kind = c->host().kind();
-  int index = kind == rt::Kind::ComboBox ? rt::combo::Content : kind == rt::Kind::EditBox ? rt::edit::Content : 8;
+  int index = kind == rt::Kind::ComboBox ? int{rt::combo::Content} : kind == rt::Kind::EditBox ? int{rt::edit::Content} : 8;
   if (auto live = c->read(index)) return std::get<std::string>(*live);
   const auto& v = c->host().prop(index);
   return std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : std::string();
@@ -102,7 +102,7 @@ bool HeadlessDriver::enabled(Ref r) {
 bool HeadlessDriver::checked(Ref r) {
   auto* c = control(r);
   if (!c) return false;
-  int index = c->host().kind() == rt::Kind::PicBtn ? rt::picbtn::Checked : rt::check::Checked;
+  int index = c->host().kind() == rt::Kind::PicBtn ? int{rt::picbtn::Checked} : int{rt::check::Checked};
   auto live = c->read(index);
   return live && std::get<int32_t>(*live) != 0;
 }

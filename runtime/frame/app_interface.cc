@@ -180,7 +180,7 @@ void runApplication(const ProgramDescription& program) {
   int code = program.entry(applicationInterface());
   // The normal end still runs the exit sequence.
   scope.get().exitSequence();
-  platform::uiBackend().terminate(code);
+  platform::endProcess(code);
 }
 
 }  // namespace rt

@@ -41,6 +41,7 @@ bool tryLibrary(const std::string& library, const std::string& exportName, Decla
 template <size_t... I>
 intptr_t invoke(void* fn, std::span<const intptr_t> a, std::index_sequence<I...>) {
   using Fn = intptr_t (*)(decltype(I, intptr_t{})...);
+  (void)a;
   return reinterpret_cast<Fn>(fn)(a[I]...);
 }
 

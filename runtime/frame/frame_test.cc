@@ -265,6 +265,8 @@ TEST(FrameEndDeathTest, EndProgramEndsWithItsCode) {
 
 TEST(FrameEndDeathTest, EndProgramFromAnotherThreadEndsOnTheUiThread) {
   EXPECT_EXIT(runWholeProgram([](auto& d) {
+                // The loop waits for the other thread's request.
+                d.backend().idleWaitMs = 10000;
                 d.then([] {
                   std::thread([] { Api().endProgram(9); }).detach();
                 });

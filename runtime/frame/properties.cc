@@ -221,7 +221,7 @@ void writeProperty(Id window, Id component, int32_t index, int32_t subIndex, uin
   v = normaliseWrite(c.kindInfo(), index, std::move(v));
   if (c.kind() == Kind::ComboBox && index == combo::CurrentIndex) {
     // Beyond the last item selects the last; below zero clears the selection.
-    auto count = static_cast<int32_t>(std::get<ItemList>(c.currentProp(combo::Items)).size());
+    auto count = static_cast<int32_t>(std::get<ItemList>(c.prop(combo::Items)).size());
     v = std::clamp(std::get<int32_t>(v), -1, count - 1);
   }
   c.props().at(static_cast<size_t>(index)) = std::move(v);

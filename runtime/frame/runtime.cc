@@ -17,8 +17,8 @@ Runtime* g_runtime = nullptr;
 Runtime& runtime() { return *g_runtime; }
 bool hasRuntime() { return g_runtime != nullptr; }
 
-RuntimeScope::RuntimeScope(const ProgramDescription& program)
-    : state_(std::make_unique<Runtime>(program)) {
+RuntimeScope::RuntimeScope(const ProgramDescription& program, std::optional<std::string> modulePath)
+    : state_(std::make_unique<Runtime>(program, std::move(modulePath))) {
   g_runtime = state_.get();
 }
 
@@ -26,7 +26,8 @@ RuntimeScope::~RuntimeScope() {
   if (g_runtime == state_.get()) g_runtime = nullptr;
 }
 
-Runtime::Runtime(const ProgramDescription& program) : program_(program) {
+Runtime::Runtime(const ProgramDescription& program, std::optional<std::string> modulePath)
+    : program_(program), modulePathOverride_(std::move(modulePath)) {
   uiThread_ = std::this_thread::get_id();
 }
 
@@ -36,7 +37,7 @@ void Runtime::initialise() {
   // 1-2: the heap is the C library's; OLE (or the toolkit) once per process.
   ui.initialise();
   // 3: program directory and file name; the directory becomes current.
-  modulePath_ = platform::moduleFileName();
+  modulePath_ = modulePathOverride_ ? *modulePathOverride_ : platform::moduleFileName();
   auto cut = modulePath_.find_last_of(platform::kPathSeparator);
   if (cut == std::string::npos) {
     programFile_ = modulePath_;
@@ -129,10 +130,10 @@ void Runtime::endProgram(int32_t code) {
   if (std::this_thread::get_id() != uiThread_) {
     // Another thread hands the exit to the user-interface thread and waits.
     ui.send([this, code] { endProgram(code); });
-    ui.terminate(code);
+    platform::endProcess(code);
   }
   exitSequence();
-  ui.terminate(code);
+  platform::endProcess(code);
 }
 
 std::string Runtime::errorDetail(uint32_t first, uint32_t second) {
@@ -171,7 +172,7 @@ void Runtime::reportError(int32_t error, const std::string& message, uint32_t fi
   auto& ui = platform::uiBackend();
   ui.messageBox({text, "错误", platform::mb::IconError | platform::mb::TaskModal, 0});
   exitSequence();
-  ui.terminate(-1);
+  platform::endProcess(-1);
 }
 
 // Memory. Blocks come from the C library's heap; literal texts in the

@@ -41,7 +41,9 @@ struct EventSource {
 
 class Runtime {
  public:
-  explicit Runtime(const ProgramDescription& program);
+  // `modulePath` stands in for the executable's own path (tests start the
+  // program as if from a directory of their choice).
+  explicit Runtime(const ProgramDescription& program, std::optional<std::string> modulePath = std::nullopt);
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
@@ -116,6 +118,7 @@ class Runtime {
   void resolveDeclared(int32_t number);
 
   const ProgramDescription& program_;
+  std::optional<std::string> modulePathOverride_;
   bool initialised_ = false;
   std::string modulePath_, programDir_, programDirSep_, programFile_;
   std::thread::id uiThread_;
@@ -151,7 +154,8 @@ bool hasRuntime();
 // program start).
 class RuntimeScope {
  public:
-  explicit RuntimeScope(const ProgramDescription& program);
+  explicit RuntimeScope(const ProgramDescription& program,
+                        std::optional<std::string> modulePath = std::nullopt);
   ~RuntimeScope();
   Runtime& get() { return *state_; }
 

@@ -14,6 +14,12 @@ class LiveWindow;
 class Runtime;
 struct WindowEntry;
 
+// State that a support library keeps with a live component (the drop
+// target's logic); released with the component.
+struct ComponentExtension {
+  virtual ~ComponentExtension() = default;
+};
+
 // A unit of an open window: the window itself (index 0) or one of its
 // components. Its unit record lives in the window table, so common
 // properties outlive the window; its own properties live here.
@@ -47,6 +53,7 @@ class Component final : public platform::ControlHost {
 
   int controlId = 0;       // 100, 110, 120... in template order
   bool creatable = true;   // false when its property data could not be read
+  std::unique_ptr<ComponentExtension> extension;  // released before the control
 
  private:
   LiveWindow& window_;

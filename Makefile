@@ -1,0 +1,35 @@
+# The commands of the README. Builds go through the CMake presets; the
+# Windows build is cross-compiled and its suites run under Wine.
+JOBS ?= 2
+export MUXBRISK_JOBS := $(JOBS)
+SETUP := tools/setup
+WIN_SYSROOT := build/win-sysroot
+
+.PHONY: all deps build windows win-sysroot test run clean
+
+all: build
+
+deps:
+	bash $(SETUP)/install-deps.sh
+
+build:
+	cmake --preset linux
+	cmake --build --preset linux -j $(JOBS)
+
+win-sysroot:
+	bash $(SETUP)/win-sysroot.sh $(WIN_SYSROOT)
+
+windows: win-sysroot
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
+
+test: deps
+	$(MAKE) build
+	$(MAKE) windows
+	bash $(SETUP)/run-suites.sh linux=build/linux windows=build/win
+
+run: deps build
+	@echo "The Linux program arrives later; build/linux is built."
+
+clean:
+	rm -rf build

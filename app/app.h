@@ -1,0 +1,77 @@
+#pragma once
+// The application: its globals, its handlers and the routines they share.
+#include <array>
+#include <memory>
+#include <string>
+
+#include "app/ids.h"
+#include "downlib/task_param.h"
+#include "runtime/frame/program.h"
+
+namespace app {
+
+// Globals, owned by the application and released by its exit routine.
+struct Globals {
+  std::string currentScheme;
+  std::unique_ptr<dl::TaskParam> updateTaskParam;
+  std::unique_ptr<dl::Download> updateDownloader;
+};
+Globals& globals();
+void initGlobals();
+void releaseGlobals(int32_t position);
+
+// Declared system functions, by their number in the program description.
+namespace declared {
+inline constexpr int32_t SetWindowPos = 0, SetForegroundWindow = 1;
+}
+
+// Keeps a window above the others (and brings it to the front), or makes it
+// an ordinary window again, without moving or resizing it.
+void setTopMost(int32_t windowHandle, bool on);
+
+// The fifteen placeholder hint labels, in the order they are shown and hidden.
+extern const std::array<Id, 15> kHintLabels;
+void showHintLabels(bool on);
+
+// The text start-up now and then shows in the command box.
+extern const std::string_view kCredits;
+
+// The start-up version check; runs when the update reminder is checked.
+void runVersionCheck();
+
+// Handlers, bound to events by name in the window layouts.
+using Args = rt::HandlerArgs;
+int64_t onMainWindowCreated(const Args&);
+int64_t onJobSelected(const Args&);
+int64_t onPickVideo(const Args&);
+int64_t onPickCover(const Args&);
+int64_t onPickAudio1(const Args&);
+int64_t onPickAudio2(const Args&);
+int64_t onPickSubtitle1(const Args&);
+int64_t onPickSubtitle2(const Args&);
+int64_t onDropVideo(const Args&);
+int64_t onDropCover(const Args&);
+int64_t onDropAudio1(const Args&);
+int64_t onDropAudio2(const Args&);
+int64_t onDropSubtitle1(const Args&);
+int64_t onDropSubtitle2(const Args&);
+int64_t onAudio1LangSelected(const Args&);
+int64_t onAudio2LangSelected(const Args&);
+int64_t onSubtitle1LangSelected(const Args&);
+int64_t onSubtitle2LangSelected(const Args&);
+int64_t onGenerate(const Args&);
+int64_t onRun(const Args&);
+int64_t onAutoCloseClicked(const Args&);
+int64_t onVarHintClicked(const Args&);
+int64_t onTopMostClicked(const Args&);
+int64_t onSettingsToggle(const Args&);
+int64_t onHelpToggle(const Args&);
+int64_t onHelpClose(const Args&);
+int64_t onUpdateReminderClicked(const Args&);
+int64_t onUpdateReminderCreated(const Args&);
+int64_t onUpdateYes(const Args&);
+int64_t onUpdateNo(const Args&);
+int64_t onUpdateButton(const Args&);
+int64_t onProgressTick(const Args&);
+
+}  // namespace app

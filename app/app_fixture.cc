@@ -1,0 +1,72 @@
+#include "app/app_fixture.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "app/config.h"
+#include "app/program.h"
+#include "platform/environment.h"
+#include "runtime/frame/runtime.h"
+
+namespace app::testing {
+
+const std::vector<std::pair<std::string, Id>> kStateComponents = {
+    {"A+", videoPickButton},      {"A", videoPathEdit},      {"B+", coverPickButton},   {"B", coverPathEdit},
+    {"C+", audio1PickButton},     {"C", audio1PathEdit},     {"D+", audio2PickButton},  {"D", audio2PathEdit},
+    {"E+", subtitle1PickButton},  {"E", subtitle1PathEdit},  {"F+", subtitle2PickButton}, {"F", subtitle2PathEdit},
+    {"Y1+", audio1LangCombo},     {"Y1", audio1TitleEdit},   {"Y2+", audio2LangCombo},  {"Y2", audio2TitleEdit},
+    {"Z1+", subtitle1LangCombo},  {"Z1", subtitle1TitleEdit}, {"Z2+", subtitle2LangCombo}, {"Z2", subtitle2TitleEdit},
+};
+
+AppTest::AppTest() {
+  auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  dir = std::filesystem::temp_directory_path() / "muxbrisk-app-test" /
+        (std::string(info->test_suite_name()) + "." + info->name());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  // A private temporary directory of the test's own, so that tests running
+  // side by side never share a batch file.
+  auto runtimeDir = dir / "runtime";
+  std::filesystem::create_directory(runtimeDir);
+  std::filesystem::permissions(runtimeDir, std::filesystem::perms::owner_all);
+  platform::setEnvironment("XDG_RUNTIME_DIR", runtimeDir.string());
+}
+
+AppTest::~AppTest() {
+  std::error_code ignored;
+  std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
+  std::filesystem::remove_all(dir, ignored);
+}
+
+int AppTest::session(std::vector<std::function<void()>> steps) {
+  const rt::ProgramDescription& program = muxbriskProgram();
+  rt::RuntimeScope scope(program, (dir / "muxbrisk").string());
+  for (auto& step : steps) driver.then(std::move(step));
+  int code = program.entry(rt::applicationInterface());
+  scope.get().exitSequence();
+  return code;
+}
+
+std::string AppTest::readFile(const std::filesystem::path& p) const {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void AppTest::writeFile(const std::filesystem::path& p, std::string_view bytes) const {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+void AppTest::writeConfig(std::vector<std::pair<std::string, std::string>> edits) const {
+  std::string text = defaultConfig();
+  for (const auto& [from, to] : edits) {
+    auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+  }
+  writeFile(configPath(), text);
+}
+
+}  // namespace app::testing

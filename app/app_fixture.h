@@ -1,0 +1,66 @@
+#pragma once
+// Runs Muxbrisk on the headless backend the way a user works: the program
+// starts from a directory of the test's own, a script of user actions runs
+// while the loop is idle, then the user closes the window.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/ids.h"
+#include "app/ui.h"
+#include "platform/headless/driver.h"
+
+namespace app::testing {
+
+using namespace main_ids;
+using platform::headless::HeadlessDriver;
+
+class AppTest : public ::testing::Test {
+ protected:
+  AppTest();
+  ~AppTest() override;
+
+  // One run of the program: starts, runs `steps` in order while the loop is
+  // idle, closes the main window and runs the exit routines. Returns the
+  // entry routine's result.
+  int session(std::vector<std::function<void()>> steps = {});
+
+  std::filesystem::path dir;  // the program's directory
+  std::string configPath() const { return (dir / "data.ini").string(); }
+  std::string readFile(const std::filesystem::path& p) const;
+  void writeFile(const std::filesystem::path& p, std::string_view bytes) const;
+  // Replaces data.ini with the default contents changed by `edit` pairs of
+  // (old text, new text).
+  void writeConfig(std::vector<std::pair<std::string, std::string>> edits) const;
+
+  HeadlessDriver driver;
+
+  // What a user sees in the main window.
+  std::string text(Id c) { return driver.text(onMain(c)); }
+  bool enabled(Id c) { return driver.enabled(onMain(c)); }
+  bool visible(Id c) { return driver.visible(onMain(c)); }
+  bool checked(Id c) { return driver.checked(onMain(c)); }
+  int32_t index(Id c) { return ui::comboIndex(c); }
+  void click(Id c) { ASSERT_TRUE(driver.click(onMain(c))); }
+  void type(Id c, const std::string& t) { ASSERT_TRUE(driver.type(onMain(c), t)); }
+  // Picks a list item and lets the deferred selection event arrive.
+  void pick(Id list, int item) {
+    ASSERT_TRUE(driver.pick(onMain(list), item));
+    driver.settle();
+  }
+  void dropFiles(Id pathEdit, std::vector<std::string> files) { driver.dropFiles(onMain(pathEdit), files); }
+  // The option boxes sit in the settings group, behind the settings switch.
+  void showSettings(bool on = true) {
+    if (visible(settingsGroup) != on) click(settingsToggleButton);
+  }
+};
+
+// The twenty components a job's scheme enables or disables, in the order of
+// the keys "A+", "A", ... "Z2".
+extern const std::vector<std::pair<std::string, Id>> kStateComponents;
+
+}  // namespace app::testing

@@ -1,0 +1,92 @@
+// Command composition: the job's template from the file with the fifteen
+// placeholders replaced in their order.
+#include "app/app_fixture.h"
+
+namespace app::testing {
+namespace {
+
+TEST_F(AppTest, CoverJobComposesTheDocumentedCommand) {
+  session({[&] {
+    pick(jobCombo, 0);
+    driver.answerFileDialog("/v/a.mkv");
+    click(videoPickButton);
+    driver.answerFileDialog("/p/c.jpg");
+    click(coverPickButton);
+    click(generateButton);
+    EXPECT_EQ(text(commandEdit),
+              "ffmpeg -i /v/a.mkv -i /p/c.jpg -map 1 -map 0 -c copy -disposition:0 attached_pic -y /v/a_out.mkv");
+  }});
+}
+
+TEST_F(AppTest, EveryPlaceholderTakesItsField) {
+  writeConfig({{"0=ffmpeg -i {v} -i {c} -map 1 -map 0 -c copy -disposition:0 attached_pic -y {o}",
+                "0={v}|{c}|{a1}|{a2}|{s1}|{s2}|{al1}|{at1}|{al2}|{at2}|{sl1}|{st1}|{sl2}|{st2}|{o}|{V}|{o"},
+               {"0=AB", "0=ABCDEF"}});
+  session({[&] {
+    pick(jobCombo, 0);
+    dropFiles(videoPathEdit, {"/m/v.mkv"});
+    dropFiles(coverPathEdit, {"/m/c.jpg"});
+    dropFiles(audio1PathEdit, {"/m/a1.flac"});
+    dropFiles(audio2PathEdit, {"/m/a2.ac3"});
+    dropFiles(subtitle1PathEdit, {"/m/s1.srt"});
+    dropFiles(subtitle2PathEdit, {"/m/s2.ass"});
+    type(audio2LangCombo, "jpn");
+    type(subtitle2TitleEdit, "日文");
+    click(generateButton);
+    EXPECT_EQ(text(commandEdit),
+              "/m/v.mkv|/m/c.jpg|/m/a1.flac|/m/a2.ac3|/m/s1.srt|/m/s2.ass|eng|英语（English）|jpn|国语（Mandarin）|"
+              "eng|英文|chi|日文|/m/v_out.mkv|{V}|{o");
+  }});
+}
+
+TEST_F(AppTest, OutputNameFollowsTheLastDotAndTheRecordedDirectory) {
+  struct Case {
+    std::string dropped, typed, output;
+  };
+  const Case cases[] = {
+      {"/v/x.part1.mkv", "", "/v/x.part1_out.mkv"},
+      {"/v.d/name", "", "/v.d/_out.d/name"},  // the only dot is in a directory
+      {"/v/noext", "", "/v/_out./v/noext"},   // no dot: the whole path as extension
+      {"/v/a.mkv", "/elsewhere/b.mp4", "/v/b_out.mp4"},
+      {"/v/a.mkv", "-", "/v/_out."},          // an emptied video path
+  };
+  writeConfig({{"0=ffmpeg -i {v} -i {c} -map 1 -map 0 -c copy -disposition:0 attached_pic -y {o}", "0={o}"}});
+  session({[&] {
+    pick(jobCombo, 0);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.dropped + " " + c.typed);
+      dropFiles(videoPathEdit, {c.dropped});
+      if (c.typed == "-")
+        type(videoPathEdit, "");
+      else if (!c.typed.empty())
+        type(videoPathEdit, c.typed);
+      click(generateButton);
+      EXPECT_EQ(text(commandEdit), c.output);
+    }
+  }});
+}
+
+TEST_F(AppTest, LaterPlaceholdersInsideValuesAreReplacedToo) {
+  session({[&] {
+    pick(jobCombo, 1);
+    dropFiles(videoPathEdit, {"/v/a.mp4"});
+    dropFiles(subtitle1PathEdit, {"/s/{st1}.srt"});
+    type(subtitle1TitleEdit, "见{o}");
+    click(generateButton);
+    EXPECT_EQ(text(commandEdit),
+              "ffmpeg -i /v/a.mp4 -i /s/见/v/a_out.mp4.srt -map 0:v -map 0:a -map 1 -c:v copy -c:a copy -c:s "
+              "mov_text -metadata:s:s:0 language=eng -metadata:s:s:0 title=\"见/v/a_out.mp4\" /v/a_out.mp4");
+  }});
+}
+
+TEST_F(AppTest, AJobWithoutTemplateComposesNothing) {
+  writeFile(configPath(), "[项目]\r\nname=only\r\n[当前选择]\r\nnow=0\r\n");
+  session({[&] {
+    type(commandEdit, "stale");
+    click(generateButton);
+    EXPECT_EQ(text(commandEdit), "");
+  }});
+}
+
+}  // namespace
+}  // namespace app::testing

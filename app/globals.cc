@@ -1,0 +1,69 @@
+// The application's globals and the routines several handlers share.
+#include "app/app.h"
+#include "app/ui.h"
+#include "runtime/services/calls.h"
+
+namespace app {
+
+Globals& globals() {
+  static Globals g;
+  return g;
+}
+
+void initGlobals() {
+  auto& g = globals();
+  g.currentScheme.clear();
+  g.updateTaskParam = std::make_unique<dl::TaskParam>();
+  g.updateDownloader = std::make_unique<dl::Download>();
+}
+
+void releaseGlobals(int32_t) {
+  auto& g = globals();
+  g.currentScheme.clear();
+  g.updateTaskParam.reset();
+  if (g.updateDownloader) g.updateDownloader->stopTask();
+  g.updateDownloader.reset();
+}
+
+namespace ui {
+
+const rt::Api& api() {
+  static const rt::Api a;
+  return a;
+}
+
+void place(Id c, int left, int top, int width, int height) {
+  auto r = onMain(c);
+  api().writeInt(r, rt::common::Left, left);
+  api().writeInt(r, rt::common::Top, top);
+  api().writeInt(r, rt::common::Width, width);
+  api().writeInt(r, rt::common::Height, height);
+}
+
+}  // namespace ui
+
+void setTopMost(int32_t windowHandle, bool on) {
+  constexpr intptr_t kTopMost = -1, kNotTopMost = -2, kKeepSizeAndPosition = 3;
+  const auto& api = ui::api();
+  intptr_t handle = windowHandle;
+  if (on) {
+    api.declared(declared::SetForegroundWindow, {handle});
+    api.declared(declared::SetWindowPos, {handle, kTopMost, 0, 0, 0, 0, kKeepSizeAndPosition});
+  } else {
+    api.declared(declared::SetWindowPos, {handle, kNotTopMost, 0, 0, 0, 0, kKeepSizeAndPosition});
+  }
+}
+
+const std::array<Id, 15> kHintLabels = {
+    main_ids::videoVarLabel,         main_ids::outputVarLabel,        main_ids::coverVarLabel,
+    main_ids::audio1VarLabel,        main_ids::audio2VarLabel,        main_ids::subtitle1VarLabel,
+    main_ids::subtitle2VarLabel,     main_ids::audio1LangVarLabel,    main_ids::audio1TitleVarLabel,
+    main_ids::audio2LangVarLabel,    main_ids::audio2TitleVarLabel,   main_ids::subtitle1LangVarLabel,
+    main_ids::subtitle1TitleVarLabel, main_ids::subtitle2LangVarLabel, main_ids::subtitle2TitleVarLabel,
+};
+
+void showHintLabels(bool on) {
+  for (Id label : kHintLabels) ui::setVisible(label, on);
+}
+
+}  // namespace app

@@ -1,0 +1,98 @@
+// The input groups: picking a file with the open-file dialog, dropping files
+// on a path box, and the language lists that preset the titles.
+#include <span>
+
+#include "app/app.h"
+#include "app/ui.h"
+#include "platform/path.h"
+#include "runtime/services/calls.h"
+
+namespace app {
+
+namespace {
+
+using namespace main_ids;
+
+constexpr std::string_view kVideoFilter = "视频文件（*.mkv,*.mp4,*.ts）| *.mkv;*.mp4;*.ts| 所有文件（*.*）|*.*";
+constexpr std::string_view kPictureFilter = "图形文件（*.jpg,*.jpeg,*.png）| *.jpg;*.jpeg;*.png| 所有文件（*.*）|*.*";
+constexpr std::string_view kAudioFilter =
+    "音频文件（*.dts,*.flac,*.wav,*.aac,*.ac3,*.mp3）| *.dts;*.flac;*.wav;*.aac;*.ac3;*.mp3| 所有文件（*.*）|*.*";
+constexpr std::string_view kSubtitleFilter = "字幕文件（*.srt,*.ass）| *.srt;*.ass| 所有文件（*.*）|*.*";
+
+constexpr int32_t kDesktopFolder = 3;
+const std::string kSeparator(1, platform::kPathSeparator);
+
+struct Group {
+  std::string_view filter;
+  Id pathEdit, dirEdit;
+};
+
+void pick(const Group& group) {
+  const auto& api = ui::api();
+  Ref dialog = onMain(fileDialog);
+  // 1: a fresh dialog on the desktop with the group's filter.
+  api.writeText(dialog, rt::dialog::FileName, "");
+  api.writeText(dialog, rt::dialog::Filter, group.filter);
+  api.writeText(dialog, rt::dialog::InitialDir, rt::svc::specialFolder(kDesktopFolder));
+  // 2: a confirmed pick puts the full path into the directory box...
+  if (rt::svc::openDialog(dialog)) ui::setEditText(group.dirEdit, api.readText(dialog, rt::dialog::FileName));
+  // 3: ...which then loses its last level, confirmed or not.
+  auto pieces = rt::svc::splitText(ui::editText(group.dirEdit), kSeparator);
+  std::string directory;
+  if (pieces.size() == 1) {
+    directory = pieces.front() + kSeparator;
+  } else {
+    for (size_t i = 0; i + 1 < pieces.size(); ++i) directory += pieces[i] + kSeparator;
+  }
+  ui::setEditText(group.dirEdit, directory);
+  // 4: the path box shows the dialog's file name, empty after a cancel.
+  ui::setEditText(group.pathEdit, api.readText(dialog, rt::dialog::FileName));
+}
+
+void drop(const Args& args, Id pathEdit, Id dirEdit) {
+  std::string text = args.text(0);
+  ui::setEditText(pathEdit, text);
+  // The directory: everything up to the last separator, or the whole text
+  // when it ends with one.
+  std::string directory = text;
+  if (rt::svc::textRight(text, 1) != kSeparator) {
+    int32_t last = rt::svc::findTextReverse(text, kSeparator);
+    directory = last > 0 ? rt::svc::textLeft(text, last) : std::string();
+  }
+  ui::setEditText(dirEdit, directory);
+}
+
+void presetTitle(Id langCombo, Id titleEdit, std::span<const std::string_view> titles) {
+  int32_t index = ui::comboIndex(langCombo);
+  if (index >= 0 && static_cast<size_t>(index) < titles.size()) ui::setEditText(titleEdit, titles[index]);
+}
+
+constexpr std::string_view kAudioTitles[] = {"英语（English）", "国语（Mandarin）", "粤语（Cantonese）"};
+constexpr std::string_view kSubtitleTitles[] = {"英文", "简体中字", "繁体中字", "中英双字"};
+
+}  // namespace
+
+int64_t onPickVideo(const Args&) { return pick({kVideoFilter, videoPathEdit, videoDirEdit}), 0; }
+int64_t onPickCover(const Args&) { return pick({kPictureFilter, coverPathEdit, coverDirEdit}), 0; }
+int64_t onPickAudio1(const Args&) { return pick({kAudioFilter, audio1PathEdit, audio1DirEdit}), 0; }
+int64_t onPickAudio2(const Args&) { return pick({kAudioFilter, audio2PathEdit, audio2DirEdit}), 0; }
+int64_t onPickSubtitle1(const Args&) { return pick({kSubtitleFilter, subtitle1PathEdit, subtitle1DirEdit}), 0; }
+int64_t onPickSubtitle2(const Args&) { return pick({kSubtitleFilter, subtitle2PathEdit, subtitle2DirEdit}), 0; }
+
+int64_t onDropVideo(const Args& a) { return drop(a, videoPathEdit, videoDirEdit), 0; }
+int64_t onDropCover(const Args& a) { return drop(a, coverPathEdit, coverDirEdit), 0; }
+int64_t onDropAudio1(const Args& a) { return drop(a, audio1PathEdit, audio1DirEdit), 0; }
+int64_t onDropAudio2(const Args& a) { return drop(a, audio2PathEdit, audio2DirEdit), 0; }
+int64_t onDropSubtitle1(const Args& a) { return drop(a, subtitle1PathEdit, subtitle1DirEdit), 0; }
+int64_t onDropSubtitle2(const Args& a) { return drop(a, subtitle2PathEdit, subtitle2DirEdit), 0; }
+
+int64_t onAudio1LangSelected(const Args&) { return presetTitle(audio1LangCombo, audio1TitleEdit, kAudioTitles), 0; }
+int64_t onAudio2LangSelected(const Args&) { return presetTitle(audio2LangCombo, audio2TitleEdit, kAudioTitles), 0; }
+int64_t onSubtitle1LangSelected(const Args&) {
+  return presetTitle(subtitle1LangCombo, subtitle1TitleEdit, kSubtitleTitles), 0;
+}
+int64_t onSubtitle2LangSelected(const Args&) {
+  return presetTitle(subtitle2LangCombo, subtitle2TitleEdit, kSubtitleTitles), 0;
+}
+
+}  // namespace app

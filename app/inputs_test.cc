@@ -1,0 +1,143 @@
+// Input fields: picking with the open-file dialog, dropping files, and the
+// language lists that preset the titles.
+#include "app/app_fixture.h"
+#include "platform/files.h"
+#include "platform/special_folders.h"
+
+namespace app::testing {
+namespace {
+
+TEST_F(AppTest, PickFillsPathAndDirectoryAndOpensOnTheDesktopWithTheGroupFilter) {
+  auto films = dir / "films";
+  std::filesystem::create_directories(films);
+  std::string movie = (films / "movie.mkv").string();
+  session({[&] {
+    driver.answerFileDialog(movie);
+    click(videoPickButton);
+    EXPECT_EQ(text(videoPathEdit), movie);
+    EXPECT_EQ(text(videoDirEdit), films.string() + "/");
+    ASSERT_EQ(driver.backend().fileDialogRequests.size(), 1u);
+    const auto& request = driver.backend().fileDialogRequests[0];
+    EXPECT_EQ(request.filter, "视频文件（*.mkv,*.mp4,*.ts）| *.mkv;*.mp4;*.ts| 所有文件（*.*）|*.*||");
+    EXPECT_EQ(request.filterIndex, 1);
+    EXPECT_EQ(request.initialDir, platform::specialFolder(3));
+    EXPECT_EQ(request.fileName, "");
+    EXPECT_FALSE(request.noChangeDir);
+    // A confirmed pick makes the file's folder the current directory.
+    EXPECT_EQ(platform::currentDirectory(), films.string());
+  }});
+}
+
+TEST_F(AppTest, EachGroupUsesItsOwnFilter) {
+  struct Case {
+    Id button;
+    const char* filter;
+  };
+  const Case cases[] = {
+      {coverPickButton, "图形文件（*.jpg,*.jpeg,*.png）| *.jpg;*.jpeg;*.png| 所有文件（*.*）|*.*||"},
+      {audio2PickButton,
+       "音频文件（*.dts,*.flac,*.wav,*.aac,*.ac3,*.mp3）| *.dts;*.flac;*.wav;*.aac;*.ac3;*.mp3| 所有文件（*.*）|*.*||"},
+      {subtitle1PickButton, "字幕文件（*.srt,*.ass）| *.srt;*.ass| 所有文件（*.*）|*.*||"},
+  };
+  writeConfig({{"1=AE", "1=ABCDEF"}});
+  session({[&] {
+    pick(jobCombo, 1);
+    for (const auto& c : cases) {
+      click(c.button);
+      EXPECT_EQ(driver.backend().fileDialogRequests.back().filter, c.filter);
+    }
+  }});
+}
+
+TEST_F(AppTest, CancellingASecondPickEmptiesThePathAndDropsADirectoryLevel) {
+  session({[&] {
+    driver.answerFileDialog("/srv/media/sub/one.srt");
+    click(subtitle1PickButton);
+    EXPECT_EQ(text(subtitle1DirEdit), "/srv/media/sub/");
+    driver.answerFileDialog(std::nullopt);
+    click(subtitle1PickButton);
+    EXPECT_EQ(text(subtitle1PathEdit), "");
+    EXPECT_EQ(text(subtitle1DirEdit), "/srv/media/");
+  }});
+}
+
+TEST_F(AppTest, DropsFillPathAndDirectory) {
+  struct Case {
+    std::vector<std::string> files;
+    std::string path, directory;
+  };
+  const Case cases[] = {
+      {{"/v/字幕/a.srt"}, "/v/字幕/a.srt", "/v/字幕/"},
+      {{"/v/folder/"}, "/v/folder/", "/v/folder/"},
+      {{"/v/one.srt", "/w/two.srt"}, "/v/one.srt\r\n/w/two.srt\r\n", "/v/one.srt\r\n/w/"},
+      {{"plain"}, "plain", ""},
+  };
+  session({[&] {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.path);
+      dropFiles(subtitle1PathEdit, c.files);
+      EXPECT_EQ(text(subtitle1PathEdit), c.path);
+      EXPECT_EQ(text(subtitle1DirEdit), c.directory);
+    }
+  }});
+}
+
+TEST_F(AppTest, DropsReachEachGroupAndOnlyFiles) {
+  const std::pair<Id, Id> groups[] = {{videoPathEdit, videoDirEdit},   {coverPathEdit, coverDirEdit},
+                                      {audio1PathEdit, audio1DirEdit}, {audio2PathEdit, audio2DirEdit},
+                                      {subtitle1PathEdit, subtitle1DirEdit}, {subtitle2PathEdit, subtitle2DirEdit}};
+  session({[&] {
+    for (auto [path, directory] : groups) {
+      dropFiles(path, {"/in/" + std::to_string(path)});
+      EXPECT_EQ(text(path), "/in/" + std::to_string(path));
+      EXPECT_EQ(text(directory), "/in/");
+    }
+    platform::headless::DragData words;
+    words.text = std::string("some words");
+    EXPECT_EQ(driver.drop(onMain(videoPathEdit), words), 0u);
+    EXPECT_EQ(text(videoPathEdit), "/in/" + std::to_string(videoPathEdit));
+  }});
+}
+
+TEST_F(AppTest, LanguageChoicePresetsTheTitle) {
+  struct Case {
+    Id list, title;
+    int item;
+    const char* code;
+    const char* preset;
+  };
+  const Case cases[] = {
+      {audio1LangCombo, audio1TitleEdit, 2, "chi", "粤语（Cantonese）"},
+      {audio2LangCombo, audio2TitleEdit, 0, "eng", "英语（English）"},
+      {subtitle1LangCombo, subtitle1TitleEdit, 2, "chi", "繁体中字"},
+      {subtitle2LangCombo, subtitle2TitleEdit, 3, "chi", "中英双字"},
+  };
+  writeConfig({{"1=AE", "1=ABCDEF"}});
+  session({[&] {
+    pick(jobCombo, 1);
+    for (const auto& c : cases) {
+      pick(c.list, c.item);
+      EXPECT_EQ(text(c.list), c.code);
+      EXPECT_EQ(text(c.title), c.preset);
+    }
+    // A typed title survives until the next choice; a typed code leaves it.
+    type(audio1TitleEdit, "导演评论");
+    type(audio1LangCombo, "jpn");
+    EXPECT_EQ(text(audio1TitleEdit), "导演评论");
+    EXPECT_EQ(text(audio1LangCombo), "jpn");
+    pick(audio1LangCombo, 1);
+    EXPECT_EQ(text(audio1TitleEdit), "国语（Mandarin）");
+  }});
+}
+
+TEST_F(AppTest, LanguageListsTakeAtMostSixBytes) {
+  writeConfig({{"1=AE", "1=ABCDEF"}});
+  session({[&] {
+    pick(jobCombo, 1);
+    type(subtitle2LangCombo, "abcdefgh");
+    EXPECT_EQ(text(subtitle2LangCombo), "abcdef");
+  }});
+}
+
+}  // namespace
+}  // namespace app::testing

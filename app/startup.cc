@@ -1,0 +1,133 @@
+// Start-up: the main window's creation handler rebuilds the window's state
+// from data.ini (writing the file first when it does not exist).
+#include "app/app.h"
+#include "app/config.h"
+#include "app/ui.h"
+#include "runtime/drop/drop_target.h"
+#include "runtime/services/calls.h"
+
+namespace app {
+
+using namespace main_ids;
+
+// Shown now and then in the command box. Every line is a batch comment, so
+// running it does nothing.
+const std::string_view kCredits =
+    ":: Muxbrisk v1.0\r\n"
+    ":: 为视频添加封面、字幕和音轨的 ffmpeg 命令生成工具\r\n"
+    ":: 由 Muxbrisk 开发组编写，模板可在 data.ini 中自由修改\r\n"
+    ":: 选择项目，填好素材后点“生成”，再点“运行”";
+
+namespace {
+
+// The components bound to the keys of section "当前状态", in the order in
+// which start-up reads them.
+struct StateKey {
+  std::string_view key;
+  Id component;
+};
+constexpr StateKey kStartupStateOrder[] = {
+    {"A+", videoPickButton},       {"B+", coverPickButton},      {"C+", audio1PickButton},
+    {"D+", audio2PickButton},      {"E+", subtitle1PickButton},  {"F+", subtitle2PickButton},
+    {"A", videoPathEdit},          {"B", coverPathEdit},         {"C", audio1PathEdit},
+    {"D", audio2PathEdit},         {"E", subtitle1PathEdit},     {"F", subtitle2PathEdit},
+    {"Y1+", audio1LangCombo},      {"Y1", audio1TitleEdit},      {"Y2+", audio2LangCombo},
+    {"Y2", audio2TitleEdit},       {"Z1+", subtitle1LangCombo},  {"Z1", subtitle1TitleEdit},
+    {"Z2+", subtitle2LangCombo},   {"Z2", subtitle2TitleEdit},
+};
+
+struct Placement {
+  Id label;
+  int left, top;
+};
+constexpr Placement kHintPlaces[] = {
+    {videoVarLabel, 280, 22},          {outputVarLabel, 325, 22},         {coverVarLabel, 720, 22},
+    {audio1VarLabel, 325, 62},         {audio2VarLabel, 720, 62},         {subtitle1VarLabel, 325, 102},
+    {subtitle2VarLabel, 720, 102},     {audio1LangVarLabel, 140, 23},     {audio2LangVarLabel, 140, 60},
+    {audio1TitleVarLabel, 335, 23},    {audio2TitleVarLabel, 335, 60},    {subtitle1LangVarLabel, 485, 23},
+    {subtitle2LangVarLabel, 485, 60},  {subtitle1TitleVarLabel, 680, 23}, {subtitle2TitleVarLabel, 680, 60},
+};
+
+struct DropBinding {
+  Id drop, pathEdit;
+};
+constexpr DropBinding kDrops[] = {
+    {videoDrop, videoPathEdit},         {coverDrop, coverPathEdit},         {audio1Drop, audio1PathEdit},
+    {audio2Drop, audio2PathEdit},       {subtitle1Drop, subtitle1PathEdit}, {subtitle2Drop, subtitle2PathEdit},
+};
+
+void fillJobList() {
+  Ref list = onMain(jobCombo);
+  rt::svc::comboClear(list);
+  for (const auto& job : rt::svc::splitText(readConfig(section::jobs, "name"), "|"))
+    rt::svc::comboAddItem(list, job);
+}
+
+}  // namespace
+
+int64_t onMainWindowCreated(const Args&) {
+  // 1: now and then, the credits.
+  rt::svc::setRandomSeed();
+  int32_t draw = rt::svc::randomNumber(1, 9);
+  if (draw == 1 || draw == 2) ui::setEditText(commandEdit, kCredits);
+
+  // 2: the default file, only when there is none.
+  std::string path = configPath();
+  if (!rt::svc::fileExists(path)) rt::svc::writeFile(path, {defaultConfig()});
+
+  // 3-4: the job list and the remembered job, without a selection event.
+  fillJobList();
+  ui::setComboIndex(jobCombo, rt::svc::toInteger(readConfig(section::currentSelection, "now")));
+
+  // 5-8: the four options.
+  if (optionSet("top")) {
+    ui::setChecked(topMostCheck, true);
+    setTopMost(rt::svc::windowHandle({kMainWindow, 0}), true);
+  }
+  if (optionSet("update")) ui::setChecked(updateReminderCheck, true);
+  if (optionSet("end")) ui::setChecked(autoCloseCheck, true);
+  if (optionSet("var")) {
+    showHintLabels(true);
+    ui::setChecked(varHintCheck, true);
+  }
+
+  // 9: components whose stored state is exactly "0" start disabled.
+  for (const auto& k : kStartupStateOrder)
+    if (readConfig(section::currentState, k.key) == "0") ui::setEnabled(k.component, false);
+
+  // 10: the hint labels over their fields.
+  for (const auto& p : kHintPlaces) ui::place(p.label, p.left, p.top, 56, 22);
+
+  // 11: languages and titles start from their presets.
+  ui::setComboIndex(audio1LangCombo, 0);
+  ui::setEditText(audio1TitleEdit, "英语（English）");
+  ui::setComboIndex(audio2LangCombo, 1);
+  ui::setEditText(audio2TitleEdit, "国语（Mandarin）");
+  ui::setComboIndex(subtitle1LangCombo, 0);
+  ui::setEditText(subtitle1TitleEdit, "英文");
+  ui::setComboIndex(subtitle2LangCombo, 1);
+  ui::setEditText(subtitle2TitleEdit, "简体中字");
+
+  // 12: each path box takes dropped files.
+  for (const auto& d : kDrops) {
+    rt::registerDropTarget(onMain(d.drop), rt::svc::windowHandle(onMain(d.pathEdit)));
+    ui::api().writeBool(onMain(d.drop), rt::drop::AcceptFiles, true);
+  }
+
+  // 13: the pages.
+  ui::place(tracksGroup, 8, 128, 782, 96);
+  ui::setVisible(tracksGroup, true);
+  ui::place(settingsGroup, 8, 128, 782, 96);
+  ui::setVisible(settingsGroup, false);
+  ui::place(mainPage, 2, -3, 798, 570);
+  ui::place(helpPage, 2, -3, 798, 570);
+  ui::place(helpTextEdit, 0, 5, 801, 565);
+  ui::api().writeInt(onMain(helpCloseButton), rt::common::Left, 650);
+  ui::api().writeInt(onMain(helpCloseButton), rt::common::Top, 500);
+
+  // 14: the version check.
+  if (ui::checked(updateReminderCheck)) runVersionCheck();
+  return 0;
+}
+
+}  // namespace app

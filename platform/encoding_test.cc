@@ -1,0 +1,59 @@
+#include "platform/encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// u8 literals stay UTF-8 whatever the execution character set is.
+std::string utf8(std::u8string_view s) { return {s.begin(), s.end()}; }
+
+TEST(Encoding, KnownCharactersConvertBothWays) {
+  struct Case {
+    std::u8string_view utf8;
+    std::string_view gbk;
+  };
+  const Case cases[] = {
+      {u8"", ""},
+      {u8"ffmpeg -i a.mkv", "ffmpeg -i a.mkv"},
+      {u8"英语（English）", "\xD3\xA2\xD3\xEF\xA3\xA8" "English\xA3\xA9"},
+      {u8"真假", "\xD5\xE6\xBC\xD9"},
+      // Characters outside GBK take GB18030's four-byte form.
+      {u8"😀", "\x94\x39\xFC\x36"},
+      {u8"한", "\x83\x36\x84\x33"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(utf8(c.utf8));
+    EXPECT_EQ(platform::utf8ToGbk(utf8(c.utf8)), c.gbk);
+    EXPECT_EQ(platform::gbkToUtf8(c.gbk), utf8(c.utf8));
+  }
+}
+
+TEST(Encoding, AnyScriptSurvivesTheRoundTrip) {
+  const std::u8string_view texts[] = {
+      u8"视频 😀 한국어 Ελληνικά русский ﬁ é ✓ 𠀀",
+      u8"C:\\Users\\用户\\Desktop\\影片.mkv",
+  };
+  for (auto text : texts) {
+    SCOPED_TRACE(utf8(text));
+    const std::string gbk = platform::utf8ToGbk(utf8(text));
+    EXPECT_EQ(platform::gbkToUtf8(gbk), utf8(text));
+    EXPECT_EQ(platform::wideToGbk(platform::gbkToWide(gbk)), gbk);
+  }
+}
+
+TEST(Encoding, WideFormIsTheSystemsUnicode) {
+  EXPECT_EQ(platform::gbkToWide("\xD3\xA2" "a"), std::wstring(L"\u82F1a"));
+  EXPECT_EQ(platform::gbkToWide("\x94\x39\xFC\x36"), std::wstring(L"\U0001F600"));
+  EXPECT_EQ(platform::wideToGbk(L"\u82F1\U0001F600"), "\xD3\xA2\x94\x39\xFC\x36");
+}
+
+TEST(Encoding, InvalidBytesBecomeReplacementCharacters) {
+  // A lone lead byte at the end and an invalid UTF-8 byte keep their
+  // neighbours and stand as U+FFFD.
+  EXPECT_EQ(platform::gbkToUtf8("a\xD3"), "a\xEF\xBF\xBD");
+  EXPECT_EQ(platform::utf8ToGbk("a\xFF" "b"), "a\x84\x31\xA4\x37" "b");
+}
+
+}  // namespace

@@ -1,0 +1,12 @@
+#include <cstdlib>
+
+#include "platform/encoding.h"
+#include "platform/environment.h"
+
+namespace platform {
+
+void setEnvironment(const std::string& name, const std::string& value) {
+  ::setenv(gbkToUtf8(name).c_str(), gbkToUtf8(value).c_str(), 1);
+}
+
+}  // namespace platform

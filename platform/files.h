@@ -1,0 +1,45 @@
+#pragma once
+// Files, the current directory and the program's own path. Every path is a
+// GBK text; it is converted to the system's form (UTF-16 on Windows, UTF-8 on
+// Linux) here and nowhere else. Linux paths use '/' as the separator.
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// True when something matches: a file or a directory, or, with the wildcards
+// '*' (any run of characters) and '?' (one character) in the last component,
+// at least one entry of that directory. Windows asks FindFirstFileW. Linux
+// matches the entries itself, case-sensitively as its file systems name
+// them; "*.*" there means every entry, as it does on Windows. An empty path
+// matches nothing.
+bool fileExists(const std::string& pathOrPattern);
+
+// Creates the file, or truncates it, and writes the pieces in order; the file
+// is not shared while it is open. False on any failure (the file may then be
+// left partly written) and for an empty path.
+bool writeFile(const std::string& path, std::span<const std::string_view> pieces);
+
+// The whole file; nullopt when it is missing, a directory or unreadable.
+std::optional<std::string> readFile(const std::string& path);
+
+// Replaces (or creates) the file so that a reader only ever sees the old or
+// the new contents: the bytes go to a temporary file beside it, which is
+// flushed and then renamed over it. A read-only file (on Linux: one without
+// any write permission, or one this process may not write) is left alone and
+// the result is false, as for any other failure; the temporary file never
+// stays behind. On Linux a link is followed and the file's permission bits
+// are kept.
+bool replaceFileAtomically(const std::string& path, std::string_view bytes);
+
+// The process's current directory, without a trailing separator (except for
+// a root); empty when it cannot be read.
+std::string currentDirectory();
+bool setCurrentDirectory(const std::string& path);
+
+// The full path of the running executable.
+std::string moduleFileName();
+
+}  // namespace platform

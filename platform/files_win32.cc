@@ -1,0 +1,123 @@
+#include "platform/files.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+
+#include "platform/encoding.h"
+
+namespace platform {
+
+namespace {
+
+bool writeAll(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk = bytes.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes.size());
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+std::atomic<unsigned> g_tempCounter{0};
+
+}  // namespace
+
+bool fileExists(const std::string& pathOrPattern) {
+  if (pathOrPattern.empty()) return false;
+  WIN32_FIND_DATAW data;
+  const HANDLE find = FindFirstFileW(gbkToWide(pathOrPattern).c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  FindClose(find);
+  return true;
+}
+
+bool writeFile(const std::string& path, std::span<const std::string_view> pieces) {
+  if (path.empty()) return false;
+  const HANDLE file = CreateFileW(gbkToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool ok = true;
+  for (std::string_view piece : pieces) {
+    if (!writeAll(file, piece)) {
+      ok = false;
+      break;
+    }
+  }
+  if (!CloseHandle(file)) ok = false;
+  return ok;
+}
+
+std::optional<std::string> readFile(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  const HANDLE file = CreateFileW(gbkToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string content;
+  char chunk[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file, chunk, sizeof chunk, &got, nullptr)) {
+      CloseHandle(file);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    content.append(chunk, got);
+  }
+  CloseHandle(file);
+  return content;
+}
+
+bool replaceFileAtomically(const std::string& path, std::string_view bytes) {
+  if (path.empty()) return false;
+  const std::wstring target = gbkToWide(path);
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
+    return false;
+  const std::wstring temp = target + L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                            std::to_wstring(g_tempCounter.fetch_add(1));
+  const HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool ok = writeAll(file, bytes) && FlushFileBuffers(file);
+  if (!CloseHandle(file)) ok = false;
+  if (ok)
+    ok = MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (!ok) DeleteFileW(temp.c_str());
+  return ok;
+}
+
+std::string currentDirectory() {
+  for (DWORD size = MAX_PATH;;) {
+    std::wstring buffer(size, L'\0');
+    const DWORD length = GetCurrentDirectoryW(size, buffer.data());
+    if (length == 0) return {};
+    if (length < size) {
+      buffer.resize(length);
+      return wideToGbk(buffer);
+    }
+    size = length;
+  }
+}
+
+bool setCurrentDirectory(const std::string& path) {
+  if (path.empty()) return false;
+  return SetCurrentDirectoryW(gbkToWide(path).c_str()) != 0;
+}
+
+std::string moduleFileName() {
+  for (DWORD size = MAX_PATH;; size *= 2) {
+    std::wstring buffer(size, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), size);
+    if (length == 0) return {};
+    if (length < size) {
+      buffer.resize(length);
+      return wideToGbk(buffer);
+    }
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,422 @@
+#include "platform/posix/batch_interpreter.h"
+
+#include <cstdlib>
+#include <optional>
+
+namespace platform::batch {
+namespace {
+
+constexpr std::string_view kSyntaxError = "命令语法不正确。";
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+bool isLeadByte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b >= 0x81 && b <= 0xFE;
+}
+
+std::string_view trimLeft(std::string_view s) {
+  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+  return s;
+}
+
+std::string_view trimRight(std::string_view s) {
+  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// One word of a command: blanks separate words, double quotes group blanks
+// into a word and are removed. Blanks and quotes are never the second byte of
+// a two-byte character, so a byte scan is safe.
+struct Word {
+  std::string text;
+  bool quoted = false;
+};
+
+std::optional<Word> nextWord(std::string_view& rest) {
+  rest = trimLeft(rest);
+  if (rest.empty()) return std::nullopt;
+  Word word;
+  bool inQuotes = false;
+  size_t i = 0;
+  for (; i < rest.size(); ++i) {
+    const char c = rest[i];
+    if (c == '"') {
+      inQuotes = !inQuotes;
+      word.quoted = true;
+    } else if (isBlank(c) && !inQuotes) {
+      break;
+    } else {
+      word.text += c;
+    }
+  }
+  rest.remove_prefix(i);
+  return word;
+}
+
+std::vector<Word> splitWords(std::string_view rest) {
+  std::vector<Word> words;
+  while (auto w = nextWord(rest)) words.push_back(std::move(*w));
+  return words;
+}
+
+// A cmd switch as written before expansion: /f, /min, /a:h. A word with a
+// second '/' is a path.
+bool isSwitch(const Word& w) {
+  if (w.quoted || w.text.size() < 2 || w.text[0] != '/' || !isAsciiLetter(w.text[1])) return false;
+  for (size_t i = 2; i < w.text.size() && w.text[i] != ':'; ++i) {
+    if (!isAsciiLetter(w.text[i])) return false;
+  }
+  return true;
+}
+
+std::string expand(std::string_view text, const Expansion& ex) {
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (isLeadByte(c) && i + 1 < text.size()) {
+      out.append(text.substr(i, 2));
+      i += 2;
+      continue;
+    }
+    if (c == '%' && i + 1 < text.size()) {
+      if (text[i + 1] == '0') {
+        out += ex.batchPath;
+        i += 2;
+        continue;
+      }
+      if (text[i + 1] == '%') {
+        out += '%';
+        i += 2;
+        continue;
+      }
+      if (equalsIgnoreCase(text.substr(i + 1, 3), "cd%")) {
+        out += ex.currentDirectory;
+        i += 4;
+        continue;
+      }
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
+std::string expandPath(std::string_view text, const Expansion& ex) {
+  return toPosixSeparators(expand(text, ex));
+}
+
+Command invalid(std::string_view message) {
+  Command c;
+  c.kind = CommandKind::Invalid;
+  c.text = message;
+  return c;
+}
+
+Command parseEcho(std::string_view rest, const Expansion& ex) {
+  Command c;
+  if (trimRight(rest).empty()) {
+    c.kind = CommandKind::EchoState;
+    return c;
+  }
+  // "echo." prints an empty line; otherwise the first blank only separates.
+  const std::string_view text = rest.substr(1);
+  const std::string_view word = trimRight(trimLeft(text));
+  if (rest[0] != '.' && equalsIgnoreCase(word, "off")) {
+    c.kind = CommandKind::EchoOff;
+  } else if (rest[0] != '.' && equalsIgnoreCase(word, "on")) {
+    c.kind = CommandKind::EchoOn;
+  } else {
+    c.kind = CommandKind::EchoText;
+    c.text = expand(text, ex);
+  }
+  return c;
+}
+
+Command parseTaskkill(std::string_view rest) {
+  Command c;
+  c.kind = CommandKind::Taskkill;
+  const auto words = splitWords(rest);
+  for (size_t i = 0; i < words.size(); ++i) {
+    const Word& w = words[i];
+    if (!w.quoted && equalsIgnoreCase(w.text, "/im") && i + 1 < words.size()) {
+      c.args.push_back(words[++i].text);
+    } else if (w.quoted || !(equalsIgnoreCase(w.text, "/f") || equalsIgnoreCase(w.text, "/t"))) {
+      return invalid("错误: 无效参数/选项 - '" + w.text + "'。");
+    }
+  }
+  if (c.args.empty()) return invalid(kSyntaxError);
+  return c;
+}
+
+Command parseDel(std::string_view rest, const Expansion& ex) {
+  Command c;
+  c.kind = CommandKind::Del;
+  for (const Word& w : splitWords(rest)) {
+    if (!isSwitch(w)) c.args.push_back(expandPath(w.text, ex));
+  }
+  if (c.args.empty()) return invalid(kSyntaxError);
+  return c;
+}
+
+Command parseRen(std::string_view rest, const Expansion& ex) {
+  std::vector<std::string> names;
+  for (const Word& w : splitWords(rest)) {
+    if (!isSwitch(w)) names.push_back(expandPath(w.text, ex));
+  }
+  // The new name is a name only, as cmd demands.
+  if (names.size() != 2 || names[1].empty() || names[1].find('/') != std::string::npos) {
+    return invalid(kSyntaxError);
+  }
+  Command c;
+  c.kind = CommandKind::Ren;
+  const size_t slash = names[0].rfind('/');
+  const std::string directory = slash == std::string::npos ? "" : names[0].substr(0, slash + 1);
+  c.args = {names[0], directory + names[1]};
+  return c;
+}
+
+Command parseIf(std::string_view rest, const Expansion& ex) {
+  Command c;
+  c.kind = CommandKind::IfExist;
+  auto w = nextWord(rest);
+  if (w && !w->quoted && equalsIgnoreCase(w->text, "/i")) w = nextWord(rest);
+  if (w && !w->quoted && equalsIgnoreCase(w->text, "not")) {
+    c.negate = true;
+    w = nextWord(rest);
+  }
+  if (!w || w->quoted || !equalsIgnoreCase(w->text, "exist")) return invalid(kSyntaxError);
+  const auto path = nextWord(rest);
+  const std::string_view command = trimLeft(rest);
+  if (!path || command.empty()) return invalid(kSyntaxError);
+  c.args.push_back(expandPath(path->text, ex));
+  c.text = command;
+  return c;
+}
+
+Command parseStart(std::string_view rest, const Expansion& ex) {
+  Command c;
+  c.kind = CommandKind::Start;
+  auto words = splitWords(rest);
+  size_t i = 0;
+  if (i < words.size() && words[i].quoted) ++i;  // the window title
+  while (i < words.size() && isSwitch(words[i])) {
+    // "/d <dir>" takes the next word; the others stand alone.
+    if (equalsIgnoreCase(words[i].text, "/d") && i + 1 < words.size()) ++i;
+    ++i;
+  }
+  if (i == words.size()) return invalid(kSyntaxError);
+  c.args.push_back(expandPath(words[i].text, ex));
+  for (++i; i < words.size(); ++i) c.args.push_back(expand(words[i].text, ex));
+  return c;
+}
+
+Command parseExit(std::string_view rest) {
+  Command c;
+  c.kind = CommandKind::Exit;
+  for (const Word& w : splitWords(rest)) {
+    if (!w.quoted && equalsIgnoreCase(w.text, "/b")) continue;
+    c.exitCode = std::atoi(w.text.c_str());
+    break;
+  }
+  return c;
+}
+
+}  // namespace
+
+std::string toPosixSeparators(std::string_view gbkPath) {
+  std::string out(gbkPath);
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (isLeadByte(out[i]) && i + 1 < out.size()) {
+      ++i;
+    } else if (out[i] == '\\') {
+      out[i] = '/';
+    }
+  }
+  return out;
+}
+
+Command parseLine(std::string_view line, const Expansion& ex) {
+  bool quiet = false;
+  std::string_view s = trimLeft(line);
+  while (!s.empty() && s.front() == '@') {
+    quiet = true;
+    s = trimLeft(s.substr(1));
+  }
+  s = trimRight(s);
+
+  Command c;
+  if (s.empty() || s.front() == ':') {
+    c.quiet = true;  // empty lines, labels and "::" comments are never echoed
+    return c;
+  }
+
+  size_t n = 0;
+  while (n < s.size() && isAsciiLetter(s[n])) ++n;
+  const std::string_view keyword = s.substr(0, n);
+  const std::string_view rest = s.substr(n);
+  const bool separated = rest.empty() || isBlank(rest.front());
+
+  if (equalsIgnoreCase(keyword, "echo") && (separated || rest.front() == '.')) {
+    c = parseEcho(rest, ex);
+  } else if (!separated) {
+    c.kind = CommandKind::Shell;
+  } else if (equalsIgnoreCase(keyword, "rem")) {
+    c.kind = CommandKind::Nothing;
+  } else if (equalsIgnoreCase(keyword, "pause")) {
+    c.kind = CommandKind::Pause;
+  } else if (equalsIgnoreCase(keyword, "taskkill")) {
+    c = parseTaskkill(rest);
+  } else if (equalsIgnoreCase(keyword, "del") || equalsIgnoreCase(keyword, "erase")) {
+    c = parseDel(rest, ex);
+  } else if (equalsIgnoreCase(keyword, "ren") || equalsIgnoreCase(keyword, "rename")) {
+    c = parseRen(rest, ex);
+  } else if (equalsIgnoreCase(keyword, "if")) {
+    c = parseIf(rest, ex);
+  } else if (equalsIgnoreCase(keyword, "start")) {
+    c = parseStart(rest, ex);
+  } else if (equalsIgnoreCase(keyword, "exit")) {
+    c = parseExit(rest);
+  } else {
+    c.kind = CommandKind::Shell;
+  }
+  if (c.kind == CommandKind::Shell) c.text = s;
+  c.quiet = quiet;
+  return c;
+}
+
+namespace {
+
+using DeleteResult = BatchEffects::DeleteResult;
+using RenameResult = BatchEffects::RenameResult;
+
+class Runner {
+ public:
+  Runner(const std::string& batchPath, BatchEffects& fx) : batchPath_(batchPath), fx_(fx) {}
+
+  // Runs one line; returns the exit code when the line ends the script.
+  std::optional<int> runLine(std::string_view line) {
+    const Expansion ex{batchPath_, fx_.currentDirectory()};
+    const Command c = parseLine(line, ex);
+    if (echo_ && !c.quiet) {
+      fx_.print("\n" + ex.currentDirectory + ">" + std::string(trimRight(trimLeft(line))) + "\n");
+    }
+    return execute(c, ex);
+  }
+
+ private:
+  std::optional<int> execute(const Command& c, const Expansion& ex) {
+    switch (c.kind) {
+      case CommandKind::Nothing:
+        break;
+      case CommandKind::EchoOn:
+      case CommandKind::EchoOff:
+        echo_ = c.kind == CommandKind::EchoOn;
+        break;
+      case CommandKind::EchoState:
+        fx_.print(echo_ ? "ECHO 处于打开状态。\n" : "ECHO 处于关闭状态。\n");
+        break;
+      case CommandKind::EchoText:
+        fx_.print(c.text + "\n");
+        break;
+      case CommandKind::Pause:
+        fx_.print("请按任意键继续. . .");
+        fx_.waitForKey();
+        fx_.print("\n");
+        break;
+      case CommandKind::Taskkill:
+        for (const auto& name : c.args) {
+          if (fx_.killByName(name) == 0) fx_.print("错误: 没有找到进程 \"" + name + "\"。\n");
+        }
+        break;
+      case CommandKind::Del:
+        for (const auto& path : c.args) del(path);
+        break;
+      case CommandKind::Ren:
+        ren(c.args[0], c.args[1]);
+        break;
+      case CommandKind::IfExist:
+        if (fx_.exists(c.args[0]) != c.negate) {
+          Command inner = parseLine(c.text, ex);
+          return execute(inner, ex);
+        }
+        break;
+      case CommandKind::Start:
+        if (!fx_.startDetached(c.args)) fx_.print("系统找不到文件 " + c.args[0] + "。\n");
+        break;
+      case CommandKind::Exit:
+        return c.exitCode;
+      case CommandKind::Shell:
+        fx_.runShell(c.text);
+        break;
+      case CommandKind::Invalid:
+        fx_.print(c.text + "\n");
+        break;
+    }
+    return std::nullopt;
+  }
+
+  void del(const std::string& path) {
+    switch (fx_.deleteFile(path)) {
+      case DeleteResult::Deleted:
+        break;
+      case DeleteResult::Missing:
+        fx_.print("找不到 " + path + "\n");
+        break;
+      case DeleteResult::IsDirectory:
+      case DeleteResult::Failed:
+        fx_.print(path + "\n拒绝访问。\n");
+        break;
+    }
+  }
+
+  void ren(const std::string& from, const std::string& to) {
+    switch (fx_.renameFile(from, to)) {
+      case RenameResult::Renamed:
+        break;
+      case RenameResult::Missing:
+        fx_.print("系统找不到指定的文件。\n");
+        break;
+      case RenameResult::TargetExists:
+      case RenameResult::Failed:
+        fx_.print("存在一个重名文件，或是找不到文件。\n");
+        break;
+    }
+  }
+
+  const std::string& batchPath_;
+  BatchEffects& fx_;
+  bool echo_ = true;
+};
+
+}  // namespace
+
+int runBatch(std::string_view content, const std::string& batchPath, BatchEffects& effects) {
+  Runner runner(batchPath, effects);
+  while (!content.empty()) {
+    const size_t end = content.find('\n');
+    std::string_view line = content.substr(0, end);
+    content = end == std::string_view::npos ? std::string_view() : content.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (const auto code = runner.runLine(line)) return *code;
+    // cmd reads the file again for every line: once it is gone, the script
+    // ends. This is what makes "del %0" the last line that runs.
+    if (!effects.exists(batchPath)) return 0;
+  }
+  return 0;
+}
+
+}  // namespace platform::batch

@@ -1,0 +1,145 @@
+#include "platform/posix/fltk_control.h"
+
+#include <FL/Fl.H>
+
+#include "platform/posix/fltk_backend.h"
+#include "platform/posix/fltk_kinds.h"
+
+namespace platform::fltk {
+
+void controlCallback(Fl_Widget* w, void*) {
+  if (FltkControl* c = ownerOf(w)) c->onCallback(w);
+}
+
+FltkControl::FltkControl(FltkBackend& backend, ControlHost& host, FltkControl* parent, int controlId)
+    : backend_(backend), host_(host), parent_(parent), controlId_(controlId) {
+  const auto& u = host.unit();
+  left_ = u.left;
+  top_ = u.top;
+  width_ = u.width;
+  height_ = u.height;
+  enabled_ = !u.disabled();
+  handle_ = backend_.addControl(this);
+}
+
+FltkControl::~FltkControl() {
+  backend_.revokeDrop(handle_);
+  backend_.removeControl(this);
+  if (!widget_) return;
+  if (Fl::focus() == widget_ || (Fl::focus() && widget_->contains(Fl::focus()))) Fl::focus(nullptr);
+  // The widget may be inside a callback right now: it is cut off from this
+  // control and from its parent at once, and deleted from the loop.
+  widget_->user_data(nullptr);
+  if (Fl_Group* g = widget_->parent()) g->remove(widget_);
+  Fl::delete_widget(widget_);
+}
+
+void FltkControl::attach(Fl_Widget* w) {
+  widget_ = w;
+  w->user_data(this);
+  w->callback(controlCallback, this);
+  w->clear_visible();
+  if (!enabled_) w->deactivate();
+  if (Fl_Group* g = parent_ ? parent_->childGroup() : nullptr) g->add(w);
+  placeWidget();
+}
+
+void FltkControl::clientOrigin(int& x, int& y) const {
+  if (widget_) {
+    x = widget_->x();
+    y = widget_->y();
+  } else {
+    x = y = 0;
+  }
+}
+
+void FltkControl::placeWidget() {
+  if (!widget_) return;
+  int ox = 0, oy = 0;
+  if (parent_) parent_->clientOrigin(ox, oy);
+  widget_->resize(ox + left_, oy + top_, width_, height_);
+  if (Fl_Window* w = widget_->window()) w->redraw();
+}
+
+bool FltkControl::apply(int) { return false; }
+
+void FltkControl::setRect(int left, int top, int width, int height) {
+  left_ = left;
+  top_ = top;
+  width_ = width;
+  height_ = height;
+  placeWidget();
+}
+
+void FltkControl::getRect(int& left, int& top, int& width, int& height) const {
+  left = left_;
+  top = top_;
+  width = width_;
+  height = height_;
+}
+
+void FltkControl::setVisible(bool visible) {
+  visible_ = visible;
+  if (!widget_) return;
+  if (visible)
+    widget_->show();
+  else
+    widget_->hide();
+}
+
+bool FltkControl::isVisible() const {
+  if (!widget_) return visible_ && (!parent_ || parent_->isVisible());
+  Fl_Window* w = widget_->window();
+  return widget_->visible_r() && w && w->shown();
+}
+
+void FltkControl::setEnabled(bool enabled) {
+  enabled_ = enabled;
+  if (!widget_) return;
+  if (enabled)
+    widget_->activate();
+  else
+    widget_->deactivate();
+}
+
+bool FltkControl::isEnabled() const { return widget_ ? widget_->active() != 0 : enabled_; }
+
+void FltkControl::placeAfter(NativeControl* previous) {
+  if (!widget_) return;
+  Fl_Group* g = widget_->parent();
+  if (!g) return;
+  auto* prev = static_cast<FltkControl*>(previous);
+  Fl_Widget* pw = prev ? prev->widget() : nullptr;
+  // Reverse template order in the array: the previous sibling follows.
+  int index = pw && pw->parent() == g ? g->find(pw) : g->children();
+  g->insert(*widget_, index);
+}
+
+bool FltkControl::hasFocus() const {
+  Fl_Widget* f = Fl::focus();
+  return widget_ && f && (f == widget_ || widget_->contains(f));
+}
+
+void FltkControl::focus() {
+  if (widget_) widget_->take_focus();
+}
+
+FltkWindow* FltkControl::topWindow() {
+  FltkControl* c = this;
+  while (c->parent_) c = c->parent_;
+  return static_cast<FltkWindow*>(c);
+}
+
+void FltkControl::reparent(FltkControl& group) {
+  parent_ = &group;
+  if (widget_)
+    if (Fl_Group* g = group.childGroup()) g->add(widget_);
+  placeWidget();
+}
+
+bool FltkControl::canTabTo() const {
+  return host_.unit().tabStop() && widget_ && widget_->visible_r() && widget_->active_r() &&
+         widget_->visible_focus();
+}
+
+}  // namespace platform::fltk

@@ -1,0 +1,34 @@
+#pragma once
+// Starting programs (the run-program service).
+#include <string>
+
+namespace platform {
+
+// Starts a command line (GBK) in the caller's environment and current
+// directory. showMode, already clamped to 1..6 by the caller: 1 hidden,
+// 2 normal and activated, 3 minimised and activated, 4 maximised and
+// activated, 5 normal without activation, 6 minimised.
+//
+// With `wait` it waits without limit for the program to end; otherwise it
+// waits until the program is idle for input, at most 1000 ms, where the
+// system can tell (Windows). Returns false when the program cannot be
+// started, whatever `wait` says.
+//
+// Windows: CreateProcessW with the real cmd.exe for batch files; no handle is
+// inherited.
+//
+// Linux: "cmd /c<file>" and a command line naming a .bat or .cmd file run the
+// file through the batch interpreter (the muxbrisk-batch program installed
+// beside this program). Any mode but hidden shows it in a terminal emulator
+// (x-terminal-emulator, $TERMINAL, xterm: the first found in PATH, given
+// "-e" and the interpreter's command line) when a display is set; hidden
+// mode, or no terminal, runs it on this program's own standard output with no
+// console input in hidden mode. Any other command line is split into words
+// (double quotes group blanks) and started directly; the show mode then only
+// decides whether console input is inherited (not in hidden mode). A
+// program started without waiting is not waited for at all: glibc's spawn
+// returns once the exec has succeeded, which is what the start can report.
+// No descriptor above 2 is inherited.
+bool startProgram(const std::string& commandLine, bool wait, int showMode);
+
+}  // namespace platform

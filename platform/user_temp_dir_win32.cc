@@ -1,0 +1,81 @@
+#include <windows.h>
+#include <aclapi.h>
+
+#include <vector>
+
+#include "platform/encoding.h"
+#include "platform/user_temp_dir.h"
+
+namespace platform {
+namespace {
+
+// The SID of the process token's user (TokenUser) or default owner of new
+// objects (TokenOwner; an elevated administrator's is the Administrators
+// group), copied out of the token information.
+std::vector<BYTE> tokenSid(HANDLE token, TOKEN_INFORMATION_CLASS which) {
+  DWORD size = 0;
+  GetTokenInformation(token, which, nullptr, 0, &size);
+  if (size == 0) return {};
+  std::vector<BYTE> info(size);
+  if (!GetTokenInformation(token, which, info.data(), size, &size)) return {};
+  PSID sid = which == TokenUser ? reinterpret_cast<TOKEN_USER*>(info.data())->User.Sid
+                                : reinterpret_cast<TOKEN_OWNER*>(info.data())->Owner;
+  if (!IsValidSid(sid)) return {};
+  std::vector<BYTE> copy(GetLengthSid(sid));
+  if (!CopySid(static_cast<DWORD>(copy.size()), copy.data(), sid)) return {};
+  return copy;
+}
+
+bool ownedByUs(HANDLE file) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                      nullptr, &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  HANDLE token = nullptr;
+  bool ours = false;
+  if (owner && OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    for (TOKEN_INFORMATION_CLASS which : {TokenUser, TokenOwner}) {
+      std::vector<BYTE> sid = tokenSid(token, which);
+      if (!sid.empty() && EqualSid(sid.data(), owner)) ours = true;
+    }
+    CloseHandle(token);
+  }
+  LocalFree(descriptor);
+  return ours;
+}
+
+}  // namespace
+
+std::optional<std::string> userTempDirectory() {
+  wchar_t buf[MAX_PATH + 1] = {};
+  const DWORD n = GetTempPathW(MAX_PATH, buf);
+  if (n == 0 || n >= MAX_PATH) return std::nullopt;
+  std::wstring path(buf, n);
+  if (path.back() != L'\\') path += L'\\';
+  return wideToGbk(path);
+}
+
+bool writePrivateFile(const std::string& path, std::string_view bytes) {
+  // Open without truncating: the file is checked before anything changes.
+  HANDLE file = CreateFileW(gbkToWide(path).c_str(), GENERIC_WRITE | READ_CONTROL, 0, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  bool ok = GetFileInformationByHandle(file, &info) && GetFileType(file) == FILE_TYPE_DISK &&
+            !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
+            info.nNumberOfLinks == 1 && ownedByUs(file);
+  if (ok) ok = SetFilePointer(file, 0, nullptr, FILE_BEGIN) == 0 && SetEndOfFile(file);
+  while (ok && !bytes.empty()) {
+    const DWORD chunk = bytes.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(bytes.size());
+    DWORD written = 0;
+    ok = WriteFile(file, bytes.data(), chunk, &written, nullptr) && written > 0;
+    bytes.remove_prefix(written);
+  }
+  if (!CloseHandle(file)) ok = false;
+  return ok;
+}
+
+}  // namespace platform

@@ -1,0 +1,206 @@
+// Text and number services.
+#include <cstring>
+
+#include "runtime/services/commands.h"
+#include "runtime/services/conversions.h"
+#include "runtime/services/numbers.h"
+#include "runtime/services/records.h"
+#include "runtime/services/text.h"
+#include "runtime/frame/runtime.h"
+
+namespace rt::services {
+
+std::optional<int32_t> Args::optInt(int i) const {
+  if (!present(i)) return std::nullopt;
+  const ValueRecord& v = args_[i];
+  switch (v.type) {
+    case type::Byte: return static_cast<int32_t>(v.low & 0xFF);
+    case type::Short: return static_cast<int32_t>(static_cast<int16_t>(v.low & 0xFFFF));
+    case type::Float: return doubleToInteger(v.asFloat());
+    case type::Double: return doubleToInteger(v.asDouble());
+    case type::Int64: return int64ToInteger(v.asInt64());
+    default: return v.asInt();
+  }
+}
+
+double Args::number(int i) const {
+  if (!present(i)) return 0;
+  const ValueRecord& v = args_[i];
+  switch (v.type) {
+    case type::Float: return v.asFloat();
+    case type::Double:
+    case type::DateTime: return v.asDouble();
+    case type::Int64: return static_cast<double>(v.asInt64());
+    default: return static_cast<double>(integer(i));
+  }
+}
+
+}  // namespace rt::services
+
+namespace rt::cmd {
+
+using services::Args;
+using services::setBool;
+using services::setBytes;
+using services::setDouble;
+using services::setInt;
+using services::setText;
+
+void textLength(ValueRecord* r, int32_t argc, const ValueRecord* a) {
+  setInt(r, services::textLength(Args(argc, a).text(0)));
+}
+
+void textLeft(ValueRecord* r, int32_t argc, const ValueRecord* a) {
+  Args args(argc, a);
+  setText(r, services::textLeft(args.text(0), args.integer(1)));
+}
+
+void textRight(ValueRecord* r, int32_t argc, const ValueRecord* a) {
+  Args args(argc, a);
+  setText(r, services::textRight(args.text(0), args.integer(1)));
+}
+
+void findText(ValueRecord* r, int32_t argc, const ValueRecord* a) {
+  Args args(argc, a);
+  setInt(r, services::findText(args.text(0), args.text(1), args.optInt(2), args.boolean(3)));
+}
+
+void findTextReverse(ValueRecord* r, int32_t argc, const ValueRecord* a) {
+  Args args(argc, a);
+  setInt(r, services::findTextReverse(args.text(0), args.text(1), args.optInt(2), args.boolean(3)));
+}
+
+void replaceSubtext(ValueRecord* r, int32_t argc, const ValueRecord* a) {
+  Args args(argc, a);
+  setText(r, services::replaceSubtext(args.text(0), args.text(1), args.text(2), args.optInt(3), args.optInt(4),
+                                      args.boolean(5)));
+}
+
+void splitText(ValueRecord* r, int32_t argc, const ValueRecord* a) {
+  Args args(argc, a);
+  std::string separator = args.present(1) ? args.text(1) : std::string(",");
+  auto pieces = services::splitText(args.text(0), separator, args.optInt(2));
+  // An array: dimension count, the one length, then the texts.
+  Runtime& rt = runtime();
+  auto count = static_cast<int32_t>(pieces.size());
+  auto* block = static_cast<char*>(rt.allocate(static_cast<int32_t>(8 + pieces.size() * sizeof(char*))));
+  int32_t header[2] = {1, count};
+  std::memcpy(block, header, 8);
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    char* text = newText(pieces[i]);
+    std::memcpy(block + 8 + i * sizeof(char*), &text, sizeof text);
+  }
+  *r = ValueRecord::ofPointer(block, type::Text | type::ArrayOf);
+}
+
+void toNumber(ValueRecord* r, int32_t argc, const ValueRecord* a) {
+  Args args(argc, a);
+  double value = 0;
+  if (args.present(0)) {
+    const ValueRecord& v = args[0];
+    switch (v.type) {
+      case type::Text: value = services::textToNumber(args.text(0)); break;
+      case type::Routine: value = static_cast<double>(reinterpret_cast<uintptr_t>(v.asPointer())); break;
+      case type::Byte:
+      case type::Short:
+      case type::Int:
+      case type::Bool:
+      case type::Int64:
+      case type::Float:
+      case type::Double: value = args.number(0); break;
+      default: break;
+    }
+  }
+  setDouble(r, value);
+}
+
+void toInteger(ValueRecord* r, int32_t argc, const ValueRecord* a) {
+  Args args(argc, a);
+  int32_t value = 0;
+  if (args.present(0)) {
+    switch (args[0].type) {
+      case type::Text: value = services::textToInteger(args.text(0)); break;
+      case type::Byte:
+      case type::Short:
+      case type::Int:
+      case type::Bool:
+      case type::Int64:
+      case type::Float:
+      case type::Double: value = args.integer(0); break;
+      default: break;
+    }
+  }
+  setInt(r, value);
+}
+
+void toText(ValueRecord* r, int32_t argc, const ValueRecord* a) {
+  Args args(argc, a);
+  std::string text;
+  if (args.present(0)) {
+    const ValueRecord& v = args[0];
+    switch (v.type) {
+      case type::Text: text = args.text(0); break;
+      case type::ByteSet: {
+        std::string b = args.bytes(0);
+        text = services::byteSetToText({reinterpret_cast<const uint8_t*>(b.data()), b.size()});
+        break;
+      }
+      case type::Byte: text = services::byteToText(static_cast<uint8_t>(v.low)); break;
+      case type::Short:
+      case type::Int: text = services::intToText(args.integer(0)); break;
+      case type::Int64: text = services::int64ToText(v.asInt64()); break;
+      case type::Float: text = services::floatToText(v.asFloat()); break;
+      case type::Double: text = services::doubleToText(v.asDouble()); break;
+      case type::Bool: text = services::boolToText(v.low != 0); break;
+      case type::DateTime: text = services::dateTimeToText(v.asDouble()); break;
+      default: break;
+    }
+  }
+  setText(r, text);
+}
+
+void toByteSet(ValueRecord* r, int32_t argc, const ValueRecord* a) {
+  Args args(argc, a);
+  services::ByteSet bytes;
+  if (args.present(0)) {
+    const ValueRecord& v = args[0];
+    switch (v.type) {
+      case type::Text: bytes = services::textToByteSet(args.text(0)); break;
+      case type::ByteSet: {
+        std::string b = args.bytes(0);
+        bytes.assign(b.begin(), b.end());
+        break;
+      }
+      case type::Byte: bytes = services::numberToByteSet(static_cast<uint8_t>(v.low)); break;
+      case type::Short: bytes = services::numberToByteSet(static_cast<int16_t>(v.low)); break;
+      case type::Int: bytes = services::numberToByteSet(v.asInt()); break;
+      case type::Float: bytes = services::numberToByteSet(v.asFloat()); break;
+      case type::Int64: bytes = services::numberToByteSet(v.asInt64()); break;
+      case type::Double:
+      case type::DateTime: bytes = services::numberToByteSet(v.asDouble()); break;
+      case type::Bool: bytes = services::boolToByteSet(v.low != 0); break;
+      default: break;
+    }
+  }
+  setBytes(r, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+void roundNumber(ValueRecord* r, int32_t argc, const ValueRecord* a) {
+  Args args(argc, a);
+  setDouble(r, services::roundNumber(args.number(0), args.optInt(1)));
+}
+
+void integerPart(ValueRecord* r, int32_t argc, const ValueRecord* a) {
+  setInt(r, services::integerPart(Args(argc, a).number(0)));
+}
+
+void setRandomSeed(ValueRecord*, int32_t argc, const ValueRecord* a) {
+  services::setRandomSeed(Args(argc, a).optInt(0));
+}
+
+void randomNumber(ValueRecord* r, int32_t argc, const ValueRecord* a) {
+  Args args(argc, a);
+  setInt(r, services::randomNumber(args.optInt(0), args.optInt(1)));
+}
+
+}  // namespace rt::cmd

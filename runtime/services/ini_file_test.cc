@@ -1,0 +1,35 @@
+// The INI rules, as the profile functions under Wine were seen to apply them.
+#include <gtest/gtest.h>
+
+#include "runtime/services/ini_file.h"
+#include "runtime/services/ini_file_test_cases.h"
+
+namespace rt::services {
+namespace {
+
+using namespace ini_cases;
+
+TEST(IniDocument, ReadsAsTheProfileFunctions) {
+  const IniDocument doc = IniDocument::parse(kMessy);
+  for (const auto& c : kIniReadCases) {
+    SCOPED_TRACE(testing::Message() << "[" << c.section << "] " << c.key);
+    EXPECT_EQ(doc.value(c.section, c.key, c.defaultValue), c.expected);
+  }
+}
+
+TEST(IniDocument, WritesRewriteTheFileInNormalForm) {
+  for (const auto& c : kIniWriteCases) {
+    SCOPED_TRACE(c.name);
+    IniDocument doc = IniDocument::parse(c.before);
+    const bool changed = c.kind == Set         ? doc.setValue(c.section, c.key, c.value)
+                         : c.kind == RemoveKey ? doc.removeKey(c.section, c.key)
+                                               : doc.removeSection(c.section);
+    EXPECT_EQ(changed, c.after.has_value());
+    if (c.after) {
+      EXPECT_EQ(doc.serialise(), *c.after);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace rt::services

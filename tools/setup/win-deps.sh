@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# win-deps.sh SYSROOT
+# Cross-builds static libpng and libjpeg-turbo for the Windows build from
+# Debian's source packages and installs them into SYSROOT (lib/, include/),
+# where the Windows toolchain's find_package(PNG) and find_package(JPEG) look.
+# zlib is Debian's libz-mingw-w64-dev. Does nothing when both libraries are
+# already installed there. Sources and build trees are cached beside SYSROOT,
+# in SYSROOT/../win-deps, so they stay inside the build tree.
+set -euo pipefail
+
+if [ $# -ne 1 ]; then
+  echo "usage: win-deps.sh SYSROOT" >&2
+  exit 2
+fi
+mkdir -p "$1"
+sysroot=$(cd "$1" && pwd)
+work="$(dirname "$sysroot")/win-deps"
+mingw=/usr/x86_64-w64-mingw32
+src_list=/etc/apt/sources.list.d/muxbrisk-src.sources
+
+installed() {
+  [ -e "$sysroot/lib/libpng16.a" ] && [ -e "$sysroot/include/png.h" ] &&
+    [ -e "$sysroot/lib/libjpeg.a" ] && [ -e "$sysroot/include/jpeglib.h" ]
+}
+installed && exit 0
+
+mkdir -p "$work"
+exec 9>"$work/.lock"
+flock 9
+installed && exit 0
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null; then
+    sudo "$@"
+  else
+    echo "win-deps: root rights are needed for: $*" >&2
+    exit 1
+  fi
+}
+
+missing=()
+for p in dpkg-dev nasm cmake g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
+  libz-mingw-w64-dev; do
+  status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$p" 2>/dev/null || true)
+  [[ "$status" == ii* ]] || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "win-deps: missing packages ${missing[*]} (run tools/setup/install-deps.sh)" >&2
+  exit 1
+fi
+
+# The mirror the machine already uses for bookworm main.
+debian_uri() {
+  local uri=""
+  if [ -r /etc/apt/sources.list.d/debian.sources ]; then
+    uri=$(awk 'BEGIN { RS = "" }
+      /(^|\n)Suites:([^\n]* )?bookworm( |\n|$)/ {
+        if (match($0, /(^|\n)URIs:[ \t]*[^ \t\n]+/)) {
+          s = substr($0, RSTART, RLENGTH); sub(/^\n?URIs:[ \t]*/, "", s); print s; exit
+        }
+      }' /etc/apt/sources.list.d/debian.sources)
+  fi
+  echo "${uri:-http://deb.debian.org/debian}"
+}
+
+# Debian's source packages, fetched once into the cache.
+fetch_sources() {
+  local src="$work/src"
+  if compgen -G "$src/libpng1.6-*/CMakeLists.txt" >/dev/null &&
+    compgen -G "$src/libjpeg-turbo-*/CMakeLists.txt" >/dev/null; then
+    return
+  fi
+  local updated=0
+  if [ ! -e "$src_list" ]; then
+    echo "win-deps: adding $src_list"
+    as_root sh -c "cat > '$src_list'" <<EOF
+Types: deb-src
+URIs: $(debian_uri)
+Suites: bookworm
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+    as_root apt-get update -q
+    updated=1
+  fi
+  rm -rf "$src"
+  mkdir -p "$src"
+  # A sources file added by an earlier, interrupted run may not be in the
+  # package lists yet: update once and try again.
+  if ! (cd "$src" && apt-get source -q libpng1.6 libjpeg-turbo); then
+    [ "$updated" -eq 0 ] || exit 1
+    as_root apt-get update -q
+    (cd "$src" && apt-get source -q libpng1.6 libjpeg-turbo)
+  fi
+}
+
+write_toolchain() {
+  cat > "$work/toolchain-mingw.cmake" <<EOF
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+set(CMAKE_AR /usr/bin/x86_64-w64-mingw32-ar)
+set(CMAKE_RANLIB /usr/bin/x86_64-w64-mingw32-ranlib)
+set(CMAKE_FIND_ROOT_PATH $mingw $sysroot)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+EOF
+}
+
+# Runs a command with its output appended to a log; on failure shows the log's end.
+logged() {
+  local log=$1
+  shift
+  if ! "$@" >>"$log" 2>&1; then
+    tail -n 40 "$log" >&2
+    echo "win-deps: failed: $* (log: $log)" >&2
+    exit 1
+  fi
+}
+
+build_libpng() {
+  local source build="$work/build/libpng"
+  source=$(compgen -G "$work/src/libpng1.6-*/CMakeLists.txt" | head -n1)
+  local log="$work/libpng.log"
+  rm -rf "$build" "$log"
+  logged "$log" cmake -S "$(dirname "$source")" -B "$build" \
+    -DCMAKE_TOOLCHAIN_FILE="$work/toolchain-mingw.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$sysroot" \
+    -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF \
+    -DZLIB_LIBRARY="$mingw/lib/libz.a" -DZLIB_INCLUDE_DIR="$mingw/include"
+  logged "$log" cmake --build "$build" -j"$(nproc)"
+  logged "$log" cmake --install "$build"
+}
+
+build_libjpeg() {
+  local source build="$work/build/libjpeg-turbo"
+  source=$(compgen -G "$work/src/libjpeg-turbo-*/CMakeLists.txt" | head -n1)
+  local log="$work/libjpeg.log"
+  rm -rf "$build" "$log"
+  # An explicit prefix: libjpeg-turbo's default for Windows is a c:/ path.
+  logged "$log" cmake -S "$(dirname "$source")" -B "$build" \
+    -DCMAKE_TOOLCHAIN_FILE="$work/toolchain-mingw.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$sysroot" -DCMAKE_ASM_NASM_COMPILER=nasm \
+    -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF
+  logged "$log" cmake --build "$build" -j"$(nproc)"
+  logged "$log" cmake --install "$build"
+}
+
+fetch_sources
+write_toolchain
+echo "win-deps: building libpng into $sysroot (log: $work/libpng.log)"
+build_libpng
+echo "win-deps: building libjpeg-turbo into $sysroot (log: $work/libjpeg.log)"
+build_libjpeg
+installed || { echo "win-deps: the libraries did not install into $sysroot" >&2; exit 1; }
+echo "win-deps: done"
