@@ -23,10 +23,13 @@ windows: win-sysroot
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
 
+# Both builds are tried and the suites of each build that succeeded are run,
+# so that one platform's breakage does not hide the other's results.
 test: deps
-	$(MAKE) build
-	$(MAKE) windows
-	bash $(SETUP)/run-suites.sh linux=build/linux windows=build/win
+	@suites=; failed=; \
+	if $(MAKE) build; then suites=linux=build/linux; else failed=linux; fi; \
+	if $(MAKE) windows; then suites="$$suites windows=build/win"; else failed="$$failed windows"; fi; \
+	MUXBRISK_FAILED_BUILDS="$$failed" bash $(SETUP)/run-suites.sh $$suites
 
 run: deps build
 	@echo "The Linux program arrives later; build/linux is built."

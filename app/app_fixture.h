@@ -13,11 +13,20 @@
 #include "app/ids.h"
 #include "app/ui.h"
 #include "platform/headless/driver.h"
+#include "platform/path.h"
 
 namespace app::testing {
 
 using namespace main_ids;
 using platform::headless::HeadlessDriver;
+
+// A path written with "/" in the platform's own form.
+inline std::string P(std::string_view path) {
+  std::string s(path);
+  for (char& c : s)
+    if (c == '/') c = platform::kPathSeparator;
+  return s;
+}
 
 class AppTest : public ::testing::Test {
  protected:

@@ -8,13 +8,13 @@ namespace {
 TEST_F(AppTest, CoverJobComposesTheDocumentedCommand) {
   session({[&] {
     pick(jobCombo, 0);
-    driver.answerFileDialog("/v/a.mkv");
+    driver.answerFileDialog(P("/v/a.mkv"));
     click(videoPickButton);
-    driver.answerFileDialog("/p/c.jpg");
+    driver.answerFileDialog(P("/p/c.jpg"));
     click(coverPickButton);
     click(generateButton);
     EXPECT_EQ(text(commandEdit),
-              "ffmpeg -i /v/a.mkv -i /p/c.jpg -map 1 -map 0 -c copy -disposition:0 attached_pic -y /v/a_out.mkv");
+              P("ffmpeg -i /v/a.mkv -i /p/c.jpg -map 1 -map 0 -c copy -disposition:0 attached_pic -y /v/a_out.mkv"));
   }});
 }
 
@@ -24,18 +24,18 @@ TEST_F(AppTest, EveryPlaceholderTakesItsField) {
                {"0=AB", "0=ABCDEF"}});
   session({[&] {
     pick(jobCombo, 0);
-    dropFiles(videoPathEdit, {"/m/v.mkv"});
-    dropFiles(coverPathEdit, {"/m/c.jpg"});
-    dropFiles(audio1PathEdit, {"/m/a1.flac"});
-    dropFiles(audio2PathEdit, {"/m/a2.ac3"});
-    dropFiles(subtitle1PathEdit, {"/m/s1.srt"});
-    dropFiles(subtitle2PathEdit, {"/m/s2.ass"});
+    dropFiles(videoPathEdit, {P("/m/v.mkv")});
+    dropFiles(coverPathEdit, {P("/m/c.jpg")});
+    dropFiles(audio1PathEdit, {P("/m/a1.flac")});
+    dropFiles(audio2PathEdit, {P("/m/a2.ac3")});
+    dropFiles(subtitle1PathEdit, {P("/m/s1.srt")});
+    dropFiles(subtitle2PathEdit, {P("/m/s2.ass")});
     type(audio2LangCombo, "jpn");
     type(subtitle2TitleEdit, "日文");
     click(generateButton);
     EXPECT_EQ(text(commandEdit),
-              "/m/v.mkv|/m/c.jpg|/m/a1.flac|/m/a2.ac3|/m/s1.srt|/m/s2.ass|eng|英语（English）|jpn|国语（Mandarin）|"
-              "eng|英文|chi|日文|/m/v_out.mkv|{V}|{o");
+              P("/m/v.mkv|/m/c.jpg|/m/a1.flac|/m/a2.ac3|/m/s1.srt|/m/s2.ass|eng|英语（English）|jpn|国语（Mandarin）|"
+                "eng|英文|chi|日文|/m/v_out.mkv|{V}|{o"));
   }});
 }
 
@@ -44,11 +44,11 @@ TEST_F(AppTest, OutputNameFollowsTheLastDotAndTheRecordedDirectory) {
     std::string dropped, typed, output;
   };
   const Case cases[] = {
-      {"/v/x.part1.mkv", "", "/v/x.part1_out.mkv"},
-      {"/v.d/name", "", "/v.d/_out.d/name"},  // the only dot is in a directory
-      {"/v/noext", "", "/v/_out./v/noext"},   // no dot: the whole path as extension
-      {"/v/a.mkv", "/elsewhere/b.mp4", "/v/b_out.mp4"},
-      {"/v/a.mkv", "-", "/v/_out."},          // an emptied video path
+      {P("/v/x.part1.mkv"), "", P("/v/x.part1_out.mkv")},
+      {P("/v.d/name"), "", P("/v.d/_out.d/name")},  // the only dot is in a directory
+      {P("/v/noext"), "", P("/v/_out./v/noext")},   // no dot: the whole path as extension
+      {P("/v/a.mkv"), P("/elsewhere/b.mp4"), P("/v/b_out.mp4")},
+      {P("/v/a.mkv"), "-", P("/v/_out.")},          // an emptied video path
   };
   writeConfig({{"0=ffmpeg -i {v} -i {c} -map 1 -map 0 -c copy -disposition:0 attached_pic -y {o}", "0={o}"}});
   session({[&] {
@@ -69,13 +69,13 @@ TEST_F(AppTest, OutputNameFollowsTheLastDotAndTheRecordedDirectory) {
 TEST_F(AppTest, LaterPlaceholdersInsideValuesAreReplacedToo) {
   session({[&] {
     pick(jobCombo, 1);
-    dropFiles(videoPathEdit, {"/v/a.mp4"});
-    dropFiles(subtitle1PathEdit, {"/s/{st1}.srt"});
+    dropFiles(videoPathEdit, {P("/v/a.mp4")});
+    dropFiles(subtitle1PathEdit, {P("/s/{st1}.srt")});
     type(subtitle1TitleEdit, "见{o}");
     click(generateButton);
     EXPECT_EQ(text(commandEdit),
-              "ffmpeg -i /v/a.mp4 -i /s/见/v/a_out.mp4.srt -map 0:v -map 0:a -map 1 -c:v copy -c:a copy -c:s "
-              "mov_text -metadata:s:s:0 language=eng -metadata:s:s:0 title=\"见/v/a_out.mp4\" /v/a_out.mp4");
+              P("ffmpeg -i /v/a.mp4 -i /s/见/v/a_out.mp4.srt -map 0:v -map 0:a -map 1 -c:v copy -c:a copy -c:s "
+                "mov_text -metadata:s:s:0 language=eng -metadata:s:s:0 title=\"见/v/a_out.mp4\" /v/a_out.mp4"));
   }});
 }
 

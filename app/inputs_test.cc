@@ -15,7 +15,7 @@ TEST_F(AppTest, PickFillsPathAndDirectoryAndOpensOnTheDesktopWithTheGroupFilter)
     driver.answerFileDialog(movie);
     click(videoPickButton);
     EXPECT_EQ(text(videoPathEdit), movie);
-    EXPECT_EQ(text(videoDirEdit), films.string() + "/");
+    EXPECT_EQ(text(videoDirEdit), films.string() + P("/"));
     ASSERT_EQ(driver.backend().fileDialogRequests.size(), 1u);
     const auto& request = driver.backend().fileDialogRequests[0];
     EXPECT_EQ(request.filter, "视频文件（*.mkv,*.mp4,*.ts）| *.mkv;*.mp4;*.ts| 所有文件（*.*）|*.*||");
@@ -51,13 +51,13 @@ TEST_F(AppTest, EachGroupUsesItsOwnFilter) {
 
 TEST_F(AppTest, CancellingASecondPickEmptiesThePathAndDropsADirectoryLevel) {
   session({[&] {
-    driver.answerFileDialog("/srv/media/sub/one.srt");
+    driver.answerFileDialog(P("/srv/media/sub/one.srt"));
     click(subtitle1PickButton);
-    EXPECT_EQ(text(subtitle1DirEdit), "/srv/media/sub/");
+    EXPECT_EQ(text(subtitle1DirEdit), P("/srv/media/sub/"));
     driver.answerFileDialog(std::nullopt);
     click(subtitle1PickButton);
     EXPECT_EQ(text(subtitle1PathEdit), "");
-    EXPECT_EQ(text(subtitle1DirEdit), "/srv/media/");
+    EXPECT_EQ(text(subtitle1DirEdit), P("/srv/media/"));
   }});
 }
 
@@ -67,9 +67,9 @@ TEST_F(AppTest, DropsFillPathAndDirectory) {
     std::string path, directory;
   };
   const Case cases[] = {
-      {{"/v/字幕/a.srt"}, "/v/字幕/a.srt", "/v/字幕/"},
-      {{"/v/folder/"}, "/v/folder/", "/v/folder/"},
-      {{"/v/one.srt", "/w/two.srt"}, "/v/one.srt\r\n/w/two.srt\r\n", "/v/one.srt\r\n/w/"},
+      {{P("/v/字幕/a.srt")}, P("/v/字幕/a.srt"), P("/v/字幕/")},
+      {{P("/v/folder/")}, P("/v/folder/"), P("/v/folder/")},
+      {{P("/v/one.srt"), P("/w/two.srt")}, P("/v/one.srt\r\n/w/two.srt\r\n"), P("/v/one.srt\r\n/w/")},
       {{"plain"}, "plain", ""},
   };
   session({[&] {
@@ -88,14 +88,14 @@ TEST_F(AppTest, DropsReachEachGroupAndOnlyFiles) {
                                       {subtitle1PathEdit, subtitle1DirEdit}, {subtitle2PathEdit, subtitle2DirEdit}};
   session({[&] {
     for (auto [path, directory] : groups) {
-      dropFiles(path, {"/in/" + std::to_string(path)});
-      EXPECT_EQ(text(path), "/in/" + std::to_string(path));
-      EXPECT_EQ(text(directory), "/in/");
+      dropFiles(path, {P("/in/") + std::to_string(path)});
+      EXPECT_EQ(text(path), P("/in/") + std::to_string(path));
+      EXPECT_EQ(text(directory), P("/in/"));
     }
     platform::headless::DragData words;
     words.text = std::string("some words");
     EXPECT_EQ(driver.drop(onMain(videoPathEdit), words), 0u);
-    EXPECT_EQ(text(videoPathEdit), "/in/" + std::to_string(videoPathEdit));
+    EXPECT_EQ(text(videoPathEdit), P("/in/") + std::to_string(videoPathEdit));
   }});
 }
 

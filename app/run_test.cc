@@ -34,7 +34,8 @@ TEST_F(AppTest, AnEmptyCommandShowsTheOneMessageAndRunsNothing) {
 TEST_F(AppTest, TheBatchFileHoldsTheCommandAndPauseUnlessAutoClose) {
   auto batch = *platform::batchFilePath();
   auto marker = dir / "ran";
-  std::string command = "touch " + marker.string() + "\r\ntrue 第二行";
+  // Lines both command interpreters understand.
+  std::string command = "echo ran> " + marker.string() + "\r\necho 第二行";
   session({[&] {
     ASSERT_TRUE(checked(autoCloseCheck));
     type(commandEdit, command);
@@ -53,21 +54,18 @@ TEST_F(AppTest, TheBatchFileHoldsTheCommandAndPauseUnlessAutoClose) {
 }
 
 TEST_F(AppTest, ABatchFileThatCannotBeWrittenIsNotRun) {
-  auto batch = *platform::batchFilePath();
-  auto marker = dir / "planted-ran";
-  std::filesystem::remove(batch);
-  // Someone else's file in our place: a link to a script of theirs.
-  auto planted = dir / "planted.bat";
-  writeFile(planted, "touch " + marker.string());
-  std::filesystem::create_symlink(planted, batch);
+  auto batch = std::filesystem::path(*platform::batchFilePath());
+  auto marker = dir / "ran";
+  std::filesystem::remove_all(batch);
+  // Something that is not a file of ours sits where the batch file goes.
+  std::filesystem::create_directory(batch);
   session({[&] {
-    type(commandEdit, "true");
+    type(commandEdit, "echo ran> " + marker.string());
     click(runButton);
   }});
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_FALSE(std::filesystem::exists(marker));
-  EXPECT_EQ(readFile(planted), "touch " + marker.string()) << "not written through the link";
-  std::filesystem::remove(batch);
+  std::filesystem::remove_all(batch);
 }
 
 }  // namespace

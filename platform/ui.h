@@ -189,6 +189,10 @@ class UiBackend {
   virtual bool registerDrop(NativeHandle target, DropSink& sink) = 0;
   virtual void revokeDrop(NativeHandle target) = 0;
 
+  // True when the backend's windows are the system's own (Win32): the
+  // declared user32 functions then act on them directly. Otherwise the two
+  // window functions are answered through setTopMost and bringToFront.
+  virtual bool ownsSystemWindows() const { return false; }
   // The two window calls behind the declared functions on platforms without
   // user32: keep a window above the others, and bring it to the front.
   virtual bool setTopMost(NativeHandle window, bool on) = 0;

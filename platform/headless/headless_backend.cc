@@ -125,9 +125,18 @@ int HeadlessBackend::messageBox(const MessageBoxRequest& request) {
     messageBoxAnswers.pop_front();
   }
   messageBoxes.push_back({request, answer});
-  // Readable in the output of a test that ends the process.
-  std::fprintf(stderr, "[message box] %s\n%s\n", gbkToUtf8(request.caption).c_str(),
-               gbkToUtf8(request.text).c_str());
+  // Readable in the output of a test that ends the process, on one line
+  // whatever the platform does to line ends.
+  std::string shown;
+  for (char c : gbkToUtf8(request.text)) {
+    if (c == '\r')
+      shown += "\\r";
+    else if (c == '\n')
+      shown += "\\n";
+    else
+      shown += c;
+  }
+  std::fprintf(stderr, "[message box] %s: %s\n", gbkToUtf8(request.caption).c_str(), shown.c_str());
   return answer;
 }
 

@@ -249,6 +249,19 @@ std::string toPosixSeparators(std::string_view gbkPath) {
   return out;
 }
 
+// A redirection or pipe outside two-byte characters: such an echo line is
+// the shell's to run, as cmd would redirect it.
+bool redirects(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (isLeadByte(text[i])) {
+      ++i;
+    } else if (text[i] == '>' || text[i] == '<' || text[i] == '|') {
+      return true;
+    }
+  }
+  return false;
+}
+
 Command parseLine(std::string_view line, const Expansion& ex) {
   bool quiet = false;
   std::string_view s = trimLeft(line);
@@ -270,7 +283,7 @@ Command parseLine(std::string_view line, const Expansion& ex) {
   const std::string_view rest = s.substr(n);
   const bool separated = rest.empty() || isBlank(rest.front());
 
-  if (equalsIgnoreCase(keyword, "echo") && (separated || rest.front() == '.')) {
+  if (equalsIgnoreCase(keyword, "echo") && (separated || rest.front() == '.') && !redirects(rest)) {
     c = parseEcho(rest, ex);
   } else if (!separated) {
     c.kind = CommandKind::Shell;

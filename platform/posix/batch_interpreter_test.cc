@@ -68,6 +68,10 @@ TEST(BatchParse, LinesTheSystemWritesAndTheirVariants) {
       {"echo.", CommandKind::EchoText, {}, "", false},
       {"echo  two  blanks %cd%", CommandKind::EchoText, {}, " two  blanks /home/u/my dir", false},
       {"echo off now", CommandKind::EchoText, {}, "off now", false},
+      // Redirected or piped echo lines are the shell's.
+      {"echo ran> /tmp/x", CommandKind::Shell, {}, "echo ran> /tmp/x", false},
+      {"echo a | wc -c", CommandKind::Shell, {}, "echo a | wc -c", false},
+      {"echo \xB1\x7C", CommandKind::EchoText, {}, "\xB1\x7C", false},  // "|" only as a trail byte
       {"Pause", CommandKind::Pause, {}, "", false},
       {"Taskkill /f /im muxbrisk", CommandKind::Taskkill, {"muxbrisk"}, "", false},
       {"taskkill /IM a.exe /im b", CommandKind::Taskkill, {"a.exe", "b"}, "", false},

@@ -1,11 +1,12 @@
 // The push button: raises its click event when released over it.
+#include "platform/posix/fltk_kinds.h"
+#include "platform/posix/fltk_style.h"
+
+// FLTK after the system's headers: through X11 it defines Bool and Font.
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_RGB_Image.H>
 #include <FL/fl_draw.H>
-
-#include "platform/posix/fltk_kinds.h"
-#include "platform/posix/fltk_style.h"
 
 namespace platform::fltk {
 
@@ -78,10 +79,10 @@ class Button final : public FltkControl {
   void style() {
     const std::string& caption = host_.textProp(Caption);
     button_->text = toUtf8(caption);
-    button_->font = chooseFont(host_.fontProp(Font), caption);
+    button_->font = chooseFont(host_.fontProp(rt::button::Font), caption);
     button_->align = alignOf(host_.intProp(HorizontalAlign), host_.intProp(VerticalAlign));
     button_->isDefault = host_.intProp(ButtonType) == 1;
-    button_->picture = Picture::decode(host_.textProp(Picture), static_cast<int32_t>(rt::kDefaultColour));
+    button_->picture = Picture::decode(host_.textProp(rt::button::Picture), static_cast<int32_t>(rt::kDefaultColour));
     button_->redraw();
   }
 

@@ -1,11 +1,12 @@
 // The check box: an automatic check box with multi-line text. A click
 // changes the tick first and then raises the click event.
+#include "platform/posix/fltk_kinds.h"
+#include "platform/posix/fltk_style.h"
+
+// FLTK after the system's headers: through X11 it defines Bool and Font.
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/fl_draw.H>
-
-#include "platform/posix/fltk_kinds.h"
-#include "platform/posix/fltk_style.h"
 
 namespace platform::fltk {
 
@@ -109,7 +110,7 @@ class CheckBox final : public FltkControl {
   void style() {
     const std::string& caption = host_.textProp(Caption);
     check_->text = toUtf8(caption);
-    check_->font = chooseFont(host_.fontProp(Font), caption);
+    check_->font = chooseFont(host_.fontProp(rt::check::Font), caption);
     check_->textColour = colourOf(host_.intProp(TextColor), FL_BLACK);
     check_->back = host_.intProp(BackColor);
     check_->hAlign = host_.intProp(HorizontalAlign);

@@ -1,17 +1,18 @@
 // The combo box: an edit field with a drop button, and a list that opens
 // below it. Its closed height follows the font, as on Windows; the open list
 // may reach down to the template's height or 160 px, whichever is larger.
+#include "platform/posix/fltk_kinds.h"
+#include "platform/posix/fltk_style.h"
+#include "platform/posix/line_input.h"
+
+#include <algorithm>
+
+// FLTK after the system's headers: through X11 it defines Bool and Font.
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Hold_Browser.H>
 #include <FL/fl_draw.H>
-
-#include <algorithm>
-
-#include "platform/posix/fltk_kinds.h"
-#include "platform/posix/fltk_style.h"
-#include "platform/posix/line_input.h"
 
 namespace platform::fltk {
 
@@ -164,6 +165,7 @@ class ComboBox final : public FltkControl {
     setText(items_[static_cast<size_t>(index)]);
     field_->input->take_focus();
     field_->input->position(field_->input->size(), 0);
+    topWindow()->noteFocus();
     // Handled from the loop, so the handler already reads the new index.
     host_.postEvent(0);
   }
@@ -200,11 +202,11 @@ class ComboBox final : public FltkControl {
   int count() const { return static_cast<int>(items_.size()); }
 
   int closedHeight() const {
-    return fontPixelSize(host_.fontProp(Font)) + std::max(0, host_.intProp(ItemHeightDelta)) + 6;
+    return fontPixelSize(host_.fontProp(rt::combo::Font)) + std::max(0, host_.intProp(ItemHeightDelta)) + 6;
   }
 
   void style() {
-    FontChoice font = chooseFont(host_.fontProp(Font), host_.textProp(Content));
+    FontChoice font = chooseFont(host_.fontProp(rt::combo::Font), host_.textProp(Content));
     LineInput* in = field_->input;
     field_->box(borderBox(1));
     in->textfont(font.face);
@@ -299,7 +301,7 @@ int ListWindow::handle(int event) {
 void ComboBox::openPopup() {
   if (count() == 0 || !widget_->window()) return;
   Fl_Window* win = widget_->window();
-  FontChoice font = chooseFont(host_.fontProp(Font));
+  FontChoice font = chooseFont(host_.fontProp(rt::combo::Font));
   fl_font(font.face, font.size);
   int itemHeight = fl_height() + 2;
   int room = std::max(height_, kMinimumOpenHeight) - closedHeight();

@@ -1,15 +1,15 @@
 #include "platform/posix/drop_router.h"
-
-#include <FL/Fl.H>
-#include <FL/Fl_Window.H>
-#include <FL/x.H>
+#include "platform/encoding.h"
+#include "platform/posix/fltk_backend.h"
+#include "platform/posix/fltk_control.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "platform/encoding.h"
-#include "platform/posix/fltk_backend.h"
-#include "platform/posix/fltk_control.h"
+// FLTK after the system's headers: through X11 it defines Bool and Font.
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/x.H>
 
 namespace platform::fltk {
 

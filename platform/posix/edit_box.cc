@@ -1,15 +1,16 @@
 // The edit box: a single-line input, or a multi-line text editor (a text
 // display when read-only) with the scroll bars the box asks for.
-#include <FL/Fl.H>
-#include <FL/Fl_Text_Buffer.H>
-#include <FL/Fl_Text_Editor.H>
+#include "platform/posix/fltk_kinds.h"
+#include "platform/posix/fltk_style.h"
+#include "platform/posix/line_input.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/posix/fltk_kinds.h"
-#include "platform/posix/fltk_style.h"
-#include "platform/posix/line_input.h"
+// FLTK after the system's headers: through X11 it defines Bool and Font.
+#include <FL/Fl.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Text_Editor.H>
 
 namespace platform::fltk {
 
@@ -104,7 +105,7 @@ class EditBox final : public FltkControl {
   Fl_Text_Buffer* buffer() const { return editor_ ? &editor_->text() : display_ ? &display_->text() : nullptr; }
 
   void style() {
-    FontChoice font = chooseFont(host_.fontProp(Font), host_.textProp(Content));
+    FontChoice font = chooseFont(host_.fontProp(rt::edit::Font), host_.textProp(Content));
     Fl_Color fg = colourOf(host_.intProp(TextColor), FL_BLACK);
     Fl_Color bg = colourOf(host_.intProp(BackColor), sys(syscolour::kWindow));
     widget_->box(borderBox(host_.intProp(BorderStyle)));

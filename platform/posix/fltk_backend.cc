@@ -1,15 +1,15 @@
 #include "platform/posix/fltk_backend.h"
-
-#include <FL/Fl.H>
-#include <FL/x.H>
+#include "platform/posix/fltk_dialogs.h"
+#include "platform/posix/fltk_kinds.h"
+#include "platform/posix/fltk_style.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/posix/fltk_dialogs.h"
-#include "platform/posix/fltk_kinds.h"
-#include "platform/posix/fltk_style.h"
+// FLTK after the system's headers: through X11 it defines Bool and Font.
+#include <FL/Fl.H>
+#include <FL/x.H>
 
 namespace platform {
 
@@ -193,7 +193,17 @@ NativeHandle FltkBackend::addControl(FltkControl* control) {
   return h;
 }
 
-void FltkBackend::removeControl(FltkControl* control) { controls_.erase(control->handle()); }
+void FltkBackend::removeControl(FltkControl* control) {
+  controls_.erase(control->handle());
+  if (control->widget()) widgets_.erase(control->widget());
+}
+
+void FltkBackend::noteWidget(const Fl_Widget* w, FltkControl* control) { widgets_[w] = control; }
+
+FltkControl* FltkBackend::controlOfWidget(const Fl_Widget* w) const {
+  auto it = widgets_.find(w);
+  return it == widgets_.end() ? nullptr : it->second;
+}
 
 FltkControl* FltkBackend::controlByHandle(NativeHandle handle) const {
   auto it = controls_.find(handle);

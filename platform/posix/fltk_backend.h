@@ -18,6 +18,8 @@
 #include "platform/posix/drop_router.h"
 #include "platform/ui.h"
 
+class Fl_Widget;
+
 namespace platform::fltk {
 
 class FltkControl;
@@ -57,6 +59,9 @@ class FltkBackend final : public UiBackend {
   NativeHandle addControl(FltkControl* control);
   void removeControl(FltkControl* control);
   FltkControl* controlByHandle(NativeHandle handle) const;
+  // The control whose own widget `w` is (not a widget inside it).
+  FltkControl* controlOfWidget(const Fl_Widget* w) const;
+  void noteWidget(const Fl_Widget* w, FltkControl* control);
   // The controls of one window (not the window itself), in template order.
   std::vector<FltkControl*> controlsOf(const FltkWindow* window) const;
 
@@ -92,6 +97,7 @@ class FltkBackend final : public UiBackend {
   NativeHandle nextHandle_ = 1;
   NativeHandle hiddenOwner_ = 0;
   std::map<NativeHandle, FltkControl*> controls_;
+  std::map<const Fl_Widget*, FltkControl*> widgets_;
   DropRouter drops_;
 };
 

@@ -1,9 +1,9 @@
 #include "platform/posix/fltk_control.h"
-
-#include <FL/Fl.H>
-
 #include "platform/posix/fltk_backend.h"
 #include "platform/posix/fltk_kinds.h"
+
+// FLTK after the system's headers: through X11 it defines Bool and Font.
+#include <FL/Fl.H>
 
 namespace platform::fltk {
 
@@ -36,6 +36,7 @@ FltkControl::~FltkControl() {
 
 void FltkControl::attach(Fl_Widget* w) {
   widget_ = w;
+  backend_.noteWidget(w, this);
   w->user_data(this);
   w->callback(controlCallback, this);
   w->clear_visible();
@@ -105,11 +106,15 @@ void FltkControl::setEnabled(bool enabled) {
 bool FltkControl::isEnabled() const { return widget_ ? widget_->active() != 0 : enabled_; }
 
 void FltkControl::placeAfter(NativeControl* previous) {
-  if (!widget_) return;
+  auto* prev = static_cast<FltkControl*>(previous);
+  Fl_Widget* pw = prev ? prev->stackWidget() : nullptr;
+  if (!widget_) {
+    // No widget to stack: the next sibling is placed after the one before.
+    stackAnchor_ = pw;
+    return;
+  }
   Fl_Group* g = widget_->parent();
   if (!g) return;
-  auto* prev = static_cast<FltkControl*>(previous);
-  Fl_Widget* pw = prev ? prev->widget() : nullptr;
   // Reverse template order in the array: the previous sibling follows.
   int index = pw && pw->parent() == g ? g->find(pw) : g->children();
   g->insert(*widget_, index);

@@ -60,6 +60,9 @@ class FltkControl : public NativeControl {
   virtual void onCallback(Fl_Widget* source) { (void)source; }
   // Whether the Tab key may move the focus here now.
   bool canTabTo() const;
+  // The widget a following sibling is stacked below: this control's, or for
+  // a control without a widget, that of the sibling before it.
+  Fl_Widget* stackWidget() const { return widget_ ? widget_ : stackAnchor_; }
 
  protected:
   // Makes `w` this control's widget: hidden at first, inside the parent's
@@ -75,6 +78,7 @@ class FltkControl : public NativeControl {
   int controlId_;
   NativeHandle handle_;
   Fl_Widget* widget_ = nullptr;
+  Fl_Widget* stackAnchor_ = nullptr;
   int left_, top_, width_, height_;
   // Controls without a widget (timers, dialogs, drop targets) keep these.
   bool visible_ = false;

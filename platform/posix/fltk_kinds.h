@@ -48,6 +48,10 @@ class FltkWindow final : public FltkControl {
   // (previous) one after the focused control.
   bool focusFirst();
   bool moveFocus(bool backwards);
+  // Remembers which control holds the focus, and gives it back to it when
+  // the window takes the input focus again.
+  void noteFocus();
+  bool restoreFocus();
   void setTopMost(bool on);
   bool topMost() const { return topMost_; }
 
@@ -61,6 +65,7 @@ class FltkWindow final : public FltkControl {
   void applyWindowManagerState();
 
   NativeHandle owner_;
+  NativeHandle lastFocus_ = 0;
   bool topMost_ = false;
   bool maximised_ = false;
   unsigned long lastXid_ = 0;

@@ -1,9 +1,6 @@
 #include "platform/posix/fltk_style.h"
-
-#include <FL/Fl.H>
-#include <FL/Fl_RGB_Image.H>
-#include <FL/fl_draw.H>
-#include <fontconfig/fontconfig.h>
+#include "platform/encoding.h"
+#include "runtime/image/picture.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,8 +8,11 @@
 #include <deque>
 #include <map>
 
-#include "platform/encoding.h"
-#include "runtime/image/picture.h"
+// FLTK after the system's headers: through X11 it defines Bool and Font.
+#include <FL/Fl.H>
+#include <FL/Fl_RGB_Image.H>
+#include <FL/fl_draw.H>
+#include <fontconfig/fontconfig.h>
 
 namespace platform::fltk {
 

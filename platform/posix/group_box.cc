@@ -2,14 +2,15 @@
 // parent of the components placed on it, so that moving or hiding it moves
 // or hides them. It paints its whole area, so a child that is hidden leaves
 // nothing behind.
-#include <FL/Fl.H>
-#include <FL/Fl_Group.H>
-#include <FL/fl_draw.H>
+#include "platform/posix/fltk_kinds.h"
+#include "platform/posix/fltk_style.h"
 
 #include <algorithm>
 
-#include "platform/posix/fltk_kinds.h"
-#include "platform/posix/fltk_style.h"
+// FLTK after the system's headers: through X11 it defines Bool and Font.
+#include <FL/Fl.H>
+#include <FL/Fl_Group.H>
+#include <FL/fl_draw.H>
 
 namespace platform::fltk {
 
@@ -81,7 +82,7 @@ class GroupBox final : public FltkControl {
   void style() {
     const std::string& caption = host_.textProp(Caption);
     group_->text = toUtf8(caption);
-    group_->font = chooseFont(host_.fontProp(Font), caption);
+    group_->font = chooseFont(host_.fontProp(rt::group::Font), caption);
     group_->textColour = colourOf(host_.intProp(TextColor), FL_BLACK);
     group_->color(colourOf(host_.intProp(BackColor), sys(syscolour::kFace)));
     group_->align = std::clamp(host_.intProp(CaptionAlign), 0, 2);

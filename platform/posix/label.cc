@@ -1,12 +1,13 @@
 // The label: owner-drawn static text with its border, font, text colour and
 // background (the parent's colour when the background is the default).
+#include "platform/posix/fltk_kinds.h"
+#include "platform/posix/fltk_style.h"
+
+// FLTK after the system's headers: through X11 it defines Bool and Font.
 #include <FL/Fl.H>
 #include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Widget.H>
 #include <FL/fl_draw.H>
-
-#include "platform/posix/fltk_kinds.h"
-#include "platform/posix/fltk_style.h"
 
 namespace platform::fltk {
 
@@ -57,7 +58,7 @@ class Label final : public FltkControl {
   void style() {
     const std::string& caption = host_.textProp(Caption);
     label_->text = toUtf8(caption);
-    label_->font = chooseFont(host_.fontProp(Font), caption);
+    label_->font = chooseFont(host_.fontProp(rt::label::Font), caption);
     label_->textColour = colourOf(host_.intProp(TextColor), FL_BLACK);
     label_->back = host_.intProp(BackColor);
     label_->border = borderBox(host_.intProp(BorderStyle));

@@ -1,15 +1,16 @@
 // The picture button: draws the picture of its display state, state 0 at
 // rest, 1 under the pointer, 2 pressed (and while a toggle is on), 3 when
 // disabled; a state without a picture shows state 0.
+#include "platform/posix/fltk_kinds.h"
+#include "platform/posix/fltk_style.h"
+
+#include <array>
+
+// FLTK after the system's headers: through X11 it defines Bool and Font.
 #include <FL/Fl.H>
 #include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Widget.H>
 #include <FL/fl_draw.H>
-
-#include <array>
-
-#include "platform/posix/fltk_kinds.h"
-#include "platform/posix/fltk_style.h"
 
 namespace platform::fltk {
 

@@ -1,13 +1,14 @@
 // The progress bar. The range shown is (smaller, larger) of the two limits
 // and the position is clamped into it; the stored values stay as written.
-#include <FL/Fl.H>
-#include <FL/Fl_Widget.H>
-#include <FL/fl_draw.H>
+#include "platform/posix/fltk_kinds.h"
+#include "platform/posix/fltk_style.h"
 
 #include <algorithm>
 
-#include "platform/posix/fltk_kinds.h"
-#include "platform/posix/fltk_style.h"
+// FLTK after the system's headers: through X11 it defines Bool and Font.
+#include <FL/Fl.H>
+#include <FL/Fl_Widget.H>
+#include <FL/fl_draw.H>
 
 namespace platform::fltk {
 

@@ -1,10 +1,11 @@
 // The timer: an FLTK timeout that repeats every interval while it is
 // positive. Writing the interval stops the running timer and starts a new one.
-#include <FL/Fl.H>
+#include "platform/posix/fltk_kinds.h"
 
 #include <algorithm>
 
-#include "platform/posix/fltk_kinds.h"
+// FLTK after the system's headers: through X11 it defines Bool and Font.
+#include <FL/Fl.H>
 
 namespace platform::fltk {
 

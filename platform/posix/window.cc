@@ -1,19 +1,20 @@
 // The top-level window: an FLTK double-buffered window whose client area is
 // the outer size of the template less the frame of its border style.
-#include <FL/Fl.H>
-#include <FL/Fl_Double_Window.H>
-#include <FL/Fl_RGB_Image.H>
-#include <FL/fl_draw.H>
-#include <FL/x.H>
-
-#include <algorithm>
-#include <vector>
-
 #include "platform/posix/fltk_backend.h"
 #include "platform/posix/fltk_kinds.h"
 #include "platform/posix/fltk_style.h"
 #include "platform/posix/x11_window.h"
 #include "runtime/image/picture.h"
+
+#include <algorithm>
+#include <vector>
+
+// FLTK after the system's headers: through X11 it defines Bool and Font.
+#include <FL/Fl.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_RGB_Image.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
 
 namespace platform::fltk {
 
@@ -27,6 +28,8 @@ class WindowWidget final : public Fl_Double_Window {
 
   int handle(int event) override;
   void draw() override;
+  // Placed where the program says, not where the window manager would.
+  void keepPosition() { force_position(1); }
 
  private:
   int edge_;
@@ -64,10 +67,18 @@ int WindowWidget::handle(int event) {
       // Arrow keys do not move the focus between controls here.
       return 0;
     case FL_FOCUS: {
+      // The window gets the input focus back (after a list or a dialog
+      // held it): the control that had it before takes it again.
       Fl_Widget* f = Fl::focus();
       if (f && f != this && contains(f)) return 1;
-      if (owner->focusFirst()) return 1;
+      if (owner->restoreFocus() || owner->focusFirst()) return 1;
       break;
+    }
+    case FL_PUSH: {
+      int used = Fl_Double_Window::handle(event);
+      // The click may have closed the window: ask for the owner again.
+      if (auto* still = static_cast<FltkWindow*>(ownerOf(this))) still->noteFocus();
+      return used;
     }
     default: break;
   }
@@ -152,7 +163,7 @@ FltkWindow::FltkWindow(FltkBackend& backend, ControlHost& host, NativeHandle own
   win->copy_label(toUtf8(host.textProp(Caption)).c_str());
   win->color(colourOf(host.intProp(BackColor), sys(syscolour::kFace)));
   attach(win);
-  win->force_position(1);
+  win->keepPosition();
   applyIcon();
 }
 
@@ -319,23 +330,44 @@ bool FltkWindow::focusFirst() {
   for (FltkControl* c : backend_.controlsOf(this)) {
     if (!c->canTabTo()) continue;
     c->focus();
+    noteFocus();
     return true;
   }
   return false;
+}
+
+void FltkWindow::noteFocus() {
+  for (Fl_Widget* w = Fl::focus(); w && w != widget_; w = w->parent()) {
+    if (FltkControl* c = backend_.controlOfWidget(w)) {
+      lastFocus_ = c->handle();
+      return;
+    }
+  }
+}
+
+bool FltkWindow::restoreFocus() {
+  FltkControl* c = backend_.controlByHandle(lastFocus_);
+  if (!c || c->topWindow() != this || !c->widget() || !c->widget()->visible_r() || !c->widget()->active_r())
+    return false;
+  c->focus();
+  return c->hasFocus();
 }
 
 bool FltkWindow::moveFocus(bool backwards) {
   auto list = backend_.controlsOf(this);
   auto n = static_cast<int>(list.size());
   if (n == 0) return false;
+  // The focused control among the tab stops (a group box holding the focus
+  // is no tab stop).
   int current = -1;
   for (int i = 0; i < n; ++i)
-    if (list[static_cast<size_t>(i)]->hasFocus()) current = i;
+    if (list[static_cast<size_t>(i)]->canTabTo() && list[static_cast<size_t>(i)]->hasFocus()) current = i;
   for (int step = 1; step <= n; ++step) {
     int start = current < 0 ? (backwards ? n : -1) : current;
     int i = ((start + (backwards ? -step : step)) % n + n) % n;
     if (list[static_cast<size_t>(i)]->canTabTo()) {
       list[static_cast<size_t>(i)]->focus();
+      noteFocus();
       return true;
     }
   }

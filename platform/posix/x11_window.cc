@@ -100,6 +100,9 @@ void activate(Fl_Window& window) {
     sendToRoot(xid, atom("_NET_ACTIVE_WINDOW"), kFromApplication, CurrentTime, 0, 0);
   } else {
     XRaiseWindow(fl_display, xid);
+    // Nobody redirects the map request: once the server has it, the window
+    // is viewable and can take the focus.
+    XSync(fl_display, False);
     if (isViewable(xid)) XSetInputFocus(fl_display, xid, RevertToParent, CurrentTime);
   }
   XFlush(fl_display);
@@ -107,9 +110,10 @@ void activate(Fl_Window& window) {
 
 void setFrameFunctions(Fl_Window& window, const FrameFunctions& f) {
   if (!window.shown()) return;
-  enum : long { kFunctions = 1, kDecorations = 2 };
-  enum : long { kFuncResize = 2, kFuncMove = 4, kFuncMinimise = 8, kFuncMaximise = 16, kFuncClose = 32 };
-  enum : long { kDecBorder = 2, kDecResize = 4, kDecTitle = 8, kDecMenu = 16, kDecMinimise = 32, kDecMaximise = 64 };
+  constexpr long kFunctions = 1, kDecorations = 2;
+  constexpr long kFuncResize = 2, kFuncMove = 4, kFuncMinimise = 8, kFuncMaximise = 16, kFuncClose = 32;
+  constexpr long kDecBorder = 2, kDecResize = 4, kDecTitle = 8, kDecMenu = 16, kDecMinimise = 32,
+                 kDecMaximise = 64;
   long functions = (f.resize ? kFuncResize : 0) | (f.move ? kFuncMove : 0) | (f.minimise ? kFuncMinimise : 0) |
                    (f.maximise ? kFuncMaximise : 0) | (f.close ? kFuncClose : 0);
   long decorations = 0;

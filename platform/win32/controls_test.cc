@@ -1,5 +1,6 @@
 // The native controls the real layouts create: classes, identifiers,
 // parents, stacking and tab order, styles, fonts, texts, colours, icons.
+#include <windows.h>
 #include <commctrl.h>
 
 #include <algorithm>
@@ -61,7 +62,9 @@ TEST_F(ControlsTest, EveryComponentIsItsNativeControlInTemplateOrder) {
       EXPECT_EQ(GetParent(h), parentOf(w, u));
       const bool shown = flagVisible(u) && !invisibleKind(u.kind);
       EXPECT_EQ((GetWindowLongW(h, GWL_STYLE) & WS_VISIBLE) != 0, shown);
-      if (!invisibleKind(u.kind)) EXPECT_EQ((GetWindowLongW(h, GWL_STYLE) & WS_TABSTOP) != 0, flagTab(u));
+      if (!invisibleKind(u.kind)) {
+        EXPECT_EQ((GetWindowLongW(h, GWL_STYLE) & WS_TABSTOP) != 0, flagTab(u));
+      }
       // Placed at the template rectangle inside its parent.
       RECT r;
       GetWindowRect(h, &r);
@@ -69,7 +72,9 @@ TEST_F(ControlsTest, EveryComponentIsItsNativeControlInTemplateOrder) {
       EXPECT_EQ(r.left, u.rect[0]);
       EXPECT_EQ(r.top, u.rect[1]);
       EXPECT_EQ(r.right - r.left, u.rect[2]);
-      if (u.kind != rt::Kind::ComboBox) EXPECT_EQ(r.bottom - r.top, u.rect[3]);
+      if (u.kind != rt::Kind::ComboBox) {
+        EXPECT_EQ(r.bottom - r.top, u.rect[3]);
+      }
     }
   }
 }
@@ -233,7 +238,7 @@ TEST_F(ControlsTest, EditStylesComeFromTheirProperties) {
   };
   const Case cases[] = {
       {"templateView", ES_MULTILINE | ES_READONLY | WS_VSCROLL, WS_BORDER, 0},
-      {"commandEdit", ES_MULTILINE | WS_VSCROLL | WS_BORDER, ES_READONLY, 0},
+      {"commandEdit", ES_MULTILINE | WS_VSCROLL, ES_READONLY, 0},
       {"helpTextEdit", ES_MULTILINE | ES_READONLY | WS_VSCROLL, 0, WS_EX_CLIENTEDGE | WS_EX_DLGMODALFRAME},
       {"videoPathEdit", ES_AUTOHSCROLL, ES_MULTILINE | ES_READONLY, WS_EX_CLIENTEDGE},
   };
@@ -244,6 +249,7 @@ TEST_F(ControlsTest, EditStylesComeFromTheirProperties) {
     EXPECT_EQ(style & c.without, 0u);
     EXPECT_EQ(ex & c.ex, c.ex);
   }
+  // Border 5, a thin line, is drawn by the edit control itself.
   EXPECT_EQ(GetWindowLongW(hwnd("commandEdit"), GWL_EXSTYLE) & WS_EX_CLIENTEDGE, 0u);
 }
 

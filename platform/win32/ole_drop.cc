@@ -105,7 +105,9 @@ std::optional<std::string> OleDropData::get(DropFormat f) const {
       if (auto wide = bytes(CF_UNICODETEXT)) return wideBytesToGbk(cutAtZero(*wide, sizeof(wchar_t)));
       if (auto ansi = bytes(CF_TEXT)) return ansiToGbk(cutAtZero(*ansi, 1));
       return std::nullopt;
-    case DropFormat::Html: return bytes(htmlFormat());
+    case DropFormat::Html:
+      if (auto html = bytes(htmlFormat())) return cutAtZero(*html, 1);
+      return std::nullopt;
     case DropFormat::Url:
       if (auto wide = bytes(wideUrlFormat())) return wideBytesToGbk(cutAtZero(*wide, sizeof(wchar_t)));
       if (auto ansi = bytes(urlFormat())) return ansiToGbk(cutAtZero(*ansi, 1));

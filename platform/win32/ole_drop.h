@@ -20,7 +20,7 @@ class OleDropData final : public DropData {
   bool has(DropFormat f) const override;
   // Texts come back as GBK whatever the system's code page: plain text and
   // URLs from their Unicode forms when the source offers them. HTML is the
-  // "HTML Format" bytes as they are (UTF-8).
+  // "HTML Format" text as it is (UTF-8), up to its terminating zero.
   std::optional<std::string> get(DropFormat f) const override;
 
  private:

@@ -2,7 +2,10 @@
 # muxbrisk_ui_native, and what the Windows program needs around it.
 set(_win32 ${CMAKE_CURRENT_LIST_DIR})
 
-add_library(muxbrisk_ui_native STATIC
+# An object library: the runtime calls uiBackend(), which only this library
+# defines, so its objects go into every program that links it, whatever the
+# order of the archives on the link line.
+add_library(muxbrisk_ui_native OBJECT
   ${_win32}/button.cc
   ${_win32}/check_box.cc
   ${_win32}/combo_box.cc
@@ -34,3 +37,21 @@ function(muxbrisk_win32_executable target)
   target_link_libraries(${target} PRIVATE muxbrisk_ui_native)
   target_link_options(${target} PRIVATE -mwindows)
 endfunction()
+
+# A drag source in a process of its own, for the drop tests.
+add_executable(muxbrisk_drag_source ${_win32}/drag_source_main.cc)
+target_link_libraries(muxbrisk_drag_source PRIVATE ole32 shell32 user32 gdi32)
+
+# The tests run the real layouts on real windows, so they own the display
+# (and the mouse) while they run.
+cmake_path(SET _handlers NORMALIZE "${CMAKE_SOURCE_DIR}/app/handlers.txt")
+muxbrisk_add_test(muxbrisk_win32_ui_test
+  SOURCES ${_win32}/win32_test_support.cc ${_win32}/controls_test.cc ${_win32}/events_test.cc
+          ${_win32}/loop_test.cc ${_win32}/dialogs_test.cc ${_win32}/ole_drop_test.cc ${_win32}/screenshot_test.cc
+          ${CMAKE_SOURCE_DIR}/runtime/layouts/layout_tables.cc ${MUXBRISK_WIN32_RESOURCES}
+  LIBS muxbrisk_ui_native muxbrisk_layouts muxbrisk_runtime
+  PROPERTIES RESOURCE_LOCK display)
+add_dependencies(muxbrisk_win32_ui_test muxbrisk_drag_source)
+target_compile_definitions(muxbrisk_win32_ui_test PRIVATE
+  MUXBRISK_HANDLERS_FILE="${_handlers}"
+  MUXBRISK_DRAG_SOURCE="$<TARGET_FILE:muxbrisk_drag_source>")

@@ -42,6 +42,7 @@ class Win32Backend final : public UiBackend {
   std::optional<std::string> openFileDialog(const FileDialogRequest& request) override;
   bool registerDrop(NativeHandle target, DropSink& sink) override;
   void revokeDrop(NativeHandle target) override;
+  bool ownsSystemWindows() const override { return true; }
   bool setTopMost(NativeHandle window, bool on) override;
   bool bringToFront(NativeHandle window) override;
   [[noreturn]] void terminate(int code) override;

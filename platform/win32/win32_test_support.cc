@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/encoding.h"
 #include "platform/ui.h"
 #include "platform/win32/win32_control.h"
 #include "runtime/layouts/template_data.h"
@@ -136,6 +137,35 @@ bool LayoutsTest::pumpUntil(const std::function<bool()>& done, int ms) {
     while (ui.hasPendingMessage()) ui.dispatchOne();
   }
   return true;
+}
+
+std::wstring hostPath(const std::string& path) {
+  std::wstring out = L"Z:" + gbkToWide(path);
+  for (auto& c : out)
+    if (c == L'/') c = L'\\';
+  return out;
+}
+
+bool runHostShell(const std::string& command, int ms) {
+  static int serial = 0;
+  const std::string mark =
+      "/tmp/muxbrisk-host-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial) + ".done";
+  std::wstring line = hostPath("/bin/sh") + L" -c \"" + gbkToWide(command) + L"; touch " + gbkToWide(mark) + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+  if (pi.hThread) CloseHandle(pi.hThread);
+  if (pi.hProcess) CloseHandle(pi.hProcess);
+  const std::wstring done = hostPath(mark);
+  for (int waited = 0; waited < ms; waited += 50) {
+    if (GetFileAttributesW(done.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      DeleteFileW(done.c_str());
+      return true;
+    }
+    Sleep(50);
+  }
+  return false;
 }
 
 LOGFONTW fontOf(HWND hwnd) {

@@ -12,6 +12,7 @@
 
 #include "runtime/frame/app_interface.h"
 #include "runtime/frame/runtime.h"
+#include "platform/win32/win32_control.h"
 #include "runtime/layouts/layout_tables.h"
 
 namespace platform::win32::testing {
@@ -55,6 +56,13 @@ class LayoutsTest : public ::testing::Test {
  private:
   rt::RuntimeScope scope_;
 };
+
+// Runs `command` with the host's shell (under Wine, the Linux /bin/sh) and
+// waits until it has finished, at most `ms` milliseconds. The system cannot
+// wait on a host process, so the command leaves a mark when it is done.
+bool runHostShell(const std::string& command, int ms);
+// The Windows name of a host path ("/a/b" is "Z:\a\b").
+std::wstring hostPath(const std::string& path);
 
 // The font a control draws with, as the system reports it.
 LOGFONTW fontOf(HWND hwnd);

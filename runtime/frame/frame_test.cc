@@ -12,6 +12,11 @@ namespace {
 
 using Log = std::vector<std::string>;
 
+// A process that ends with -1 shows 255 on Linux and -1 on Windows.
+bool exitedWithMinusOne(int status) {
+  return ::testing::ExitedWithCode(255)(status) || ::testing::ExitedWithCode(-1)(status);
+}
+
 // Process output is UTF-8; narrow literals here are GBK.
 std::string u8s(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
@@ -278,31 +283,33 @@ TEST(FrameEndDeathTest, RuntimeErrorShowsItsReportAndEndsWithMinusOne) {
   EXPECT_EXIT(runWholeProgram([](auto&) {
                 g_onCreate = [] { Api().runtimeError(4, kMain, kButton); };
               }),
-              ::testing::ExitedWithCode(255),
-              u8s(u8"\\[message box\\] 错误\n运行时出错!\r\n\r\n错误代码：4\r\n\r\n错误信息：数组成员引用下标必须大于等于1\r\n"
-              u8"\r\n1375797249, 369164289\r\n\"main window\"\r\n\"tag1\"\r\n\n\\[exit routine\\]"));
+              exitedWithMinusOne,
+              u8s(u8"\\[message box\\] 错误: 运行时出错!\\\\r\\\\n\\\\r\\\\n错误代码：4\\\\r\\\\n\\\\r\\\\n"
+                  u8"错误信息：数组成员引用下标必须大于等于1\\\\r\\\\n\\\\r\\\\n1375797249, 369164289\\\\r\\\\n"
+                  u8"\"main window\"\\\\r\\\\n\"tag1\"\\\\r\\\\n\n\\[exit routine\\]"));
 }
 
 TEST(FrameEndDeathTest, ErrorZeroHasNeitherCodeNorMessageLine) {
   EXPECT_EXIT(runWholeProgram([](auto&) {
                 g_onCreate = [] { Api().runtimeError(0, kMissing, 5); };
               }),
-              ::testing::ExitedWithCode(255),
-              u8s(u8"错误\n运行时出错!\r\n\r\n1375797401, 5\r\n未找到所指定的窗口\r\n\n\\[exit routine\\]"));
+              exitedWithMinusOne,
+              u8s(u8"错误: 运行时出错!\\\\r\\\\n\\\\r\\\\n1375797401, 5\\\\r\\\\n未找到所指定的窗口\\\\r\\\\n\n"
+                  u8"\\[exit routine\\]"));
 }
 
 TEST(FrameEndDeathTest, ReadingAnOwnPropertyOfAClosedWindowIsFatal) {
   EXPECT_EXIT(runWholeProgram([](auto&) {
                 g_onCreate = [] { Api().readText({kDialog, kDialogButton}, button::Caption); };
               }),
-              ::testing::ExitedWithCode(255), u8s(u8"读取组件属性时发现指定窗口尚未载入"));
+              exitedWithMinusOne, u8s(u8"读取组件属性时发现指定窗口尚未载入"));
 }
 
 TEST(FrameEndDeathTest, UnknownDeclaredExportNamesLibraryAndExport) {
   EXPECT_EXIT(runWholeProgram([](auto&) { g_onCreate = [] { Api().declared(2, {0}); }; }),
-              ::testing::ExitedWithCode(255), u8s(u8"无法找到指定DLL库文件“user32”中的输出命令“NoSuchExport”"));
+              exitedWithMinusOne, u8s(u8"无法找到指定DLL库文件“user32”中的输出命令“NoSuchExport”"));
   EXPECT_EXIT(runWholeProgram([](auto&) { g_onCreate = [] { Api().declared(3, {0}); }; }),
-              ::testing::ExitedWithCode(255), u8s(u8"无法找到指定DLL库文件中的输出命令“NoSuchExport”"));
+              exitedWithMinusOne, u8s(u8"无法找到指定DLL库文件中的输出命令“NoSuchExport”"));
 }
 
 TEST(FrameEndDeathTest, UnreadableTemplatesAreFatal) {
@@ -312,14 +319,14 @@ TEST(FrameEndDeathTest, UnreadableTemplatesAreFatal) {
     platform::headless::HeadlessDriver driver;
     runApplication(p);
   };
-  EXPECT_EXIT(run(), ::testing::ExitedWithCode(255), u8s(u8"载入窗口模板数据段出错!"));
+  EXPECT_EXIT(run(), exitedWithMinusOne, u8s(u8"载入窗口模板数据段出错!"));
 }
 
 TEST(FrameEndDeathTest, AllocationFailureNamesTheByteCount) {
   EXPECT_EXIT(runWholeProgram([](auto&) {
                 g_onCreate = [] { applicationInterface().Allocate(-5); };
               }),
-              ::testing::ExitedWithCode(255), u8s(u8"分配 -5 字节内存失败!"));
+              exitedWithMinusOne, u8s(u8"分配 -5 字节内存失败!"));
 }
 
 }  // namespace

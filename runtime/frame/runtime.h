@@ -117,7 +117,7 @@ class Runtime {
  private:
   void resolveDeclared(int32_t number);
 
-  const ProgramDescription& program_;
+  ProgramDescription program_;  // a copy: its tables are static
   std::optional<std::string> modulePathOverride_;
   bool initialised_ = false;
   std::string modulePath_, programDir_, programDirSep_, programFile_;

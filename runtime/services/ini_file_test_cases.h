@@ -9,6 +9,7 @@ namespace rt::services::ini_cases {
 
 using std::nullopt;
 
+// A hand-edited file with every oddity the reading rules meet.
 constexpr std::string_view kMessy =
     "; top\r\n"
     "[sec]\r\n"
@@ -58,51 +59,51 @@ struct IniReadCase {
 };
 
 inline const IniReadCase kIniReadCases[] = {
-    {"sec", "k1", "D", "v1"},            // the first of two equal keys
-    {"SEC", "K1", "D", "v1"},            // ASCII letters without case
-    {" sec ", " k1\t", "D", "v1"},       // the names' white space does not count
+    {"sec", "k1", "D", "v1"},                   // the first of two equal keys
+    {"SEC", "K1", "D", "v1"},                   // ASCII letters without case
+    {" sec ", " k1\t", "D", "v1"},              // the names' white space does not count
     {"sec", "k2", "D", "v2"},
-    {"sec", "k3", "D", "D"},             // a key without "=" gives the default
+    {"sec", "k3", "D", "D"},                    // a key without "=" gives the default
     {"sec", "k3", nullopt, ""},
-    {"sec", ";k4", "D", "c"},            // ";" starts no comment
+    {"sec", ";k4", "D", "c"},                   // ";" starts no comment
     {"sec", "k4", "D", "D"},
     {"sec", "k5", "D", "q"},
     {"sec", "k6", "D", "q"},
-    {"sec", "k7", "D", "\"q'"},          // unequal quotes stay
+    {"sec", "k7", "D", "\"q'"},                 // unequal quotes stay
     {"sec", "k8", "D", " q "},
     {"sec", "k9", "D", ""},
     {"sec", "k10", "D", "\""},
     {"sec", "k11", "D", "a\"b\""},
     {"sec", "k12", "D", "a"},
     {"sec", "k13", "D", "a=b"},
-    {"sec", "k14", "D", "D"},            // only the first "sec" counts
+    {"sec", "k14", "D", "D"},                   // only the first "sec" counts
     {"sec", "t1", "D", "a"},
-    {"sec", "t2", "D", "b"},             // VT and FF are white space
-    {"sec", "t3", "D", "\x01" "c\x1F"},  // other control bytes are not
+    {"sec", "t2", "D", "b"},                    // VT and FF are white space
+    {"sec", "t3", "D", "\x01" "c\x1F"},         // other control bytes are not
     {"sec", "t4", "D", "\xA1\xA1" "d\xA1\xA1"},  // nor is the ideographic space
     {"sec", "t5", "D", "D"},
     {"sec", "\x01t5", "D", "e"},
     {"sec", "", "D", "noname"},
     {"sec2", "x", "D", "1"},
     {"sec3", "y", "D", "2"},
-    {"sec3", "z", "D", "3"},             // "[sec4" is an ordinary line
+    {"sec3", "z", "D", "3"},                    // "[sec4" is an ordinary line
     {"sec4", "z", "D", "D"},
-    {"a]b", "w", "D", "4"},              // the name runs to the last "]"
+    {"a]b", "w", "D", "4"},                     // the name runs to the last "]"
     {"a", "w", "D", "D"},
     {"a]b", "u", "D", "5"},
     {"\xB0\xA1\x81", "u", "D", "D"},
     {"\x81\x5D", "\x81\x61", "D", "lower"},
-    {"\x81\x5D", "\x81\x41", "D", "D"},  // a trail byte never folds
+    {"\x81\x5D", "\x81\x41", "D", "D"},         // a trail byte never folds
     {"\x81\x5D", "k\xB0\xA1", "D", "mixed"},
     {"\x81\x5D", "lf", "D", "1"},
     {"\x81\x5D", "lone", "D", "2"},
     {"\x81\x5D", "last", "D", "nonl"},
-    {"", "; top", "D", "D"},             // the part before the first heading
+    {"", "; top", "D", "D"},                    // the part before the first heading
     {"nosec", "k1", "D", "D"},
-    {"sec", "missing", "  D  ", "  D"},  // a default loses trailing blanks...
-    {"sec", "missing", "   ", " "},      // ...but not its first byte
+    {"sec", "missing", "  D  ", "  D"},         // a default loses trailing blanks...
+    {"sec", "missing", "   ", " "},             // ...but not its first byte
     {"sec", "missing", "D\t", "D\t"},
-    {"sec", "missing", "\"D\"", "D"},    // and one pair of quotes
+    {"sec", "missing", "\"D\"", "D"},           // and one pair of quotes
     {"sec", "missing", "'D'", "D"},
     {"sec", "missing", " \"D\" ", " \"D\""},
     {"sec", "missing", "\"", "\""},

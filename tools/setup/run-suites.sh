@@ -3,13 +3,18 @@
 # Runs the ctest suites of each build tree under its own Xvfb display; the
 # Windows ones under Wine with one wineserver kept up for the run. Every tree
 # is run even when an earlier one fails; the summaries are repeated at the
-# end and the status is non-zero when any suite failed.
+# end and the status is non-zero when any suite failed. Builds named in
+# MUXBRISK_FAILED_BUILDS (space-separated kinds) are reported as failed.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 jobs=${MUXBRISK_JOBS:-2}
 xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")
 status=0
 summaries=()
+for kind in ${MUXBRISK_FAILED_BUILDS:-}; do
+  summaries+=("$kind: the build failed; no suite ran")
+  status=1
+done
 
 for spec in "$@"; do
   kind=${spec%%=*}
