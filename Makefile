@@ -31,8 +31,9 @@ test: deps
 	if $(MAKE) windows; then suites="$$suites windows=build/win"; else failed="$$failed windows"; fi; \
 	MUXBRISK_FAILED_BUILDS="$$failed" bash $(SETUP)/run-suites.sh $$suites
 
+# The program keeps data.ini beside itself, in build/linux/app/.
 run: deps build
-	@echo "The Linux program arrives later; build/linux is built."
+	./build/linux/app/muxbrisk
 
 clean:
 	rm -rf build

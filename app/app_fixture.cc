@@ -20,7 +20,8 @@ const std::vector<std::pair<std::string, Id>> kStateComponents = {
 
 AppTest::AppTest() {
   auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  dir = std::filesystem::temp_directory_path() / "muxbrisk-app-test" /
+  // One directory per process: build trees may run the same suites at once.
+  dir = std::filesystem::temp_directory_path() / ("muxbrisk-app-test-" + std::to_string(platform::processId())) /
         (std::string(info->test_suite_name()) + "." + info->name());
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
@@ -35,7 +36,7 @@ AppTest::AppTest() {
 AppTest::~AppTest() {
   std::error_code ignored;
   std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
-  std::filesystem::remove_all(dir, ignored);
+  std::filesystem::remove_all(dir.parent_path(), ignored);
 }
 
 int AppTest::session(std::vector<std::function<void()>> steps) {

@@ -194,7 +194,8 @@ bool FfmpegJobs::makeMedia(const fs::path& m) {
     });
   };
   std::vector<std::future<bool>> jobs;
-  jobs.push_back(make({ff + "-f lavfi -i testsrc=size=64x48:rate=10:duration=2" + tone + "440 -c:v mpeg4 -c:a aac v.mp4",
+  jobs.push_back(make({ff + "-f lavfi -i testsrc=size=64x48:rate=10:duration=2" + tone + "440 -c:v mpeg4 -c:a aac "
+                            "v.mp4",
                        ff + "-i v.mp4 -c copy v.mkv",
                        ff + "-i v.mp4 -i s1.srt -i s2.srt -map 0 -map 1 -map 2 -c:v copy -c:a copy -c:s srt "
                             "-metadata:s:s:0 language=eng -metadata:s:s:0 title=one "
@@ -244,6 +245,7 @@ void FfmpegJobs::run(const JobCase& c) {
     click(runButton);
     waitForFile(done, std::chrono::seconds(60));
   }});
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(fs::exists(done)) << "the batch file did not finish within 60 s";
 
   const std::string log = slurp(report);
@@ -312,13 +314,15 @@ TEST_F(FfmpegJobs, CoverIsAnAttachedPictureInMp4ButAPlainVideoTrackInMkv) {
   coverTrack.attachedPic = false;
   const JobCase cases[] = {
       // MP4 keeps the picture as cover art, read back after the tracks.
-      {"mp4", 0, "v.mp4", {{coverPathEdit, "cover.jpg"}}, {}, "ffmpeg -i @case/v.mp4 -i @media/cover.jpg -map 1 -map 0 -c copy -disposition:0 attached_pic -y "
-       "@case/v_out.mp4", Outcome::Muxed,
+      {"mp4", 0, "v.mp4", {{coverPathEdit, "cover.jpg"}}, {},
+       "ffmpeg -i @case/v.mp4 -i @media/cover.jpg -map 1 -map 0 -c copy -disposition:0 attached_pic -y @case/v_out.mp4",
+       Outcome::Muxed,
        {kVideo, kAudio, cover}},
       // Matroska takes the picture as a one-frame video track in front of the
       // film: the disposition is dropped without a word.
-      {"mkv", 0, "v.mkv", {{coverPathEdit, "cover.jpg"}}, {}, "ffmpeg -i @case/v.mkv -i @media/cover.jpg -map 1 -map 0 -c copy -disposition:0 attached_pic -y "
-       "@case/v_out.mkv", Outcome::Muxed,
+      {"mkv", 0, "v.mkv", {{coverPathEdit, "cover.jpg"}}, {},
+       "ffmpeg -i @case/v.mkv -i @media/cover.jpg -map 1 -map 0 -c copy -disposition:0 attached_pic -y @case/v_out.mkv",
+       Outcome::Muxed,
        {coverTrack, kVideo, kAudio}},
   };
   for (const auto& c : cases) run(c);

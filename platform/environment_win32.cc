@@ -9,4 +9,6 @@ void setEnvironment(const std::string& name, const std::string& value) {
   SetEnvironmentVariableW(gbkToWide(name).c_str(), gbkToWide(value).c_str());
 }
 
+int processId() { return static_cast<int>(GetCurrentProcessId()); }
+
 }  // namespace platform

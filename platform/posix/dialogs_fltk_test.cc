@@ -71,9 +71,8 @@ class DialogScript {
   static void tick(void* self) {
     auto* s = static_cast<DialogScript*>(self);
     if (s->next_ < s->steps_.size() && s->steps_[s->next_]()) ++s->next_;
-    if (s->next_ == s->steps_.size()) return;
     if (++s->ticks_ > kGiveUpTicks) {
-      ADD_FAILURE() << "dialog step " << s->next_ << " never found its window";
+      ADD_FAILURE() << "dialog step " << s->next_ << " never found its window, or a dialog stayed open";
       std::vector<Fl_Window*> shown;
       for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
         if (w->modal() || w->non_modal()) shown.push_back(w);

@@ -133,6 +133,17 @@ TEST_F(EventsTest, VisibleAndDisabledFollowTheGroupBoxes) {
   EXPECT_EQ(api.readInt(ref("audio1TitleEdit"), rt::common::Top), 21);
 }
 
+TEST_F(EventsTest, TabKeyMovesTheFocusThroughTheLoop) {
+  HWND first = hwnd("videoPickButton"), next = hwnd("videoPathEdit");
+  SetForegroundWindow(windowHwnd(kMainWindow));
+  SetFocus(first);
+  ASSERT_EQ(GetFocus(), first);
+  PostMessageW(first, WM_KEYDOWN, VK_TAB, 0);
+  PostMessageW(first, WM_KEYUP, VK_TAB, 0xC0000001);
+  pump();
+  EXPECT_EQ(GetFocus(), next);
+}
+
 TEST_F(EventsTest, PictureButtonsClickAndToggle) {
   std::vector<int> seen;
   g_hooks["onSettingsToggle"] = [&] { seen.push_back(api.readInt(ref("settingsToggleButton"), rt::picbtn::Checked)); };

@@ -1,8 +1,6 @@
 // Pictures of the three windows as the screen shows them, for a person to
 // look at: run with MUXBRISK_SCREENSHOT_DIR set (under Xvfb with
 // ImageMagick's import); skipped otherwise.
-#include <cstdlib>
-
 #include "platform/encoding.h"
 #include "platform/win32/win32_test_support.h"
 
@@ -12,28 +10,12 @@ namespace {
 class ScreenshotTest : public LayoutsTest {
  protected:
   void SetUp() override {
-    const char* dir = std::getenv("MUXBRISK_SCREENSHOT_DIR");
-    if (!dir || !*dir) GTEST_SKIP() << "MUXBRISK_SCREENSHOT_DIR is not set";
-    dir_ = dir;
+    dir_ = screenshotDir();
+    if (dir_.empty()) GTEST_SKIP() << "MUXBRISK_SCREENSHOT_DIR is not set";
   }
-
-  // Shoots the window's screen rectangle into <dir>/<name>.png.
   void shoot(rt::Id window, const std::string& name) {
-    HWND top = windowHwnd(window);
-    SetForegroundWindow(top);
-    pumpUntil([] { return false; }, 500);
-    RECT r;
-    GetWindowRect(top, &r);
-    const std::string file = dir_ + "/" + name + ".png";
-    ASSERT_TRUE(runHostShell("import -window root -crop " + std::to_string(r.right - r.left) + "x" +
-                                 std::to_string(r.bottom - r.top) + "+" + std::to_string(r.left) + "+" +
-                                 std::to_string(r.top) + " +repage " + file,
-                             30000));
-    WIN32_FILE_ATTRIBUTE_DATA info{};
-    ASSERT_TRUE(GetFileAttributesExW(hostPath(file).c_str(), GetFileExInfoStandard, &info)) << file;
-    EXPECT_GT(info.nFileSizeLow, 1000u) << file;
+    EXPECT_TRUE(shootWindow(windowHwnd(window), dir_ + "/" + name + ".png")) << name;
   }
-
   std::string dir_;
 };
 

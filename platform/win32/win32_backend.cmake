@@ -29,13 +29,28 @@ target_link_libraries(muxbrisk_ui_native PUBLIC muxbrisk_runtime muxbrisk_platfo
 # The program's icon and version information, for the executable.
 set(MUXBRISK_WIN32_RESOURCES ${_win32}/muxbrisk.rc CACHE INTERNAL "")
 
-# muxbrisk_win32_executable(<target>): makes <target> the Windows program, a
-# GUI executable with the program's icon and version resource, linked with
-# this user interface.
-function(muxbrisk_win32_executable target)
+# muxbrisk_win32_executable(<target> <app library>): makes <target> the
+# Windows program, a GUI executable with the program's icon and version
+# resource, linked with this user interface; and adds the tests of the
+# program on it: the executable itself under Wine, and the application's
+# scenarios on the real controls in the test's own process.
+function(muxbrisk_win32_executable target app)
+  set(dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   target_sources(${target} PRIVATE ${MUXBRISK_WIN32_RESOURCES})
-  target_link_libraries(${target} PRIVATE muxbrisk_ui_native)
+  target_link_libraries(${target} PRIVATE ${app} muxbrisk_ui_native)
   target_link_options(${target} PRIVATE -mwindows)
+
+  cmake_path(SET handlers NORMALIZE "${CMAKE_SOURCE_DIR}/app/handlers.txt")
+  muxbrisk_add_test(muxbrisk_win32_program_test
+    SOURCES ${dir}/program_test.cc ${dir}/app_scenarios_test.cc ${dir}/win32_test_support.cc
+            ${CMAKE_SOURCE_DIR}/runtime/layouts/layout_tables.cc
+    LIBS ${app} muxbrisk_ui_native version
+    PROPERTIES RESOURCE_LOCK display)
+  add_dependencies(muxbrisk_win32_program_test ${target} muxbrisk_drag_source)
+  target_compile_definitions(muxbrisk_win32_program_test PRIVATE
+    MUXBRISK_HANDLERS_FILE="${handlers}"
+    MUXBRISK_PROGRAM="$<TARGET_FILE:${target}>"
+    MUXBRISK_DRAG_SOURCE="$<TARGET_FILE:muxbrisk_drag_source>")
 endfunction()
 
 # A drag source in a process of its own, for the drop tests.
@@ -48,6 +63,7 @@ cmake_path(SET _handlers NORMALIZE "${CMAKE_SOURCE_DIR}/app/handlers.txt")
 muxbrisk_add_test(muxbrisk_win32_ui_test
   SOURCES ${_win32}/win32_test_support.cc ${_win32}/controls_test.cc ${_win32}/events_test.cc
           ${_win32}/loop_test.cc ${_win32}/dialogs_test.cc ${_win32}/ole_drop_test.cc ${_win32}/screenshot_test.cc
+          ${_win32}/window_options_test.cc
           ${CMAKE_SOURCE_DIR}/runtime/layouts/layout_tables.cc ${MUXBRISK_WIN32_RESOURCES}
   LIBS muxbrisk_ui_native muxbrisk_layouts muxbrisk_runtime
   PROPERTIES RESOURCE_LOCK display)

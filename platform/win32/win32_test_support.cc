@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <utility>
@@ -166,6 +167,28 @@ bool runHostShell(const std::string& command, int ms) {
     Sleep(50);
   }
   return false;
+}
+
+bool shootWindow(HWND window, const std::string& file) {
+  SetForegroundWindow(window);
+  UpdateWindow(window);
+  const DWORD end = GetTickCount() + 500;
+  while (static_cast<int>(end - GetTickCount()) > 0) {
+    while (uiBackend().hasPendingMessage()) uiBackend().dispatchOne();
+    Sleep(20);
+  }
+  RECT r;
+  GetWindowRect(window, &r);
+  const std::string geometry = std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "+" +
+                               std::to_string(r.left) + "+" + std::to_string(r.top);
+  if (!runHostShell("import -window root -crop " + geometry + " +repage " + file, 30000)) return false;
+  WIN32_FILE_ATTRIBUTE_DATA info{};
+  return GetFileAttributesExW(hostPath(file).c_str(), GetFileExInfoStandard, &info) && info.nFileSizeLow > 1000;
+}
+
+std::string screenshotDir() {
+  const char* dir = std::getenv("MUXBRISK_SCREENSHOT_DIR");
+  return dir ? dir : "";
 }
 
 LOGFONTW fontOf(HWND hwnd) {

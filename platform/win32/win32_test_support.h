@@ -64,6 +64,12 @@ bool runHostShell(const std::string& command, int ms);
 // The Windows name of a host path ("/a/b" is "Z:\a\b").
 std::wstring hostPath(const std::string& path);
 
+// Captures the screen rectangle of a top-level window into `file` (a PNG,
+// host path) with ImageMagick's import; false when nothing was written.
+bool shootWindow(HWND window, const std::string& file);
+// The folder that MUXBRISK_SCREENSHOT_DIR names, or empty.
+std::string screenshotDir();
+
 // The font a control draws with, as the system reports it.
 LOGFONTW fontOf(HWND hwnd);
 std::wstring textOf(HWND hwnd);
