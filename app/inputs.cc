@@ -27,7 +27,8 @@ struct Group {
   Id pathEdit, dirEdit;
 };
 
-void pick(const Group& group) {
+// Handlers return 0: nothing looks at their results.
+int64_t pick(const Group& group) {
   const auto& api = ui::api();
   Ref dialog = onMain(fileDialog);
   // 1: a fresh dialog on the desktop with the group's filter.
@@ -47,9 +48,10 @@ void pick(const Group& group) {
   ui::setEditText(group.dirEdit, directory);
   // 4: the path box shows the dialog's file name, empty after a cancel.
   ui::setEditText(group.pathEdit, api.readText(dialog, rt::dialog::FileName));
+  return 0;
 }
 
-void drop(const Args& args, Id pathEdit, Id dirEdit) {
+int64_t drop(const Args& args, Id pathEdit, Id dirEdit) {
   std::string text = args.text(0);
   ui::setEditText(pathEdit, text);
   // The directory: everything up to the last separator, or the whole text
@@ -60,11 +62,13 @@ void drop(const Args& args, Id pathEdit, Id dirEdit) {
     directory = last > 0 ? rt::svc::textLeft(text, last) : std::string();
   }
   ui::setEditText(dirEdit, directory);
+  return 0;
 }
 
-void presetTitle(Id langCombo, Id titleEdit, std::span<const std::string_view> titles) {
+int64_t presetTitle(Id langCombo, Id titleEdit, std::span<const std::string_view> titles) {
   int32_t index = ui::comboIndex(langCombo);
   if (index >= 0 && static_cast<size_t>(index) < titles.size()) ui::setEditText(titleEdit, titles[index]);
+  return 0;
 }
 
 constexpr std::string_view kAudioTitles[] = {"英语（English）", "国语（Mandarin）", "粤语（Cantonese）"};
@@ -72,27 +76,27 @@ constexpr std::string_view kSubtitleTitles[] = {"英文", "简体中字", "繁�
 
 }  // namespace
 
-int64_t onPickVideo(const Args&) { return pick({kVideoFilter, videoPathEdit, videoDirEdit}), 0; }
-int64_t onPickCover(const Args&) { return pick({kPictureFilter, coverPathEdit, coverDirEdit}), 0; }
-int64_t onPickAudio1(const Args&) { return pick({kAudioFilter, audio1PathEdit, audio1DirEdit}), 0; }
-int64_t onPickAudio2(const Args&) { return pick({kAudioFilter, audio2PathEdit, audio2DirEdit}), 0; }
-int64_t onPickSubtitle1(const Args&) { return pick({kSubtitleFilter, subtitle1PathEdit, subtitle1DirEdit}), 0; }
-int64_t onPickSubtitle2(const Args&) { return pick({kSubtitleFilter, subtitle2PathEdit, subtitle2DirEdit}), 0; }
+int64_t onPickVideo(const Args&) { return pick({kVideoFilter, videoPathEdit, videoDirEdit}); }
+int64_t onPickCover(const Args&) { return pick({kPictureFilter, coverPathEdit, coverDirEdit}); }
+int64_t onPickAudio1(const Args&) { return pick({kAudioFilter, audio1PathEdit, audio1DirEdit}); }
+int64_t onPickAudio2(const Args&) { return pick({kAudioFilter, audio2PathEdit, audio2DirEdit}); }
+int64_t onPickSubtitle1(const Args&) { return pick({kSubtitleFilter, subtitle1PathEdit, subtitle1DirEdit}); }
+int64_t onPickSubtitle2(const Args&) { return pick({kSubtitleFilter, subtitle2PathEdit, subtitle2DirEdit}); }
 
-int64_t onDropVideo(const Args& a) { return drop(a, videoPathEdit, videoDirEdit), 0; }
-int64_t onDropCover(const Args& a) { return drop(a, coverPathEdit, coverDirEdit), 0; }
-int64_t onDropAudio1(const Args& a) { return drop(a, audio1PathEdit, audio1DirEdit), 0; }
-int64_t onDropAudio2(const Args& a) { return drop(a, audio2PathEdit, audio2DirEdit), 0; }
-int64_t onDropSubtitle1(const Args& a) { return drop(a, subtitle1PathEdit, subtitle1DirEdit), 0; }
-int64_t onDropSubtitle2(const Args& a) { return drop(a, subtitle2PathEdit, subtitle2DirEdit), 0; }
+int64_t onDropVideo(const Args& a) { return drop(a, videoPathEdit, videoDirEdit); }
+int64_t onDropCover(const Args& a) { return drop(a, coverPathEdit, coverDirEdit); }
+int64_t onDropAudio1(const Args& a) { return drop(a, audio1PathEdit, audio1DirEdit); }
+int64_t onDropAudio2(const Args& a) { return drop(a, audio2PathEdit, audio2DirEdit); }
+int64_t onDropSubtitle1(const Args& a) { return drop(a, subtitle1PathEdit, subtitle1DirEdit); }
+int64_t onDropSubtitle2(const Args& a) { return drop(a, subtitle2PathEdit, subtitle2DirEdit); }
 
-int64_t onAudio1LangSelected(const Args&) { return presetTitle(audio1LangCombo, audio1TitleEdit, kAudioTitles), 0; }
-int64_t onAudio2LangSelected(const Args&) { return presetTitle(audio2LangCombo, audio2TitleEdit, kAudioTitles), 0; }
+int64_t onAudio1LangSelected(const Args&) { return presetTitle(audio1LangCombo, audio1TitleEdit, kAudioTitles); }
+int64_t onAudio2LangSelected(const Args&) { return presetTitle(audio2LangCombo, audio2TitleEdit, kAudioTitles); }
 int64_t onSubtitle1LangSelected(const Args&) {
-  return presetTitle(subtitle1LangCombo, subtitle1TitleEdit, kSubtitleTitles), 0;
+  return presetTitle(subtitle1LangCombo, subtitle1TitleEdit, kSubtitleTitles);
 }
 int64_t onSubtitle2LangSelected(const Args&) {
-  return presetTitle(subtitle2LangCombo, subtitle2TitleEdit, kSubtitleTitles), 0;
+  return presetTitle(subtitle2LangCombo, subtitle2TitleEdit, kSubtitleTitles);
 }
 
 }  // namespace app

@@ -31,6 +31,7 @@ class ComboWidget final : public Fl_Group {
   ComboWidget() : Fl_Group(0, 0, 1, 1) {
     input = new LineInput;
     input->box(FL_FLAT_BOX);
+    input->when(FL_WHEN_NEVER);
     end();
     resizable(nullptr);
   }

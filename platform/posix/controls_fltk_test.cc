@@ -35,6 +35,7 @@ TEST_F(MainWindowControls, ComboSelectionEventComesAfterTheChangeFromTheLoop) {
   click(*field, field->w() - 5, field->h() / 2);
   Fl_Window* list = openList();
   ASSERT_NE(list, nullptr);
+  scene.pump(50);  // the list is up and holds the pointer and keyboard
   EXPECT_EQ(list->y(), win().y() + field->y() + field->h());
   EXPECT_EQ(list->w(), field->w());
   // Second item ("chi"): rows are equally high, the list holds all three.

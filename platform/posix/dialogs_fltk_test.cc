@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -22,7 +23,7 @@
 namespace platform::fltk::testing {
 namespace {
 
-TEST(FileFilter, PairsBecomeFltkLinesWithCaselessPatterns) {
+TEST(FileFilter, PairsBecomeFltkLines) {
   struct Case {
     const char* what;
     const char* filter;  // GBK
@@ -31,10 +32,9 @@ TEST(FileFilter, PairsBecomeFltkLinesWithCaselessPatterns) {
   const Case cases[] = {
       {"the program's video filter",
        "视频文件（*.mkv,*.mp4,*.ts）| *.mkv;*.mp4;*.ts| 所有文件（*.*）|*.*||",
-       u8"视频文件（*.mkv,*.mp4,*.ts）\t*.{[mM][kK][vV],[mM][pP]4,[tT][sS]}\n所有文件（*.*）\t*"},
-      {"one pattern, no closing bars", "字幕|*.SRT", u8"字幕\t*.[sS][rR][tT]"},
-      {"a name pattern beside extensions", "Readme|readme*;*.txt",
-       u8"Readme\t{[rR][eE][aA][dD][mM][eE]*,*.[tT][xX][tT]}"},
+       u8"视频文件（*.mkv,*.mp4,*.ts）\t*.{mkv,mp4,ts}\n所有文件（*.*）\t*"},
+      {"one pattern, no closing bars", "字幕|*.SRT", u8"字幕\t*.SRT"},
+      {"a name pattern beside extensions", "Readme|readme*;*.txt", u8"Readme\t{readme*,*.txt}"},
       {"an empty pattern takes everything", "Any| ||", u8"Any\t*"},
       {"nothing", "", u8""},
   };
@@ -52,6 +52,17 @@ TEST(FileFilter, FltkMatchesThePatternsInEitherCase) {
   EXPECT_TRUE(fl_filename_match("b.Mp4", pattern.c_str()));
   EXPECT_FALSE(fl_filename_match("a.mkv.txt", pattern.c_str()));
   EXPECT_FALSE(fl_filename_match("mkv", pattern.c_str()));
+}
+
+template <class T>
+T* findChild(Fl_Group* g, const std::function<bool(T*)>& match = [](T*) { return true; }) {
+  for (int i = 0; i < g->children(); ++i) {
+    Fl_Widget* w = g->child(i);
+    if (auto* t = dynamic_cast<T*>(w); t && match(t)) return t;
+    if (Fl_Group* inner = w->as_group())
+      if (T* found = findChild<T>(inner, match)) return found;
+  }
+  return nullptr;
 }
 
 // Steps that run from the dialog's own loop, each once its window is up. A
@@ -75,7 +86,7 @@ class DialogScript {
       ADD_FAILURE() << "dialog step " << s->next_ << " never found its window, or a dialog stayed open";
       std::vector<Fl_Window*> shown;
       for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
-        if (w->modal() || w->non_modal()) shown.push_back(w);
+        if (w->modal() || w->non_modal() || findChild<Fl_File_Browser>(w)) shown.push_back(w);
       for (Fl_Window* w : shown) w->hide();
       return;
     }
@@ -85,17 +96,6 @@ class DialogScript {
   size_t next_ = 0;
   int ticks_ = 0;
 };
-
-template <class T>
-T* findChild(Fl_Group* g, const std::function<bool(T*)>& match = [](T*) { return true; }) {
-  for (int i = 0; i < g->children(); ++i) {
-    Fl_Widget* w = g->child(i);
-    if (auto* t = dynamic_cast<T*>(w); t && match(t)) return t;
-    if (Fl_Group* inner = w->as_group())
-      if (T* found = findChild<T>(inner, match)) return found;
-  }
-  return nullptr;
-}
 
 Fl_Button* buttonLabelled(Fl_Window* w, const char* utf8Label) {
   return w ? findChild<Fl_Button>(w, [&](Fl_Button* b) { return b->label() && std::strcmp(b->label(), utf8Label) == 0; })
@@ -195,10 +195,12 @@ class FileDialogs : public ::testing::Test {
       if (!w) return false;
       auto* list = findChild<Fl_File_Browser>(w);
       listed.clear();
-      for (int i = 1; i <= list->size(); ++i) listed.push_back(list->text(i));
+      for (int i = 1; i <= list->size(); ++i)
+        if (std::string name = list->text(i); name.back() != '/') listed.push_back(name);  // files, not folders
       if (auto* filters = findChild<Fl_Choice>(w, [](Fl_Choice* c) { return c->size() > 2; }))
         firstFilter = filters->text(0) ? filters->text(0) : "";
-      findChild<Fl_File_Input>(w)->value(name.c_str());
+      // The file field shows the folder; the user types the name after it.
+      findChild<Fl_File_Input>(w)->value((dir / name).string().c_str());
       Fl_Button* ok = findChild<Fl_Button>(w, [](Fl_Button* b) { return b->label() && !std::strcmp(b->label(), "OK"); });
       ok->do_callback();
       return true;
@@ -209,7 +211,8 @@ class FileDialogs : public ::testing::Test {
     return [] {
       Fl_Window* w = chooserWindow();
       if (!w) return false;
-      w->hide();
+      findChild<Fl_Button>(w, [](Fl_Button* b) { return b->label() && !std::strcmp(b->label(), "Cancel"); })
+          ->do_callback();
       return true;
     };
   }
@@ -228,6 +231,7 @@ TEST_F(FileDialogs, AChosenFileComesBackAsGbkAndItsFolderBecomesCurrent) {
   EXPECT_EQ(*chosen, gbk((dir / u(u8"视频.MKV")).string()));
   EXPECT_EQ(currentDirectory(), gbk(dir.string()));
   // The first filter, in either case, with its description.
+  std::sort(listed.begin(), listed.end());
   EXPECT_EQ(listed, (std::vector<std::string>{"b.mp4", u(u8"视频.MKV")}));
   EXPECT_EQ(firstFilter.rfind(u(u8"视频文件"), 0), 0u) << firstFilter;
 }

@@ -145,8 +145,12 @@ TEST_F(PathBoxDrops, WhatTheSourceOffersDecidesWhetherFilesCanBeDropped) {
   EXPECT_EQ(video.files, "");
 }
 
-TEST(RealDrag, AFileDraggedFromAnotherProgramReachesTheBoxUnderThePointer) {
-  if (!onPrivateDisplay(false)) return;
+// A real drag from another program, on a display of its own, without and
+// with a window manager.
+class RealDrag : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RealDrag, AFileDraggedFromAnotherProgramReachesTheBoxUnderThePointer) {
+  if (!onPrivateDisplay(GetParam())) return;
   LayoutScene scene;
   scene.open(kMain);
   RecordingSink video;
@@ -165,12 +169,15 @@ TEST(RealDrag, AFileDraggedFromAnotherProgramReachesTheBoxUnderThePointer) {
   steps.insert(steps.end(), {"sleep", "0.2", "mouseup", "1"});
   steps.insert(steps.begin(), "xdotool");
   ChildProcess pointer(steps);
-  EXPECT_TRUE(scene.pumpUntil([&] { return !video.files.empty(); }, 10000));
+  EXPECT_TRUE(scene.pumpUntil([&] { return !video.files.empty(); }, 10000)) << source.output() << pointer.output();
   EXPECT_EQ(video.files, std::string("/srv/字幕.srt") + '\0');
   EXPECT_EQ(scene.api.readText({kMain, kVideoPath}, rt::edit::Content), "");
   scene.pumpUntil([&] { return source.wait(0).has_value(); }, 3000);
   EXPECT_EQ(source.output(), "dropped\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, RealDrag, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Openbox" : "NoWindowManager"; });
 
 }  // namespace
 }  // namespace platform::fltk::testing

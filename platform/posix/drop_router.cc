@@ -161,9 +161,6 @@ int DropRouter::handle(Fl_Window& window, int event) {
       leaveCurrent();
       [[fallthrough]];
     case FL_DND_DRAG: {
-      // The release and the data must come back to the window, not to the
-      // widget that happened to be under the pointer before.
-      Fl::belowmouse(&window);
       NativeHandle target = targetAt(window, Fl::event_x(), Fl::event_y());
       if (target != current_) {
         leaveCurrent();
@@ -185,6 +182,8 @@ int DropRouter::handle(Fl_Window& window, int event) {
         released_ = current_;
         current_ = 0;
         accepted_ = false;
+        // FLTK hands the dropped data to the widget below the mouse.
+        Fl::belowmouse(&window);
         return 1;
       }
       leaveCurrent();
@@ -241,8 +240,29 @@ int watchXdndEnter(void* event, void* data) {
   return 0;  // FLTK goes on with the message
 }
 
+// Drag events go to the router before FLTK picks a widget for them: FLTK
+// would send the release to whatever widget the pointer entered last (the
+// drag source ungrabs the pointer before it drops), and drag leave events
+// never reach a window of their own.
+int dispatchEvent(int event, Fl_Window* window) {
+  bool drag = event == FL_DND_ENTER || event == FL_DND_DRAG || event == FL_DND_LEAVE || event == FL_DND_RELEASE;
+  if (drag && window) {
+    FltkBackend& b = backend();
+    FltkControl* c = b.controlOfWidget(window);
+    if (c && c->host().kind() == rt::Kind::Window) {
+      bool blocked = !c->isEnabled() || (Fl::modal() && Fl::modal() != window);
+      if (blocked) return event == FL_DND_LEAVE ? b.drops().handle(*window, event) : 0;
+      return b.drops().handle(*window, event);
+    }
+  }
+  return Fl::handle_(event, window);
+}
+
 }  // namespace
 
-void DropRouter::watchDragTypes() { Fl::add_system_handler(watchXdndEnter, this); }
+void DropRouter::watchDragTypes() {
+  Fl::add_system_handler(watchXdndEnter, this);
+  Fl::event_dispatch(dispatchEvent);
+}
 
 }  // namespace platform::fltk

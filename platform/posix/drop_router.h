@@ -57,7 +57,8 @@ class DropRouter {
   // drop.
   int handle(Fl_Window& window, int event);
 
-  // Watches XdndEnter messages for the types the source offers.
+  // Takes FLTK's drag events for the program's windows, and watches
+  // XdndEnter messages for the types the source offers.
   void watchDragTypes();
   void setOfferedTypes(std::optional<std::vector<std::string>> types) { offered_ = std::move(types); }
 

@@ -5,7 +5,6 @@
 #include "platform/posix/fltk_dialogs.h"
 #include "platform/posix/fltk_style.h"
 
-#include <cctype>
 #include <vector>
 
 // FLTK after the system's headers: through X11 it defines Bool and Font.
@@ -33,30 +32,14 @@ std::vector<std::string_view> split(std::string_view s, char separator) {
   }
 }
 
-// Every ASCII letter as a class of both cases: "mkv" -> "[mM][kK][vV]".
-std::string caseless(std::string_view pattern) {
-  std::string out;
-  for (char ch : pattern) {
-    auto u = static_cast<unsigned char>(ch);
-    if (std::isalpha(u)) {
-      out += '[';
-      out += static_cast<char>(std::tolower(u));
-      out += static_cast<char>(std::toupper(u));
-      out += ']';
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
-
 std::string joined(const std::vector<std::string>& parts) {
   std::string out;
   for (size_t i = 0; i < parts.size(); ++i) out += (i ? "," : "") + parts[i];
   return parts.size() == 1 ? out : "{" + out + "}";
 }
 
-// One pattern list ("*.mkv;*.mp4") in FLTK's form.
+// One pattern list ("*.mkv;*.mp4") in FLTK's form. FLTK matches file
+// names in either case, as the system's dialog does.
 std::string fltkPattern(std::string_view patterns) {
   std::vector<std::string> extensions, others;
   for (std::string_view p : split(patterns, ';')) {
@@ -66,9 +49,9 @@ std::string fltkPattern(std::string_view patterns) {
     if (p == "*.*" || p == "*") return "*";
     bool plainExtension = p.size() > 2 && p.substr(0, 2) == "*." && p.find_first_of("*?[{", 2) == std::string_view::npos;
     if (plainExtension)
-      extensions.push_back(caseless(p.substr(2)));
+      extensions.emplace_back(p.substr(2));
     else
-      others.push_back(caseless(p));
+      others.emplace_back(p);
   }
   if (others.empty() && extensions.empty()) return "*";
   if (others.empty()) return "*." + joined(extensions);
@@ -114,6 +97,10 @@ std::optional<std::string> showFileDialog(const FileDialogRequest& request) {
   for (;;) {
     if (chooser.show() != 0 || !chooser.filename() || !*chooser.filename()) return std::nullopt;
     std::string path = toGbk(chooser.filename());
+    // A folder is no file to open: the dialog was left without a choice.
+    if (path.back() == '/') return std::nullopt;
+    // A name typed without its folder is in the folder the dialog shows.
+    if (path.front() != '/') path = toGbk(chooser.directory() ? chooser.directory() : directory.c_str()) + '/' + path;
     auto cut = path.find_last_of('/');
     std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
     bool missingFile = !request.save && request.fileMustExist && !fileExists(path);

@@ -115,7 +115,7 @@ void FltkBackend::postQuit(int) {
     std::lock_guard lock(mutex_);
     queue_.push_back({nullptr, true});
   }
-  Fl::awake();
+  wake();
 }
 
 void FltkBackend::post(std::function<void()> task) {
@@ -123,7 +123,12 @@ void FltkBackend::post(std::function<void()> task) {
     std::lock_guard lock(mutex_);
     queue_.push_back({std::move(task), false});
   }
-  Fl::awake();
+  wake();
+}
+
+void FltkBackend::wake() {
+  // Before initialise() there is no loop to wake, and no pipe to do it with.
+  if (initialised_) Fl::awake();
 }
 
 void FltkBackend::send(std::function<void()> task) {

@@ -44,17 +44,26 @@ target_link_libraries(muxbrisk_ui_native
 target_link_options(muxbrisk_ui_native INTERFACE "LINKER:--undefined=_ZN8platform9uiBackendEv")
 
 # The suites drive real widgets on the X display of the test run (make test
-# starts Xvfb); window-manager and real drag cases start displays of their own.
+# starts Xvfb), reading pixels and taking the input focus, so they own the
+# display while they run; window-manager and real drag cases start displays
+# of their own.
 add_executable(muxbrisk_xdnd_test_source ${_posix}/xdnd_test_source.cc)
 target_link_libraries(muxbrisk_xdnd_test_source PRIVATE ${MUXBRISK_X11_LIBRARY})
 
 muxbrisk_add_test(muxbrisk_fltk_test
-  SOURCES ${_posix}/fltk_test_support.cc ${_posix}/backend_fltk_test.cc ${_posix}/layout_fltk_test.cc
+  SOURCES ${_posix}/fltk_test_support.cc ${_posix}/simulated_input.cc ${_posix}/backend_fltk_test.cc ${_posix}/layout_fltk_test.cc
           ${_posix}/controls_fltk_test.cc ${_posix}/drop_fltk_test.cc ${_posix}/dialogs_fltk_test.cc
   LIBS muxbrisk_ui_native muxbrisk_layouts muxbrisk_runtime muxbrisk_platform_native ${MUXBRISK_FLTK_LIBRARY}
-       ${MUXBRISK_FLTK_X_LIBRARIES} Fontconfig::Fontconfig)
+       ${MUXBRISK_FLTK_X_LIBRARIES} Fontconfig::Fontconfig
+  PROPERTIES RESOURCE_LOCK display)
 add_dependencies(muxbrisk_fltk_test muxbrisk_xdnd_test_source)
 target_include_directories(muxbrisk_fltk_test SYSTEM PRIVATE ${MUXBRISK_FLTK_INCLUDE})
 target_compile_definitions(muxbrisk_fltk_test PRIVATE
   MUXBRISK_HANDLERS_FILE="${CMAKE_SOURCE_DIR}/app/handlers.txt"
   MUXBRISK_XDND_SOURCE="$<TARGET_FILE:muxbrisk_xdnd_test_source>")
+
+# Pictures of the real program's windows for the README (tools/screenshots.sh).
+add_executable(muxbrisk_screenshots ${_posix}/screenshots_main.cc ${_posix}/simulated_input.cc)
+target_include_directories(muxbrisk_screenshots SYSTEM PRIVATE ${MUXBRISK_FLTK_INCLUDE})
+target_link_libraries(muxbrisk_screenshots PRIVATE muxbrisk_app muxbrisk_ui_native ${MUXBRISK_FLTK_LIBRARY}
+  ${MUXBRISK_FLTK_X_LIBRARIES} Fontconfig::Fontconfig)

@@ -5,6 +5,7 @@
 // kind of value as on Windows and a stale handle finds nothing. The message
 // loop runs FLTK's own (Fl::wait) for input, drawing and timers; work posted
 // from other threads waits in a queue and wakes the loop with Fl::awake.
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -87,10 +88,11 @@ class FltkBackend final : public UiBackend {
     bool quit = false;
   };
   std::optional<Item> takeItem(bool includeQuit);
+  void wake();
   static void runPostedInNestedLoop(void* self);
 
   std::thread::id uiThread_;
-  bool initialised_ = false;
+  std::atomic<bool> initialised_{false};
   std::mutex mutex_;
   std::deque<Item> queue_;
   int nestedLoops_ = 0;

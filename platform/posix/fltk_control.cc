@@ -13,6 +13,8 @@ void controlCallback(Fl_Widget* w, void*) {
 
 FltkControl::FltkControl(FltkBackend& backend, ControlHost& host, FltkControl* parent, int controlId)
     : backend_(backend), host_(host), parent_(parent), controlId_(controlId) {
+  // The window outlives its components: they are destroyed before it.
+  window_ = parent ? parent->topWindow() : static_cast<FltkWindow*>(this);
   const auto& u = host.unit();
   left_ = u.left;
   top_ = u.top;
@@ -26,11 +28,20 @@ FltkControl::~FltkControl() {
   backend_.revokeDrop(handle_);
   backend_.removeControl(this);
   if (!widget_) return;
-  if (Fl::focus() == widget_ || (Fl::focus() && widget_->contains(Fl::focus()))) Fl::focus(nullptr);
   // The widget may be inside a callback right now: it is cut off from this
   // control and from its parent at once, and deleted from the loop.
   widget_->user_data(nullptr);
-  if (Fl_Group* g = widget_->parent()) g->remove(widget_);
+  if (Fl::focus() && widget_->contains(Fl::focus())) Fl::focus(nullptr);
+  if (Fl::belowmouse() && widget_->contains(Fl::belowmouse())) Fl::belowmouse(nullptr);
+  if (Fl::pushed() && widget_->contains(Fl::pushed())) Fl::pushed(nullptr);
+  if (Fl_Group* g = widget_->parent()) {
+    g->remove(widget_);
+    g->redraw();  // a control made again leaves no picture of the old one
+  }
+  if (Fl_Window* w = widget_->as_window())
+    w->hide();
+  else
+    widget_->clear_visible();  // gone with its window: no focus moves while it goes
   Fl::delete_widget(widget_);
 }
 
@@ -129,11 +140,6 @@ void FltkControl::focus() {
   if (widget_) widget_->take_focus();
 }
 
-FltkWindow* FltkControl::topWindow() {
-  FltkControl* c = this;
-  while (c->parent_) c = c->parent_;
-  return static_cast<FltkWindow*>(c);
-}
 
 void FltkControl::reparent(FltkControl& group) {
   parent_ = &group;

@@ -46,7 +46,7 @@ class FltkControl : public NativeControl {
   Fl_Widget* widget() const { return widget_; }
   int controlId() const { return controlId_; }
   // The top-level window this control belongs to (itself for a window).
-  FltkWindow* topWindow();
+  FltkWindow* topWindow() const { return window_; }
 
   // Window coordinates of the origin of this control's client area, where
   // its children's rectangles start.
@@ -75,6 +75,7 @@ class FltkControl : public NativeControl {
   FltkBackend& backend_;
   ControlHost& host_;
   FltkControl* parent_;
+  FltkWindow* window_;
   int controlId_;
   NativeHandle handle_;
   Fl_Widget* widget_ = nullptr;

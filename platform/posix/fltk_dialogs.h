@@ -22,8 +22,8 @@ std::optional<std::string> showFileDialog(const FileDialogRequest& request);
 
 // A filter of description and pattern pairs separated by vertical bars
 // ("Video|*.mkv;*.MP4|All|*.*||", GBK) in FLTK's form: one "description\t
-// pattern" line per pair (UTF-8), patterns as "*.{mkv,mp4}" with every letter
-// matched in either case ("[mM][kK][vV]"); "*.*" matches every file.
+// pattern" line per pair (UTF-8), patterns as "*.{mkv,MP4}" (FLTK matches
+// them in either case); "*.*" matches every file.
 std::string fltkFilter(std::string_view gbkFilter);
 
 }  // namespace platform::fltk

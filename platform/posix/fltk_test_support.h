@@ -15,6 +15,7 @@
 
 #include "platform/posix/fltk_backend.h"
 #include "platform/posix/fltk_control.h"
+#include "platform/posix/simulated_input.h"
 #include "runtime/frame/app_interface.h"
 #include "runtime/frame/runtime.h"
 
@@ -73,14 +74,6 @@ class LayoutScene {
   rt::ProgramDescription program_;
   rt::RuntimeScope scope_;
 };
-
-// User actions, delivered to FLTK as the X event loop would deliver them.
-// Coordinates are window coordinates of the widget's window.
-void click(Fl_Widget& w, int dx = -1, int dy = -1);
-void clickAt(Fl_Window& window, int x, int y);
-void moveTo(Fl_Window& window, int x, int y);
-void typeText(Fl_Window& window, const std::string& utf8);
-void pressKey(Fl_Window& window, int key, int state = 0);
 
 // The colour on screen at a window point, after drawing.
 std::array<uint8_t, 3> pixelAt(Fl_Window& window, int x, int y);

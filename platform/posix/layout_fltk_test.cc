@@ -116,6 +116,14 @@ TEST_F(MainWindowLayout, ColoursOfTheTemplateAreDrawn) {
   // The window and group background: the system's button face.
   Fl_Widget* page = scene.widget({kMain, kMainPage});
   EXPECT_EQ(pixelAt(win(), page->x() + 4, page->y() + page->h() - 4), rgb(0xF0F0F0));
+  // Borders: the sunken client edge of a path box, the thin line of the
+  // command box; the template view has none.
+  Fl_Widget* path = scene.widget({kMain, kVideoPath});
+  EXPECT_EQ(pixelAt(win(), path->x(), path->y() + 5), rgb(0x7A7A7A));
+  EXPECT_EQ(pixelAt(win(), path->x() + 1, path->y() + 5), rgb(0xFFFFFF));
+  Fl_Widget* command = scene.widget({kMain, kCommandEdit});
+  EXPECT_EQ(pixelAt(win(), command->x(), command->y() + 5), rgb(0x646464));
+  EXPECT_EQ(pixelAt(win(), view->x(), view->y() + view->h() - 3), rgb(0xECF4F4));
 }
 
 TEST_F(MainWindowLayout, ReadOnlyBoxesTakeNoTypingAndMultiLineBoxesScroll) {

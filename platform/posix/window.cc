@@ -43,10 +43,7 @@ bool isUserInput(int event) {
     case FL_KEYBOARD:
     case FL_KEYUP:
     case FL_SHORTCUT:
-    case FL_MOUSEWHEEL:
-    case FL_DND_ENTER:
-    case FL_DND_DRAG:
-    case FL_DND_RELEASE: return true;
+    case FL_MOUSEWHEEL: return true;
     default: return false;
   }
 }
@@ -56,8 +53,9 @@ int WindowWidget::handle(int event) {
   if (!owner) return Fl_Double_Window::handle(event);
   // A window disabled by a modal one takes no input, but keeps its look.
   if (!owner->isEnabled() && isUserInput(event)) return event == FL_PUSH || event == FL_KEYBOARD;
-  int dropAnswer = owner->backend().drops().handle(*this, event);
-  if (dropAnswer >= 0) return dropAnswer;
+  // The data of a drop (drag events are routed before they get here).
+  if (event == FL_PASTE)
+    if (int used = owner->backend().drops().handle(*this, event); used >= 0) return used;
   switch (event) {
     case FL_KEYBOARD:
       if (Fl::event_key() == FL_Tab && !Fl::event_state(FL_CTRL | FL_ALT | FL_META)) {

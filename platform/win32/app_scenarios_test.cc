@@ -22,14 +22,14 @@ namespace {
 using namespace app::main_ids;
 namespace fs = std::filesystem;
 
-class AppScenarioTest : public ::testing::Test {
+class Win32AppScenario : public ::testing::Test {
  protected:
-  AppScenarioTest() {
+  Win32AppScenario() {
     dir_ = fs::temp_directory_path() / ("muxbrisk-win32-app-" + std::to_string(GetCurrentProcessId()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
-  ~AppScenarioTest() override {
+  ~Win32AppScenario() override {
     std::error_code ignored;
     fs::current_path(fs::temp_directory_path(), ignored);
     fs::remove_all(dir_, ignored);
@@ -105,7 +105,7 @@ class AppScenarioTest : public ::testing::Test {
   rt::Runtime* runtime_ = nullptr;
 };
 
-TEST_F(AppScenarioTest, FirstStartWritesTheDefaultFileAndJobSelectionSwitchesTheGroups) {
+TEST_F(Win32AppScenario, FirstStartWritesTheDefaultFileAndJobSelectionSwitchesTheGroups) {
   bool coverEnabled = true, subtitleEnabled = false;
   std::string written;
   const int code = session([&] {
@@ -122,7 +122,7 @@ TEST_F(AppScenarioTest, FirstStartWritesTheDefaultFileAndJobSelectionSwitchesThe
   EXPECT_NE(readFile(dir_ / "data.ini").find("now=1"), std::string::npos);
 }
 
-TEST_F(AppScenarioTest, PickedAndTypedInputsComposeTheCommand) {
+TEST_F(Win32AppScenario, PickedAndTypedInputsComposeTheCommand) {
   const std::wstring video = file(L"\x7535\x5F71.mp4"), subtitle = file(L"\x5B57\x5E55.srt");
   std::wstring command, shownVideo;
   session([&] {
@@ -152,7 +152,7 @@ TEST_F(AppScenarioTest, PickedAndTypedInputsComposeTheCommand) {
                          L"-metadata:s:s:0 title=\"\x7B80\x4F53\" " + output);
 }
 
-TEST_F(AppScenarioTest, FilesDraggedFromAnotherProgramFillThePathBox) {
+TEST_F(Win32AppScenario, FilesDraggedFromAnotherProgramFillThePathBox) {
   const std::wstring video = file(L"\x89C6\x9891 1.mkv");
   std::wstring shown;
   session([&] {
@@ -182,7 +182,7 @@ TEST_F(AppScenarioTest, FilesDraggedFromAnotherProgramFillThePathBox) {
   EXPECT_EQ(shown, video);
 }
 
-TEST_F(AppScenarioTest, AlwaysOnTopGoesThroughTheDeclaredUser32Functions) {
+TEST_F(Win32AppScenario, AlwaysOnTopGoesThroughTheDeclaredUser32Functions) {
   bool topMost = false, settingsShown = false;
   session([&] {
     click(settingsToggleButton);
@@ -196,7 +196,7 @@ TEST_F(AppScenarioTest, AlwaysOnTopGoesThroughTheDeclaredUser32Functions) {
 
 // Pictures of the running program for a person to look at; skipped unless
 // MUXBRISK_SCREENSHOT_DIR names a folder.
-TEST_F(AppScenarioTest, Screenshots) {
+TEST_F(Win32AppScenario, Screenshots) {
   const std::string dir = screenshotDir();
   if (dir.empty()) GTEST_SKIP() << "MUXBRISK_SCREENSHOT_DIR is not set";
   session([&] {

@@ -29,6 +29,7 @@ class ComboBox final : public Win32Control {
     COMBOBOXINFO info{};
     info.cbSize = sizeof info;
     if (GetComboBoxInfo(hwnd_, &info)) {
+      edit_ = info.hwndItem;
       bindPart(info.hwndItem);
       bindPart(info.hwndList);
     }
@@ -123,6 +124,8 @@ class ComboBox final : public Win32Control {
     // The handler runs from the loop, after the control has taken the new
     // selection.
     if (code == CBN_SELCHANGE) PostMessageW(GetAncestor(hwnd_, GA_ROOT), kComboSelected, 0, reinterpret_cast<LPARAM>(hwnd_));
+    // The length limit of the edit field counts bytes of the text.
+    if (code == CBN_EDITCHANGE) limitToBytes(editField(), host_.intProp(MaxLength));
   }
 
   void onComboSelected() override { host_.raiseEvent(0); }
@@ -160,7 +163,10 @@ class ComboBox final : public Win32Control {
     SendMessageW(hwnd_, CB_SETITEMHEIGHT, 0, height);
   }
 
+  HWND editField() const { return edit_ ? edit_ : hwnd_; }
+
   int baseItemHeight_ = 0;
+  HWND edit_ = nullptr;  // the edit field of the two types that have one
 };
 
 }  // namespace

@@ -33,7 +33,7 @@ bool invisibleKind(rt::Kind k) {
   return k == rt::Kind::Timer || k == rt::Kind::CommonDlg || k == rt::Kind::DropTarget;
 }
 
-class ControlsTest : public LayoutsTest {
+class Win32Controls : public LayoutsTest {
  protected:
   HWND parentOf(const lt::Window& w, const lt::Unit& u) {
     if (u.parent == 0) return windowHwnd(w.id);
@@ -43,7 +43,7 @@ class ControlsTest : public LayoutsTest {
   }
 };
 
-TEST_F(ControlsTest, EveryComponentIsItsNativeControlInTemplateOrder) {
+TEST_F(Win32Controls, EveryComponentIsItsNativeControlInTemplateOrder) {
   for (const auto& w : lt::windows()) {
     SCOPED_TRACE(w.name);
     open(w.id);
@@ -79,7 +79,7 @@ TEST_F(ControlsTest, EveryComponentIsItsNativeControlInTemplateOrder) {
   }
 }
 
-TEST_F(ControlsTest, SiblingsStackInTemplateOrder) {
+TEST_F(Win32Controls, SiblingsStackInTemplateOrder) {
   const auto& w = windowTable(kMainWindow);
   open(w.id);
   std::vector<HWND> parents{windowHwnd(w.id)};
@@ -94,7 +94,7 @@ TEST_F(ControlsTest, SiblingsStackInTemplateOrder) {
   }
 }
 
-TEST_F(ControlsTest, TabbingFollowsTemplateOrderThroughTheGroupBoxes) {
+TEST_F(Win32Controls, TabbingFollowsTemplateOrderThroughTheGroupBoxes) {
   const auto& w = windowTable(kMainWindow);
   open(w.id);
   // Depth first over the parents in template order: what a user reaches
@@ -116,7 +116,7 @@ TEST_F(ControlsTest, TabbingFollowsTemplateOrderThroughTheGroupBoxes) {
   EXPECT_EQ(GetNextDlgTabItem(top, actual.back(), FALSE), expected.front());
 }
 
-TEST_F(ControlsTest, WindowStylesFollowTheBorderStyle) {
+TEST_F(Win32Controls, WindowStylesFollowTheBorderStyle) {
   struct Case {
     rt::Id window;
     bool clientEdge;
@@ -147,7 +147,7 @@ TEST_F(ControlsTest, WindowStylesFollowTheBorderStyle) {
   }
 }
 
-TEST_F(ControlsTest, FontsComeFromTheStoredLogFontWithTheSystemsCharacterSet) {
+TEST_F(Win32Controls, FontsComeFromTheStoredLogFontWithTheSystemsCharacterSet) {
   open(kMainWindow);
   struct Case {
     const char* name;
@@ -199,7 +199,7 @@ std::vector<uint32_t> glyphPixels(HFONT font, wchar_t ch) {
   return pixels;
 }
 
-TEST_F(ControlsTest, ChineseTextHasGlyphsInEveryFontKind) {
+TEST_F(Win32Controls, ChineseTextHasGlyphsInEveryFontKind) {
   open(kMainWindow);
   for (const char* name : {"audio1TitleEdit", "videoPathEdit", "videoVarLabel", "jobCombo"}) {
     SCOPED_TRACE(name);
@@ -211,7 +211,7 @@ TEST_F(ControlsTest, ChineseTextHasGlyphsInEveryFontKind) {
   }
 }
 
-TEST_F(ControlsTest, TextsAndListsShowTheTemplateContents) {
+TEST_F(Win32Controls, TextsAndListsShowTheTemplateContents) {
   open(kMainWindow);
   EXPECT_EQ(textOf(hwnd("audio1TitleEdit")), L"\"\x82F1\x8BED\"");
   EXPECT_EQ(textOf(hwnd("audio2TitleEdit")), L"\"\x56FD\x8BED\"");
@@ -228,7 +228,7 @@ TEST_F(ControlsTest, TextsAndListsShowTheTemplateContents) {
   EXPECT_STREQ(item, L"chi");
 }
 
-TEST_F(ControlsTest, EditStylesComeFromTheirProperties) {
+TEST_F(Win32Controls, EditStylesComeFromTheirProperties) {
   open(kMainWindow);
   struct Case {
     const char* name;
@@ -259,7 +259,7 @@ COLORREF brushColour(LRESULT brush) {
   return lb.lbColor;
 }
 
-TEST_F(ControlsTest, ColoursReachTheControlsThroughTheirGroupBoxes) {
+TEST_F(Win32Controls, ColoursReachTheControlsThroughTheirGroupBoxes) {
   open(kMainWindow);
   HWND view = hwnd("templateView");
   HDC dc = CreateCompatibleDC(nullptr);

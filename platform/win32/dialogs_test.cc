@@ -35,9 +35,9 @@ std::vector<std::wstring> childTexts(HWND dialog) {
   return texts;
 }
 
-class DialogsTest : public LayoutsTest {};
+class Win32Dialogs : public LayoutsTest {};
 
-TEST_F(DialogsTest, MessageBoxShowsTheTextAndAnswersWithThePressedButton) {
+TEST_F(Win32Dialogs, MessageBoxShowsTheTextAndAnswersWithThePressedButton) {
   open(kMainWindow);
   HWND main = windowHwnd(kMainWindow);
   bool found = false, mainDisabled = false;
@@ -60,7 +60,7 @@ TEST_F(DialogsTest, MessageBoxShowsTheTextAndAnswersWithThePressedButton) {
   EXPECT_TRUE(IsWindowEnabled(main));
 }
 
-class FileDialogTest : public DialogsTest {
+class Win32FileDialog : public Win32Dialogs {
  protected:
   void SetUp() override {
     wchar_t temp[MAX_PATH];
@@ -121,7 +121,7 @@ class FileDialogTest : public DialogsTest {
   std::wstring firstType_;
 };
 
-TEST_F(FileDialogTest, OpenDialogPicksAFileAndMakesItsFolderCurrent) {
+TEST_F(Win32FileDialog, OpenDialogPicksAFileAndMakesItsFolderCurrent) {
   auto user = answer(L"\x89C6\x9891 \x4E00.mkv");
   auto picked = backend().openFileDialog(request());
   user.join();
@@ -134,7 +134,7 @@ TEST_F(FileDialogTest, OpenDialogPicksAFileAndMakesItsFolderCurrent) {
   EXPECT_EQ(gbkToWide(currentDirectory()), dir_);
 }
 
-TEST_F(FileDialogTest, NoChangeOfDirectoryKeepsTheCurrentOne) {
+TEST_F(Win32FileDialog, NoChangeOfDirectoryKeepsTheCurrentOne) {
   auto r = request();
   r.noChangeDir = true;
   auto user = answer(L"b.txt");
@@ -145,7 +145,7 @@ TEST_F(FileDialogTest, NoChangeOfDirectoryKeepsTheCurrentOne) {
   EXPECT_EQ(gbkToWide(currentDirectory()), startDir_);
 }
 
-TEST_F(FileDialogTest, CancelGivesNothing) {
+TEST_F(Win32FileDialog, CancelGivesNothing) {
   auto user = answer(L"");
   auto picked = backend().openFileDialog(request());
   user.join();

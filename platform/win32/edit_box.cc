@@ -38,14 +38,14 @@ class EditBox final : public Win32Control {
     applyFont(Font);
     applyLimit();
     if (mode == 2) applyPasswordChar();
-    SetWindowTextW(hwnd_, gbkToWide(host_.textProp(Content)).c_str());
+    setText();
     applySelection();
     return true;
   }
 
   bool apply(int index) override {
     switch (index) {
-      case Content: SetWindowTextW(hwnd_, gbkToWide(host_.textProp(Content)).c_str()); return false;
+      case Content: setText(); return false;
       case TextColor:
       case BackColor: InvalidateRect(hwnd_, nullptr, TRUE); return false;
       case Font: applyFont(Font); return false;
@@ -81,7 +81,18 @@ class EditBox final : public Win32Control {
 
   HBRUSH onCtlColor(HDC dc) override { return paintColours(dc, TextColor, BackColor, GetSysColor(COLOR_WINDOW)); }
 
+  // The length limit counts bytes of what the user enters; the program's
+  // own text is shown as it is.
+  void onCommand(int code) override {
+    if (code == EN_CHANGE && !settingText_) limitToBytes(hwnd_, host_.intProp(MaxLength));
+  }
+
  private:
+  void setText() {
+    settingText_ = true;
+    SetWindowTextW(hwnd_, gbkToWide(host_.textProp(Content)).c_str());
+    settingText_ = false;
+  }
   void applyLimit() {
     const int limit = host_.intProp(MaxLength);
     SendMessageW(hwnd_, EM_SETLIMITTEXT, limit > 0 ? static_cast<WPARAM>(limit) : 0, 0);
@@ -99,6 +110,8 @@ class EditBox final : public Win32Control {
     SendMessageW(hwnd_, EM_SETSEL, static_cast<WPARAM>(from), static_cast<LPARAM>(to));
     SendMessageW(hwnd_, EM_SCROLLCARET, 0, 0);
   }
+
+  bool settingText_ = false;
 };
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-class EventsTest : public LayoutsTest {
+class Win32Events : public LayoutsTest {
  protected:
   void SetUp() override {
     open(kMainWindow);
@@ -21,7 +21,7 @@ class EventsTest : public LayoutsTest {
   void click(const char* name) { SendMessageW(hwnd(name), BM_CLICK, 0, 0); }
 };
 
-TEST_F(EventsTest, ButtonsOnNestedGroupBoxesReachTheirHandlers) {
+TEST_F(Win32Events, ButtonsOnNestedGroupBoxesReachTheirHandlers) {
   // runButton lies on mainPage; helpCloseButton on helpPage.
   click("runButton");
   click("helpCloseButton");
@@ -29,7 +29,7 @@ TEST_F(EventsTest, ButtonsOnNestedGroupBoxesReachTheirHandlers) {
   EXPECT_EQ(g_log, (Log{"onRun", "onHelpClose", "onGenerate"}));
 }
 
-TEST_F(EventsTest, CheckBoxHandlerSeesTheNewTick) {
+TEST_F(Win32Events, CheckBoxHandlerSeesTheNewTick) {
   std::vector<int> seen;
   g_hooks["onAutoCloseClicked"] = [&] { seen.push_back(api.readInt(ref("autoCloseCheck"), rt::check::Checked)); };
   click("autoCloseCheck");  // on settingsGroup, on mainPage
@@ -42,7 +42,7 @@ TEST_F(EventsTest, CheckBoxHandlerSeesTheNewTick) {
   EXPECT_EQ(seen.size(), 2u);
 }
 
-TEST_F(EventsTest, ComboSelectionEventComesFromTheLoopWithTheNewIndex) {
+TEST_F(Win32Events, ComboSelectionEventComesFromTheLoopWithTheNewIndex) {
   std::vector<int> seen;
   g_hooks["onAudio1LangSelected"] = [&] { seen.push_back(api.readInt(ref("audio1LangCombo"), rt::combo::CurrentIndex)); };
   HWND combo = hwnd("audio1LangCombo");
@@ -67,7 +67,7 @@ TEST_F(EventsTest, ComboSelectionEventComesFromTheLoopWithTheNewIndex) {
   EXPECT_EQ(api.readInt(ref("audio1LangCombo"), rt::combo::CurrentIndex), -1);
 }
 
-TEST_F(EventsTest, ComboItemsAddedAndClearedByTheProgram) {
+TEST_F(Win32Events, ComboItemsAddedAndClearedByTheProgram) {
   auto& combo = *runtime().openWindow(kMainWindow)->find(unitNamed("jobCombo").id)->native();
   EXPECT_EQ(combo.comboAdd("0 添加封面", 7), 0);
   EXPECT_EQ(combo.comboAdd("1 添加单字幕", 0), 1);
@@ -84,7 +84,7 @@ TEST_F(EventsTest, ComboItemsAddedAndClearedByTheProgram) {
   EXPECT_EQ(api.readInt(ref("jobCombo"), rt::combo::CurrentIndex), -1);
 }
 
-TEST_F(EventsTest, EditTextCrossesAsGbkBothWays) {
+TEST_F(Win32Events, EditTextCrossesAsGbkBothWays) {
   HWND edit = hwnd("videoPathEdit");
   SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"D:\\\x89C6\x9891\\a b.mkv"));
   EXPECT_EQ(api.readText(ref("videoPathEdit"), rt::edit::Content), "D:\\视频\\a b.mkv");
@@ -97,7 +97,25 @@ TEST_F(EventsTest, EditTextCrossesAsGbkBothWays) {
   EXPECT_EQ(textOf(edit), L"\xD83D\xDE00.mkv");
 }
 
-TEST_F(EventsTest, SelectionPositionsCountGbkBytes) {
+TEST_F(Win32Events, LengthLimitsCountGbkBytesOfWhatTheUserTypes) {
+  auto typeInto = [](HWND edit, const std::wstring& text) {
+    for (wchar_t c : text) SendMessageW(edit, WM_CHAR, c, 1);
+  };
+  // The language lists take 6 bytes: three Chinese characters.
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(GetComboBoxInfo(hwnd("audio1LangCombo"), &info));
+  typeInto(info.hwndItem, L"\x4E2D\x6587\x4E2D\x6587");
+  EXPECT_EQ(api.readText(ref("audio1LangCombo"), rt::combo::Content), "中文中");
+  api.writeInt(ref("videoPathEdit"), rt::edit::MaxLength, 5);
+  typeInto(hwnd("videoPathEdit"), L"a\x4E2D" L"b\x4E2D");
+  EXPECT_EQ(api.readText(ref("videoPathEdit"), rt::edit::Content), "a中b");
+  // The program's own text is not cut.
+  api.writeText(ref("videoPathEdit"), rt::edit::Content, "D:\\视频\\a.mkv");
+  EXPECT_EQ(api.readText(ref("videoPathEdit"), rt::edit::Content), "D:\\视频\\a.mkv");
+}
+
+TEST_F(Win32Events, SelectionPositionsCountGbkBytes) {
   HWND edit = hwnd("audio1TitleEdit");  // "英语" in quotes: 1 + 4 + 1 bytes
   SendMessageW(edit, EM_SETSEL, 1, 3);
   EXPECT_EQ(api.readInt(ref("audio1TitleEdit"), rt::edit::SelectionStart), 1);
@@ -111,7 +129,7 @@ TEST_F(EventsTest, SelectionPositionsCountGbkBytes) {
   EXPECT_EQ(to, 4u);
 }
 
-TEST_F(EventsTest, VisibleAndDisabledFollowTheGroupBoxes) {
+TEST_F(Win32Events, VisibleAndDisabledFollowTheGroupBoxes) {
   HWND edit = hwnd("audio1TitleEdit");
   EXPECT_TRUE(api.readBool(ref("audio1TitleEdit"), rt::common::Visible));
   api.writeBool(ref("tracksGroup"), rt::common::Visible, false);
@@ -133,7 +151,7 @@ TEST_F(EventsTest, VisibleAndDisabledFollowTheGroupBoxes) {
   EXPECT_EQ(api.readInt(ref("audio1TitleEdit"), rt::common::Top), 21);
 }
 
-TEST_F(EventsTest, TabKeyMovesTheFocusThroughTheLoop) {
+TEST_F(Win32Events, TabKeyMovesTheFocusThroughTheLoop) {
   HWND first = hwnd("videoPickButton"), next = hwnd("videoPathEdit");
   SetForegroundWindow(windowHwnd(kMainWindow));
   SetFocus(first);
@@ -144,7 +162,7 @@ TEST_F(EventsTest, TabKeyMovesTheFocusThroughTheLoop) {
   EXPECT_EQ(GetFocus(), next);
 }
 
-TEST_F(EventsTest, PictureButtonsClickAndToggle) {
+TEST_F(Win32Events, PictureButtonsClickAndToggle) {
   std::vector<int> seen;
   g_hooks["onSettingsToggle"] = [&] { seen.push_back(api.readInt(ref("settingsToggleButton"), rt::picbtn::Checked)); };
   click("settingsToggleButton");
@@ -161,7 +179,7 @@ TEST_F(EventsTest, PictureButtonsClickAndToggle) {
   EXPECT_FALSE(api.readBool(ref("helpButton"), rt::picbtn::Checked));
 }
 
-TEST_F(EventsTest, TimerTicksUntilItsIntervalIsZero) {
+TEST_F(Win32Events, TimerTicksUntilItsIntervalIsZero) {
   open(kDownloadWindow);
   auto ticks = [] { return std::count(g_log.begin(), g_log.end(), "onProgressTick"); };
   ASSERT_TRUE(pumpUntil([&] { return ticks() >= 3; }, 5000)) << "ticks: " << ticks();
@@ -173,7 +191,7 @@ TEST_F(EventsTest, TimerTicksUntilItsIntervalIsZero) {
   EXPECT_TRUE(pumpUntil([&] { return ticks() > stopped; }, 5000));
 }
 
-TEST_F(EventsTest, ProgressBarShowsThePositionInsideItsRange) {
+TEST_F(Win32Events, ProgressBarShowsThePositionInsideItsRange) {
   open(kDownloadWindow);
   HWND bar = hwnd("progressBar");
   auto shown = [&] { return static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0)); };
@@ -191,7 +209,7 @@ TEST_F(EventsTest, ProgressBarShowsThePositionInsideItsRange) {
   EXPECT_EQ(shown(), 60);
 }
 
-TEST_F(EventsTest, AStyleChangeMakesTheControlAgainInItsPlace) {
+TEST_F(Win32Events, AStyleChangeMakesTheControlAgainInItsPlace) {
   HWND before = hwnd("commandEdit");
   HWND next = GetWindow(before, GW_HWNDNEXT);
   const int controlId = GetDlgCtrlID(before);
@@ -207,7 +225,7 @@ TEST_F(EventsTest, AStyleChangeMakesTheControlAgainInItsPlace) {
   EXPECT_EQ(textOf(after), L"ffmpeg");
 }
 
-TEST_F(EventsTest, CloseBoxClosesTheWindow) {
+TEST_F(Win32Events, CloseBoxClosesTheWindow) {
   open(kReminderWindow);
   HWND reminder = windowHwnd(kReminderWindow);
   SendMessageW(reminder, WM_SYSCOMMAND, SC_CLOSE, 0);

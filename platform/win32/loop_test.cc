@@ -2,6 +2,7 @@
 // quit message after the last window, nested loops of modal windows.
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 #include "platform/ui.h"
@@ -11,9 +12,28 @@
 namespace platform::win32::testing {
 namespace {
 
-class LoopTest : public LayoutsTest {};
+class Win32Loop : public LayoutsTest {};
+class Win32LoopDeathTest : public LayoutsTest {};
 
-TEST_F(LoopTest, PostedWorkRunsOnTheUserInterfaceThreadAndClosingTheLastWindowEndsTheLoop) {
+DWORD g_uiThread = 0;
+
+void reportExitThread(int32_t) {
+  std::fprintf(stderr, "exit routine on the %s thread\n", GetCurrentThreadId() == g_uiThread ? "ui" : "other");
+}
+
+TEST_F(Win32LoopDeathTest, EndProgramFromAnotherThreadEndsThroughTheUserInterfaceThread) {
+  EXPECT_EXIT(
+      {
+        open(kMainWindow);
+        g_uiThread = GetCurrentThreadId();
+        api.registerExitRoutine(reportExitThread);
+        std::thread([] { rt::runtime().endProgram(7); }).detach();
+        runtime().runMessageLoop();
+      },
+      ::testing::ExitedWithCode(7), "exit routine on the ui thread");
+}
+
+TEST_F(Win32Loop, PostedWorkRunsOnTheUserInterfaceThreadAndClosingTheLastWindowEndsTheLoop) {
   open(kMainWindow);
   const DWORD uiThread = GetCurrentThreadId();
   std::atomic<DWORD> ranOn{0};
@@ -30,7 +50,7 @@ TEST_F(LoopTest, PostedWorkRunsOnTheUserInterfaceThreadAndClosingTheLastWindowEn
   EXPECT_FALSE(runtime().anyWindowOpen());
 }
 
-TEST_F(LoopTest, SentWorkWaitsForTheUserInterfaceThread) {
+TEST_F(Win32Loop, SentWorkWaitsForTheUserInterfaceThread) {
   open(kMainWindow);
   std::atomic<bool> sent{false};
   DWORD ranOn = 0;
@@ -43,7 +63,7 @@ TEST_F(LoopTest, SentWorkWaitsForTheUserInterfaceThread) {
   EXPECT_EQ(ranOn, GetCurrentThreadId());
 }
 
-TEST_F(LoopTest, HiddenOwnerIsAnInvisibleToolWindowThatOwnsWindowsWithoutTaskbarButton) {
+TEST_F(Win32Loop, HiddenOwnerIsAnInvisibleToolWindowThatOwnsWindowsWithoutTaskbarButton) {
   HWND owner = toHwnd(runtime().hiddenOwner());
   ASSERT_TRUE(IsWindow(owner));
   EXPECT_FALSE(IsWindowVisible(owner));
@@ -60,7 +80,7 @@ TEST_F(LoopTest, HiddenOwnerIsAnInvisibleToolWindowThatOwnsWindowsWithoutTaskbar
   EXPECT_EQ(ownerSeen, owner);
 }
 
-TEST_F(LoopTest, ModalWindowDisablesTheOthersUntilItCloses) {
+TEST_F(Win32Loop, ModalWindowDisablesTheOthersUntilItCloses) {
   open(kMainWindow);
   HWND main = windowHwnd(kMainWindow);
   bool mainEnabledDuringModal = true;

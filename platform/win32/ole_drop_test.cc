@@ -85,7 +85,7 @@ std::string wideBytes(const std::wstring& w) {
   return std::string(reinterpret_cast<const char*>(w.c_str()), (w.size() + 1) * sizeof(wchar_t));
 }
 
-class DropTest : public LayoutsTest {
+class Win32Drop : public LayoutsTest {
  protected:
   void SetUp() override {
     wchar_t temp[MAX_PATH];
@@ -139,7 +139,7 @@ class DropTest : public LayoutsTest {
   std::vector<std::wstring> files_;
 };
 
-TEST_F(DropTest, ShellFilesArriveAsGbkPathsAndTheDropAnswersFailure) {
+TEST_F(Win32Drop, ShellFilesArriveAsGbkPathsAndTheDropAnswersFailure) {
   open(kMainWindow);
   RecordingSink sink;
   IDataObject* data = shellData(3);
@@ -163,7 +163,7 @@ TEST_F(DropTest, ShellFilesArriveAsGbkPathsAndTheDropAnswersFailure) {
   data->Release();
 }
 
-TEST_F(DropTest, TextAndUrlArriveAsGbkAndHtmlAsItsUtf8Text) {
+TEST_F(Win32Drop, TextAndUrlArriveAsGbkAndHtmlAsItsUtf8Text) {
   BytesDataObject data;
   const std::string html = "Version:0.9\r\nStartHTML:0\r\n<b>\xE8\x8B\xB1\xC2\xA0x</b>";
   data.formats[CF_TEXT] = std::string("ansi\0", 5);
@@ -186,7 +186,7 @@ TEST_F(DropTest, TextAndUrlArriveAsGbkAndHtmlAsItsUtf8Text) {
   EXPECT_EQ(OleDropData(&ansi).get(DropFormat::Text), "plain");
 }
 
-TEST_F(DropTest, ARegistrationPerWindow) {
+TEST_F(Win32Drop, ARegistrationPerWindow) {
   open(kMainWindow);
   RecordingSink sink;
   const NativeHandle edit = toHandle(hwnd("videoPathEdit"));
@@ -197,7 +197,7 @@ TEST_F(DropTest, ARegistrationPerWindow) {
   EXPECT_FALSE(backend().registerDrop(0, sink));
 }
 
-TEST_F(DropTest, FilesDraggedFromAnotherProgramLandOnThePathBox) {
+TEST_F(Win32Drop, FilesDraggedFromAnotherProgramLandOnThePathBox) {
   open(kMainWindow);
   RecordingSink sink;
   HWND edit = hwnd("videoPathEdit");  // on the main page, a group box

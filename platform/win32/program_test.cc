@@ -58,7 +58,7 @@ std::vector<std::string> importedLibraries(const std::string& image) {
   return names;
 }
 
-TEST(ProgramTest, OneGuiExecutableThatNeedsOnlySystemLibraries) {
+TEST(Win32Program, OneGuiExecutableThatNeedsOnlySystemLibraries) {
   const std::string image = readBytes(hostPath(MUXBRISK_PROGRAM));
   ASSERT_GT(image.size(), 1000u);
   IMAGE_DOS_HEADER dos{};
@@ -78,7 +78,7 @@ TEST(ProgramTest, OneGuiExecutableThatNeedsOnlySystemLibraries) {
   }
 }
 
-TEST(ProgramTest, CarriesItsIconAndVersion) {
+TEST(Win32Program, CarriesItsIconAndVersion) {
   const std::wstring exe = hostPath(MUXBRISK_PROGRAM);
   EXPECT_GE(ExtractIconExW(exe.c_str(), -1, nullptr, nullptr, 0), 1u);
   DWORD ignored = 0;
@@ -118,7 +118,7 @@ HWND mainWindowOf(DWORD process) {
   return found.window;
 }
 
-TEST(ProgramTest, FirstStartInAnEmptyFolderWritesDataIniAndClosingEndsWithZero) {
+TEST(Win32Program, FirstStartInAnEmptyFolderWritesDataIniAndClosingEndsWithZero) {
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
   const fs::path dir = fs::path(temp) / (L"muxbrisk-exe-" + std::to_wstring(GetCurrentProcessId()));

@@ -7,7 +7,7 @@
 namespace platform::win32::testing {
 namespace {
 
-class ScreenshotTest : public LayoutsTest {
+class Win32Screenshots : public LayoutsTest {
  protected:
   void SetUp() override {
     dir_ = screenshotDir();
@@ -19,7 +19,7 @@ class ScreenshotTest : public LayoutsTest {
   std::string dir_;
 };
 
-TEST_F(ScreenshotTest, ThreeWindows) {
+TEST_F(Win32Screenshots, ThreeWindows) {
   open(kMainWindow);
   // The working page as the program shows it after start: the help page and
   // the settings are put away, a job is chosen and its command shown.

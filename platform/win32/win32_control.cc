@@ -130,6 +130,22 @@ int byteOffsetOfWide(const std::wstring& wide, int wideOffset) {
   return static_cast<int>(wideToGbk(std::wstring_view(wide).substr(0, static_cast<size_t>(wideOffset))).size());
 }
 
+void limitToBytes(HWND edit, int limit) {
+  if (limit <= 0) return;
+  const std::wstring text = wideWindowText(edit);
+  if (wideToGbk(text).size() <= static_cast<size_t>(limit)) return;
+  size_t keep = 0, bytes = 0;
+  while (keep < text.size()) {
+    const size_t step = IS_HIGH_SURROGATE(text[keep]) && keep + 1 < text.size() ? 2 : 1;
+    const size_t size = wideToGbk(std::wstring_view(text).substr(keep, step)).size();
+    if (bytes + size > static_cast<size_t>(limit)) break;
+    bytes += size;
+    keep += step;
+  }
+  SetWindowTextW(edit, text.substr(0, keep).c_str());
+  SendMessageW(edit, EM_SETSEL, keep, keep);
+}
+
 std::wstring wideWindowText(HWND hwnd) {
   std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
   text.resize(static_cast<size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));

@@ -91,6 +91,11 @@ DWORD borderExStyle(int border, DWORD& style);
 // application counts GBK bytes.
 int wideOffsetOfByte(const std::string& gbk, int byteOffset);
 int byteOffsetOfWide(const std::wstring& wide, int wideOffset);
+// Cuts the text of an edit field to its first whole characters that fit in
+// `limit` GBK bytes, with the caret after them; nothing for a limit of 0 or a
+// text that fits. The system's own limit counts UTF-16 units instead.
+void limitToBytes(HWND edit, int limit);
+
 // The text of a window, as the system holds it and as GBK.
 std::wstring wideWindowText(HWND hwnd);
 std::string windowText(HWND hwnd);

@@ -123,7 +123,7 @@ std::vector<uint8_t> optionsBlock() {
   return rt::writeTemplateBlock(block);
 }
 
-TEST(WindowOptionsTest, EachOptionShapesTheNativeWindow) {
+TEST(Win32WindowOptions, EachOptionShapesTheNativeWindow) {
   static const std::vector<uint8_t> block = optionsBlock();
   rt::ProgramDescription program;
   program.templateBlock = block;
