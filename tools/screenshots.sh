@@ -31,5 +31,7 @@ export DISPLAY=":$(tr -d '\n' <"$tmp/display")"
 HOME=$tmp XDG_CONFIG_HOME=$tmp XDG_CACHE_HOME=$tmp openbox --sm-disable 2>/dev/null &
 pids+=($!)
 for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.05; done
+# openbox announces itself a little before it handles new windows.
+sleep 1
 
 "$build/platform/muxbrisk_screenshots" "$out"

@@ -99,7 +99,7 @@ void LayoutScene::open(rt::Id id) {
   ASSERT_TRUE(runtime().loadWindow(id, nullptr, false));
   Fl_Window* w = window(id);
   ASSERT_NE(w, nullptr);
-  ASSERT_TRUE(pumpUntil([&] { return mapped(*w) && !w->damage(); }))
+  ASSERT_TRUE(pumpUntil([&] { return mapped(*w) && !w->damage(); }, 10000))
       << "window not drawn: shown " << w->shown() << ", mapped " << mapped(*w) << ", damage " << int(w->damage());
   pump(30);
   calls.clear();
@@ -157,7 +157,6 @@ std::array<uint8_t, 3> rgb(uint32_t c) {
 }
 
 std::string gbk(const std::string& text) { return utf8ToGbk(text); }
-std::string utf8(const std::string& text) { return gbkToUtf8(text); }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
   std::vector<std::string> env;
@@ -257,26 +256,42 @@ std::string ChildProcess::readLine(int milliseconds) {
 
 namespace {
 
-// Waits until a window manager has announced itself on `display`.
+// Waits until a window manager manages windows on `display`. openbox
+// announces itself before it handles map requests, and drops the ones that
+// come in between: a probe window is mapped until it really shows.
 bool waitForWindowManager(const std::string& display) {
   Display* d = XOpenDisplay(display.c_str());
   if (!d) return false;
   Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-  bool found = false;
-  for (int i = 0; i < 500 && !found; ++i) {
+  auto announced = [&] {
     Atom type;
     int format;
     unsigned long count = 0, rest = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &rest,
-                           &data) == Success &&
-        data && count == 1)
-      found = true;
+    bool yes = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                                  &rest, &data) == Success &&
+               data && count == 1;
     if (data) XFree(data);
-    if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return yes;
+  };
+  bool ready = false;
+  for (int i = 0; i < 500 && !announced(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (announced()) {
+    Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+    for (int attempt = 0; attempt < 50 && !ready; ++attempt) {
+      XMapWindow(d, probe);
+      XSync(d, False);
+      for (int i = 0; i < 20 && !ready; ++i) {
+        XWindowAttributes a;
+        ready = XGetWindowAttributes(d, probe, &a) && a.map_state == IsViewable;
+        if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+    XDestroyWindow(d, probe);
+    XSync(d, False);
   }
   XCloseDisplay(d);
-  return found;
+  return ready;
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ constexpr rt::Id kVideoPath = 0x16010030, kCoverPath = 0x1601002b, kAudio1Path =
                  kVideoPick = 0x1601002f, kRunButton = 0x1601001b, kJobCombo = 0x16010032,
                  kCommandEdit = 0x16010033, kTemplateView = 0x1601003e, kHelpText = 0x16010a1b,
                  kMainPage = 0x16010016, kHelpPage = 0x16010a1a, kTracksGroup = 0x16010900,
-                 kSettingsGroup = 0x16010901, kAudio1LangCombo = 0x16010903, kAudio1TitleEdit = 0x16010905,
-                 kAudio1LangLabel = 0x16010902, kVideoVarLabel = 0x1601095e, kUpdateReminderCheck = 0x16010a53,
+                 kAudio1LangCombo = 0x16010903, kAudio1TitleEdit = 0x16010905,
+                 kVideoVarLabel = 0x1601095e, kUpdateReminderCheck = 0x16010a53,
                  kSettingsToggle = 0x16010921, kHelpButton = 0x16010a1f, kVideoDirEdit = 0x16010026,
                  kHelpClose = 0x16010a24, kVersionEdit = 0x16010a52, kProgressBar = 0x16010a73,
                  kProgressTimer = 0x16010a72, kYesButton = 0x16010a39;
@@ -111,6 +111,5 @@ class ChildProcess {
 // literals give the UTF-8 that FLTK and the file system see.
 inline std::string u(std::u8string_view s) { return std::string(s.begin(), s.end()); }
 std::string gbk(const std::string& utf8);
-std::string utf8(const std::string& gbk);
 
 }  // namespace platform::fltk::testing
