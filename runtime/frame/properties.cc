@@ -147,10 +147,10 @@ ValueRecord readProperty(Id window, Id component, int32_t index, int32_t subInde
     }
   }
   if (!t.live) rt.reportError(0, "读取组件属性时发现指定窗口尚未载入", window, component);
-  const PropertySpec* spec = findProperty(t.live->kindInfo(), index);
-  if (!spec) rt.reportError(11, "所提供参数的数据类型不符合要求", window, component);
+  const PropertySpec* property = findProperty(t.live->kindInfo(), index);
+  if (!property) rt.reportError(11, "所提供参数的数据类型不符合要求", window, component);
   PropValue v = t.live->currentProp(index);
-  switch (spec->type) {
+  switch (property->type) {
     case PropType::Boolean: return ValueRecord::ofBool(std::get<int32_t>(v) == 1);
     case PropType::Text: return ValueRecord::ofPointer(newText(std::get<std::string>(v)), type::Text);
     case PropType::Font: return fontSubProperty(std::get<FontValue>(v), subIndex);
@@ -204,10 +204,10 @@ void writeProperty(Id window, Id component, int32_t index, int32_t subIndex, uin
   }
   if (!t.live) rt.reportError(0, "修改组件属性时发现指定窗口尚未载入", window, component);
   Component& c = *t.live;
-  const PropertySpec* spec = findProperty(c.kindInfo(), index);
-  if (!spec) rt.reportError(11, "所提供参数的数据类型不符合要求", window, component);
+  const PropertySpec* property = findProperty(c.kindInfo(), index);
+  if (!property) rt.reportError(11, "所提供参数的数据类型不符合要求", window, component);
   PropValue v;
-  switch (spec->type) {
+  switch (property->type) {
     case PropType::Text: v = textOf(pointer); break;
     case PropType::Font: v = changeFont(std::get<FontValue>(c.currentProp(index)), subIndex, low, high); break;
     case PropType::Items: v = itemsFromBytes(bytesOf(pointer)); break;

@@ -81,9 +81,9 @@ PropValue normaliseWrite(const KindInfo& kind, int index, PropValue v) {
     default:
       break;
   }
-  const PropertySpec* spec = findProperty(kind, index);
-  if (!spec) return v;
-  if (spec->type == PropType::Boolean) {
+  const PropertySpec* property = findProperty(kind, index);
+  if (!property) return v;
+  if (property->type == PropType::Boolean) {
     *n = *n != 0;
   } else if (kind.kind == Kind::Timer && index == timer::Interval) {
     *n = std::max(*n, 0);
