@@ -62,6 +62,15 @@ target_compile_definitions(muxbrisk_fltk_test PRIVATE
   MUXBRISK_HANDLERS_FILE="${CMAKE_SOURCE_DIR}/app/handlers.txt"
   MUXBRISK_XDND_SOURCE="$<TARGET_FILE:muxbrisk_xdnd_test_source>")
 
+# The real program on the real widgets, through its main user scenarios.
+muxbrisk_add_test(muxbrisk_fltk_app_test
+  SOURCES ${_posix}/fltk_test_support.cc ${_posix}/simulated_input.cc ${_posix}/app_scenarios_fltk_test.cc
+  LIBS muxbrisk_app muxbrisk_ui_native ${MUXBRISK_FLTK_LIBRARY} ${MUXBRISK_FLTK_X_LIBRARIES} Fontconfig::Fontconfig
+  PROPERTIES RESOURCE_LOCK display)
+target_include_directories(muxbrisk_fltk_app_test SYSTEM PRIVATE ${MUXBRISK_FLTK_INCLUDE})
+target_compile_definitions(muxbrisk_fltk_app_test PRIVATE
+  MUXBRISK_HANDLERS_FILE="${CMAKE_SOURCE_DIR}/app/handlers.txt")
+
 # Pictures of the real program's windows for the README (tools/screenshots.sh).
 add_executable(muxbrisk_screenshots ${_posix}/screenshots_main.cc ${_posix}/simulated_input.cc)
 target_include_directories(muxbrisk_screenshots SYSTEM PRIVATE ${MUXBRISK_FLTK_INCLUDE})

@@ -1,0 +1,273 @@
+// The real program on the real widgets: Muxbrisk starts from a directory of
+// the test's own, a user works its main window through FLTK's own event
+// handling (clicks, keys, a dropped file), and the results are read back
+// from the widgets and from data.ini.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "app/app.h"
+#include "app/ids.h"
+#include "app/program.h"
+#include "platform/environment.h"
+#include "platform/posix/fltk_backend.h"
+#include "platform/posix/fltk_control.h"
+#include "platform/posix/fltk_test_support.h"
+#include "platform/posix/simulated_input.h"
+#include "runtime/frame/runtime.h"
+#include "runtime/services/ini_file.h"
+
+// FLTK after the system's headers: through X11 it defines Bool and Font.
+#include <FL/Fl.H>
+#include <FL/Fl_Browser.H>
+#include <FL/Fl_Text_Editor.H>
+#include <FL/x.H>
+
+namespace platform::fltk::testing {
+namespace {
+
+using namespace app::main_ids;
+using Clock = std::chrono::steady_clock;
+
+class AppScenarios : public ::testing::Test {
+ protected:
+  AppScenarios() {
+    auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = std::filesystem::temp_directory_path() /
+          ("muxbrisk-fltk-app-" + std::to_string(platform::processId())) / info->name();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    auto runtimeDir = dir / "runtime";
+    std::filesystem::create_directory(runtimeDir);
+    std::filesystem::permissions(runtimeDir, std::filesystem::perms::owner_all);
+    platform::setEnvironment("XDG_RUNTIME_DIR", runtimeDir.string());
+  }
+
+  ~AppScenarios() override {
+    finish();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir.parent_path(), ignored);
+  }
+
+  // Starts the program as its entry routine does, up to the message loop,
+  // and waits until the main window shows on the display.
+  void start() {
+    scope.emplace(app::muxbriskProgram(), (dir / "muxbrisk").string());
+    rt::Api api;
+    api.initialise();
+    app::initGlobals();
+    api.registerExitRoutine(app::releaseGlobals);
+    ASSERT_TRUE(api.loadStartupWindow(app::kMainWindow));
+    Fl_Window* w = &win();
+    ASSERT_TRUE(pumpUntil([&] { return mapped(*w) && !w->damage(); }, 10000)) << "main window not drawn";
+    pump(30);
+  }
+
+  // The user closes the main window; the exit routines run.
+  void finish() {
+    if (!scope) return;
+    if (auto* live = scope->get().openWindow(app::kMainWindow)) scope->get().closeWindow(*live);
+    pump();
+    EXPECT_EQ(scope->get().openWindow(app::kMainWindow), nullptr);
+    scope->get().exitSequence();
+    scope.reset();
+  }
+
+  static bool mapped(Fl_Window& w) {
+    if (!w.shown()) return false;
+    XWindowAttributes a;
+    return XGetWindowAttributes(fl_display, fl_xid(&w), &a) && a.map_state == IsViewable;
+  }
+
+  // Runs the loop's work: posted events, X events, timers, drawing.
+  void pump(int milliseconds = 0) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    auto& ui = backend();
+    do {
+      while (ui.hasPendingMessage()) ui.dispatchOne();
+      if (milliseconds > 0)
+        Fl::wait(0.005);
+      else
+        Fl::check();
+    } while (Clock::now() < deadline);
+    while (ui.hasPendingMessage()) ui.dispatchOne();
+  }
+
+  bool pumpUntil(const std::function<bool()>& done, int milliseconds = 3000) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!done()) {
+      if (Clock::now() > deadline) return false;
+      pump(5);
+    }
+    return true;
+  }
+
+  FltkControl* control(rt::Id id) {
+    auto* live = scope->get().openWindow(app::kMainWindow);
+    if (!live) return nullptr;
+    auto* c = live->find(id);
+    return c ? static_cast<FltkControl*>(c->native()) : nullptr;
+  }
+  Fl_Widget& widget(rt::Id id) {
+    FltkControl* c = control(id);
+    EXPECT_NE(c, nullptr) << id;
+    EXPECT_NE(c->widget(), nullptr) << id;
+    return *c->widget();
+  }
+  Fl_Window& win() { return *control(0)->widget()->as_window(); }
+  // What the user sees of a component: shown, all its parents included.
+  bool shown(rt::Id id) { return widget(id).visible_r(); }
+  // The text a widget holds, as the system keeps it (GBK).
+  std::string commandText() {
+    auto* editor = dynamic_cast<Fl_Text_Editor*>(&widget(commandEdit));
+    EXPECT_NE(editor, nullptr);
+    if (!editor) return {};
+    char* utf8 = editor->buffer()->text();
+    std::string text = gbk(utf8);
+    std::free(utf8);
+    return text;
+  }
+
+  void clickOn(rt::Id id) {
+    click(widget(id));
+    pump();
+  }
+
+  std::string configPath() const { return (dir / "data.ini").string(); }
+  std::string readConfig() const {
+    std::ifstream in(configPath(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string stored(const char* section, const char* key) const {
+    return rt::services::readConfigItem(configPath(), section, key);
+  }
+
+  // The twenty components a job's groups enable, by the state key they
+  // are stored under.
+  const std::vector<std::pair<std::string, rt::Id>> stateComponents = {
+      {"A+", videoPickButton},     {"A", videoPathEdit},      {"B+", coverPickButton},    {"B", coverPathEdit},
+      {"C+", audio1PickButton},    {"C", audio1PathEdit},     {"D+", audio2PickButton},   {"D", audio2PathEdit},
+      {"E+", subtitle1PickButton}, {"E", subtitle1PathEdit},  {"F+", subtitle2PickButton}, {"F", subtitle2PathEdit},
+      {"Y1+", audio1LangCombo},    {"Y1", audio1TitleEdit},   {"Y2+", audio2LangCombo},   {"Y2", audio2TitleEdit},
+      {"Z1+", subtitle1LangCombo}, {"Z1", subtitle1TitleEdit}, {"Z2+", subtitle2LangCombo}, {"Z2", subtitle2TitleEdit},
+  };
+
+  // Whether exactly the components of the groups `letters` are active.
+  void expectActiveGroups(const std::string& letters) {
+    for (const auto& [key, id] : stateComponents) {
+      std::string letter = key[0] == 'Y' ? (key[1] == '1' ? "C" : "D")
+                           : key[0] == 'Z' ? (key[1] == '1' ? "E" : "F")
+                                           : key.substr(0, 1);
+      EXPECT_EQ(widget(id).active() != 0, letters.find(letter) != std::string::npos) << key;
+    }
+  }
+
+  std::filesystem::path dir;
+  std::optional<rt::RuntimeScope> scope;
+};
+
+TEST_F(AppScenarios, FirstStartWritesTheFileAndShowsJobOneWithItsGroups) {
+  ASSERT_FALSE(std::filesystem::exists(configPath()));
+  start();
+  EXPECT_EQ(readConfig().size(), 2180u);
+  EXPECT_EQ(stored("当前选择", "now"), "1");
+  rt::Api api;
+  EXPECT_EQ(api.readInt({app::kMainWindow, jobCombo}, rt::combo::CurrentIndex), 1);
+  EXPECT_EQ(api.readText({app::kMainWindow, jobCombo}, rt::combo::Content), "1 添加单字幕");
+  expectActiveGroups("AE");
+  EXPECT_TRUE(shown(tracksGroup));
+  EXPECT_FALSE(shown(settingsGroup));
+  finish();
+  EXPECT_EQ(readConfig().size(), 2180u) << "closing rewrites nothing";
+}
+
+TEST_F(AppScenarios, CoverJobChosenInTheListComposesFromADropAndATypedPath) {
+  start();
+  // Open the job list with its drop button, point at the first job, click.
+  Fl_Widget& field = widget(jobCombo);
+  click(field, field.w() - 5, field.h() / 2);
+  Fl_Window* list = Fl::grab();
+  ASSERT_NE(list, nullptr) << "the job list did not open";
+  pump(30);
+  auto* rows = dynamic_cast<Fl_Browser*>(list->child(0));
+  ASSERT_NE(rows, nullptr);
+  int at = -1;
+  for (int y = 2; y < list->h() - 2 && at < 0; ++y) {
+    moveTo(*list, list->w() / 2, y);
+    if (rows->value() == 1) at = y;
+  }
+  ASSERT_GE(at, 0) << "the first job is not in the open list";
+  clickAt(*list, list->w() / 2, at);
+  EXPECT_EQ(Fl::grab(), nullptr);
+  pump();
+  rt::Api api;
+  EXPECT_EQ(api.readInt({app::kMainWindow, jobCombo}, rt::combo::CurrentIndex), 0);
+  expectActiveGroups("AB");
+  EXPECT_EQ(stored("当前选择", "now"), "0");
+  for (const auto& [key, id] : stateComponents) {
+    bool on = key == "A+" || key == "A" || key == "B+" || key == "B";
+    EXPECT_EQ(stored("当前状态", key.c_str()), on ? "1" : "0") << key;
+  }
+
+  // A file manager drops a video on its box.
+  Fl_Widget& video = widget(videoPathEdit);
+  int x = video.x() + video.w() / 2, y = video.y() + video.h() / 2;
+  Fl::e_x = x;
+  Fl::e_y = y;
+  Fl::e_x_root = win().x() + x;
+  Fl::e_y_root = win().y() + y;
+  Fl::handle(FL_DND_ENTER, &win());
+  Fl::handle(FL_DND_DRAG, &win());
+  ASSERT_TRUE(Fl::handle(FL_DND_RELEASE, &win())) << "the video box refused the drop";
+  std::string uri = "file:///tmp/%E8%A7%86%E9%A2%91/a.mkv\r\n";
+  Fl::e_text = uri.data();
+  Fl::e_length = static_cast<int>(uri.size());
+  Fl::belowmouse()->handle(FL_PASTE);
+  pump();
+  EXPECT_EQ(api.readText({app::kMainWindow, videoPathEdit}, rt::edit::Content), "/tmp/视频/a.mkv");
+
+  // The cover path is typed in.
+  clickOn(coverPathEdit);
+  typeText(win(), u(u8"/p/封面.jpg"));
+  pump();
+  clickOn(generateButton);
+  const std::string expected =
+      "ffmpeg -i /tmp/视频/a.mkv -i /p/封面.jpg -map 1 -map 0 -c copy -disposition:0 attached_pic -y "
+      "/tmp/视频/a_out.mkv";
+  EXPECT_EQ(commandText(), expected);
+  EXPECT_EQ(api.readText({app::kMainWindow, commandEdit}, rt::edit::Content), expected);
+}
+
+TEST_F(AppScenarios, SettingsSwitchAndVariableHintsShowAndStore) {
+  start();
+  ASSERT_EQ(stored("配置", "var"), "0");
+  clickOn(settingsToggleButton);
+  EXPECT_TRUE(shown(settingsGroup));
+  EXPECT_FALSE(shown(tracksGroup));
+  EXPECT_TRUE(shown(varHintCheck));
+  for (rt::Id label : app::kHintLabels) EXPECT_FALSE(shown(label)) << label;
+
+  clickOn(varHintCheck);
+  EXPECT_TRUE(rt::Api().readBool({app::kMainWindow, varHintCheck}, rt::check::Checked));
+  EXPECT_EQ(stored("配置", "var"), "1");
+  // The hints over the paths show at once; those over the tracks with them.
+  EXPECT_TRUE(shown(videoVarLabel));
+  EXPECT_FALSE(shown(subtitle2TitleVarLabel));
+
+  clickOn(settingsToggleButton);
+  EXPECT_FALSE(shown(settingsGroup));
+  EXPECT_TRUE(shown(tracksGroup));
+  for (rt::Id label : app::kHintLabels) EXPECT_TRUE(shown(label)) << label;
+}
+
+}  // namespace
+}  // namespace platform::fltk::testing
