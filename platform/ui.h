@@ -179,7 +179,8 @@ class UiBackend {
   // Thread-safe: runs `task` on the user-interface thread from the loop.
   virtual void post(std::function<void()> task) = 0;
   // Thread-safe: runs `task` on the user-interface thread and waits for it.
-  virtual void send(std::function<void()> task) = 0;
+  // By default the task is posted and the caller waits for it to finish.
+  virtual void send(std::function<void()> task);
   virtual bool onUiThread() const = 0;
 
   virtual int messageBox(const MessageBoxRequest& request) = 0;

@@ -100,23 +100,6 @@ void HeadlessBackend::post(std::function<void()> task) {
   cv_.notify_all();
 }
 
-void HeadlessBackend::send(std::function<void()> task) {
-  if (onUiThread()) {
-    task();
-    return;
-  }
-  std::mutex m;
-  std::condition_variable done;
-  bool finished = false;
-  post([&] {
-    task();
-    std::lock_guard lock(m);
-    finished = true;
-    done.notify_all();
-  });
-  std::unique_lock lock(m);
-  done.wait(lock, [&] { return finished; });
-}
 
 int HeadlessBackend::messageBox(const MessageBoxRequest& request) {
   int answer = mb::IdOk;

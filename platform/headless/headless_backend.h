@@ -39,7 +39,6 @@ class HeadlessBackend final : public UiBackend {
   void waitForMessage() override;
   void postQuit(int code) override;
   void post(std::function<void()> task) override;
-  void send(std::function<void()> task) override;
   bool onUiThread() const override { return std::this_thread::get_id() == uiThread_; }
 
   int messageBox(const MessageBoxRequest& request) override;

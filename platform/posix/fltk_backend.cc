@@ -131,23 +131,6 @@ void FltkBackend::wake() {
   if (initialised_) Fl::awake();
 }
 
-void FltkBackend::send(std::function<void()> task) {
-  if (onUiThread()) {
-    task();
-    return;
-  }
-  std::mutex m;
-  std::condition_variable done;
-  bool finished = false;
-  post([&] {
-    task();
-    std::lock_guard lock(m);
-    finished = true;
-    done.notify_all();
-  });
-  std::unique_lock lock(m);
-  done.wait(lock, [&] { return finished; });
-}
 
 void FltkBackend::runPostedInNestedLoop(void* self) {
   auto* b = static_cast<FltkBackend*>(self);
