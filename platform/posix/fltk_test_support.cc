@@ -303,8 +303,9 @@ bool onPrivateDisplay(bool windowManager) {
     ADD_FAILURE() << "pipe failed";
     return false;
   }
+  // -noreset: the server stays up between clients instead of resetting.
   ChildProcess xvfb({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten",
-                     "tcp"});
+                     "tcp", "-noreset"});
   close(fds[1]);
   std::string number;
   pollfd p{fds[0], POLLIN, 0};

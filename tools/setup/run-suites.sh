@@ -8,7 +8,9 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 jobs=${MUXBRISK_JOBS:-2}
-xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")
+# -noreset: without it the server resets whenever its last client leaves,
+# and a test that connects during the reset is refused.
+xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
 status=0
 summaries=()
 for kind in ${MUXBRISK_FAILED_BUILDS:-}; do
