@@ -34,7 +34,6 @@ namespace platform::fltk::testing {
 namespace {
 
 using namespace app::main_ids;
-using Clock = std::chrono::steady_clock;
 
 class AppScenarios : public ::testing::Test {
  protected:
@@ -86,27 +85,9 @@ class AppScenarios : public ::testing::Test {
     return XGetWindowAttributes(fl_display, fl_xid(&w), &a) && a.map_state == IsViewable;
   }
 
-  // Runs the loop's work: posted events, X events, timers, drawing.
-  void pump(int milliseconds = 0) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-    auto& ui = backend();
-    do {
-      while (ui.hasPendingMessage()) ui.dispatchOne();
-      if (milliseconds > 0)
-        Fl::wait(0.005);
-      else
-        Fl::check();
-    } while (Clock::now() < deadline);
-    while (ui.hasPendingMessage()) ui.dispatchOne();
-  }
-
+  void pump(int milliseconds = 0) { pumpEvents(milliseconds); }
   bool pumpUntil(const std::function<bool()>& done, int milliseconds = 3000) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!done()) {
-      if (Clock::now() > deadline) return false;
-      pump(5);
-    }
-    return true;
+    return pumpEventsUntil(done, milliseconds);
   }
 
   FltkControl* control(rt::Id id) {

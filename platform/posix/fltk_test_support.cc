@@ -122,7 +122,7 @@ Fl_Window* LayoutScene::window(rt::Id id) {
   return w ? w->as_window() : nullptr;
 }
 
-void LayoutScene::pump(int milliseconds) {
+void pumpEvents(int milliseconds) {
   auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
   auto& ui = backend();
   do {
@@ -135,13 +135,19 @@ void LayoutScene::pump(int milliseconds) {
   while (ui.hasPendingMessage()) ui.dispatchOne();
 }
 
-bool LayoutScene::pumpUntil(const std::function<bool()>& done, int milliseconds) {
+bool pumpEventsUntil(const std::function<bool()>& done, int milliseconds) {
   auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
   while (!done()) {
     if (Clock::now() > deadline) return false;
-    pump(5);
+    pumpEvents(5);
   }
   return true;
+}
+
+void LayoutScene::pump(int milliseconds) { pumpEvents(milliseconds); }
+
+bool LayoutScene::pumpUntil(const std::function<bool()>& done, int milliseconds) {
+  return pumpEventsUntil(done, milliseconds);
 }
 
 std::array<uint8_t, 3> pixelAt(Fl_Window& window, int x, int y) {

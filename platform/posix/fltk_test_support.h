@@ -23,6 +23,12 @@ namespace platform::fltk::testing {
 
 using rt::Ref;
 
+// Runs the loop's work for `milliseconds` (0: once): posted events, X
+// events, timers, drawing.
+void pumpEvents(int milliseconds = 0);
+// Runs the loop's work until `done` holds; false when time ran out first.
+bool pumpEventsUntil(const std::function<bool()>& done, int milliseconds = 3000);
+
 // Window and component ids of the layouts used by the suites.
 namespace ids {
 constexpr rt::Id kMain = 0x52010001, kReminder = 0x52010a35, kDownload = 0x52010a70;
