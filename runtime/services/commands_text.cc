@@ -93,23 +93,27 @@ void splitText(ValueRecord* r, int32_t argc, const ValueRecord* a) {
   *r = ValueRecord::ofPointer(block, type::Text | type::ArrayOf);
 }
 
+namespace {
+
+// The kinds that convert to numbers by value.
+bool convertsByValue(uint32_t t) {
+  return t == type::Byte || t == type::Short || t == type::Int || t == type::Bool || t == type::Int64 ||
+         t == type::Float || t == type::Double;
+}
+
+}  // namespace
+
 void toNumber(ValueRecord* r, int32_t argc, const ValueRecord* a) {
   Args args(argc, a);
   double value = 0;
   if (args.present(0)) {
     const ValueRecord& v = args[0];
-    switch (v.type) {
-      case type::Text: value = services::textToNumber(args.text(0)); break;
-      case type::Routine: value = static_cast<double>(reinterpret_cast<uintptr_t>(v.asPointer())); break;
-      case type::Byte:
-      case type::Short:
-      case type::Int:
-      case type::Bool:
-      case type::Int64:
-      case type::Float:
-      case type::Double: value = args.number(0); break;
-      default: break;
-    }
+    if (v.type == type::Text)
+      value = services::textToNumber(args.text(0));
+    else if (v.type == type::Routine)
+      value = static_cast<double>(reinterpret_cast<uintptr_t>(v.asPointer()));
+    else if (convertsByValue(v.type))
+      value = args.number(0);
   }
   setDouble(r, value);
 }
@@ -118,17 +122,10 @@ void toInteger(ValueRecord* r, int32_t argc, const ValueRecord* a) {
   Args args(argc, a);
   int32_t value = 0;
   if (args.present(0)) {
-    switch (args[0].type) {
-      case type::Text: value = services::textToInteger(args.text(0)); break;
-      case type::Byte:
-      case type::Short:
-      case type::Int:
-      case type::Bool:
-      case type::Int64:
-      case type::Float:
-      case type::Double: value = args.integer(0); break;
-      default: break;
-    }
+    if (args[0].type == type::Text)
+      value = services::textToInteger(args.text(0));
+    else if (convertsByValue(args[0].type))
+      value = args.integer(0);
   }
   setInt(r, value);
 }
