@@ -1,0 +1,23 @@
+// The one list of muxbrisk-cli's subcommands.
+#include "cli/command.h"
+
+namespace cli {
+
+namespace {
+
+int runVersion(const std::vector<std::string>& args) {
+  if (!args.empty()) return usageError("version", "takes no arguments");
+  out("Muxbrisk 1.0\n");
+  return kSuccess;
+}
+
+}  // namespace
+
+std::span<const Command> commands() {
+  static const Command kCommands[] = {
+      {"version", "print the program's version", "Usage: muxbrisk-cli version\n", runVersion},
+  };
+  return kCommands;
+}
+
+}  // namespace cli

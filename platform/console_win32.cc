@@ -1,0 +1,77 @@
+#include "platform/console.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+namespace platform {
+
+namespace {
+
+HANDLE handleOf(Stream stream) {
+  return GetStdHandle(stream == Stream::out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+}
+
+std::wstring utf8ToUtf16(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const int size = static_cast<int>(utf8.size());
+  const int count = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+  std::wstring out(static_cast<size_t>(count > 0 ? count : 0), L'\0');
+  if (count > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, out.data(), count);
+  return out;
+}
+
+std::string utf16ToUtf8(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  const int count = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(count > 0 ? count : 0), '\0');
+  if (count > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, out.data(), count, nullptr, nullptr);
+  return out;
+}
+
+void (*interruptHandler)() = nullptr;
+
+BOOL WINAPI onControl(DWORD kind) {
+  if (kind != CTRL_C_EVENT && kind != CTRL_BREAK_EVENT) return FALSE;
+  if (interruptHandler) interruptHandler();
+  return TRUE;
+}
+
+}  // namespace
+
+std::vector<std::string> consoleArguments(int, char**) {
+  std::vector<std::string> args;
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!wide) return args;
+  for (int i = 0; i < count; ++i) args.push_back(utf16ToUtf8(wide[i]));
+  LocalFree(wide);
+  return args;
+}
+
+bool isTerminal(Stream stream) {
+  DWORD mode = 0;
+  return GetConsoleMode(handleOf(stream), &mode) != 0;
+}
+
+void writeConsole(Stream stream, std::string_view utf8) {
+  HANDLE handle = handleOf(stream);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  DWORD done = 0;
+  if (isTerminal(stream)) {
+    const std::wstring wide = utf8ToUtf16(utf8);
+    WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &done, nullptr);
+    return;
+  }
+  while (!utf8.empty()) {
+    if (!WriteFile(handle, utf8.data(), static_cast<DWORD>(utf8.size()), &done, nullptr) || done == 0) return;
+    utf8.remove_prefix(done);
+  }
+}
+
+void onInterrupt(void (*handler)()) {
+  interruptHandler = handler;
+  SetConsoleCtrlHandler(onControl, TRUE);
+}
+
+}  // namespace platform
