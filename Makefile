@@ -5,7 +5,7 @@ export MUXBRISK_JOBS := $(JOBS)
 SETUP := tools/setup
 WIN_SYSROOT := build/win-sysroot
 
-.PHONY: all deps build windows win-sysroot test run clean
+.PHONY: all deps build host-tools windows win-sysroot test run dist clean
 
 all: build
 
@@ -19,7 +19,12 @@ build:
 win-sysroot:
 	bash $(SETUP)/win-sysroot.sh $(WIN_SYSROOT)
 
-windows: win-sysroot
+# The Windows build runs the layout compiler of the Linux build.
+host-tools:
+	cmake --preset linux
+	cmake --build --preset linux --target layoutc
+
+windows: win-sysroot host-tools
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
 
@@ -29,11 +34,17 @@ test: deps
 	@suites=; failed=; \
 	if $(MAKE) build; then suites=linux=build/linux; else failed=linux; fi; \
 	if $(MAKE) windows; then suites="$$suites windows=build/win"; else failed="$$failed windows"; fi; \
+	if $(MAKE) dist; then suites="$$suites dist=build/win"; else failed="$$failed dist"; fi; \
 	MUXBRISK_FAILED_BUILDS="$$failed" bash $(SETUP)/run-suites.sh $$suites
 
 # The program keeps data.ini beside itself, in build/linux/app/.
 run: deps build
 	./build/linux/app/muxbrisk
 
+# Release builds of both programs and the packages in dist/: the Windows zip
+# and the Debian package.
+dist: deps
+	bash packaging/make-dist.sh
+
 clean:
-	rm -rf build
+	rm -rf build dist

@@ -1,5 +1,6 @@
 #include "app/config.h"
 
+#include "platform/directories.h"
 #include "platform/path.h"
 #include "runtime/services/calls.h"
 
@@ -18,7 +19,24 @@ struct Section {
 
 }  // namespace
 
-std::string configPath() { return rt::svc::runDirectory() + platform::kPathSeparator + "data.ini"; }
+std::string configPathFor(const std::string& programDirectory) {
+  constexpr std::string_view kFileName = "data.ini";
+  if (platform::directoryIsWritable(programDirectory))
+    return programDirectory + platform::kPathSeparator + std::string(kFileName);
+  return platform::userConfigDirectory() + std::string(kFileName);
+}
+
+std::string configPath() {
+  // The place depends only on the folder, and the probe of a folder costs a
+  // file creation on Windows: remember the last answer.
+  static std::string lastDirectory, lastPath;
+  const std::string directory = rt::svc::runDirectory();
+  if (lastPath.empty() || directory != lastDirectory) {
+    lastPath = configPathFor(directory);
+    lastDirectory = directory;
+  }
+  return lastPath;
+}
 
 std::string defaultConfig() {
   const Section sections[] = {

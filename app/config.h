@@ -1,6 +1,6 @@
 #pragma once
-// data.ini: its place beside the executable, its default contents, and the
-// reads and writes of the handlers. Nothing of the file is cached: every
+// data.ini: its place, its default contents, and the reads and writes of the
+// handlers. Nothing of the file is cached: every
 // access goes to the file.
 #include <string>
 #include <string_view>
@@ -18,7 +18,13 @@ inline constexpr std::string_view commandNotes = "命令备注";
 inline constexpr std::string_view configuration = "配置";
 }  // namespace section
 
-// The run directory followed by the file name, rebuilt for every access.
+// Where data.ini lives for a program in `programDirectory`: beside the
+// program when that folder is writable (a portable copy, as unpacked or run
+// from its build folder), else in the user's configuration folder (an
+// installed copy, whose folder belongs to the system).
+std::string configPathFor(const std::string& programDirectory);
+
+// configPathFor the run directory.
 std::string configPath();
 
 // The contents written on first start: 2180 bytes, CR LF line ends.

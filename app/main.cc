@@ -1,4 +1,44 @@
-// Muxbrisk: the program starts here and never returns.
-#include "app/program.h"
+// Muxbrisk: the program starts here and, once its window is up, never
+// returns. `--help` says what it is and which data.ini it uses.
+#include <string>
+#include <vector>
 
-int main() { rt::runApplication(app::muxbriskProgram()); }
+#include "app/config.h"
+#include "app/program.h"
+#include "platform/console.h"
+#include "platform/encoding.h"
+#include "platform/files.h"
+#include "platform/path.h"
+
+namespace {
+
+std::string helpText() {
+  const std::string self = platform::moduleFileName();
+  const std::string directory = self.substr(0, self.rfind(platform::kPathSeparator));
+  // GBK like every narrow text of the program, converted once for the console.
+  return platform::gbkToUtf8(
+         "Usage: muxbrisk [--help]\n"
+         "\n"
+         "Muxbrisk composes and runs ffmpeg command lines for seven muxing jobs: a cover\n"
+         "picture, one or two subtitles, one or two audio tracks. Pick a job, fill in the\n"
+         "inputs, press 生成 to compose the command and 运行 to run it.\n"
+         "\n"
+         "Jobs, templates and choices are kept in:\n  " +
+         app::configPathFor(directory) +
+         "\n(beside the program when its folder is writable, else in the user's configuration\n"
+         "folder). Edit the templates there with any text editor.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args = platform::consoleArguments(argc, argv);
+  // Other arguments (such as a file dropped on the program's icon) are
+  // ignored, as they always were.
+  if (args.size() > 1 && (args[1] == "--help" || args[1] == "-h")) {
+    platform::attachParentConsole();
+    platform::writeConsole(platform::Stream::out, helpText());
+    return 0;
+  }
+  rt::runApplication(app::muxbriskProgram());
+}

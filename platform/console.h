@@ -24,6 +24,10 @@ bool isTerminal(Stream stream);
 // UTF-8 bytes.
 void writeConsole(Stream stream, std::string_view utf8);
 
+// A window program has no console of its own: this lets it write to the
+// console it was started from, if any (Windows; nothing to do on Linux).
+void attachParentConsole();
+
 // Calls `handler` (once per press, on a thread of the system's choice) when
 // the user presses Ctrl+C, instead of ending the process. The handler must
 // only set a flag or similar.

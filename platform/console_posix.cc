@@ -33,6 +33,8 @@ void writeConsole(Stream stream, std::string_view utf8) {
   }
 }
 
+void attachParentConsole() {}
+
 void onInterrupt(void (*handler)()) {
   interruptHandler = handler;
   struct sigaction action = {};

@@ -69,6 +69,19 @@ void writeConsole(Stream stream, std::string_view utf8) {
   }
 }
 
+void attachParentConsole() {
+  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  // Handles that were redirected stay as they are; missing ones go to the
+  // console now attached.
+  for (DWORD which : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    const HANDLE current = GetStdHandle(which);
+    if (current != nullptr && current != INVALID_HANDLE_VALUE) continue;
+    const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
+    if (console != INVALID_HANDLE_VALUE) SetStdHandle(which, console);
+  }
+}
+
 void onInterrupt(void (*handler)()) {
   interruptHandler = handler;
   SetConsoleCtrlHandler(onControl, TRUE);

@@ -42,7 +42,14 @@ std::string batchRunnerPath() {
   const std::string self = ownExecutable();
   const size_t slash = self.rfind('/');
   if (slash == std::string::npos) return {};
-  return findExecutable(self.substr(0, slash + 1) + kBatchRunnerName);
+  const std::string programDir = self.substr(0, slash + 1);
+  // Beside the program in a build or portable folder; an installed program
+  // in .../bin finds it in .../lib/muxbrisk/.
+  for (const std::string& candidate : {programDir + kBatchRunnerName,
+                                       programDir + "../lib/muxbrisk/" + kBatchRunnerName}) {
+    if (std::string found = findExecutable(candidate); !found.empty()) return found;
+  }
+  return {};
 }
 
 void setBatchRunnerPath(std::string utf8Path) {

@@ -6,13 +6,14 @@
 
 namespace platform::posix {
 
-// The interpreter's file name; it is installed beside the main program.
+// The interpreter's file name.
 inline constexpr const char* kBatchRunnerName = "muxbrisk-batch";
 inline constexpr const char* kBatchDirectoryOption = "--directory";
 
 // The interpreter to use, UTF-8: the one set by setBatchRunnerPath, else
 // kBatchRunnerName beside this process's executable when it is there, else
-// empty (batch files then cannot be started).
+// in ../lib/muxbrisk/ from the executable's folder (an installed program),
+// else empty (batch files then cannot be started).
 std::string batchRunnerPath();
 
 // Names the interpreter explicitly (tests, or a program that lives apart

@@ -37,6 +37,10 @@ set(MUXBRISK_WIN32_RESOURCES ${_win32}/muxbrisk.rc CACHE INTERNAL "")
 function(muxbrisk_win32_executable target app)
   set(dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   target_sources(${target} PRIVATE ${MUXBRISK_WIN32_RESOURCES})
+  # windres reports no dependencies: the resources are rebuilt when what
+  # they embed changes.
+  set_source_files_properties(${MUXBRISK_WIN32_RESOURCES} PROPERTIES OBJECT_DEPENDS
+    "${dir}/muxbrisk.manifest;${CMAKE_SOURCE_DIR}/runtime/layouts/pictures/app.ico")
   target_link_libraries(${target} PRIVATE ${app} muxbrisk_ui_native)
   target_link_options(${target} PRIVATE -mwindows)
 

@@ -9,8 +9,12 @@ packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   wine wine64 xvfb xauth xdotool x11-utils openbox imagemagick fonts-wqy-microhei locales
   libfltk1.3-dev libpng-dev libjpeg-dev zlib1g-dev libz-mingw-w64-dev
-  libcurl4-openssl-dev nasm ffmpeg nginx python3-pyftpdlib vsftpd dpkg-dev
+  libcurl4-openssl-dev nasm ffmpeg nginx python3-pyftpdlib dpkg-dev help2man lintian
 )
+
+# The system services that the packages above bring (the suites run their own
+# instances of these servers, never the system's).
+service_units=(nginx.service)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then
@@ -31,8 +35,8 @@ done
 
 if [ ${#missing[@]} -gt 0 ]; then
   echo "install-deps: installing ${missing[*]}"
-  # Servers such as nginx and vsftpd must not start on installation: the
-  # suites start their own instances on the loopback address.
+  # Servers such as nginx must not start on installation: the suites start
+  # their own instances on the loopback address.
   policy=/usr/sbin/policy-rc.d
   if [ ! -e "$policy" ]; then
     as_root sh -c "printf '#!/bin/sh\nexit 101\n' > $policy && chmod 755 $policy"
@@ -40,8 +44,20 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
   export DEBIAN_FRONTEND=noninteractive
   as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  # A server package enables its system service on installation; a service
+  # that was not there before is disabled again, so the machine keeps only
+  # the services it had.
+  new_services=()
+  for unit in "${service_units[@]}"; do
+    systemctl cat "$unit" >/dev/null 2>&1 || new_services+=("$unit")
+  done
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
     -o Dpkg::Use-Pty=0 "${missing[@]}"
+  for unit in "${new_services[@]}"; do
+    if systemctl cat "$unit" >/dev/null 2>&1; then
+      as_root systemctl disable --now "$unit" >/dev/null 2>&1 || true
+    fi
+  done
 fi
 
 if ! locale -a 2>/dev/null | grep -qix 'zh_CN\.utf8'; then

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# run-suites.sh [linux=BUILD_DIR] [windows=BUILD_DIR] ...
+# run-suites.sh [linux=BUILD_DIR] [windows=BUILD_DIR] [dist=WINE_BUILD_DIR] ...
 # Runs the ctest suites of each build tree under its own Xvfb display; the
-# Windows ones under Wine with one wineserver kept up for the run. Every tree
+# Windows ones under Wine with one wineserver kept up for the run; "dist"
+# checks the packages in dist/ (its Windows program under Wine, in the prefix
+# of WINE_BUILD_DIR). Every tree
 # is run even when an earlier one fails; the summaries are repeated at the
 # end and the status is non-zero when any suite failed. Builds named in
 # MUXBRISK_FAILED_BUILDS (space-separated kinds) are reported as failed.
@@ -22,17 +24,27 @@ for spec in "$@"; do
   kind=${spec%%=*}
   dir=${spec#*=}
   log="$dir/ctest.log"
+  [ "$kind" != dist ] || log="$dir/dist-check.log"
   ctest=(ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error)
   echo "== $kind suites ($dir)"
   case $kind in
     linux) "${xvfb[@]}" "${ctest[@]}" 2>&1 | tee "$log" ;;
     windows) "${xvfb[@]}" "$here/wine-session.sh" "$dir" "${ctest[@]}" 2>&1 | tee "$log" ;;
+    dist) "${xvfb[@]}" "$here/wine-session.sh" "$dir" bash "$here/../../packaging/test-dist.sh" "$dir" 2>&1 |
+            tee "$log" ;;
     *) echo "run-suites: unknown kind '$kind'" >&2; exit 2 ;;
   esac
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
-  summary=$(grep -E 'tests passed, [0-9]+ tests failed out of' "$log" | tail -n 1)
-  summaries+=("$kind: ${summary:-no summary (ctest did not finish; see $log)}")
-  failed=$(sed -n '/^The following tests FAILED:/,/^Errors while running CTest/p' "$log")
+  summary=$(grep -E 'tests passed, [0-9]+ tests failed out of|^dist: [0-9]+ passed' "$log" | tail -n 1)
+  case $summary in
+    "$kind: "*) summaries+=("$summary") ;;
+    *) summaries+=("$kind: ${summary:-no summary (the run did not finish; see $log)}") ;;
+  esac
+  if [ "$kind" = dist ]; then
+    failed=$(grep '^\[  FAILED  \]' "$log")
+  else
+    failed=$(sed -n '/^The following tests FAILED:/,/^Errors while running CTest/p' "$log")
+  fi
   [ -z "$failed" ] || summaries+=("$failed")
 done
 

@@ -22,12 +22,10 @@ installed() {
   [ -e "$sysroot/lib/libpng16.a" ] && [ -e "$sysroot/include/png.h" ] &&
     [ -e "$sysroot/lib/libjpeg.a" ] && [ -e "$sysroot/include/jpeglib.h" ]
 }
-installed && exit 0
 
 mkdir -p "$work"
 exec 9>"$work/.lock"
 flock 9
-installed && exit 0
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then
@@ -39,6 +37,18 @@ as_root() {
     exit 1
   fi
 }
+
+# Earlier versions of this script added a system-wide sources file; take it
+# away again, with the package lists it brought.
+forget_old_sources() {
+  [ -e "$src_list" ] || return 0
+  echo "win-deps: removing $src_list"
+  as_root rm -f "$src_list"
+  as_root apt-get update -q >/dev/null || true
+}
+
+forget_old_sources
+installed && exit 0
 
 missing=()
 for p in dpkg-dev nasm cmake g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
@@ -65,35 +75,28 @@ debian_uri() {
   echo "${uri:-http://deb.debian.org/debian}"
 }
 
-# Debian's source packages, fetched once into the cache.
+# Debian's source packages, fetched once into the cache through an apt
+# configuration of our own inside the build tree: the machine's sources list
+# and package lists are left as they are.
 fetch_sources() {
   local src="$work/src"
   if compgen -G "$src/libpng1.6-*/CMakeLists.txt" >/dev/null &&
     compgen -G "$src/libjpeg-turbo-*/CMakeLists.txt" >/dev/null; then
     return
   fi
-  local updated=0
-  if [ ! -e "$src_list" ]; then
-    echo "win-deps: adding $src_list"
-    as_root sh -c "cat > '$src_list'" <<EOF
-Types: deb-src
-URIs: $(debian_uri)
-Suites: bookworm
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
-    as_root apt-get update -q
-    updated=1
-  fi
+  local apt="$work/apt"
+  rm -rf "$apt"
+  mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/sources.list.d"
+  echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $(debian_uri) bookworm main" \
+    >"$apt/sources.list"
+  local options=(-q -o "Dir::Etc::SourceList=$apt/sources.list"
+    -o "Dir::Etc::SourceParts=$apt/sources.list.d" -o "Dir::State::Lists=$apt/lists"
+    -o "Dir::Cache=$apt/cache")
+  logged "$work/apt.log" apt-get "${options[@]}" update
   rm -rf "$src"
   mkdir -p "$src"
-  # A sources file added by an earlier, interrupted run may not be in the
-  # package lists yet: update once and try again.
-  if ! (cd "$src" && apt-get source -q libpng1.6 libjpeg-turbo); then
-    [ "$updated" -eq 0 ] || exit 1
-    as_root apt-get update -q
-    (cd "$src" && apt-get source -q libpng1.6 libjpeg-turbo)
-  fi
+  (cd "$src" && logged "$work/apt.log" apt-get "${options[@]}" source libpng1.6 libjpeg-turbo)
+  rm -rf "$apt"
 }
 
 write_toolchain() {
