@@ -122,6 +122,9 @@ struct IniWriteCase {
   IniWriteKind kind;
   std::string_view section, key, value;
   std::optional<std::string_view> after;
+  // False where Wine's rewrite of the whole file changes what it means (it
+  // drops a "[]" heading, so that heading's keys join the section above).
+  bool wineReadsTheSame = true;
 };
 
 inline const IniWriteCase kIniWriteCases[] = {
@@ -151,7 +154,7 @@ inline const IniWriteCase kIniWriteCases[] = {
      "; c\r\n\r\n[ s ]  x\r\n  a  =  1  \r\nflag\r\n\r\n[s]\r\nb=2\r\n[t\r\nlast=x", Set, "s", "a", "9",
      "; c\r\n\r\n[ s ]  x\r\n  a  =  9\r\nflag\r\n\r\n[s]\r\nb=2\r\n[t\r\nlast=x"},
     {"a [] heading keeps its keys apart", "[a]\r\nx=1\r\n[]\r\ny=2\r\n", Set, "a", "z", "3",
-     "[a]\r\nx=1\r\nz=3\r\n[]\r\ny=2\r\n"},
+     "[a]\r\nx=1\r\nz=3\r\n[]\r\ny=2\r\n", false},
     {"delete the first of two keys", "[s]\r\nk=1\r\nk=2\r\n", RemoveKey, "s", "k", "",
      "[s]\r\nk=2\r\n"},
     {"a deleted key takes only its line", "[s]\r\n  a = 1 \r\n\r\nb=2\r\n", RemoveKey, "s", "a", "",
