@@ -115,8 +115,7 @@ void reportConfigWriteFailure() {
 void offerDefaultConfig() {
   const std::string path = configPath();
   const int32_t answer = rt::svc::messageBox(
-      "配置文件中没有项目列表（[项目] 中的 name），无法选择项目：\r\n" + path +
-          "\r\n是否恢复默认配置？原文件将保留为 data.ini.bak。",
+      "配置文件中没有项目列表：\r\n" + path + "\r\n\r\n是否恢复默认配置？原文件将保留为 data.ini.bak。",
       platform::mb::YesNo | platform::mb::IconQuestion, kConfigCaption);
   if (answer != kAnswerYes) return;
   // The old file is copied aside before the defaults replace it, so that it
