@@ -15,6 +15,8 @@ struct Globals {
   std::string currentScheme;
   std::unique_ptr<dl::TaskParam> updateTaskParam;
   std::unique_ptr<dl::Download> updateDownloader;
+  // data.ini could not be written and the user has been told so.
+  bool configWriteFailureShown = false;
 };
 Globals& globals();
 void initGlobals();

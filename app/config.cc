@@ -1,12 +1,18 @@
 #include "app/config.h"
 
+#include "app/app.h"
 #include "platform/directories.h"
+#include "platform/files.h"
 #include "platform/path.h"
+#include "platform/ui.h"
 #include "runtime/services/calls.h"
 
 namespace app {
 
 namespace {
+
+constexpr std::string_view kConfigCaption = "data.ini";
+constexpr int32_t kAnswerYes = 5;  // messageBox's code for the Yes button
 
 struct Entry {
   std::string_view key, value;
@@ -107,7 +113,36 @@ std::string readConfig(std::string_view section, std::string_view key) {
 }
 
 void writeConfig(std::string_view section, std::string_view key, std::string_view value) {
-  rt::svc::writeConfigItem(configPath(), section, key, value);
+  if (!rt::svc::writeConfigItem(configPath(), section, key, value)) reportConfigWriteFailure();
+}
+
+ConfigWrites::ConfigWrites() : path_(configPath()) { rt::svc::beginConfigBatch(path_); }
+
+ConfigWrites::~ConfigWrites() {
+  if (!rt::svc::endConfigBatch(path_)) reportConfigWriteFailure();
+}
+
+void reportConfigWriteFailure() {
+  auto& g = globals();
+  if (g.configWriteFailureShown) return;
+  g.configWriteFailureShown = true;
+  rt::svc::messageBox("无法写入配置文件：\r\n" + configPath() + "\r\n本次运行中的选择将不会被保存。",
+                      platform::mb::IconWarning, kConfigCaption);
+}
+
+void offerDefaultConfig() {
+  const std::string path = configPath();
+  const int32_t answer = rt::svc::messageBox(
+      "配置文件中没有项目列表：\r\n" + path + "\r\n\r\n是否恢复默认配置？原文件将保留为 data.ini.bak。",
+      platform::mb::YesNo | platform::mb::IconQuestion, kConfigCaption);
+  if (answer != kAnswerYes) return;
+  // The old file is copied aside before the defaults replace it, so that it
+  // survives whatever fails.
+  const std::optional<std::string> old = platform::readFile(path);
+  if (!old || !platform::replaceFileAtomically(path + ".bak", *old) ||
+      !platform::replaceFileAtomically(path, defaultConfig())) {
+    reportConfigWriteFailure();
+  }
 }
 
 bool optionSet(std::string_view key) { return readConfig(section::configuration, key) == "1"; }

@@ -31,7 +31,30 @@ std::string configPath();
 std::string defaultConfig();
 
 std::string readConfig(std::string_view section, std::string_view key);
+// A write that fails is reported once per run (reportConfigWriteFailure).
 void writeConfig(std::string_view section, std::string_view key, std::string_view value);
+
+// The writes of one user action: between construction and destruction they
+// are held in memory (reads see them) and reach data.ini in one atomic
+// replace at the end.
+class ConfigWrites {
+ public:
+  ConfigWrites();
+  ~ConfigWrites();
+  ConfigWrites(const ConfigWrites&) = delete;
+  ConfigWrites& operator=(const ConfigWrites&) = delete;
+
+ private:
+  std::string path_;
+};
+
+// Tells the user, the first time only, that data.ini cannot be written and
+// that choices will not be kept.
+void reportConfigWriteFailure();
+
+// Start-up: a file without a job list gets the offer to restore the default
+// contents; on yes the old file is kept as data.ini.bak.
+void offerDefaultConfig();
 
 // An option of section "配置" counts as set only when it is exactly "1".
 bool optionSet(std::string_view key);

@@ -13,6 +13,7 @@ Globals& globals() {
 void initGlobals() {
   auto& g = globals();
   g.currentScheme.clear();
+  g.configWriteFailureShown = false;
   g.updateTaskParam = std::make_unique<dl::TaskParam>();
   g.updateDownloader = std::make_unique<dl::Download>();
 }

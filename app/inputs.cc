@@ -55,12 +55,11 @@ int64_t drop(const Args& args, Id pathEdit, Id dirEdit) {
   std::string text = args.text(0);
   ui::setEditText(pathEdit, text);
   // The directory: everything up to the last separator, or the whole text
-  // when it ends with one.
-  std::string directory = text;
-  if (rt::svc::textRight(text, 1) != kSeparator) {
-    int32_t last = rt::svc::findTextReverse(text, kSeparator);
-    directory = last > 0 ? rt::svc::textLeft(text, last) : std::string();
-  }
+  // when it ends with one. The search steps over two-byte characters, so the
+  // 0x5C that ends 淺, 禱 or 籠 is no separator, and a text whose last
+  // character is a separator is kept whole.
+  int32_t last = rt::svc::findTextReverse(text, kSeparator);
+  std::string directory = last > 0 ? rt::svc::textLeft(text, last) : std::string();
   ui::setEditText(dirEdit, directory);
   return 0;
 }

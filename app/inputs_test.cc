@@ -71,6 +71,10 @@ TEST_F(AppTest, DropsFillPathAndDirectory) {
       {{P("/v/folder/")}, P("/v/folder/"), P("/v/folder/")},
       {{P("/v/one.srt"), P("/w/two.srt")}, P("/v/one.srt\r\n/w/two.srt\r\n"), P("/v/one.srt\r\n/w/")},
       {{"plain"}, "plain", ""},
+      // GBK characters whose second byte is the byte of a backslash.
+      {{P("/v/淺")}, P("/v/淺"), P("/v/")},
+      {{P("/v/禱/籠")}, P("/v/禱/籠"), P("/v/禱/")},
+      {{P("/v/籠/")}, P("/v/籠/"), P("/v/籠/")},
   };
   session({[&] {
     for (const auto& c : cases) {

@@ -35,6 +35,8 @@ constexpr Binding kBindings[] = {
 
 int64_t onJobSelected(const Args&) {
   auto& g = globals();
+  // The job and its twenty states reach data.ini in one write.
+  ConfigWrites writes;
   // 1: the scheme of the selected job (key "-1" when nothing is selected).
   int32_t job = ui::comboIndex(jobCombo);
   std::string key = std::to_string(job);

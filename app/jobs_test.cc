@@ -94,5 +94,60 @@ TEST_F(AppTest, RestartShowsTheLastJobWithItsGroupsButNoTemplate) {
   }});
 }
 
+TEST_F(AppTest, AJobChangeRewritesOnlyItsOwnLinesAndKeepsTheUsersLayout) {
+  // The user's own spacing, comments and blank lines.
+  const std::string mine = [] {
+    std::string text = defaultConfig();
+    auto edit = [&](const std::string& from, const std::string& to) {
+      auto at = text.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      text.replace(at, from.size(), to);
+    };
+    edit("[当前状态]\r\n", "[ 当前状态 ]\r\n; 由程序记录\r\n");
+    edit("now=1", "now = 1");
+    edit("top=0", "top = 0\r\n\r\n");
+    return text;
+  }();
+  writeFile(configPath(), mine);
+  session({[&] { pick(jobCombo, 3); }});  // scheme "AC"
+  std::string expected = mine;
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"now = 1", "now = 3"},
+           {"\r\nC+=0\r\n", "\r\nC+=1\r\n"},
+           {"\r\nE+=1\r\n", "\r\nE+=0\r\n"},
+           {"\r\nC=0\r\n", "\r\nC=1\r\n"},
+           {"\r\nE=1\r\n", "\r\nE=0\r\n"},
+           {"\r\nY1+=0\r\n", "\r\nY1+=1\r\n"},
+           {"\r\nY1=0\r\n", "\r\nY1=1\r\n"},
+           {"\r\nZ1+=1\r\n", "\r\nZ1+=0\r\n"},
+           {"\r\nZ1=1\r\n", "\r\nZ1=0\r\n"}}) {
+    auto at = expected.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    expected.replace(at, from.size(), to);
+  }
+  EXPECT_EQ(readFile(configPath()), expected);
+}
+
+TEST_F(AppTest, AFileThatCannotBeWrittenIsSaidOnceAtTheFirstFailedWrite) {
+  writeFile(configPath(), defaultConfig());
+  std::filesystem::permissions(configPath(), std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                                 std::filesystem::perms::others_read);
+  session({[&] {
+    EXPECT_TRUE(driver.backend().messageBoxes.empty()) << "start-up only reads";
+    pick(jobCombo, 2);
+    ASSERT_EQ(driver.backend().messageBoxes.size(), 1u);
+    const auto& box = driver.backend().messageBoxes[0].request;
+    EXPECT_NE(box.text.find(configPath()), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find("不会被保存"), std::string::npos) << box.text;
+    EXPECT_EQ(enabled(audio1PathEdit), false) << "the selection works all the same";
+    pick(jobCombo, 5);
+    showSettings();
+    click(topMostCheck);
+    EXPECT_EQ(driver.backend().messageBoxes.size(), 1u) << "not at every click";
+  }});
+  std::filesystem::permissions(configPath(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  EXPECT_EQ(readFile(configPath()), defaultConfig());
+}
+
 }  // namespace
 }  // namespace app::testing

@@ -189,5 +189,48 @@ TEST_F(AppTest, AnUnreadableFileLeavesEverythingEmpty) {
   }});
 }
 
+TEST_F(AppTest, AFileWithoutAJobListOffersTheDefaultsAndKeepsTheOldOne) {
+  struct Case {
+    std::string name, content;
+  };
+  const Case cases[] = {
+      // What job changes leave behind after data.ini was deleted under the program.
+      {"stub", "[当前选择]\r\nnow=2\r\n[当前状态]\r\nA+=1\r\nB+=0\r\n"},
+      {"garbage", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)},
+      {"empty", ""},
+  };
+  const std::filesystem::path backup = dir / "data.ini.bak";
+  for (const auto& c : cases) {
+    for (bool yes : {true, false}) {
+      SCOPED_TRACE(c.name + (yes ? ", restored" : ", kept"));
+      std::filesystem::remove(backup);
+      writeFile(configPath(), c.content);
+      driver.backend().messageBoxes.clear();
+      driver.answerMessageBox(yes ? platform::mb::IdYes : platform::mb::IdNo);
+      session({[&] {
+        ASSERT_EQ(driver.backend().messageBoxes.size(), 1u);
+        const auto& box = driver.backend().messageBoxes[0].request;
+        EXPECT_EQ(box.flags & 0xF, platform::mb::YesNo);
+        EXPECT_NE(box.text.find("data.ini.bak"), std::string::npos) << box.text;
+        auto* list = driver.control(onMain(jobCombo));
+        EXPECT_EQ(std::get<rt::ItemList>(*list->read(rt::combo::Items)).size(), yes ? 7u : 0u);
+      }});
+      if (yes) {
+        EXPECT_EQ(readFile(configPath()), defaultConfig());
+        EXPECT_EQ(readFile(backup), c.content);
+      } else {
+        EXPECT_EQ(readFile(configPath()), c.content);
+        EXPECT_FALSE(std::filesystem::exists(backup));
+      }
+    }
+  }
+}
+
+TEST_F(AppTest, AFileWithAJobListStartsWithoutAWord) {
+  writeConfig({{"now=1", "now=4"}});
+  session();
+  EXPECT_TRUE(driver.backend().messageBoxes.empty());
+}
+
 }  // namespace
 }  // namespace app::testing

@@ -6,12 +6,23 @@
 
 namespace platform {
 
-// Windows: the fixed "C:\Windows\Temp\FF.bat". Linux: FF.bat in the user's
-// private temporary directory; nullopt when there is none to be had.
+// FF.bat in the user's own temporary directory (userTempDirectory), where no
+// other user can plant it or change it; nullopt when there is none to be had.
 std::optional<std::string> batchFilePath();
 
-// Creates or truncates the file with `bytes`. On Linux the file is written
-// without following links and only when it is the user's own.
-bool writeBatchFile(const std::string& path, std::string_view bytes);
+// Creates or truncates the file with `bytes`, as a private file of the user
+// (writePrivateFile: no link followed, nobody else's file written). On
+// failure `reason` says why, in the system's own words where the system
+// refused (GBK).
+bool writeBatchFile(const std::string& path, std::string_view bytes, std::string& reason);
+
+// Why there is no batch file path.
+inline constexpr std::string_view kNoPrivateTempDirectory = "没有只属于当前用户的临时文件夹";
+
+// The command line that runs the batch file through the command interpreter:
+// "cmd /c" and the path. Windows puts the path in quotes when a blank or one
+// of cmd's special characters would cut it; an ordinary path follows "/c"
+// directly.
+std::string batchCommandLine(const std::string& path);
 
 }  // namespace platform

@@ -10,6 +10,12 @@ std::optional<std::string> batchFilePath() {
   return *dir + "FF.bat";
 }
 
-bool writeBatchFile(const std::string& path, std::string_view bytes) { return writePrivateFile(path, bytes); }
+bool writeBatchFile(const std::string& path, std::string_view bytes, std::string& reason) {
+  return writePrivateFile(path, bytes, &reason);
+}
+
+// The batch interpreter takes everything after "/c" as the file's name,
+// blanks included.
+std::string batchCommandLine(const std::string& path) { return "cmd /c" + path; }
 
 }  // namespace platform

@@ -1,7 +1,9 @@
 // Our INI implementation side by side with the system's profile functions
 // (GetPrivateProfileStringA, WritePrivateProfileStringA) on the same files,
-// under code page 936. Both must give the same values, the same results and
-// the same file bytes.
+// under code page 936. Both must give the same values and the same results.
+// The bytes of a written file are not compared: the system (Wine) rewrites
+// the whole file in a normal form, while ours changes only the line a write
+// concerns, as Windows does; our bytes are held against the table of cases.
 //
 // Left out on purpose: bytes that are not valid GBK (the system converts a
 // file to UTF-16 and back, so it does not keep them; we do), characters
@@ -88,6 +90,24 @@ bool systemWrite(const std::string& file, std::string_view section, OptText key,
                                     file.c_str()) != FALSE;
 }
 
+// Everything the system's reader sees in a file: each section it names, with
+// the key lines it gives for that section. Two files that agree here hold
+// the same values for every key.
+std::string systemView(const std::string& file) {
+  std::vector<char> names(1 << 16, '\0');
+  const DWORD length = GetPrivateProfileSectionNamesA(names.data(), static_cast<DWORD>(names.size()), file.c_str());
+  std::string view;
+  for (size_t at = 0; at < length && names[at] != '\0';) {
+    const std::string name(names.data() + at);
+    at += name.size() + 1;
+    std::vector<char> keys(1 << 16, '\0');
+    const DWORD got =
+        GetPrivateProfileSectionA(name.c_str(), keys.data(), static_cast<DWORD>(keys.size()), file.c_str());
+    view += "[" + printable(name) + "] " + printable(std::string_view(keys.data(), got)) + "\n";
+  }
+  return view;
+}
+
 class ProfileFunctionsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -147,9 +167,10 @@ TEST_F(ProfileFunctionsTest, WritesAgree) {
     const OptText value = c.kind == Set ? OptText(c.value) : std::nullopt;
     EXPECT_TRUE(systemWrite(system, c.section, key, value));
     EXPECT_TRUE(writeConfigItem(ours, c.section, key, value));
-    const std::string expected = printableFile(std::string(c.after.value_or(c.before)));
-    EXPECT_EQ(printableFile(platform::readFile(system)), expected);
-    EXPECT_EQ(printableFile(platform::readFile(ours)), expected);
+    EXPECT_EQ(printableFile(platform::readFile(ours)), printableFile(std::string(c.after.value_or(c.before))));
+    if (c.wineReadsTheSame) {
+      EXPECT_EQ(systemView(ours), systemView(system));
+    }
   }
 }
 
@@ -247,7 +268,7 @@ TEST_F(ProfileFunctionsTest, SequencesAgree) {
       if (step.write) {
         EXPECT_EQ(writeConfigItem(ours, step.section, step.key, step.value),
                   systemWrite(system, step.section, step.key, step.value));
-        EXPECT_EQ(printableFile(platform::readFile(ours)), printableFile(platform::readFile(system)));
+        EXPECT_EQ(systemView(ours), systemView(system));
       } else {
         const std::string_view def = step.value.value_or("");
         EXPECT_EQ(printable(readConfigItem(ours, step.section, *step.key, def)),

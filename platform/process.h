@@ -15,7 +15,9 @@ namespace platform {
 // started, whatever `wait` says.
 //
 // Windows: CreateProcessW with the real cmd.exe for batch files; no handle is
-// inherited.
+// inherited. A command line whose program is "cmd" or "cmd.exe" starts the
+// cmd.exe of the system directory, never one found in the program's or the
+// current folder.
 //
 // Linux: "cmd /c<file>" and a command line naming a .bat or .cmd file run the
 // file through the batch interpreter (the muxbrisk-batch program installed

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/encoding.h"
@@ -25,11 +27,40 @@ WORD showCommand(int showMode) {
   }
 }
 
+// The command interpreter, when the command line names it by its bare name
+// ("cmd" or "cmd.exe", any case, quoted or not): the one in the system
+// directory. Left to the search, it would be looked for first in the
+// program's folder and in the current folder, which a file pick moves.
+// Empty for any other program, nullopt when the system directory is unknown.
+std::optional<std::wstring> commandInterpreterFor(const std::wstring& commandLine) {
+  size_t at = commandLine.find_first_not_of(L" \t");
+  if (at == std::wstring::npos) return std::wstring();
+  std::wstring program;
+  bool quoted = false;
+  for (; at < commandLine.size(); ++at) {
+    const wchar_t c = commandLine[at];
+    if (c == L'"') {
+      quoted = !quoted;
+    } else if ((c == L' ' || c == L'\t') && !quoted) {
+      break;
+    } else {
+      program += c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+    }
+  }
+  if (program != L"cmd" && program != L"cmd.exe") return std::wstring();
+  wchar_t system[MAX_PATH];
+  const UINT n = GetSystemDirectoryW(system, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return std::nullopt;
+  return std::wstring(system, n) + L"\\cmd.exe";
+}
+
 }  // namespace
 
 bool startProgram(const std::string& commandLine, bool wait, int showMode) {
   // CreateProcessW may write into the command line: it needs its own buffer.
   const std::wstring wide = gbkToWide(commandLine);
+  const std::optional<std::wstring> application = commandInterpreterFor(wide);
+  if (!application) return false;
   std::vector<wchar_t> buffer(wide.begin(), wide.end());
   buffer.push_back(L'\0');
 
@@ -38,7 +69,7 @@ bool startProgram(const std::string& commandLine, bool wait, int showMode) {
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = showCommand(showMode);
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+  if (!CreateProcessW(application->empty() ? nullptr : application->c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &startup, &info)) {
     return false;
   }

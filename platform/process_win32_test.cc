@@ -53,6 +53,30 @@ TEST_F(StartProgramWin, CmdRunsABatchFileAndWaitReturnsAfterIt) {
   EXPECT_EQ(readGbkFile(marker), "完成\r\n");
 }
 
+TEST_F(StartProgramWin, CmdIsTheSystemsEvenWithAnotherCmdExeInTheCurrentFolder) {
+  // A program named cmd.exe that is not the interpreter: this suite, told
+  // (through the environment its children inherit) to run no test, so it
+  // writes nothing.
+  wchar_t self[MAX_PATH];
+  ASSERT_NE(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+  const std::string planted = dir + "\\cmd.exe";
+  ASSERT_TRUE(CopyFileW(self, gbkToWide(planted).c_str(), FALSE));
+  ASSERT_TRUE(SetEnvironmentVariableW(L"GTEST_FILTER", L"NoTestAtAll"));
+  wchar_t previous[MAX_PATH];
+  ASSERT_NE(GetCurrentDirectoryW(MAX_PATH, previous), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryW(gbkToWide(dir).c_str()));
+  const std::string marker = dir + "\\real.txt";
+  for (const std::string program : {"cmd", "CMD.EXE", "\"cmd\""}) {
+    SCOPED_TRACE(program);
+    DeleteFileW(gbkToWide(marker).c_str());
+    EXPECT_TRUE(startProgram(program + " /c echo real> \"" + marker + "\"", true, 1));
+    EXPECT_EQ(readGbkFile(marker), "real\r\n");
+  }
+  SetCurrentDirectoryW(previous);
+  SetEnvironmentVariableW(L"GTEST_FILTER", nullptr);
+  DeleteFileW(gbkToWide(planted).c_str());
+}
+
 TEST_F(StartProgramWin, ABatchFileNamedAsTheCommandLineRunsThroughCmd) {
   for (int mode = 1; mode <= 6; ++mode) {
     SCOPED_TRACE(mode);

@@ -24,7 +24,12 @@ std::optional<std::string> userTempDirectory();
 // file with a second hard link or anything but a regular file is refused and
 // left untouched. On Linux the file is left with mode 0600. Windows refuses
 // a reparse point and a file whose owner is neither this process's user nor
-// its default owner. Returns false on any failure.
-bool writePrivateFile(const std::string& path, std::string_view bytes);
+// its default owner. Returns false on any failure, and then, when `reason` is
+// given, puts into it why (GBK): the system's own words for what the system
+// refused, ours for a file that is not ours to write.
+bool writePrivateFile(const std::string& path, std::string_view bytes, std::string* reason = nullptr);
+
+// Why a private file was refused although the system would have written it.
+inline constexpr std::string_view kNotOurFile = "这不是当前用户自己的普通文件";
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/encoding.h"
 #include "platform/user_temp_dir.h"
@@ -38,28 +39,36 @@ std::optional<std::string> userTempDirectory() {
   return utf8ToGbk(withSlash(dir));
 }
 
-bool writePrivateFile(const std::string& path, std::string_view bytes) {
+bool writePrivateFile(const std::string& path, std::string_view bytes, std::string* reason) {
+  auto fail = [&](std::string_view why) {
+    if (reason) *reason = why;
+    return false;
+  };
+  auto systemFail = [&](int error) { return fail(utf8ToGbk(std::strerror(error))); };
   const std::string p = gbkToUtf8(path);
   // O_NONBLOCK keeps a planted FIFO from blocking the open; the checks below
   // refuse it.
   const int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+  if (fd < 0) return errno == ELOOP ? fail(kNotOurFile) : systemFail(errno);
   struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
-            st.st_nlink == 1;
-  if (ok && (st.st_mode & 07777) != 0600) ok = fchmod(fd, 0600) == 0;
-  if (ok) ok = ftruncate(fd, 0) == 0;
-  while (ok && !bytes.empty()) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1) {
+    close(fd);
+    return fail(kNotOurFile);
+  }
+  int error = 0;
+  if ((st.st_mode & 07777) != 0600 && fchmod(fd, 0600) != 0) error = errno;
+  if (!error && ftruncate(fd, 0) != 0) error = errno;
+  while (!error && !bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      ok = false;
+      error = n < 0 ? errno : EIO;
       break;
     }
     bytes.remove_prefix(static_cast<size_t>(n));
   }
-  if (close(fd) != 0) ok = false;
-  return ok;
+  if (close(fd) != 0 && !error) error = errno;
+  return error ? systemFail(error) : true;
 }
 
 }  // namespace platform

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstring>
 #include <future>
 
 #include "platform/posix/posix_test_util.h"
+#include "platform/encoding.h"
 #include "platform/user_temp_dir.h"
 
 namespace platform {
@@ -98,12 +100,16 @@ TEST_F(PrivateFile, RefusesLinksForeignFilesAndNonFiles) {
   const std::string target = dir / "target";
   writeBytes(target, "precious");
 
+  std::string reason;
   std::filesystem::create_symlink(target, file);
-  EXPECT_FALSE(writePrivateFile(file, "evil"));
+  EXPECT_FALSE(writePrivateFile(file, "evil", &reason));
+  EXPECT_EQ(reason, kNotOurFile);
   std::filesystem::remove(file);
 
   std::filesystem::create_hard_link(target, file);
-  EXPECT_FALSE(writePrivateFile(file, "evil"));
+  reason.clear();
+  EXPECT_FALSE(writePrivateFile(file, "evil", &reason));
+  EXPECT_EQ(reason, kNotOurFile);
   std::filesystem::remove(file);
   EXPECT_EQ(readBytes(target), "precious");
 
@@ -120,6 +126,12 @@ TEST_F(PrivateFile, RefusesLinksForeignFilesAndNonFiles) {
     EXPECT_FALSE(writePrivateFile(file, "evil"));
     EXPECT_EQ(readBytes(file), "theirs");
   }
+}
+
+TEST_F(PrivateFile, WhatTheSystemRefusesIsSaidInItsOwnWords) {
+  std::string reason;
+  EXPECT_FALSE(writePrivateFile(dir / "missing/FF.bat", "x", &reason));
+  EXPECT_EQ(reason, utf8ToGbk(std::strerror(ENOENT)));
 }
 
 }  // namespace

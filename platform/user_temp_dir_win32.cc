@@ -46,6 +46,20 @@ bool ownedByUs(HANDLE file) {
   return ours;
 }
 
+// The system's own description of an error code, without its line end.
+std::string systemErrorText(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                     FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message(text ? text : L"", n);
+  if (text) LocalFree(text);
+  while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' '))
+    message.pop_back();
+  if (message.empty()) message = L"error " + std::to_wstring(error);
+  return wideToGbk(message);
+}
+
 }  // namespace
 
 std::optional<std::string> userTempDirectory() {
@@ -57,25 +71,41 @@ std::optional<std::string> userTempDirectory() {
   return wideToGbk(path);
 }
 
-bool writePrivateFile(const std::string& path, std::string_view bytes) {
+bool writePrivateFile(const std::string& path, std::string_view bytes, std::string* reason) {
+  auto fail = [&](std::string_view why) {
+    if (reason) *reason = why;
+    return false;
+  };
   // Open without truncating: the file is checked before anything changes.
   HANDLE file = CreateFileW(gbkToWide(path).c_str(), GENERIC_WRITE | READ_CONTROL, 0, nullptr,
                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
                             nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) return fail(systemErrorText(GetLastError()));
   BY_HANDLE_FILE_INFORMATION info{};
-  bool ok = GetFileInformationByHandle(file, &info) && GetFileType(file) == FILE_TYPE_DISK &&
-            !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
-            info.nNumberOfLinks == 1 && ownedByUs(file);
-  if (ok) ok = SetFilePointer(file, 0, nullptr, FILE_BEGIN) == 0 && SetEndOfFile(file);
-  while (ok && !bytes.empty()) {
+  if (!GetFileInformationByHandle(file, &info) || GetFileType(file) != FILE_TYPE_DISK ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
+      info.nNumberOfLinks != 1 || !ownedByUs(file)) {
+    CloseHandle(file);
+    return fail(kNotOurFile);
+  }
+  auto lastError = [] {
+    const DWORD e = GetLastError();
+    return e ? e : static_cast<DWORD>(ERROR_GEN_FAILURE);
+  };
+  DWORD error = 0;
+  if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) != 0 || !SetEndOfFile(file)) error = lastError();
+  while (!error && !bytes.empty()) {
     const DWORD chunk = bytes.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(bytes.size());
     DWORD written = 0;
-    ok = WriteFile(file, bytes.data(), chunk, &written, nullptr) && written > 0;
+    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) {
+      error = lastError();
+    } else if (written == 0) {
+      error = ERROR_WRITE_FAULT;
+    }
     bytes.remove_prefix(written);
   }
-  if (!CloseHandle(file)) ok = false;
-  return ok;
+  if (!CloseHandle(file) && !error) error = lastError();
+  return error ? fail(systemErrorText(error)) : true;
 }
 
 }  // namespace platform

@@ -46,6 +46,16 @@ bool writeConfigItem(std::string_view file, std::string_view section, std::strin
   return call(cmd::writeConfigItem, {textArg(f), textArg(s), textArg(k), textArg(v)}).low != 0;
 }
 
+void beginConfigBatch(std::string_view file) {
+  std::string f(file);
+  call(cmd::beginConfigBatch, {textArg(f)});
+}
+
+bool endConfigBatch(std::string_view file) {
+  std::string f(file);
+  return call(cmd::endConfigBatch, {textArg(f)}).low != 0;
+}
+
 std::string runDirectory() { return takeText(call(cmd::runDirectory, {})); }
 std::string exeFileName() { return takeText(call(cmd::exeFileName, {})); }
 std::string currentDirectory() { return takeText(call(cmd::currentDirectory, {})); }

@@ -17,6 +17,10 @@ std::string readConfigItem(std::string_view file, std::string_view section, std:
                            std::string_view defaultValue = {});
 bool writeConfigItem(std::string_view file, std::string_view section, std::string_view key,
                      std::string_view value);
+// The writes to `file` between these two go to disk in one atomic replace at
+// the end; false from the end when they could not be stored.
+void beginConfigBatch(std::string_view file);
+bool endConfigBatch(std::string_view file);
 std::string runDirectory();
 std::string exeFileName();
 std::string currentDirectory();

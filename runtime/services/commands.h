@@ -12,6 +12,8 @@ using Command = void(ValueRecord* result, int32_t argc, const ValueRecord* args)
 // Configuration, files and processes.
 Command readConfigItem;   // file, section, key, [default] -> text
 Command writeConfigItem;  // file, section, [key], [value] -> bool
+Command beginConfigBatch; // file
+Command endConfigBatch;   // file -> bool: the batch's writes were stored
 Command runDirectory;     // -> text, no trailing separator
 Command exeFileName;      // -> text
 Command currentDirectory; // -> text

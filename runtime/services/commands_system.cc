@@ -30,6 +30,14 @@ void writeConfigItem(ValueRecord* r, int32_t argc, const ValueRecord* a) {
                                        value ? std::optional<std::string_view>(*value) : std::nullopt));
 }
 
+void beginConfigBatch(ValueRecord*, int32_t argc, const ValueRecord* a) {
+  services::beginConfigBatch(Args(argc, a).text(0));
+}
+
+void endConfigBatch(ValueRecord* r, int32_t argc, const ValueRecord* a) {
+  setBool(r, services::endConfigBatch(Args(argc, a).text(0)));
+}
+
 void runDirectory(ValueRecord* r, int32_t, const ValueRecord*) { setText(r, runtime().programDirectory()); }
 
 void exeFileName(ValueRecord* r, int32_t, const ValueRecord*) { setText(r, runtime().programFileName()); }

@@ -92,10 +92,16 @@ TEST_F(ConfigItemTest, WriteCreatesTheFileAndReadsBack) {
   EXPECT_EQ(entryCount(), 1u);  // no temporary file stays behind
 }
 
-TEST_F(ConfigItemTest, WriteNormalisesAnEditedFile) {
-  put("[\xC5\xE4\xD6\xC3]\r\ntop=0\r\nend=1\r\n\r\n[\xCF\xEE\xC4\xBF]\r\nname=a|b\r\n\r\n");
+TEST_F(ConfigItemTest, WriteKeepsEveryOtherByteOfAnEditedFile) {
+  // [配置] with spacing and blank lines, an empty heading, [项目]
+  const std::string before =
+      "[\xC5\xE4\xD6\xC3]\r\ntop = 0\r\nend=1\r\n\r\n[]\r\nloose=1\r\n\r\n[ \xCF\xEE\xC4\xBF ]\r\nname=a|b\r\n\r\n";
+  put(before);
   ASSERT_TRUE(writeConfigItem(file_, "\xC5\xE4\xD6\xC3", "top", "1"));
-  EXPECT_EQ(contents(), "[\xC5\xE4\xD6\xC3]\r\ntop=1\r\nend=1\r\n[\xCF\xEE\xC4\xBF]\r\nname=a|b\r\n");
+  ASSERT_TRUE(writeConfigItem(file_, "\xC5\xE4\xD6\xC3", "var", "0"));
+  EXPECT_EQ(contents(),
+            "[\xC5\xE4\xD6\xC3]\r\ntop = 1\r\nend=1\r\nvar=0\r\n\r\n[]\r\nloose=1\r\n\r\n[ \xCF\xEE\xC4\xBF ]\r\nname=a|b\r\n\r\n");
+  EXPECT_EQ(readConfigItem(file_, "\xC5\xE4\xD6\xC3", "loose"), "") << "the [] heading still ends the section";
 }
 
 TEST_F(ConfigItemTest, WriteThatChangesNothingLeavesTheFileAlone) {
@@ -158,6 +164,52 @@ TEST_F(ConfigItemTest, WriteFailsWhereNoFileCanBe) {
   EXPECT_FALSE(writeConfigItem("", "s", "k", "v"));
   EXPECT_FALSE(writeConfigItem(gbk(dir_ / "missing" / "a.ini"), "s", "k", "v"));
   EXPECT_FALSE(writeConfigItem(gbk(dir_), "s", "k", "v"));  // a directory is no file
+  EXPECT_EQ(entryCount(), 0u);
+}
+
+TEST_F(ConfigItemTest, ABatchReplacesTheFileOnceAtItsEnd) {
+  const std::string before = "[s]\r\nk=1\r\n\r\n[t]\r\n";
+  put(before);
+  beginConfigBatch(file_);
+  EXPECT_TRUE(writeConfigItem(file_, "s", "k", "2"));
+  beginConfigBatch(file_);  // nested: only the outermost end writes
+  EXPECT_TRUE(writeConfigItem(file_, "t", "x", "3"));
+  EXPECT_TRUE(writeConfigItem(file_, "u", "y", "4"));
+  EXPECT_TRUE(endConfigBatch(file_));
+  EXPECT_EQ(readConfigItem(file_, "s", "k"), "2") << "reads inside the batch see its writes";
+  EXPECT_EQ(readConfigItem(" " + file_, "t", "x"), "3");
+  EXPECT_EQ(contents(), before) << "nothing reaches the disk before the end";
+  EXPECT_TRUE(endConfigBatch(file_));
+  EXPECT_EQ(contents(), "[s]\r\nk=2\r\n\r\n[t]\r\nx=3\r\n[u]\r\ny=4\r\n");
+  EXPECT_EQ(entryCount(), 1u);
+  // After the end, writes go straight to the file again.
+  EXPECT_TRUE(writeConfigItem(file_, "s", "k", "5"));
+  EXPECT_EQ(readConfigItem(file_, "s", "k"), "5");
+  EXPECT_EQ(contents(), "[s]\r\nk=5\r\n\r\n[t]\r\nx=3\r\n[u]\r\ny=4\r\n");
+}
+
+TEST_F(ConfigItemTest, ABatchThatChangesNothingWritesNothing) {
+  beginConfigBatch(file_);
+  EXPECT_TRUE(writeConfigItem(file_, "s", "k", nullopt));
+  EXPECT_TRUE(endConfigBatch(file_));
+  EXPECT_EQ(contents(), std::nullopt);
+  put("[s]\nk = v\n");
+  beginConfigBatch(file_);
+  EXPECT_TRUE(writeConfigItem(file_, "s", "k", "v"));
+  EXPECT_TRUE(endConfigBatch(file_));
+  EXPECT_EQ(contents(), "[s]\nk = v\n");
+}
+
+TEST_F(ConfigItemTest, ABatchThatCannotBeStoredSaysSoAtItsEnd) {
+  const std::string missingDir = gbk(dir_ / "missing" / "a.ini");
+  beginConfigBatch(missingDir);
+  EXPECT_TRUE(writeConfigItem(missingDir, "s", "k", "v"));
+  EXPECT_FALSE(endConfigBatch(missingDir));
+  const std::string directory = gbk(dir_);  // unreadable: nothing is written
+  beginConfigBatch(directory);
+  EXPECT_FALSE(writeConfigItem(directory, "s", "k", "v"));
+  EXPECT_FALSE(endConfigBatch(directory));
+  EXPECT_FALSE(endConfigBatch(file_)) << "no batch is open";
   EXPECT_EQ(entryCount(), 0u);
 }
 

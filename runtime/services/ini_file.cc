@@ -1,6 +1,7 @@
 #include "runtime/services/ini_file.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include "platform/files.h"
@@ -66,62 +67,104 @@ std::string_view skipControlBytes(std::string_view s) {
   return s;
 }
 
+// What one line is, by the reading rules.
+struct ParsedLine {
+  enum Kind { Blank, Heading, Key } kind = Blank;
+  std::string_view name;                  // trimmed
+  std::optional<std::string_view> value;  // trimmed; none without "="
+  size_t valueStart = 0;                  // where the value begins in the line
+};
+
+ParsedLine parseLine(std::string_view text) {
+  ParsedLine parsed;
+  const std::string_view line = trim(text);
+  if (line.empty()) return parsed;
+  const size_t lead = static_cast<size_t>(line.data() - text.data());
+  const size_t close = line.front() == '[' ? lastClosingBracket(line) : std::string_view::npos;
+  if (close != std::string_view::npos) {
+    parsed.kind = ParsedLine::Heading;
+    parsed.name = trim(line.substr(1, close - 1));
+    return parsed;
+  }
+  parsed.kind = ParsedLine::Key;
+  const size_t equals = firstEquals(line);
+  if (equals == std::string_view::npos) {
+    parsed.name = line;
+    return parsed;
+  }
+  parsed.name = trimRight(line.substr(0, equals));
+  parsed.value = trimLeft(line.substr(equals + 1));
+  parsed.valueStart = lead + static_cast<size_t>(parsed.value->data() - line.data());
+  return parsed;
+}
+
 }  // namespace
 
 IniDocument IniDocument::parse(std::string_view bytes) {
   IniDocument doc;
   while (!bytes.empty()) {
     const size_t end = std::min(bytes.find_first_of("\r\n"), bytes.size());
-    const std::string_view line = trim(bytes.substr(0, end));
-    bytes.remove_prefix(std::min(end + 1, bytes.size()));
-    if (line.empty()) continue;
-    const size_t close = line.front() == '[' ? lastClosingBracket(line) : std::string_view::npos;
-    if (close != std::string_view::npos) {
-      doc.sections_.push_back({std::string(trim(line.substr(1, close - 1))), {}});
-      continue;
-    }
-    const size_t equals = firstEquals(line);
-    if (equals == std::string_view::npos)
-      doc.sections_.back().keys.push_back({std::string(line), std::nullopt});
-    else
-      doc.sections_.back().keys.push_back(
-          {std::string(trimRight(line.substr(0, equals))), std::string(trimLeft(line.substr(equals + 1)))});
+    size_t endLength = end < bytes.size() ? 1 : 0;
+    if (bytes.substr(end, 2) == "\r\n") endLength = 2;
+    doc.lines_.push_back({std::string(bytes.substr(0, end)), std::string(bytes.substr(end, endLength))});
+    bytes.remove_prefix(end + endLength);
   }
   return doc;
 }
 
 std::string IniDocument::serialise() const {
   std::string out;
-  for (const Section& section : sections_) {
-    if (!section.name.empty()) out += "[" + section.name + "]\r\n";
-    for (const Key& key : section.keys) {
-      out += key.name;
-      if (key.value) out += "=" + *key.value;
-      out += "\r\n";
-    }
-  }
+  for (const Line& line : lines_) out += line.text + line.end;
   return out;
 }
 
-const IniDocument::Section* IniDocument::findSection(std::string_view name) const {
+std::optional<IniDocument::Span> IniDocument::findSection(std::string_view name) const {
   const std::string_view wanted = trim(name);
-  for (const Section& section : sections_)
-    if (sameName(wanted, trimRight(section.name))) return &section;
-  return nullptr;
+  Span span{std::string_view::npos, 0, 0};
+  bool matches = wanted.empty();
+  for (size_t i = 0; i <= lines_.size(); ++i) {
+    const bool heading = i < lines_.size() && parseLine(lines_[i].text).kind == ParsedLine::Heading;
+    if (!heading && i < lines_.size()) continue;
+    if (matches) {
+      span.end = i;
+      return span;
+    }
+    if (i == lines_.size()) break;
+    span = {i, i + 1, 0};
+    matches = sameName(wanted, parseLine(lines_[i].text).name);
+  }
+  return std::nullopt;
 }
 
-IniDocument::Section* IniDocument::findSection(std::string_view name) {
-  return const_cast<Section*>(std::as_const(*this).findSection(name));
+size_t IniDocument::findKey(const Span& span, std::string_view key) const {
+  const std::string_view wanted = trim(key);
+  for (size_t i = span.begin; i < span.end; ++i) {
+    const ParsedLine parsed = parseLine(lines_[i].text);
+    if (parsed.kind == ParsedLine::Key && sameName(wanted, parsed.name)) return i;
+  }
+  return std::string_view::npos;
+}
+
+void IniDocument::insertLine(size_t at, std::string text) {
+  // New lines end as the file's lines do.
+  std::string end = "\r\n";
+  for (const Line& line : lines_) {
+    if (!line.end.empty()) {
+      end = line.end;
+      break;
+    }
+  }
+  if (at > 0 && lines_[at - 1].end.empty()) lines_[at - 1].end = end;
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{std::move(text), end});
 }
 
 std::string IniDocument::value(std::string_view section, std::string_view key,
                                std::optional<std::string_view> defaultValue) const {
-  if (const Section* s = findSection(section)) {
-    const std::string_view wanted = trim(key);
-    for (const Key& k : s->keys) {
-      if (!sameName(wanted, trimRight(k.name))) continue;
-      if (k.value) return std::string(withoutQuotes(*k.value));
-      break;
+  if (const std::optional<Span> span = findSection(section)) {
+    const size_t line = findKey(*span, key);
+    if (line != std::string_view::npos) {
+      const ParsedLine parsed = parseLine(lines_[line].text);
+      if (parsed.value) return std::string(withoutQuotes(*parsed.value));
     }
   }
   if (!defaultValue) return {};
@@ -132,44 +175,93 @@ std::string IniDocument::value(std::string_view section, std::string_view key,
 
 bool IniDocument::setValue(std::string_view section, std::string_view key, std::string_view value) {
   value = trimLeft(value);
-  Section* s = findSection(section);
-  if (s == nullptr) s = &sections_.emplace_back(Section{std::string(trimLeft(section)), {}});
-  const std::string_view wanted = trim(key);
-  for (Key& k : s->keys) {
-    if (!sameName(wanted, trimRight(k.name))) continue;
-    if (k.value == value) return false;
-    k.value = std::string(value);
+  const std::string entry = std::string(trimLeft(key)) + "=" + std::string(value);
+  const std::optional<Span> span = findSection(section);
+  if (!span) {
+    insertLine(lines_.size(), "[" + std::string(trimLeft(section)) + "]");
+    insertLine(lines_.size(), entry);
     return true;
   }
-  s->keys.push_back({std::string(trimLeft(key)), std::string(value)});
+  const size_t line = findKey(*span, key);
+  if (line == std::string_view::npos) {
+    size_t at = span->begin;
+    for (size_t i = span->begin; i < span->end; ++i)
+      if (!trim(lines_[i].text).empty()) at = i + 1;
+    insertLine(at, entry);
+    return true;
+  }
+  std::string& text = lines_[line].text;
+  const ParsedLine parsed = parseLine(text);
+  if (parsed.value == value) return false;
+  if (parsed.value)
+    text = text.substr(0, parsed.valueStart) + std::string(value);
+  else
+    text = std::string(trimRight(text)) + "=" + std::string(value);
   return true;
 }
 
 bool IniDocument::removeKey(std::string_view section, std::string_view key) {
-  Section* s = findSection(section);
-  if (s == nullptr) return false;
-  const std::string_view wanted = trim(key);
-  for (auto k = s->keys.begin(); k != s->keys.end(); ++k) {
-    if (sameName(wanted, trimRight(k->name))) {
-      s->keys.erase(k);
-      return true;
-    }
-  }
-  return false;
+  const std::optional<Span> span = findSection(section);
+  if (!span) return false;
+  const size_t line = findKey(*span, key);
+  if (line == std::string_view::npos) return false;
+  lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(line));
+  return true;
 }
 
 bool IniDocument::removeSection(std::string_view section) {
-  Section* s = findSection(section);
-  if (s == nullptr) return false;
-  if (s == &sections_.front()) {
-    // The part before the first heading stays, empty.
-    const bool hadKeys = !s->keys.empty();
-    s->keys.clear();
-    return hadKeys;
+  const std::optional<Span> span = findSection(section);
+  if (!span) return false;
+  size_t first = span->heading;
+  if (first == std::string_view::npos) {
+    // The part before the first heading goes only when it holds keys.
+    if (std::all_of(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(span->end),
+                    [](const Line& l) { return trim(l.text).empty(); }))
+      return false;
+    first = 0;
   }
-  sections_.erase(sections_.begin() + (s - sections_.data()));
+  lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(first),
+               lines_.begin() + static_cast<std::ptrdiff_t>(span->end));
   return true;
 }
+
+namespace {
+
+// The file as text; nullopt when it is there but cannot be read.
+std::optional<IniFileText> loadIniFile(const std::string& path) {
+  const std::optional<std::string> bytes = platform::readFile(path);
+  if (!bytes && platform::fileExists(path)) return std::nullopt;
+  return decodeIniFile(bytes.value_or(""));
+}
+
+// An open batch: the file as read at its start, with the batch's writes.
+struct Batch {
+  int depth = 0;
+  bool readable = true;
+  bool changed = false;
+  IniFileEncoding encoding = IniFileEncoding::Gbk;
+  IniDocument doc;
+};
+
+// Open batches by file name; only the user-interface thread touches them.
+std::map<std::string, Batch, std::less<>>& batches() {
+  static std::map<std::string, Batch, std::less<>> open;
+  return open;
+}
+
+Batch* openBatch(std::string_view file) {
+  auto found = batches().find(file);
+  return found == batches().end() ? nullptr : &found->second;
+}
+
+bool applyWrite(IniDocument& doc, std::string_view section, std::optional<std::string_view> key,
+                std::optional<std::string_view> value) {
+  return !key     ? doc.removeSection(section)
+         : !value ? doc.removeKey(section, *key)
+                  : doc.setValue(section, *key, *value);
+}
+
+}  // namespace
 
 std::string readConfigItem(std::string_view file, std::string_view section, std::string_view key,
                            std::string_view defaultValue) {
@@ -177,8 +269,9 @@ std::string readConfigItem(std::string_view file, std::string_view section, std:
   section = skipControlBytes(section);
   key = skipControlBytes(key);
   if (file.empty() || section.empty() || key.empty()) return {};
-  const IniFileText text = decodeIniFile(platform::readFile(std::string(file)).value_or(""));
-  const IniDocument doc = IniDocument::parse(text.gbk);
+  const Batch* batch = openBatch(file);
+  const IniDocument doc =
+      batch ? batch->doc : IniDocument::parse(decodeIniFile(platform::readFile(std::string(file)).value_or("")).gbk);
   std::string value =
       doc.value(section, key, defaultValue.empty() ? std::nullopt : std::optional(defaultValue));
   value.resize(std::min(value.find('\0'), value.size()));
@@ -193,17 +286,45 @@ std::string readConfigItem(std::string_view file, std::string_view section, std:
 bool writeConfigItem(std::string_view file, std::string_view section, std::optional<std::string_view> key,
                      std::optional<std::string_view> value) {
   if (file.empty()) return false;
+  if (Batch* batch = openBatch(file)) {
+    if (!batch->readable) return false;
+    if (applyWrite(batch->doc, section, key, value)) batch->changed = true;
+    return true;
+  }
   const std::string path(file);
-  const std::optional<std::string> bytes = platform::readFile(path);
   // A file that is there but cannot be read is not overwritten.
-  if (!bytes && platform::fileExists(path)) return false;
-  const IniFileText text = decodeIniFile(bytes.value_or(""));
-  IniDocument doc = IniDocument::parse(text.gbk);
-  const bool changed = !key     ? doc.removeSection(section)
-                       : !value ? doc.removeKey(section, *key)
-                                : doc.setValue(section, *key, *value);
-  if (!changed) return true;
-  return platform::replaceFileAtomically(path, encodeIniFile(text.encoding, doc.serialise()));
+  const std::optional<IniFileText> text = loadIniFile(path);
+  if (!text) return false;
+  IniDocument doc = IniDocument::parse(text->gbk);
+  if (!applyWrite(doc, section, key, value)) return true;
+  return platform::replaceFileAtomically(path, encodeIniFile(text->encoding, doc.serialise()));
+}
+
+void beginConfigBatch(std::string_view file) {
+  if (Batch* batch = openBatch(file)) {
+    ++batch->depth;
+    return;
+  }
+  Batch& batch = batches()[std::string(file)];
+  batch.depth = 1;
+  const std::optional<IniFileText> text = file.empty() ? std::nullopt : loadIniFile(std::string(file));
+  batch.readable = text.has_value();
+  if (text) {
+    batch.encoding = text->encoding;
+    batch.doc = IniDocument::parse(text->gbk);
+  }
+}
+
+bool endConfigBatch(std::string_view file) {
+  const auto found = batches().find(file);
+  if (found == batches().end()) return false;
+  Batch& batch = found->second;
+  if (--batch.depth > 0) return batch.readable;
+  const bool ok = !batch.changed ||
+                  platform::replaceFileAtomically(std::string(file), encodeIniFile(batch.encoding, batch.doc.serialise()));
+  const bool result = batch.readable && ok;
+  batches().erase(found);
+  return result;
 }
 
 }  // namespace rt::services

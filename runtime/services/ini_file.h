@@ -16,11 +16,20 @@
 //   two-byte character always match exactly. Of two sections (or keys in one
 //   section) with the same name, the first counts.
 //
-// How a file is written: a write that changes something rewrites the whole
-// file from what was read, in a normal form: "[name]" headings (none for a
-// section without a name), "name=value" lines ("name" alone for a key
-// without a value), each line ended by CR LF, blank lines dropped. A write
-// that changes nothing leaves the file untouched.
+// How a file is written: a write changes only the line it concerns and keeps
+// every other byte of the file (blank lines, spacing, line ends, comments,
+// headings such as "[]"), as the Windows profile functions do.
+// - A changed value replaces what followed the "=" of its line (the first
+//   key of that name in the first section of that name); the text before the
+//   value and the line's own line end stay. A key line without "=" gets one.
+// - A new key goes on a line of its own after the last non-blank line of its
+//   section (so the blank lines that end the section stay after it); a new
+//   section goes to the end of the file. New lines end as the file's first
+//   line does (CR LF in a file without line ends); a last line without a
+//   line end gets one first.
+// - A deleted key loses its line; a deleted section loses its heading and
+//   every line up to the next heading.
+// A write that changes nothing leaves the file untouched.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,20 +59,24 @@ class IniDocument {
   bool removeSection(std::string_view section);
 
  private:
-  struct Key {
-    std::string name;
-    std::optional<std::string> value;
+  // One line of the file: its text and the line end that followed it ("\r\n",
+  // "\n", "\r", or nothing for a last line without one).
+  struct Line {
+    std::string text;
+    std::string end;
   };
-  struct Section {
-    std::string name;
-    std::vector<Key> keys;
+  // The lines of one section: its heading (npos for the part before the
+  // first heading) and the lines from `begin` up to the next heading.
+  struct Span {
+    size_t heading, begin, end;
   };
 
-  const Section* findSection(std::string_view name) const;
-  Section* findSection(std::string_view name);
+  std::optional<Span> findSection(std::string_view name) const;
+  // The line of the first key of that name in the section, or npos.
+  size_t findKey(const Span& span, std::string_view key) const;
+  void insertLine(size_t at, std::string text);
 
-  // sections_[0] holds the lines before the first heading.
-  std::vector<Section> sections_{Section{}};
+  std::vector<Line> lines_;
 };
 
 // The largest value readConfigItem returns, in bytes.
@@ -85,8 +98,21 @@ std::string readConfigItem(std::string_view file, std::string_view section, std:
 // IniDocument says. The file is replaced atomically,
 // so a reader never meets it half written. False when the file cannot be
 // read or written, or its name is empty; deleting from a missing file
-// succeeds without creating it.
+// succeeds without creating it. Inside a batch on the same file the write
+// changes the batch's copy instead, and a failure to store it shows in the
+// result of endConfigBatch.
 bool writeConfigItem(std::string_view file, std::string_view section, std::optional<std::string_view> key,
                      std::optional<std::string_view> value);
+
+// Batches: the writes of one user action go to disk in one atomic replace.
+// From beginConfigBatch to the matching endConfigBatch, the file (named
+// exactly as given) is read once and held in memory; writeConfigItem changes
+// that copy and readConfigItem reads it. The outermost endConfigBatch writes
+// the copy when a write changed it, and returns false when the file could not
+// be read at the start or could not be replaced now (true when nothing had to
+// be written). Batches nest by count; they belong to one thread, the
+// user-interface thread, and several files may each have one open.
+void beginConfigBatch(std::string_view file);
+bool endConfigBatch(std::string_view file);
 
 }  // namespace rt::services

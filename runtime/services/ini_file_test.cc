@@ -1,4 +1,5 @@
-// The INI rules, as the profile functions under Wine were seen to apply them.
+// The INI rules: reads as the profile functions under Wine were seen to
+// apply them, writes that change only their own line.
 #include <gtest/gtest.h>
 
 #include "runtime/services/ini_file.h"
@@ -17,7 +18,7 @@ TEST(IniDocument, ReadsAsTheProfileFunctions) {
   }
 }
 
-TEST(IniDocument, WritesRewriteTheFileInNormalForm) {
+TEST(IniDocument, WritesChangeOnlyTheirLine) {
   for (const auto& c : kIniWriteCases) {
     SCOPED_TRACE(c.name);
     IniDocument doc = IniDocument::parse(c.before);

@@ -1,6 +1,6 @@
 #pragma once
 // INI cases and what the profile functions make of them, as seen under Wine
-// (code page 936). ini_file_test.cc runs them through IniDocument;
+// (code page 936): the values read, and the files written. ini_file_test.cc runs them through IniDocument;
 // ini_profile_win32_test.cc runs them through the system's own functions too.
 #include <optional>
 #include <string_view>
@@ -113,21 +113,30 @@ inline const IniReadCase kIniReadCases[] = {
 enum IniWriteKind { Set, RemoveKey, RemoveSection };
 
 // One write to a file holding `before`; `after` is the file then, nullopt
-// when the write leaves the file untouched.
+// when the write leaves the file untouched. The bytes are this program's own
+// (a write changes only its line, as Windows does; Wine rewrites the whole
+// file): the profile functions are held only to the values and results.
 struct IniWriteCase {
   std::string_view name;
   std::string_view before;
   IniWriteKind kind;
   std::string_view section, key, value;
   std::optional<std::string_view> after;
+  // False where Wine's rewrite of the whole file changes what it means (it
+  // drops a "[]" heading, so that heading's keys join the section above).
+  bool wineReadsTheSame = true;
 };
 
 inline const IniWriteCase kIniWriteCases[] = {
     {"new file", "", Set, "s", "k", "v", "[s]\r\nk=v\r\n"},
-    {"new key after the section's last key", "[a]\nx=1\n\n[b]\ny=2\n", Set, "a", "z", "3",
-     "[a]\r\nx=1\r\nz=3\r\n[b]\r\ny=2\r\n"},
-    {"new section at the end, no blank line", "[a]\r\nx=1\r\n\r\n", Set, "b", "k", "v",
-     "[a]\r\nx=1\r\n[b]\r\nk=v\r\n"},
+    {"new key after the section's last key", "[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\n", Set, "a", "z", "3",
+     "[a]\r\nx=1\r\nz=3\r\n\r\n[b]\r\ny=2\r\n"},
+    {"new lines end as the file's lines", "[a]\nx=1\n\n[b]\ny=2\n", Set, "a", "z", "3",
+     "[a]\nx=1\nz=3\n\n[b]\ny=2\n"},
+    {"new section at the end of the file", "[a]\r\nx=1\r\n\r\n", Set, "b", "k", "v",
+     "[a]\r\nx=1\r\n\r\n[b]\r\nk=v\r\n"},
+    {"a last line without line end gets one", "[a]\r\n[b]", Set, "b", "k", "v", "[a]\r\n[b]\r\nk=v\r\n"},
+    {"a value on a last line without line end", "[s]\r\nk=1", Set, "s", "k", "2", "[s]\r\nk=2"},
     {"existing names keep their spelling", "[Sec]\r\nKey=1\r\n", Set, "SEC", "KEY", "2",
      "[Sec]\r\nKey=2\r\n"},
     {"the same value changes nothing", "[s]\n  k = v \n\n", Set, "s", "k", "v", nullopt},
@@ -135,25 +144,34 @@ inline const IniWriteCase kIniWriteCases[] = {
     {"quotes are part of the stored value", "[s]\r\nk=\"v\"\r\n", Set, "s", "k", "v", "[s]\r\nk=v\r\n"},
     {"leading white space of a value goes", "", Set, "s", "k", " \tv  ", "[s]\r\nk=v  \r\n"},
     {"new names lose leading white space only", "", Set, " s ", "\x0Bk ", "v", "[s ]\r\nk =v\r\n"},
-    {"a key without value gets one", "[s]\r\nk3\r\n", Set, "s", "k3", "", "[s]\r\nk3=\r\n"},
+    {"a key without value gets one", "[s]\r\n k3 \r\nx=1\r\n", Set, "s", "k3", "", "[s]\r\n k3=\r\nx=1\r\n"},
     {"a name with = is written as it is", "[s]\r\n", Set, "s", "k=x", "y", "[s]\r\nk=x=y\r\n"},
     {"the unnamed section gets no heading", "[s]\r\nk=1\r\n", Set, "", "top", "1",
      "top=1\r\n[s]\r\nk=1\r\n"},
     {"GBK names and values", "", Set, "\xB5\xB1\xC7\xB0", "\x81\x5B", "\x81\x5D",
      "[\xB5\xB1\xC7\xB0]\r\n\x81\x5B=\x81\x5D\r\n"},
-    {"normal form: comments kept, blanks and spacing gone",
+    {"every other byte stays: comments, blank lines, spacing",
      "; c\r\n\r\n[ s ]  x\r\n  a  =  1  \r\nflag\r\n\r\n[s]\r\nb=2\r\n[t\r\nlast=x", Set, "s", "a", "9",
-     "; c\r\n[s]\r\na=9\r\nflag\r\n[s]\r\nb=2\r\n[t\r\nlast=x\r\n"},
+     "; c\r\n\r\n[ s ]  x\r\n  a  =  9\r\nflag\r\n\r\n[s]\r\nb=2\r\n[t\r\nlast=x"},
+    {"a [] heading keeps its keys apart", "[a]\r\nx=1\r\n[]\r\ny=2\r\n", Set, "a", "z", "3",
+     "[a]\r\nx=1\r\nz=3\r\n[]\r\ny=2\r\n", false},
     {"delete the first of two keys", "[s]\r\nk=1\r\nk=2\r\n", RemoveKey, "s", "k", "",
      "[s]\r\nk=2\r\n"},
+    {"a deleted key takes only its line", "[s]\r\n  a = 1 \r\n\r\nb=2\r\n", RemoveKey, "s", "a", "",
+     "[s]\r\n\r\nb=2\r\n"},
     {"a section keeps its heading when empty", "[s]\r\nk=1\r\n", RemoveKey, "s", "K", "", "[s]\r\n"},
     {"delete a missing key", "[s]\n k = 1 \n", RemoveKey, "s", "x", "", nullopt},
     {"delete in a missing section", "[s]\n", RemoveKey, "t", "x", "", nullopt},
     {"delete a section", "[s]\r\nk=1\r\n[t]\r\nx=2\r\n[s]\r\nk=3\r\n", RemoveSection, "S", "", "",
      "[t]\r\nx=2\r\n[s]\r\nk=3\r\n"},
+    {"a deleted section takes its lines up to the next heading",
+     "[a]\r\nx=1\r\n\r\n[b]\r\n;c\r\ny=2\r\n\r\n[c]\r\n", RemoveSection, "b", "", "",
+     "[a]\r\nx=1\r\n\r\n[c]\r\n"},
     {"delete the last section", "[s]\r\nk=1\r\n", RemoveSection, "s", "", "", ""},
     {"delete a missing section", "[s]\n", RemoveSection, "t", "", "", nullopt},
-    {"delete the unnamed section", "a=1\r\n[s]\r\n", RemoveSection, "", "", "", "[s]\r\n"},
+    {"delete the unnamed section", "a=1\r\n\r\n[s]\r\n", RemoveSection, "", "", "", "[s]\r\n"},
+    {"an unnamed part of blank lines is no section to delete", "\r\n[s]\r\n", RemoveSection, "", "", "",
+     nullopt},
 };
 
 }  // namespace rt::services::ini_cases
