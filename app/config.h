@@ -20,6 +20,8 @@ inline constexpr std::string_view configuration = "配置";
 
 // The run directory followed by the file name, rebuilt for every access.
 std::string configPath();
+// The file in a given program directory (no trailing separator).
+std::string configPathIn(std::string_view programDirectory);
 
 // The contents written on first start: 2180 bytes, CR LF line ends.
 std::string defaultConfig();
