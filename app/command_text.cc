@@ -39,23 +39,29 @@ MarkedText replaceMarked(const MarkedText& text, std::string_view placeholder, s
   return out;
 }
 
-// Each run of value bytes quoted for the place of the template it sits in.
+// Each run of value bytes quoted for the place of the template it sits in;
+// for cmd also escaped for what cmd will make of the line up to there.
 std::string quoteValues(const MarkedText& text, Shell shell) {
   std::string out;
   QuoteTracker tracker(shell);
+  CmdLine cmd;
   const std::string& b = text.bytes;
   for (size_t i = 0; i < b.size();) {
     if (!text.fromValue[i]) {
       const size_t n = rt::services::characterLength(b, i);
-      tracker.feed(std::string_view(b).substr(i, n));
-      out.append(b, i, n);
+      const std::string_view c = std::string_view(b).substr(i, n);
+      tracker.feed(c);
+      cmd.feed(c);
+      out += c;
       i += n;
       continue;
     }
     size_t end = i;
     while (end < b.size() && text.fromValue[end]) ++end;
     const bool closingQuoteFollows = end < b.size() && b[end] == '"';
-    out += quoteValue(std::string_view(b).substr(i, end - i), shell, tracker.context(), closingQuoteFollows);
+    const std::string quoted =
+        quoteValue(std::string_view(b).substr(i, end - i), shell, tracker.context(), closingQuoteFollows);
+    out += shell == Shell::cmd ? cmd.escape(quoted) : quoted;
     i = end;
   }
   return out;

@@ -45,10 +45,14 @@ TEST(ComposeCommand, QuotesWhatTheShellWouldRead) {
        "ffmpeg -i /v/100%%.mkv -i /s/x.srt -map 0:v -map 0:a -map 1 -c:v copy -c:a copy -c:s mov_text "
        "-metadata:s:s:0 language=eng -metadata:s:s:0 title=\"100%%\" /v/100%%_out.mkv"},
       // cmd: double quotes around a value with blanks or operators; a quote
-      // inside is closed, given as \^" and reopened.
+      // inside is \", where cmd sees a quote too, so an operator between
+      // two of them gets a caret.
       {Shell::cmd, "/v/a&b c.mkv", "say \"hi\" & go",
        "ffmpeg -i \"/v/a&b c.mkv\" -i /s/x.srt -map 0:v -map 0:a -map 1 -c:v copy -c:a copy -c:s mov_text "
-       "-metadata:s:s:0 language=eng -metadata:s:s:0 title=\"say \"\\^\"\"hi\"\\^\"\" & go\" \"/v/a&b c_out.mkv\""},
+       "-metadata:s:s:0 language=eng -metadata:s:s:0 title=\"say \\\"hi\\\" & go\" \"/v/a&b c_out.mkv\""},
+      {Shell::cmd, "/v/a&b c.mkv", "1\"<&>\"2\"|",
+       "ffmpeg -i \"/v/a&b c.mkv\" -i /s/x.srt -map 0:v -map 0:a -map 1 -c:v copy -c:a copy -c:s mov_text "
+       "-metadata:s:s:0 language=eng -metadata:s:s:0 title=\"1\\\"^<^&^>\\\"2\\\"^|\" \"/v/a^&b c_out.mkv\""},
       {Shell::cmd, "/v/a.mkv", "end\\",
        "ffmpeg -i /v/a.mkv -i /s/x.srt -map 0:v -map 0:a -map 1 -c:v copy -c:a copy -c:s mov_text "
        "-metadata:s:s:0 language=eng -metadata:s:s:0 title=\"end\\\\\" /v/a_out.mkv"},

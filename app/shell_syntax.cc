@@ -49,12 +49,10 @@ std::string shDoubleQuoted(std::string_view value) {
   return out;
 }
 
-// The inside of a double-quoted word for cmd and the program behind it.
-// A percent sign is doubled for the batch file. A quote is closed, given as
-// \" with the caret keeping cmd from taking it as a quote, and reopened, so
-// that cmd and the program agree on where quotes are. Backslashes are doubled
-// where they come before a quote.
-std::string cmdQuotedInside(std::string_view value, bool closingQuoteFollows) {
+// The inside of a double-quoted word as a Windows program splits its
+// command line: a quote is \", backslashes are doubled where they come
+// before a quote. What cmd itself reads is left to CmdLine.
+std::string windowsQuotedInside(std::string_view value, bool closingQuoteFollows) {
   std::string out;
   size_t backslashes = 0;
   auto flush = [&](bool beforeQuote) {
@@ -67,20 +65,10 @@ std::string cmdQuotedInside(std::string_view value, bool closingQuoteFollows) {
       return;
     }
     flush(c == "\"");
-    if (c == "\"")
-      out += "\"\\^\"\"";
-    else if (c == "%")
-      out += "%%";
-    else
-      out += c;
+    if (c == "\"") out += '\\';
+    out += c;
   });
   flush(closingQuoteFollows);
-  return out;
-}
-
-std::string cmdBare(std::string_view value) {
-  std::string out;
-  forEachCharacter(value, [&](std::string_view c) { out += c == "%" ? std::string_view("%%") : c; });
   return out;
 }
 
@@ -99,8 +87,39 @@ std::string quoteValue(std::string_view value, Shell shell, QuoteContext context
         return anyOf(value, kShSpecial) ? "'" + shSingleQuoted(value) + "'" : std::string(value);
     }
   }
-  if (context == QuoteContext::double_) return cmdQuotedInside(value, closingQuoteFollows);
-  return anyOf(value, kCmdSpecial) ? "\"" + cmdQuotedInside(value, true) + "\"" : cmdBare(value);
+  if (context == QuoteContext::double_) return windowsQuotedInside(value, closingQuoteFollows);
+  return anyOf(value, kCmdSpecial) ? "\"" + windowsQuotedInside(value, true) + "\"" : std::string(value);
+}
+
+void CmdLine::feed(std::string_view c) {
+  if (c.size() != 1) {
+    caret_ = false;
+    return;
+  }
+  if (caret_) {
+    caret_ = false;
+    return;
+  }
+  if (c[0] == '"') quoted_ = !quoted_;
+  else if (c[0] == '^' && !quoted_) caret_ = true;
+}
+
+std::string CmdLine::escape(std::string_view text) {
+  std::string out;
+  forEachCharacter(text, [&](std::string_view c) {
+    if (c == "%") {
+      out += "%%";
+    } else if (c == "\"") {
+      quoted_ = !quoted_;
+      out += c;
+    } else if (!quoted_ && c.size() == 1 && std::string_view("&|<>^").find(c[0]) != std::string_view::npos) {
+      out += '^';
+      out += c;
+    } else {
+      out += c;
+    }
+  });
+  return out;
 }
 
 void QuoteTracker::feed(std::string_view c) {

@@ -32,8 +32,28 @@ enum class QuoteContext {
 // quote, nothing the shell reads) comes back unchanged. In context none a
 // value that needs it is quoted; inside quotes it is only escaped.
 // `closingQuoteFollows` says that the template's closing double quote comes
-// right after the value (cmd doubles backslashes before it).
+// right after the value (a Windows program then needs the backslashes before
+// it doubled). For cmd this is the text the program must receive; CmdLine
+// then makes it survive cmd.
 std::string quoteValue(std::string_view value, Shell shell, QuoteContext context, bool closingQuoteFollows);
+
+// cmd reading a line of a batch file: it doubles percent signs, and takes
+// every double quote as switching its quoting on or off (also a quote the
+// program will read as a literal one), and outside its quotes a caret
+// escapes the next character. Fed the whole line in order, it escapes the
+// values' bytes for the state cmd will be in there.
+class CmdLine {
+ public:
+  // A byte of the template, passed as it is.
+  void feed(std::string_view character);
+  // A value as the program must receive it: percent signs doubled, and
+  // & | < > ^ that cmd sees outside its quotes escaped with a caret.
+  std::string escape(std::string_view text);
+
+ private:
+  bool quoted_ = false;
+  bool caret_ = false;
+};
 
 // Walks a command line and reports the quote context at each byte: the
 // context in force after the bytes [0, i). Only the bytes the caller marks as
