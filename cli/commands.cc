@@ -1,5 +1,6 @@
 // The one list of muxbrisk-cli's subcommands.
 #include "cli/command.h"
+#include "cli/subcommands.h"
 
 namespace cli {
 
@@ -15,6 +16,8 @@ int runVersion(const std::vector<std::string>& args) {
 
 std::span<const Command> commands() {
   static const Command kCommands[] = {
+      {"jobs", "list the jobs of data.ini with their inputs and templates", kJobsUsage, runJobs},
+      {"compose", "print the command line the window composes for a job", kComposeUsage, runCompose},
       {"version", "print the program's version", "Usage: muxbrisk-cli version\n", runVersion},
   };
   return kCommands;
