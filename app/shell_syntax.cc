@@ -320,29 +320,4 @@ std::optional<std::vector<std::string>> splitCommand(std::string_view line, Shel
   return splitWindowsCommandLine(*commandLine);
 }
 
-std::string windowsCommandLine(const std::vector<std::string>& args) {
-  std::string line;
-  for (const std::string& a : args) {
-    if (!line.empty()) line += ' ';
-    if (!a.empty() && a.find_first_of(" \t\"") == std::string::npos) {
-      line += a;
-      continue;
-    }
-    line += '"';
-    size_t backslashes = 0;
-    forEachCharacter(a, [&](std::string_view c) {
-      if (c == "\\") {
-        ++backslashes;
-        return;
-      }
-      line.append(c == "\"" ? 2 * backslashes + 1 : backslashes, '\\');
-      backslashes = 0;
-      line += c;
-    });
-    line.append(2 * backslashes, '\\');
-    line += '"';
-  }
-  return line;
-}
-
 }  // namespace app

@@ -80,8 +80,4 @@ class QuoteTracker {
 // variable or command substitution, an unterminated quote.
 std::optional<std::vector<std::string>> splitCommand(std::string_view line, Shell shell, std::string& error);
 
-// A command line for CreateProcess that hands `args` to a Windows program
-// unchanged (the inverse of the program's own splitting).
-std::string windowsCommandLine(const std::vector<std::string>& args);
-
 }  // namespace app

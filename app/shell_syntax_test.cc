@@ -47,15 +47,5 @@ TEST(SplitCommand, RefusesWhatNeedsTheShell) {
   }
 }
 
-TEST(WindowsCommandLine, IsReadBackAsTheSameArguments) {
-  const std::vector<std::string> args = {"ffmpeg", "", "a b", "q\"uote", "end\\", "end\\ x", "c:\\a\\b", "乗 亅"};
-  const std::string line = windowsCommandLine(args);
-  std::string error;
-  // The line as a batch file would hold it once cmd is done with it.
-  auto back = splitCommand(line, Shell::cmd, error);
-  ASSERT_TRUE(back) << error;
-  EXPECT_EQ(*back, args) << line;
-}
-
 }  // namespace
 }  // namespace app

@@ -18,6 +18,7 @@ std::span<const Command> commands() {
   static const Command kCommands[] = {
       {"jobs", "list the jobs of data.ini with their inputs and templates", kJobsUsage, runJobs},
       {"compose", "print the command line the window composes for a job", kComposeUsage, runCompose},
+      {"check", "check a job's command and inputs with ffprobe before running it", kCheckUsage, runCheck},
       {"version", "print the program's version", "Usage: muxbrisk-cli version\n", runVersion},
   };
   return kCommands;

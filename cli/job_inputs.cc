@@ -2,6 +2,7 @@
 
 #include "app/presets.h"
 #include "platform/encoding.h"
+#include "runtime/services/text.h"
 
 namespace cli {
 
@@ -12,20 +13,21 @@ struct InputOption {
   std::string_view name;
   char letter;
   std::string app::CommandInputs::*field;
+  std::string_view placeholder = {};
 };
 constexpr InputOption kInputs[] = {
-    {"video", 'A', &app::CommandInputs::video},
-    {"cover", 'B', &app::CommandInputs::cover},
-    {"audio1", 'C', &app::CommandInputs::audio1},
+    {"video", 'A', &app::CommandInputs::video, "{v}"},
+    {"cover", 'B', &app::CommandInputs::cover, "{c}"},
+    {"audio1", 'C', &app::CommandInputs::audio1, "{a1}"},
     {"audio1-lang", 'C', &app::CommandInputs::audio1Language},
     {"audio1-title", 'C', &app::CommandInputs::audio1Title},
-    {"audio2", 'D', &app::CommandInputs::audio2},
+    {"audio2", 'D', &app::CommandInputs::audio2, "{a2}"},
     {"audio2-lang", 'D', &app::CommandInputs::audio2Language},
     {"audio2-title", 'D', &app::CommandInputs::audio2Title},
-    {"subtitle1", 'E', &app::CommandInputs::subtitle1},
+    {"subtitle1", 'E', &app::CommandInputs::subtitle1, "{s1}"},
     {"subtitle1-lang", 'E', &app::CommandInputs::subtitle1Language},
     {"subtitle1-title", 'E', &app::CommandInputs::subtitle1Title},
-    {"subtitle2", 'F', &app::CommandInputs::subtitle2},
+    {"subtitle2", 'F', &app::CommandInputs::subtitle2, "{s2}"},
     {"subtitle2-lang", 'F', &app::CommandInputs::subtitle2Language},
     {"subtitle2-title", 'F', &app::CommandInputs::subtitle2Title},
 };
@@ -99,7 +101,9 @@ std::optional<JobCommand> readJobCommand(const ParsedArgs& args, std::string& er
 JobCommand composeFor(const Job& job, const app::CommandInputs& inputs) {
   JobCommand c{job, inputs, {}, app::composeCommand(job.commandTemplate, inputs, app::nativeShell())};
   for (const InputOption& f : kFiles)
-    if (takes(job, f.letter)) c.files.push_back({f.letter, f.name, inputs.*f.field});
+    if (takes(job, f.letter))
+      c.files.push_back({f.letter, f.name, inputs.*f.field,
+                         rt::services::findText(job.commandTemplate, f.placeholder) > 0});
   return c;
 }
 

@@ -24,6 +24,7 @@ struct InputFile {
   char letter;              // scheme letter of its group
   std::string_view option;  // "video", "audio1", ...
   std::string path;         // GBK; empty when not given
+  bool used = false;        // the template names its placeholder
 };
 
 struct JobCommand {

@@ -13,4 +13,7 @@ int runJobs(const std::vector<std::string>& args);
 extern const std::string kComposeUsage;
 int runCompose(const std::vector<std::string>& args);
 
+extern const std::string kCheckUsage;
+int runCheck(const std::vector<std::string>& args);
+
 }  // namespace cli
