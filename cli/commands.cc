@@ -19,6 +19,7 @@ std::span<const Command> commands() {
       {"jobs", "list the jobs of data.ini with their inputs and templates", kJobsUsage, runJobs},
       {"compose", "print the command line the window composes for a job", kComposeUsage, runCompose},
       {"check", "check a job's command and inputs with ffprobe before running it", kCheckUsage, runCheck},
+      {"run", "check, run ffmpeg and verify the output with ffprobe", kRunUsage, runRun},
       {"version", "print the program's version", "Usage: muxbrisk-cli version\n", runVersion},
   };
   return kCommands;

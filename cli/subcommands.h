@@ -16,4 +16,7 @@ int runCompose(const std::vector<std::string>& args);
 extern const std::string kCheckUsage;
 int runCheck(const std::vector<std::string>& args);
 
+extern const std::string kRunUsage;
+int runRun(const std::vector<std::string>& args);
+
 }  // namespace cli
