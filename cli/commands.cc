@@ -20,6 +20,7 @@ std::span<const Command> commands() {
       {"compose", "print the command line the window composes for a job", kComposeUsage, runCompose},
       {"check", "check a job's command and inputs with ffprobe before running it", kCheckUsage, runCheck},
       {"run", "check, run ffmpeg and verify the output with ffprobe", kRunUsage, runRun},
+      {"batch", "run a job over every video of a folder with its sidecar files", kBatchUsage, runBatch},
       {"version", "print the program's version", "Usage: muxbrisk-cli version\n", runVersion},
   };
   return kCommands;
