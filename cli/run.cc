@@ -60,7 +60,7 @@ int runCommand(const JobCommand& command, bool force) {
     err("\r" + progressBar(seconds / total));
   };
   const RunOutcome run = runFfmpeg(p.argv, parsed->output, progress);
-  if (terminal && shown >= 0) err("\n");
+  if (terminal && shown >= 0) err(std::string(run.succeeded ? "\r" + progressBar(1) : "") + "\n");
   const std::string output = platform::gbkToUtf8(parsed->output);
   if (!run.started) {
     err("muxbrisk-cli run: " + platform::gbkToUtf8(p.argv[0]) + " cannot be run (is it installed and on the PATH?)\n");
