@@ -14,7 +14,7 @@ constexpr std::string_view kSwitches[] = {"-y", "-n", "-nostdin", "-hide_banner"
 bool isSwitch(std::string_view a) { return std::find(std::begin(kSwitches), std::end(kSwitches), a) != std::end(kSwitches); }
 
 // "-c:s" with base "-c" gives "s"; nullopt when `arg` is not that option.
-std::optional<std::string> specOf(std::string_view arg, std::string_view base) {
+std::optional<std::string> selectorOf(std::string_view arg, std::string_view base) {
   if (arg == base) return std::string();
   if (arg.size() > base.size() && arg.starts_with(base) && arg[base.size()] == ':')
     return std::string(arg.substr(base.size() + 1));
@@ -44,12 +44,12 @@ bool allDigits(std::string_view s) {
 
 // Whether a stream specifier ("", "a", "a:0", "2") takes a stream of `type`
 // that is the `indexOfType`-th of its type and the `index`-th overall.
-bool specMatches(std::string_view spec, const std::string& type, int indexOfType, int index) {
-  if (spec.empty()) return true;
-  if (allDigits(spec)) return std::stoi(std::string(spec)) == index;
-  if (typeName(spec[0]) != type) return false;
-  if (spec.size() == 1) return true;
-  return spec[1] == ':' && allDigits(spec.substr(2)) && std::stoi(std::string(spec.substr(2))) == indexOfType;
+bool selectorMatches(std::string_view selector, const std::string& type, int indexOfType, int index) {
+  if (selector.empty()) return true;
+  if (allDigits(selector)) return std::stoi(std::string(selector)) == index;
+  if (typeName(selector[0]) != type) return false;
+  if (selector.size() == 1) return true;
+  return selector[1] == ':' && allDigits(selector.substr(2)) && std::stoi(std::string(selector.substr(2))) == indexOfType;
 }
 
 // The codec ffprobe names for what an encoder writes.
@@ -91,15 +91,15 @@ std::optional<FfmpegArgs> readFfmpegArgs(const std::vector<std::string>& args) {
       f.maps.push_back(v);
     } else if (a == "-strict" || a == "-strict:a") {
       f.experimental = f.experimental || v == "-2" || v == "experimental";
-    } else if (auto s = specOf(a, "-c"); s) {
+    } else if (auto s = selectorOf(a, "-c"); s) {
       f.codecs.push_back({*s, v});
-    } else if (auto s2 = specOf(a, "-codec"); s2) {
+    } else if (auto s2 = selectorOf(a, "-codec"); s2) {
       f.codecs.push_back({*s2, v});
     } else if (a == "-vcodec" || a == "-acodec" || a == "-scodec") {
       f.codecs.push_back({std::string(1, a[1]), v});
-    } else if (auto m = specOf(a, "-metadata"); m && m->starts_with("s")) {
+    } else if (auto m = selectorOf(a, "-metadata"); m && m->starts_with("s")) {
       f.metadata.push_back({m->size() > 2 ? m->substr(2) : std::string(), v});
-    } else if (auto d = specOf(a, "-disposition"); d) {
+    } else if (auto d = selectorOf(a, "-disposition"); d) {
       f.dispositions.push_back({*d, v});
     }
   }
@@ -137,7 +137,7 @@ Plan planOutput(const FfmpegArgs& args, const std::vector<Probe>& inputs) {
     if (text.starts_with("-")) continue;  // a negative map only takes away
     const size_t colon = text.find(':');
     const std::string file = text.substr(0, colon);
-    const std::string spec = colon == std::string::npos ? "" : text.substr(colon + 1);
+    const std::string selector = colon == std::string::npos ? "" : text.substr(colon + 1);
     if (!allDigits(file)) continue;
     const int input = std::stoi(file);
     if (input >= static_cast<int>(inputs.size())) {
@@ -150,9 +150,9 @@ Plan planOutput(const FfmpegArgs& args, const std::vector<Probe>& inputs) {
     for (size_t s = 0; s < probe.streams.size(); ++s) {
       const std::string type = field(probe.streams[s], "codec_type");
       const int k = ofType[type]++;
-      bool match = specMatches(spec, type, k, static_cast<int>(s));
+      bool match = selectorMatches(selector, type, k, static_cast<int>(s));
       // "V": video that is not a picture attached to the file.
-      if (match && !spec.empty() && spec[0] == 'V' && field(probe.streams[s], "disposition.attached_pic") == "1")
+      if (match && !selector.empty() && selector[0] == 'V' && field(probe.streams[s], "disposition.attached_pic") == "1")
         match = false;
       if (!match) continue;
       PlannedStream p;
@@ -176,8 +176,8 @@ Plan planOutput(const FfmpegArgs& args, const std::vector<Probe>& inputs) {
     const int index = static_cast<int>(i);
     std::string codec;
     bool codecGiven = false;
-    for (const SpecOption& c : args.codecs)
-      if (specMatches(c.spec, p.type, k, index)) {
+    for (const SelectorOption& c : args.codecs)
+      if (selectorMatches(c.selector, p.type, k, index)) {
         codec = c.value;
         codecGiven = true;
       }
@@ -185,16 +185,16 @@ Plan planOutput(const FfmpegArgs& args, const std::vector<Probe>& inputs) {
     // which this reader does not know.
     p.copied = codecGiven && codec == "copy";
     if (!p.copied) p.codec = codecGiven ? codecOfEncoder(codec) : std::string();
-    for (const SpecOption& m : args.metadata) {
-      if (!specMatches(m.spec, p.type, k, index)) continue;
+    for (const SelectorOption& m : args.metadata) {
+      if (!selectorMatches(m.selector, p.type, k, index)) continue;
       const size_t eq = m.value.find('=');
       if (eq == std::string::npos) continue;
       const std::string key = m.value.substr(0, eq), value = m.value.substr(eq + 1);
       if (key == "language") p.language = value;
       if (key == "title") p.title = value;
     }
-    for (const SpecOption& d : args.dispositions) {
-      if (!specMatches(d.spec, p.type, k, index)) continue;
+    for (const SelectorOption& d : args.dispositions) {
+      if (!selectorMatches(d.selector, p.type, k, index)) continue;
       p.dispositionSet = true;
       p.isDefault = 0;
       p.attachedPic = false;

@@ -12,17 +12,17 @@
 namespace cli {
 
 // An option with a stream specifier: "-c:s mov_text" is {"s", "mov_text"}.
-struct SpecOption {
-  std::string spec;
+struct SelectorOption {
+  std::string selector;
   std::string value;
 };
 
 struct FfmpegArgs {
   std::vector<std::string> inputs;  // the -i files, in order
   std::vector<std::string> maps;    // the -map values, in order
-  std::vector<SpecOption> codecs;   // -c, -codec, -c:v ... in order
-  std::vector<SpecOption> metadata; // -metadata:s:SPEC key=value (spec without "s:")
-  std::vector<SpecOption> dispositions;
+  std::vector<SelectorOption> codecs;   // -c, -codec, -c:v ... in order
+  std::vector<SelectorOption> metadata; // -metadata:s:STREAMS key=value (without "s:")
+  std::vector<SelectorOption> dispositions;
   bool overwrite = false;           // -y
   bool experimental = false;        // -strict -2 or experimental
   std::string output;               // the last argument

@@ -65,6 +65,7 @@ Probe parseFlat(std::string_view text) {
       p.streams[index][std::string(key.substr(dot + 1))] = value;
     }
   }
+  p.readable = !p.format.empty();
   return p;
 }
 

@@ -23,7 +23,7 @@ struct Probe {
 // Runs ffprobe on the file (GBK path).
 Probe probeFile(const std::string& path);
 
-// Reads ffprobe's flat output.
+// Reads ffprobe's flat output; readable when it describes a format.
 Probe parseFlat(std::string_view text);
 
 }  // namespace cli
