@@ -72,7 +72,7 @@ TEST(ComposeCommand, QuotesWhatTheShellWouldRead) {
 }
 
 TEST(ComposeCommand, TakesThePlaceOfEachPlaceholderFromTheTemplate) {
-  const CommandInputs in{.video = "a b", .audio1Title = "it's"};
+  const CommandInputs in{.video = "a b", .cover = "~/c.jpg", .audio1 = "/a/b~1#2.ac3", .audio1Title = "it's"};
   struct Template {
     Shell shell;
     std::string_view text, command;
@@ -82,6 +82,7 @@ TEST(ComposeCommand, TakesThePlaceOfEachPlaceholderFromTheTemplate) {
       {Shell::sh, "x pre{v}post", "x pre'a b'post"},
       {Shell::sh, "x \"{v}\" '{at1}' \"{at1}\"", "x \"a b\" 'it'\\''s' \"it's\""},
       {Shell::sh, "x \\\"{v}", "x \\\"'a b'"},  // an escaped quote opens nothing
+      {Shell::sh, "x {c} {a1}", "x '~/c.jpg' /a/b~1#2.ac3"},  // a tilde or a comment sign only where a word starts
       {Shell::cmd, "x \"{v}\" {at1}", "x \"a b\" it's"},
       {Shell::cmd, "x ^\"{v}", "x ^\"\"a b\""},  // a caret-escaped quote opens nothing
   };

@@ -30,8 +30,10 @@ bool anyOf(std::string_view text, std::string_view set) {
 }
 
 // What makes a value need quotes outside them: blanks, quotes, and what the
-// shell reads as an operator, an expansion or a pattern.
-constexpr std::string_view kShSpecial = " \t\r\n$`\\;&|<>()'\"*?[#~";
+// shell reads as an operator, an expansion or a pattern; for sh also a
+// comment sign or a tilde where a word starts.
+constexpr std::string_view kShSpecial = " \t\r\n$`\\;&|<>()'\"*?[";
+constexpr std::string_view kShSpecialFirst = "#~";
 constexpr std::string_view kCmdSpecial = " \t\r\n&|<>^\"";
 
 std::string shSingleQuoted(std::string_view value) {
@@ -84,7 +86,9 @@ std::string quoteValue(std::string_view value, Shell shell, QuoteContext context
       case QuoteContext::single:
         return shSingleQuoted(value);
       case QuoteContext::none:
-        return anyOf(value, kShSpecial) ? "'" + shSingleQuoted(value) + "'" : std::string(value);
+        return anyOf(value, kShSpecial) || (!value.empty() && kShSpecialFirst.find(value[0]) != std::string_view::npos)
+                   ? "'" + shSingleQuoted(value) + "'"
+                   : std::string(value);
     }
   }
   if (context == QuoteContext::double_) return windowsQuotedInside(value, closingQuoteFollows);
