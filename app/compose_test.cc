@@ -39,7 +39,7 @@ TEST_F(AppTest, EveryPlaceholderTakesItsField) {
   }});
 }
 
-TEST_F(AppTest, OutputNameFollowsTheLastDotAndTheRecordedDirectory) {
+TEST_F(AppTest, OutputNameFollowsTheLastDotAndTheVideosFolder) {
   struct Case {
     std::string dropped, typed, output;
   };
@@ -47,7 +47,8 @@ TEST_F(AppTest, OutputNameFollowsTheLastDotAndTheRecordedDirectory) {
       {P("/v/x.part1.mkv"), "", P("/v/x.part1_out.mkv")},
       {P("/v.d/name"), "", P("/v.d/_out.d/name")},  // the only dot is in a directory
       {P("/v/noext"), "", P("/v/_out./v/noext")},   // no dot: the whole path as extension
-      {P("/v/a.mkv"), P("/elsewhere/b.mp4"), P("/v/b_out.mp4")},
+      {P("/v/a.mkv"), P("/elsewhere/b.mp4"), P("/elsewhere/b_out.mp4")},  // a typed path names its folder
+      {P("/v/a.mkv"), "b.mp4", P("/v/b_out.mp4")},                      // a bare name: the recorded one
       {P("/v/a.mkv"), "-", P("/v/_out.")},          // an emptied video path
   };
   writeConfig({{"0=ffmpeg -i {v} -i {c} -map 1 -map 0 -c copy -disposition:0 attached_pic -y {o}", "0={o}"}});

@@ -18,13 +18,14 @@ inline constexpr std::string_view commandNotes = "命令备注";
 inline constexpr std::string_view configuration = "配置";
 }  // namespace section
 
-// Where data.ini lives for a program in `programDirectory`: beside the
-// program when that folder is writable (a portable copy, as unpacked or run
-// from its build folder), else in the user's configuration folder (an
-// installed copy, whose folder belongs to the system).
-std::string configPathFor(const std::string& programDirectory);
+// Where data.ini lives for a program in `programDirectory` (no trailing
+// separator): beside the program when that folder is writable (a portable
+// copy, as unpacked or run from its build folder), else in the user's
+// configuration folder (an installed copy, whose folder belongs to the
+// system).
+std::string configPathIn(std::string_view programDirectory);
 
-// configPathFor the run directory.
+// configPathIn the run directory.
 std::string configPath();
 
 // The contents written on first start: 2180 bytes, CR LF line ends.

@@ -38,7 +38,7 @@ class ConfigPlace : public ::testing::Test {
 
 TEST_F(ConfigPlace, BesideAProgramWhoseFolderIsWritable) {
   const std::string dir = root.string();
-  EXPECT_EQ(configPathFor(dir), dir + platform::kPathSeparator + "data.ini");
+  EXPECT_EQ(configPathIn(dir), dir + platform::kPathSeparator + "data.ini");
 }
 
 TEST_F(ConfigPlace, InTheUsersConfigurationFolderOtherwise) {
@@ -46,7 +46,7 @@ TEST_F(ConfigPlace, InTheUsersConfigurationFolderOtherwise) {
   platform::setEnvironment("XDG_CONFIG_HOME", (root / "config").string());
 #endif
   const std::string missing = (root / "no-such-folder").string();
-  const std::string path = configPathFor(missing);
+  const std::string path = configPathIn(missing);
   EXPECT_EQ(path, expectedInstalledPath());
 #ifdef _WIN32
   EXPECT_NE(path.find("\\Muxbrisk\\data.ini"), std::string::npos) << path;
@@ -64,7 +64,7 @@ TEST_F(ConfigPlace, AReadOnlyProgramFolderCountsAsInstalled) {
   const fs::path program = root / "bin";
   fs::create_directories(program);
   fs::permissions(program, fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_EQ(configPathFor(program.string()), (root / "config" / "muxbrisk" / "data.ini").string());
+  EXPECT_EQ(configPathIn(program.string()), (root / "config" / "muxbrisk" / "data.ini").string());
   fs::permissions(program, fs::perms::owner_all);
 }
 #endif

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/app_fixture.h"
+#include "platform/encoding.h"
 #include "platform/environment.h"
 
 namespace app::testing {
@@ -21,8 +22,15 @@ namespace fs = std::filesystem;
 
 std::string utf8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
-// Runs a command line in the shell; every path in it is ASCII without blanks.
+// Runs a command line in the shell.
 bool shell(const std::string& line) { return std::system(line.c_str()) == 0; }
+
+// A path as one word of the shell, whatever it holds.
+std::string word(const std::filesystem::path& p) {
+  std::string out = "'";
+  for (char c : p.string()) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
 
 std::string slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -62,7 +70,7 @@ std::string unquote(const std::string& v) {
 Probe probe(const fs::path& file) {
   Probe p;
   const fs::path listing = file.string() + ".probe";
-  p.ok = shell("ffprobe -v error -show_streams -show_format -of flat " + file.string() + " >" + listing.string() +
+  p.ok = shell("ffprobe -v error -show_streams -show_format -of flat " + word(file) + " >" + word(listing) +
                " 2>/dev/null");
   std::istringstream lines(slurp(listing));
   const std::string streamPrefix = "streams.stream.", formatPrefix = "format.";
@@ -167,6 +175,7 @@ class FfmpegJobs : public AppTest {
 
   void run(const JobCase& c);
   void checkMuxed(const JobCase& c, const fs::path& output);
+  static const fs::path& media() { return media_; }
 
  private:
   static bool makeMedia(const fs::path& m);
@@ -457,6 +466,44 @@ TEST_F(FfmpegJobs, TwoAudiosKeepTheEmbeddedSubtitlesAndNeedThem) {
        Outcome::NoFile, {}, kNoSubtitles},
   };
   for (const auto& c : cases) run(c);
+}
+
+// Names with blanks, quotes and characters the shell reads go through the
+// window's batch file to ffmpeg as they are, and so does a title with quotes.
+TEST_F(FfmpegJobs, PathsAndTitlesWithShellCharactersReachFfmpegUnchanged) {
+  const std::string names[] = {
+      "My Movie (2020).mkv", "Director's Cut.mkv", "a&b.mkv", "100%.mkv", "$HOME.mkv",
+      utf8(u8"我的 电影 第1集.mkv"), utf8(u8"字幕 测试/影片 (2020).mkv"),
+  };
+  const std::string title = utf8(u8"他说\"你好\" & 100% `x` $HOME");
+  for (size_t i = 0; i < std::size(names); ++i) {
+    SCOPED_TRACE(names[i]);
+    const fs::path caseDir = dir / ("names" + std::to_string(i));
+    const fs::path video = caseDir / fs::path(names[i]);
+    const fs::path audio = caseDir / fs::path(utf8(u8"音轨 'one'.ac3"));
+    fs::create_directories(video.parent_path());
+    fs::copy_file(media() / "v.mkv", video);
+    fs::copy_file(media() / "a.ac3", audio);
+    const fs::path output = video.parent_path() / (video.stem().string() + "_out.mkv");
+    const fs::path done = caseDir / "done";
+    session({[&] {
+      pick(jobCombo, 3);
+      driver.answerFileDialog(platform::utf8ToGbk(video.string()));
+      click(videoPickButton);
+      dropFiles(audio1PathEdit, {platform::utf8ToGbk(audio.string())});
+      type(audio1TitleEdit, platform::utf8ToGbk(title));
+      click(generateButton);
+      type(commandEdit, text(commandEdit) + "\r\ntouch " + done.string());
+      click(runButton);
+      waitForFile(done, std::chrono::seconds(60));
+    }});
+    ASSERT_TRUE(fs::exists(done)) << "the batch file did not finish within 60 s";
+    Probe p = probe(output);
+    ASSERT_TRUE(p.ok) << "no output at " << output;
+    ASSERT_EQ(p.streams.size(), 2u);
+    EXPECT_EQ(p.streams[1]["codec_name"], "ac3");
+    EXPECT_EQ(p.streams[1]["tags.title"], title);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // from data.ini (writing the file first when it does not exist).
 #include "app/app.h"
 #include "app/config.h"
+#include "app/presets.h"
 #include "app/ui.h"
 #include "runtime/drop/drop_target.h"
 #include "runtime/services/calls.h"
@@ -104,14 +105,13 @@ int64_t onMainWindowCreated(const Args&) {
   for (const auto& p : kHintPlaces) ui::place(p.label, p.left, p.top, 56, 22);
 
   // 11: languages and titles start from their presets.
-  ui::setComboIndex(audio1LangCombo, 0);
-  ui::setEditText(audio1TitleEdit, "英语（English）");
-  ui::setComboIndex(audio2LangCombo, 1);
-  ui::setEditText(audio2TitleEdit, "国语（Mandarin）");
-  ui::setComboIndex(subtitle1LangCombo, 0);
-  ui::setEditText(subtitle1TitleEdit, "英文");
-  ui::setComboIndex(subtitle2LangCombo, 1);
-  ui::setEditText(subtitle2TitleEdit, "简体中字");
+  const std::pair<Id, Id> lists[] = {{audio1LangCombo, audio1TitleEdit}, {audio2LangCombo, audio2TitleEdit},
+                                     {subtitle1LangCombo, subtitle1TitleEdit}, {subtitle2LangCombo, subtitle2TitleEdit}};
+  const StreamPreset presets[] = {kAudio1Preset, kAudio2Preset, kSubtitle1Preset, kSubtitle2Preset};
+  for (size_t i = 0; i < std::size(lists); ++i) {
+    ui::setComboIndex(lists[i].first, presets[i].item);
+    ui::setEditText(lists[i].second, presets[i].title);
+  }
 
   // 12: each path box takes dropped files.
   for (const auto& d : kDrops) {

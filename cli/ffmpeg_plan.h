@@ -1,0 +1,64 @@
+#pragma once
+// What an ffmpeg command line asks for, read from its arguments: the inputs,
+// the maps, and for each output stream the codec, language, title and
+// disposition it is meant to get. The templates' ffmpeg options only; an
+// option this reader does not know is taken to have a value.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/probe.h"
+
+namespace cli {
+
+// An option with a stream specifier: "-c:s mov_text" is {"s", "mov_text"}.
+struct SelectorOption {
+  std::string selector;
+  std::string value;
+};
+
+struct FfmpegArgs {
+  std::vector<std::string> inputs;  // the -i files, in order
+  std::vector<std::string> maps;    // the -map values, in order
+  std::vector<SelectorOption> codecs;   // -c, -codec, -c:v ... in order
+  std::vector<SelectorOption> metadata; // -metadata:s:STREAMS key=value (without "s:")
+  std::vector<SelectorOption> dispositions;
+  bool overwrite = false;           // -y
+  bool experimental = false;        // -strict -2 or experimental
+  std::string output;               // the last argument
+};
+
+// Reads the arguments after the program's name; nullopt when they name no
+// input or no output.
+std::optional<FfmpegArgs> readFfmpegArgs(const std::vector<std::string>& args);
+
+enum class Container { unknown, matroska, mp4 };
+
+// The output container by the output's extension.
+Container containerOf(const std::string& output);
+const char* containerName(Container c);
+
+// One stream of the output as the command means it.
+struct PlannedStream {
+  int input = 0;          // which -i
+  int inputStream = 0;    // its index there
+  std::string type;       // "video", "audio", "subtitle", ...
+  std::string codec;      // as ffprobe would name it
+  bool copied = false;
+  std::string language, title;
+  int isDefault = -1;     // -1: the command does not say
+  bool attachedPic = false;
+  bool dispositionSet = false;
+};
+
+struct Plan {
+  std::vector<PlannedStream> streams;
+  // Maps that name streams an input does not have: the map's text.
+  std::vector<std::string> emptyMaps;
+};
+
+// The output streams, given what ffprobe says of each input (by -i order).
+// Without any -map ffmpeg picks streams itself; the plan is then empty.
+Plan planOutput(const FfmpegArgs& args, const std::vector<Probe>& inputs);
+
+}  // namespace cli

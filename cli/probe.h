@@ -1,0 +1,29 @@
+#pragma once
+// What ffprobe says of a media file: its format's fields and each stream's,
+// keyed as ffprobe's flat writer names them ("codec_type", "codec_name",
+// "tags.language", "disposition.default").
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cli {
+
+struct Probe {
+  bool started = false;  // ffprobe could be run
+  bool readable = false; // ffprobe read the file
+  std::string error;     // ffprobe's message when it could not
+  std::map<std::string, std::string> format;
+  std::vector<std::map<std::string, std::string>> streams;
+
+  // The streams of a type ("video", "audio", "subtitle").
+  int count(std::string_view type) const;
+};
+
+// Runs ffprobe on the file (GBK path).
+Probe probeFile(const std::string& path);
+
+// Reads ffprobe's flat output; readable when it describes a format.
+Probe parseFlat(std::string_view text);
+
+}  // namespace cli

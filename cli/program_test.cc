@@ -1,0 +1,126 @@
+// muxbrisk-cli as a process: its help, its answers to bad usage, the job
+// list, and data.ini beside it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+#include "app/config.h"
+#include "cli/cli_process.h"
+
+namespace cli::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string utf8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+class CliProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    do dir = fs::temp_directory_path() / ("muxbrisk-cli-test-" + std::to_string(random()));
+    while (!fs::create_directories(dir));
+    program = installCli(dir);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+  CliRun cli(const std::vector<std::string>& args) { return runCli(program, args); }
+
+  fs::path dir, program;
+};
+
+TEST_F(CliProgram, HelpListsTheCommandsAndEachCommandsOptions) {
+  CliRun help = cli({"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* name : {"jobs", "compose", "check", "run", "batch"})
+    EXPECT_NE(help.out.find(name), std::string::npos) << name;
+  struct Case {
+    const char* command;
+    const char* mentions;
+  };
+  for (const Case& c : {Case{"compose", "--subtitle2-title"}, Case{"check", "fix"}, Case{"run", "--force"},
+                        Case{"batch", "--jobs N"}}) {
+    CliRun r = cli({c.command, "--help"});
+    EXPECT_EQ(r.status, 0) << c.command;
+    EXPECT_NE(r.out.find(c.mentions), std::string::npos) << c.command << ": " << r.out;
+  }
+}
+
+TEST_F(CliProgram, BadUsageIsExplainedAndEndsWithStatusTwo) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{}, "Usage: muxbrisk-cli COMMAND"},
+      {{"nope"}, "unknown command 'nope'"},
+      {{"jobs", "x"}, "takes no arguments"},
+      {{"compose"}, "no job given"},
+      {{"compose", "9", "--video", "a.mkv"}, "no job '9'"},
+      {{"compose", "3", "--video", "a.mkv", "--cover", "c.jpg"}, "job 3 does not take --cover (it takes video, audio 1)"},
+      {{"check", "0", "--audio1-title", "x"}, "job 0 does not take --audio1-title"},
+      {{"run", "3", "--bogus"}, "unknown option '--bogus'"},
+      {{"compose", "3", "--video"}, "option '--video' needs a value"},
+      {{"compose", "3", "a", "b"}, "unexpected argument 'a'"},
+      {{"batch", "1"}, "needs a job and a folder"},
+      {{"batch", "1", ".", "--jobs", "0"}, "--jobs takes a number"},
+      {{"batch", "1", "no-such-folder"}, "cannot read the folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    CliRun r = cli(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST_F(CliProgram, ReadsTheWindowsFileAndWritesItOnlyAsTheWindowWould) {
+  // No data.ini: the default one appears, as on the window's first start.
+  CliRun jobs = cli({"jobs"});
+  EXPECT_EQ(jobs.status, 0);
+  std::ifstream in(dir / "data.ini", std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(written, app::defaultConfig());
+  EXPECT_NE(jobs.out.find(utf8(u8"3  3 添加单音轨(无字幕适用)\n    scheme:   AC (video, audio 1)\n"
+                               u8"    note:     只适合无字幕，内嵌字幕会被洗掉\n")),
+            std::string::npos)
+      << jobs.out;
+
+  // The user's own file is read, never rewritten.
+  {
+    std::string edited = app::defaultConfig();
+    const std::string from = "0 添加封面图|", to = "0 封面|";
+    edited.replace(edited.find(from), from.size(), to);
+    std::ofstream(dir / "data.ini", std::ios::binary) << edited;
+  }
+  const auto before = fs::last_write_time(dir / "data.ini");
+  CliRun byName = cli({"compose", utf8(u8"0 封面"), "--video", "a.mkv", "--cover", "c.jpg"});
+  EXPECT_EQ(byName.status, 0) << byName.err;
+  EXPECT_EQ(byName.out, "ffmpeg -i a.mkv -i c.jpg -map 1 -map 0 -c copy -disposition:0 attached_pic -y a_out.mkv\n");
+  EXPECT_EQ(fs::last_write_time(dir / "data.ini"), before);
+}
+
+TEST_F(CliProgram, AMissingInputIsAFindingOfCheck) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string finding;
+  };
+  const std::string missing = (dir / "missing.mkv").string();
+  const Case cases[] = {
+      {{"check", "3", "--video", missing, "--audio1", missing}, "error: input 0 '" + missing + "' does not exist"},
+      {{"check", "3", "--video", missing}, "error: no --audio1 given; job 3 needs it; fix: give --audio1 FILE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    CliRun r = cli(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(c.finding), std::string::npos) << r.out;
+  }
+}
+
+}  // namespace
+}  // namespace cli::testing

@@ -1,0 +1,83 @@
+#include "cli/sidecars.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+namespace cli {
+
+namespace {
+
+constexpr std::string_view kVideo[] = {"mkv", "mp4", "ts", "m4v", "mov", "avi"};
+constexpr std::string_view kSubtitle[] = {"srt", "ass", "ssa"};
+constexpr std::string_view kAudio[] = {"ac3", "eac3", "dts", "flac", "wav", "aac", "mp3", "m4a", "opus"};
+constexpr std::string_view kPicture[] = {"jpg", "jpeg", "png"};
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+template <size_t N>
+bool among(const std::string_view (&list)[N], const std::string& ext) {
+  return std::find(std::begin(list), std::end(list), ext) != std::end(list);
+}
+
+std::string extensionOf(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : lower(std::string_view(name).substr(dot + 1));
+}
+
+std::string baseOf(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+// The tags between the video's base name and the extension: ".eng.forced".
+Sidecar tagged(const std::string& name, const std::string& tags) {
+  Sidecar s{name, "", false};
+  size_t start = 0;
+  while (start < tags.size()) {
+    size_t end = tags.find('.', start);
+    if (end == std::string::npos) end = tags.size();
+    const std::string tag = tags.substr(start, end - start);
+    if (lower(tag) == "forced") s.forced = true;
+    else if (tag.size() == 3 && std::all_of(tag.begin(), tag.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+      s.language = tag;
+    start = end + 1;
+  }
+  return s;
+}
+
+}  // namespace
+
+std::vector<Episode> pairEpisodes(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  std::vector<Episode> episodes;
+  std::string loneCover;
+  for (const std::string& n : names)
+    if (among(kPicture, extensionOf(n)) && lower(baseOf(n)) == "cover") loneCover = n;
+  for (const std::string& n : names) {
+    if (!among(kVideo, extensionOf(n))) continue;
+    const std::string base = baseOf(n);
+    if (base.size() >= 4 && base.ends_with("_out")) continue;
+    Episode e{n, {}, {}, {}};
+    for (const std::string& m : names) {
+      if (m == n || m.size() <= base.size() + 1 || m.compare(0, base.size(), base) != 0 || m[base.size()] != '.')
+        continue;
+      const std::string ext = extensionOf(m);
+      // What lies between "base." and ".ext": empty, or tags.
+      const std::string rest = m.substr(base.size() + 1);
+      const std::string tags = rest.size() > ext.size() ? rest.substr(0, rest.size() - ext.size() - 1) : "";
+      if (among(kSubtitle, ext)) e.subtitles.push_back(tagged(m, tags));
+      else if (among(kAudio, ext)) e.audios.push_back(tagged(m, tags));
+      else if (among(kPicture, ext) && tags.empty()) e.cover = m;
+    }
+    if (e.cover.empty()) e.cover = loneCover;
+    episodes.push_back(e);
+  }
+  return episodes;
+}
+
+}  // namespace cli

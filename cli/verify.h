@@ -1,0 +1,26 @@
+#pragma once
+// After a run: the streams the command meant against those ffprobe finds in
+// the output, as a table.
+#include <string>
+#include <vector>
+
+#include "cli/ffmpeg_plan.h"
+#include "cli/probe.h"
+
+namespace cli {
+
+struct VerifyRow {
+  std::string intended, actual;  // "audio ac3 eng \"title\" default", UTF-8
+  bool matches = false;
+};
+
+// Row by row, in the order the output holds its streams (MP4 puts a cover
+// picture after the tracks).
+std::vector<VerifyRow> verifyOutput(const Plan& plan, const Probe& output, Container container);
+
+bool allMatch(const std::vector<VerifyRow>& rows);
+
+// The rows as a table with a head line.
+std::string verifyTable(const std::vector<VerifyRow>& rows);
+
+}  // namespace cli

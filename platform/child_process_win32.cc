@@ -1,0 +1,102 @@
+#include "platform/child_process.h"
+
+#include <windows.h>
+
+#include <mutex>
+#include <thread>
+
+#include "platform/encoding.h"
+
+namespace platform {
+
+namespace {
+
+// The command line from which a Windows program splits argv back as it is.
+std::wstring commandLine(const std::vector<std::string>& argv) {
+  std::wstring line;
+  for (const std::string& a : argv) {
+    const std::wstring w = gbkToWide(a);
+    if (!line.empty()) line += L' ';
+    if (!w.empty() && w.find_first_of(L" \t\"") == std::wstring::npos) {
+      line += w;
+      continue;
+    }
+    line += L'"';
+    size_t backslashes = 0;
+    for (wchar_t c : w) {
+      if (c == L'\\') {
+        ++backslashes;
+        continue;
+      }
+      line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+      backslashes = 0;
+      line += c;
+    }
+    line.append(2 * backslashes, L'\\');
+    line += L'"';
+  }
+  return line;
+}
+
+// Inheritable pipe ends exist only while this is held, so a child started
+// from another thread inherits none of them.
+std::mutex startLock;
+
+}  // namespace
+
+ChildResult runChild(const std::vector<std::string>& argv, const std::function<void(std::string_view)>& onOutput) {
+  ChildResult result;
+  if (argv.empty()) return result;
+  std::wstring line = commandLine(argv);
+  HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr, input = nullptr;
+  PROCESS_INFORMATION process{};
+  {
+    std::lock_guard<std::mutex> hold(startLock);
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    if (!CreatePipe(&outRead, &outWrite, &inherit, 0)) return result;
+    if (!CreatePipe(&errRead, &errWrite, &inherit, 0)) {
+      CloseHandle(outRead);
+      CloseHandle(outWrite);
+      return result;
+    }
+    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+    input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input;
+    startup.hStdOutput = outWrite;
+    startup.hStdError = errWrite;
+    result.started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
+                                    &startup, &process) != 0;
+    CloseHandle(outWrite);
+    CloseHandle(errWrite);
+    if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
+  }
+  if (!result.started) {
+    CloseHandle(outRead);
+    CloseHandle(errRead);
+    return result;
+  }
+  std::thread errors([&] {
+    char buffer[4096];
+    DWORD n = 0;
+    while (ReadFile(errRead, buffer, sizeof buffer, &n, nullptr) && n > 0) result.errors.append(buffer, n);
+  });
+  char buffer[16384];
+  DWORD n = 0;
+  while (ReadFile(outRead, buffer, sizeof buffer, &n, nullptr) && n > 0) onOutput(std::string_view(buffer, n));
+  errors.join();
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  result.exitCode = static_cast<int>(code);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  CloseHandle(outRead);
+  CloseHandle(errRead);
+  return result;
+}
+
+}  // namespace platform
