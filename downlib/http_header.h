@@ -38,6 +38,7 @@ struct HttpResponse {
   int status = 0;               // the three characters after "HTTP/1.x "; 0 when not digits
   int64_t contentLength = -1;   // 200, 301, 302 only
   int64_t rangeStart = -1;      // 206 only: the first number of Content-Range
+  int64_t rangeTotal = -1;      // 206 only: the number after its '/' (-1 also for "*")
   std::optional<std::string> location;     // 301, 302
   std::optional<std::string> cookie;
   std::optional<std::string> disposition;  // to the next line feed

@@ -41,6 +41,10 @@ using EventCallback = int (*)(int kind, const void* connection, int64_t value, i
 using LogCallback = void (*)(const void* connection, const char* timestamp, const char* text,
                              int level, const DownloadTask* task);
 
+// Changes the local path of `task`; for an event callback that answers
+// kEventFileExists with kFileExistsRenamedByCaller (GBK path).
+void setTaskLocalPath(const DownloadTask* task, const std::string& path);
+
 // Twenty members, in this order; every new record starts with these values.
 struct TaskParam {
   int32_t operationFlags = 1;

@@ -36,13 +36,16 @@ class ConnectionContext {
   // Adds bytes that a transport received and hands out itself (not through
   // receive) to the task's counters.
   virtual void countReceived(int64_t bytes) = 0;
+  // The task's total size; -1 before the first connection has learnt it.
+  virtual int64_t totalSize() const = 0;
 };
 
 // What the first opening learns.
 struct FirstOpen {
   int64_t totalSize = -1;         // -1 when the server did not say
   std::string body;               // body bytes that arrived with the answer
-  std::optional<std::string> fileName;  // a name the server suggests (safe already)
+  std::optional<std::string> fileName;    // a name the server suggests (safe already)
+  std::optional<std::string> targetName;  // else the name at the end of the request path
 };
 
 class Transport {
