@@ -1,5 +1,6 @@
 // The one list of muxbrisk-cli's subcommands.
 #include "cli/command.h"
+#include "cli/get.h"
 #include "cli/subcommands.h"
 
 namespace cli {
@@ -21,6 +22,7 @@ std::span<const Command> commands() {
       {"check", "check a job's command and inputs with ffprobe before running it", kCheckUsage, runCheck},
       {"run", "check, run ffmpeg and verify the output with ffprobe", kRunUsage, runRun},
       {"batch", "run a job over every video of a folder with its sidecar files", kBatchUsage, runBatch},
+      {"get", "download a URL over several connections", kGetUsage, runGet},
       {"version", "print the program's version", "Usage: muxbrisk-cli version\n", runVersion},
   };
   return kCommands;
