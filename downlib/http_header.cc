@@ -1,5 +1,6 @@
 #include "downlib/http_header.h"
 
+#include "downlib/gbk.h"
 #include "downlib/naming.h"
 #include "downlib/settings.h"
 
@@ -141,10 +142,9 @@ std::optional<std::string> dispositionFileName(std::string_view disposition) {
   // a backslash, so step over two-byte characters while looking.
   size_t last = 0;
   for (size_t i = 0; i < value.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(value[i]);
-    if (c >= 0x81 && i + 1 < value.size()) {
+    if (startsGbkPair(value, i)) {
       ++i;
-    } else if (c == '/' || c == '\\') {
+    } else if (value[i] == '/' || value[i] == '\\') {
       last = i + 1;
     }
   }

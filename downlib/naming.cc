@@ -1,5 +1,6 @@
 #include "downlib/naming.h"
 
+#include "downlib/gbk.h"
 #include "downlib/settings.h"
 #include "downlib/url.h"
 #include "platform/path.h"
@@ -15,8 +16,7 @@ bool isSeparator(char c) { return c == '/' || c == platform::kPathSeparator; }
 size_t afterLastSeparator(std::string_view path) {
   size_t last = 0;
   for (size_t i = 0; i < path.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(path[i]);
-    if (c >= 0x81 && i + 1 < path.size()) {
+    if (startsGbkPair(path, i)) {
       ++i;
     } else if (isSeparator(path[i])) {
       last = i + 1;
@@ -34,12 +34,12 @@ bool isDirectoryPath(std::string_view localPath) {
 bool isSafeFileName(std::string_view name) {
   if (name.empty() || name[0] == '.') return false;
   for (size_t i = 0; i < name.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(name[i]);
-    if (c >= 0x81 && i + 1 < name.size()) {
+    if (startsGbkPair(name, i)) {
       ++i;  // a two-byte character
       continue;
     }
-    if (c < 0x20 || c == 0x7F) return false;
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c < 0x20 || c >= 0x7F) return false;  // control bytes, and a lead byte without its trail
     if (std::string_view("/\\<>:\"|?*").find(static_cast<char>(c)) != std::string_view::npos) return false;
   }
   return true;

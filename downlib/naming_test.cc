@@ -71,6 +71,14 @@ TEST(DispositionFileName, OnlyASafeLastComponentByTable) {
       {"attachment; filename=\"unterminated", nullptr},
       {"inline", nullptr},
       {"attachment; filename=\"\xd6\xd0\xce\xc4.zip\"", "\xd6\xd0\xce\xc4.zip"},
+      // A trail byte equal to '\\' belongs to its character: no separator.
+      {"attachment; filename=\"\xd5\x5cx.zip\"", "\xd5\x5cx.zip"},
+      // A lead byte pairs only with a valid trail byte: a separator, a
+      // control byte or DEL after it stays what it is.
+      {"attachment; filename=\"a\x81/b.zip\"", "b.zip"},
+      {"attachment; filename=\"a\x81\x01z.bin\"", nullptr},
+      {"attachment; filename=\"a\xd2\x7f.bin\"", nullptr},
+      {"attachment; filename=\"end\x81\"", nullptr},
   };
   for (const DispositionCase& c : cases) {
     SCOPED_TRACE(c.value);
@@ -90,6 +98,7 @@ TEST(NameFromTarget, DecodedLastComponent) {
   EXPECT_FALSE(nameFromTarget("/dir/").has_value());
   EXPECT_FALSE(nameFromTarget("/dir/..%2F..%2Fx").has_value());
   EXPECT_FALSE(nameFromTarget("/.hidden").has_value());
+  EXPECT_FALSE(nameFromTarget("/dir/a%81%0Az.bin").has_value());
 }
 
 }  // namespace
