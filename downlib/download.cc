@@ -1,16 +1,270 @@
-#include "downlib/task_param.h"
+// The Download object's commands and the task's controller thread.
+#include <chrono>
+
+#include "downlib/log_text.h"
+#include "downlib/task.h"
 
 namespace dl {
 
-// The task itself arrives with the download engine; until then a Download
-// object never holds one.
-class DownloadTask {};
+namespace {
+
+std::string withoutLineBreaks(std::string text) {
+  std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+  return text;
+}
+
+TaskParam cleanedCopy(const TaskParam& p) {
+  TaskParam c = p;
+  for (std::string* s : {&c.url, &c.localPath, &c.ftpUser, &c.ftpPassword, &c.remoteName,
+                         &c.binaryExtensions, &c.proxy, &c.referer}) {
+    *s = withoutLineBreaks(*s);
+  }
+  c.operationFlags += 0x1000;
+  return c;
+}
+
+constexpr int kOperationDownload = 0x10;
+constexpr int kOperationNoThreads = 0x30;
+
+}  // namespace
+
+std::mutex& ownerLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// ---- Download --------------------------------------------------------------
 
 Download::Download() = default;
 Download::~Download() { stopTask(); }
 
-int64_t Download::takeRecentBytes() { return 0; }
-int64_t Download::receivedBytes() const { return 0; }
-void Download::stopTask() { task_.reset(); }
+bool Download::startTask(const TaskParam& param) {
+  if (hasTask()) return false;
+  const TaskParam copy = cleanedCopy(param);
+  const std::optional<UrlParts> url = recognizeUrl(copy.url);
+  if (!url) return false;
+  auto task = std::make_shared<DownloadTask>(copy, *url);
+  {
+    std::lock_guard<std::mutex> lock(ownerLock());
+    task_ = task;
+  }
+  if (!task->start(this, task)) {
+    std::lock_guard<std::mutex> lock(ownerLock());
+    task_.reset();
+    return false;
+  }
+  return true;
+}
+
+bool Download::hasTask() const {
+  std::lock_guard<std::mutex> lock(ownerLock());
+  return task_ != nullptr;
+}
+
+int64_t Download::takeRecentBytes() {
+  std::lock_guard<std::mutex> lock(ownerLock());
+  return task_ ? task_->takeRecentBytes() : 0;
+}
+
+int64_t Download::receivedBytes() const {
+  std::lock_guard<std::mutex> lock(ownerLock());
+  return task_ ? task_->receivedBytes() : 0;
+}
+
+void Download::stopTask() {
+  std::shared_ptr<DownloadTask> task;
+  {
+    std::lock_guard<std::mutex> lock(ownerLock());
+    task = task_;
+  }
+  if (task) task->stop();  // detaches it from this object
+}
+
+void setTaskLocalPath(const DownloadTask* task, const std::string& path) {
+  const_cast<DownloadTask*>(task)->setLocalPath(path);
+}
+
+// ---- the task --------------------------------------------------------------
+
+DownloadTask::DownloadTask(const TaskParam& param, const UrlParts& url)
+    : param_(param), url_(url), session_(makeProtocolSession(param, url)) {
+  operation_ = (param_.operationFlags >> 8) & 0xFF;
+  speedShare_ = param_.speedLimit;
+  localPath_ = param_.localPath;
+}
+
+DownloadTask::~DownloadTask() {
+  for (auto& c : connections_) {
+    if (c->thread.joinable()) c->thread.join();
+  }
+}
+
+bool DownloadTask::start(Download* owner, const std::shared_ptr<DownloadTask>& self) {
+  {
+    std::lock_guard<std::mutex> lock(ownerLock());
+    owner_ = owner;
+  }
+  // Such a task never starts a thread and idles until it is stopped.
+  if (operation_ == kOperationNoThreads) return true;
+  self_ = self;
+  if (operation_ == kOperationDownload) {
+    Command first;
+    first.code = kCommandStartConnection;
+    first.value = param_.connectionCount;
+    post(std::move(first));
+  }
+  try {
+    std::thread([this] { controllerLoop(); }).detach();
+  } catch (const std::system_error&) {
+    self_.reset();
+    return false;
+  }
+  return true;
+}
+
+void DownloadTask::setLocalPath(const std::string& path) {
+  std::lock_guard<std::mutex> lock(segmentsMutex_);
+  localPath_ = withoutLineBreaks(path);
+}
+
+void DownloadTask::post(Command command) {
+  {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    if (!queueOpen_) return;
+    queue_.push_back(std::move(command));
+  }
+  queueReady_.notify_one();
+}
+
+void DownloadTask::postEvent(int kind, const Connection* c, int64_t value, int64_t value2) {
+  Command e;
+  e.code = kCommandEvent;
+  e.kind = kind;
+  e.connection = c;
+  e.value = value;
+  e.value2 = value2;
+  post(std::move(e));
+}
+
+void DownloadTask::postLog(const Connection* c, int level, std::string text) {
+  Command line;
+  line.code = kCommandLog;
+  line.connection = c;
+  line.level = level;
+  line.timestamp = formatTimestamp(platform::localTimeNow());
+  line.text = std::move(text);
+  post(std::move(line));
+}
+
+void DownloadTask::stop() {
+  stopping_ = true;
+  {
+    std::lock_guard<std::mutex> lock(connectionsMutex_);
+    for (auto& c : connections_) {
+      int running = 1;
+      c->runState.compare_exchange_strong(running, 0);
+    }
+  }
+  for (int i = 0; i < param_.stopWait / 20 && active_ > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  Command finishing;
+  finishing.code = kCommandFinish;
+  post(std::move(finishing));
+  std::lock_guard<std::mutex> lock(ownerLock());
+  if (owner_ != nullptr) owner_->task_.reset();
+  owner_ = nullptr;
+}
+
+void DownloadTask::controllerLoop() {
+  for (;;) {
+    Command command;
+    {
+      std::unique_lock<std::mutex> lock(queueMutex_);
+      if (queue_.empty()) queueReady_.wait_for(lock, std::chrono::milliseconds(100));
+      if (queue_.empty()) continue;
+      command = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    switch (command.code) {
+      case kCommandStartConnection:
+        if (!stopping_) startConnection(connections_.empty());
+        break;
+      case kCommandLog:
+        if (param_.logCallback) {
+          param_.logCallback(command.connection, command.timestamp.c_str(), command.text.c_str(), command.level,
+                             this);
+        }
+        break;
+      case kCommandEvent:
+        if (param_.eventCallback) {
+          param_.eventCallback(command.kind, command.connection, command.value, command.value2, this);
+        }
+        break;
+      case kCommandFinish:
+        // Another connection is still working: its own end finishes the task.
+        if (!stopping_ && active_ > 0) break;
+        finish();
+        break;
+      case kCommandEndLoop:
+        endTask();
+        return;
+      default:
+        break;
+    }
+  }
+}
+
+void DownloadTask::finish() {
+  {
+    std::lock_guard<std::mutex> lock(connectionsMutex_);
+    for (auto& c : connections_) {
+      int running = 1;
+      c->runState.compare_exchange_strong(running, 0);
+    }
+  }
+  // Connections see the stop within one wait slice; their last events and
+  // log lines are queued before the end of the loop.
+  for (auto& c : connections_) {
+    if (c->thread.joinable()) c->thread.join();
+  }
+  file_.reset();
+  Command end;
+  end.code = kCommandEndLoop;
+  post(std::move(end));
+  std::lock_guard<std::mutex> lock(queueMutex_);
+  queueOpen_ = false;
+}
+
+void DownloadTask::endTask() {
+  {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    queueOpen_ = false;
+    queue_.clear();
+  }
+  bool complete = false;
+  int64_t value = total_;
+  {
+    std::lock_guard<std::mutex> lock(segmentsMutex_);
+    if (stopping_) {
+      value = bytesDone(segments_);
+      received_ = value;
+    }
+    complete = !stopping_ && total_ > 0 && allComplete(segments_) && bytesDone(segments_) == total_ &&
+               received_ == total_;
+  }
+  {
+    std::lock_guard<std::mutex> lock(ownerLock());
+    if (owner_ != nullptr) owner_->task_.reset();
+    owner_ = nullptr;
+  }
+  if (param_.eventCallback) param_.eventCallback(kEventTaskEnded, nullptr, value, complete ? 1 : 0, this);
+  // The last reference may be this one: nothing of the task is used after.
+  std::shared_ptr<DownloadTask> keep = std::move(self_);
+  for (auto& c : connections_) {
+    if (c->thread.joinable()) c->thread.join();
+  }
+  connections_.clear();
+}
 
 }  // namespace dl

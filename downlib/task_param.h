@@ -4,14 +4,46 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "downlib/settings.h"
 
 namespace dl {
 
-using LogCallback = void (*)(int level, const char* text);
-using EventCallback = void (*)(int event, int64_t value);
+class DownloadTask;
+
+// Event kinds handed to the event callback.
+enum EventKind : int {
+  kEventTotalSize = 3,        // value: total size
+  kEventTaskEnded = 4,        // value: total size, or the bytes received when stopped
+  kEventConnectionStarted = 5,
+  kEventFirstSegment = 6,     // value: current position, value2: segment end
+  kEventNextSegment = 7,      // value: current position, value2: segment end
+  kEventConnectionEnded = 8,  // value: position reached
+  kEventConnectionFailed = 9, // value: position reached
+  kEventBytesReceived = 16,   // value: new bytes
+  kEventFileExists = 18,      // value: size of the existing file, value2: total size
+};
+
+// Answers to kEventFileExists.
+inline constexpr int kFileExistsRename = 0;
+inline constexpr int kFileExistsGiveUp = 1;
+inline constexpr int kFileExistsRenamedByCaller = 2;
+
+// Called on the task's controller thread (kind 18: on the asking connection
+// thread, which waits for the answer). `connection` is an opaque handle,
+// null for kind 4. The return value matters only for kind 18.
+using EventCallback = int (*)(int kind, const void* connection, int64_t value, int64_t value2,
+                              const DownloadTask* task);
+// Called on the controller thread with a GBK timestamp and text; level 0
+// progress, 1 requests sent, 2 text received, 3 errors and outcomes.
+using LogCallback = void (*)(const void* connection, const char* timestamp, const char* text,
+                             int level, const DownloadTask* task);
+
+// Changes the local path of `task`; for an event callback that answers
+// kEventFileExists with kFileExistsRenamedByCaller (GBK path).
+void setTaskLocalPath(const DownloadTask* task, const std::string& path);
 
 // Twenty members, in this order; every new record starts with these values.
 struct TaskParam {
@@ -35,28 +67,41 @@ struct TaskParam {
   std::string binaryExtensions = ".exe|.rar|.zip|.gif|.jpg|.mp3|.rm";
   std::string proxy;
   std::string referer;
+
+  // Not one of the twenty: the engine's retry settings, which the window
+  // program leaves at the product's values and the console program and the
+  // suites may change per task.
+  int32_t retryCount = kDefaultRetryCount;
+  int32_t retryWaitMs = kDefaultRetryWaitMs;
 };
 
-class DownloadTask;
-
-// Holds the handle of its current task, or none.
+// Holds the handle of its current task, or none. Its commands are called
+// from one thread (the owner's); the task clears the handle from its own
+// thread when it ends.
 class Download {
  public:
   Download();
-  ~Download();
+  ~Download();  // stops a running task
   Download(const Download&) = delete;
   Download& operator=(const Download&) = delete;
 
-  bool hasTask() const { return task_ != nullptr; }
+  // Starts a download in the background. False when the object already has
+  // a task, the URL is not recognised or the task cannot be created.
+  bool startTask(const TaskParam& param);
+  bool hasTask() const;
   // Bytes received since the last call; 0 without a task.
   int64_t takeRecentBytes();
   // All bytes received so far; 0 without a task.
   int64_t receivedBytes() const;
-  // Stops the running task and waits for it; nothing without a task.
+  // Asks the running task to stop, waits up to its stopWait for the
+  // connections and detaches it: the task finishes on its own threads,
+  // reports kind 4 and never touches this object again. Nothing without a
+  // task.
   void stopTask();
 
  private:
-  std::unique_ptr<DownloadTask> task_;
+  friend class DownloadTask;
+  std::shared_ptr<DownloadTask> task_;  // guarded by the engine's owner lock
 };
 
 }  // namespace dl

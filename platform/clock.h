@@ -9,3 +9,13 @@ namespace platform {
 uint32_t tickCountMs();
 
 }  // namespace platform
+
+namespace platform {
+
+// The local calendar time, to the second.
+struct LocalTime {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+LocalTime localTimeNow();
+
+}  // namespace platform

@@ -1,0 +1,376 @@
+// A connection of a download task: its thread opens the transfer, reads its
+// segment into the output file, goes on with further segments and retries
+// what can be retried.
+#include <algorithm>
+#include <chrono>
+
+#include "downlib/log_text.h"
+#include "downlib/naming.h"
+#include "downlib/settings.h"
+#include "downlib/task.h"
+#include "platform/socket.h"
+
+namespace dl {
+
+namespace {
+
+// Bytes a connection collects before it writes them to the file.
+constexpr size_t kWriteBufferSize = 16 * kReceiveUnit;
+
+enum class End { normal, failure };
+
+}  // namespace
+
+class ConnectionRun : public ConnectionContext {
+ public:
+  ConnectionRun(DownloadTask& task, Connection& connection)
+      : task_(task), connection_(connection), first_(connection.number == 0) {}
+
+  void run();
+
+  const TaskParam& params() const override { return task_.param_; }
+  void log(int level, std::string text) override { task_.postLog(&connection_, level, std::move(text)); }
+  bool stopRequested() const override { return connection_.runState != 1 || task_.stopping_; }
+  void countReceived(int64_t bytes) override {
+    task_.received_ += bytes;
+    task_.recent_ += bytes;
+  }
+  int64_t totalSize() const override { return task_.total_; }
+
+ private:
+  End openFirstAndPlan();
+  End prepareFile(int64_t total, const FirstOpen& opened);
+  std::optional<std::string> resolveExistingFile(std::string path, int64_t total);
+  End readSegments();
+  bool flush();
+  // Waits before a retry; false when the budget is spent or a stop came.
+  bool waitForRetry();
+  bool sleepSliced(int ms);
+  // Takes the next segment after the current one is complete: one that the
+  // open stream reaches (no new request), else the first idle one.
+  bool takeNextSegment(bool& streamContinues);
+  int64_t segmentPosition();
+  void event(int kind, int64_t value, int64_t value2 = 0) { task_.postEvent(kind, &connection_, value, value2); }
+
+  DownloadTask& task_;
+  Connection& connection_;
+  const bool first_;
+  std::unique_ptr<Transport> transport_;
+  int retries_ = 0;
+  int segment_ = -1;
+  bool haveStream_ = false;
+  std::string pending_;  // body bytes that came with an answer
+  std::string buffer_;   // received, not yet written
+  int64_t bufferAt_ = 0; // file position of buffer_[0]
+  int64_t reached_ = 0;  // position reached, for the end events
+};
+
+void ConnectionRun::run() {
+  event(kEventConnectionStarted, 0);
+  buffer_.reserve(kWriteBufferSize);
+  End end = End::failure;
+  if (!task_.session_) {
+    log(3, "不支持的协议");
+  } else {
+    transport_ = task_.session_->newTransport(*this);
+    if (first_) {
+      end = openFirstAndPlan();
+    } else {
+      segment_ = connection_.segment;
+      end = End::normal;
+      if (segment_ >= 0) {
+        reached_ = segmentPosition();
+        std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
+        event(kEventFirstSegment, task_.segments_[segment_].position(), task_.segments_[segment_].end());
+      }
+    }
+    if (end == End::normal && segment_ >= 0) end = readSegments();
+    if (!flush()) end = End::failure;
+  }
+  if (transport_) transport_->finish(end == End::normal);
+  {
+    std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
+    for (Segment& s : task_.segments_) {
+      if (s.owner == connection_.number) {
+        s.active = false;
+        s.confirmed = false;
+        s.owner = -1;
+      }
+    }
+  }
+  event(end == End::normal ? kEventConnectionEnded : kEventConnectionFailed, reached_);
+  if (--task_.active_ == 0) {
+    Command finishing;
+    finishing.code = kCommandFinish;
+    task_.post(std::move(finishing));
+  }
+  connection_.runState = -1;
+}
+
+int64_t ConnectionRun::segmentPosition() {
+  std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
+  return task_.segments_[segment_].position();
+}
+
+End ConnectionRun::openFirstAndPlan() {
+  FirstOpen opened;
+  for (;;) {
+    opened = FirstOpen();
+    const OpenResult r = transport_->openFirst(opened);
+    if (r == OpenResult::ok) break;
+    transport_->finish(false);
+    if (r == OpenResult::fail) return End::failure;
+    if (!waitForRetry()) return stopRequested() ? End::normal : End::failure;
+  }
+  if (opened.totalSize < 0) {
+    log(3, "无法获得文件大小");
+    return End::failure;
+  }
+  const int64_t total = opened.totalSize;
+  const int count = task_.session_->plannedConnections(total, params().connectionCount);
+  {
+    std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
+    task_.segments_ = planSegments(total, count);
+    Segment& own = task_.segments_[0];
+    own.active = true;
+    own.confirmed = true;
+    own.owner = connection_.number;
+  }
+  if (prepareFile(total, opened) == End::failure) return End::failure;
+  task_.total_ = total;
+  segment_ = 0;
+  event(kEventFirstSegment, 0, task_.segments_[0].end());
+  event(kEventTotalSize, total);
+  for (size_t i = 1; i < task_.segments_.size(); ++i) {
+    Command start;
+    start.code = kCommandStartConnection;
+    task_.post(std::move(start));
+  }
+  pending_ = std::move(opened.body);
+  haveStream_ = true;
+  return End::normal;
+}
+
+End ConnectionRun::prepareFile(int64_t total, const FirstOpen& opened) {
+  std::string path;
+  {
+    std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
+    path = task_.localPath_;
+  }
+  if (isDirectoryPath(path)) {
+    if (opened.fileName) {
+      path += *opened.fileName;
+    } else if (opened.targetName) {
+      path += *opened.targetName;
+    }
+  }
+  {
+    std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
+    task_.localPath_ = path;
+  }
+  const std::optional<std::string> chosen = resolveExistingFile(path, total);
+  if (!chosen) return End::failure;
+  auto file = platform::OutputFile::create(*chosen, total);
+  if (!file) {
+    log(3, "创建文件错误，超出最大支持下载长度或磁盘不可写或磁盘没有空间或同名文件已存在");
+    return End::failure;
+  }
+  std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
+  task_.localPath_ = *chosen;
+  task_.file_ = std::move(file);
+  return End::normal;
+}
+
+std::optional<std::string> ConnectionRun::resolveExistingFile(std::string path, int64_t total) {
+  const std::optional<int64_t> existing = platform::existingFileSize(path);
+  if (!existing) return path;
+  const int answer = params().eventCallback
+                         ? params().eventCallback(kEventFileExists, &connection_, *existing, total, &task_)
+                         : kFileExistsRename;
+  if (answer == kFileExistsGiveUp) {
+    log(0, "发现同名文件, 用户选择放弃下载");
+    return std::nullopt;
+  }
+  if (answer == kFileExistsRenamedByCaller) {
+    std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
+    path = task_.localPath_;
+    log(0, format("发现同名文件, 用户更名为%s", path.c_str()));
+    return path;
+  }
+  if (answer != kFileExistsRename) return std::nullopt;
+  for (int i = 0; i < kMaxAutoRenames; ++i) {
+    const std::optional<std::string> next = nextAutomaticName(path);
+    if (!next) return std::nullopt;
+    path = *next;
+    if (!platform::existingFileSize(path)) {
+      log(0, format("发现同名文件, 系统自动更名为%s", path.c_str()));
+      return path;
+    }
+  }
+  log(3, "发现同名文件，超过系统自动更名次数");
+  return std::nullopt;
+}
+
+bool ConnectionRun::flush() {
+  if (buffer_.empty()) return true;
+  const bool written = task_.file_ && task_.file_->writeAt(bufferAt_, buffer_);
+  if (written) {
+    std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
+    task_.segments_[segment_].done += static_cast<int64_t>(buffer_.size());
+  } else {
+    log(3, "写入文件错误");
+  }
+  buffer_.clear();
+  return written;
+}
+
+bool ConnectionRun::sleepSliced(int ms) {
+  for (int waited = 0; waited < ms; waited += 10) {
+    if (stopRequested()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms - waited < 10 ? ms - waited : 10));
+  }
+  return !stopRequested();
+}
+
+bool ConnectionRun::waitForRetry() {
+  if (retries_ >= params().retryCount || stopRequested()) return false;
+  ++retries_;
+  log(0, format("等待%d秒后重试", params().retryWaitMs / 1000));
+  return sleepSliced(params().retryWaitMs);
+}
+
+bool ConnectionRun::takeNextSegment(bool& streamContinues) {
+  std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
+  std::vector<Segment>& table = task_.segments_;
+  const int64_t at = table[segment_].end();
+  table[segment_].active = false;
+  table[segment_].owner = -1;
+  int next = haveStream_ ? segmentContinuingAt(table, at) : -1;
+  streamContinues = next >= 0;
+  if (next < 0) next = firstIdleSegment(table);
+  if (next < 0) return false;
+  table[next].active = true;
+  table[next].owner = connection_.number;
+  // A segment this stream reaches is read from it; its previous owner, not
+  // yet answered, gives it up when its answer comes.
+  table[next].confirmed = streamContinues;
+  segment_ = next;
+  return true;
+}
+
+End ConnectionRun::readSegments() {
+  std::vector<char> receiveBuffer(kReceiveUnit);
+  for (;;) {
+    if (!haveStream_) {
+      pending_.clear();
+      const int64_t position = segmentPosition();
+      const OpenResult r = transport_->openAt(position, pending_);
+      if (r == OpenResult::fail) return End::failure;
+      if (r == OpenResult::retry) {
+        transport_->finish(false);
+        if (stopRequested()) return End::normal;
+        if (!waitForRetry()) return stopRequested() ? End::normal : End::failure;
+        continue;
+      }
+      {
+        std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
+        Segment& s = task_.segments_[segment_];
+        if (s.owner != connection_.number) return End::normal;  // another stream took it over
+        s.confirmed = true;
+      }
+      haveStream_ = true;
+    }
+    // Read the segment to its end.
+    int64_t position, end;
+    {
+      std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
+      position = task_.segments_[segment_].position();
+      end = task_.segments_[segment_].end();
+    }
+    bufferAt_ = position;
+    while (position < end) {
+      if (stopRequested()) return End::normal;
+      const size_t room = kWriteBufferSize - buffer_.size();
+      int64_t want = params().speedLimit > 0 ? task_.speedShare_.load()
+                                             : (params().readBlockSize > 0 ? params().readBlockSize : kReceiveUnit);
+      want = std::min<int64_t>({want, static_cast<int64_t>(room), end - position, kReceiveUnit});
+      if (want < 1) want = 1;
+      int got;
+      const auto began = std::chrono::steady_clock::now();
+      if (!pending_.empty()) {
+        got = static_cast<int>(std::min<int64_t>(want, static_cast<int64_t>(pending_.size())));
+        buffer_.append(pending_, 0, static_cast<size_t>(got));
+        pending_.erase(0, static_cast<size_t>(got));
+      } else {
+        got = transport_->receive(receiveBuffer.data(), static_cast<int>(want));
+        if (got == platform::kSocketStopped) return End::normal;
+        if (got <= 0) {
+          // The peer closed or the connection broke before the segment's
+          // end: keep what came and ask again from where it stopped.
+          log(3, std::string(errorText(got)));
+          if (!flush()) return End::failure;
+          transport_->finish(false);
+          haveStream_ = false;
+          if (!waitForRetry()) return stopRequested() ? End::normal : End::failure;
+          break;
+        }
+        buffer_.append(receiveBuffer.data(), static_cast<size_t>(got));
+      }
+      position += got;
+      reached_ = position;
+      countReceived(got);
+      event(kEventBytesReceived, got);
+      if (buffer_.size() >= kWriteBufferSize || position >= end) {
+        if (!flush()) return End::failure;
+        bufferAt_ = position;
+      }
+      if (params().speedLimit > 0) {
+        const auto spent = std::chrono::steady_clock::now() - began;
+        const int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(spent).count());
+        if (ms < 1000 && !sleepSliced(1000 - ms)) {
+          if (!flush()) return End::failure;
+          return End::normal;
+        }
+      }
+    }
+    if (!haveStream_) continue;  // retrying this segment
+    bool streamContinues = false;
+    if (!takeNextSegment(streamContinues)) return End::normal;
+    if (!streamContinues) {
+      transport_->finish(true);
+      haveStream_ = false;
+    }
+    {
+      std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
+      event(kEventNextSegment, task_.segments_[segment_].position(), task_.segments_[segment_].end());
+    }
+  }
+}
+
+void DownloadTask::startConnection(bool first) {
+  auto connection = std::make_unique<Connection>();
+  connection->number = static_cast<int>(connections_.size());
+  if (!first) {
+    std::lock_guard<std::mutex> lock(segmentsMutex_);
+    if (segments_.empty()) return;
+    connection->segment = chooseSegment(segments_, connection->number);
+    if (connection->segment < 0) return;
+  }
+  ++active_;
+  if (param_.speedLimit > 0) speedShare_ = param_.speedLimit / active_;
+  Connection* c = connection.get();
+  {
+    std::lock_guard<std::mutex> lock(connectionsMutex_);
+    connections_.push_back(std::move(connection));
+  }
+  try {
+    c->thread = std::thread([this, c] {
+      ConnectionRun run(*this, *c);
+      run.run();
+    });
+  } catch (const std::system_error&) {
+    --active_;
+  }
+}
+
+}  // namespace dl

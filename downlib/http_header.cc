@@ -1,0 +1,156 @@
+#include "downlib/http_header.h"
+
+#include "downlib/naming.h"
+#include "downlib/settings.h"
+
+namespace dl {
+
+namespace {
+
+constexpr std::string_view kBlankLine = "\r\n\r\n";
+
+size_t statusLineStart(std::string_view text) {
+  const size_t a = text.find("HTTP/1.1");
+  const size_t b = text.find("HTTP/1.0");
+  return a < b ? a : b;
+}
+
+// The value of the first line that begins with `name` (its colon and blank
+// included), up to the line's CR LF.
+std::optional<std::string> field(std::string_view header, std::string_view name) {
+  size_t lineStart = header.find("\r\n");
+  while (lineStart != std::string_view::npos) {
+    lineStart += 2;
+    if (header.substr(lineStart, name.size()) == name) {
+      const size_t from = lineStart + name.size();
+      const size_t end = header.find("\r\n", from);
+      return std::string(header.substr(from, end == std::string_view::npos ? end : end - from));
+    }
+    lineStart = header.find("\r\n", lineStart);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> field(std::string_view header, std::string_view name,
+                                 std::string_view otherSpelling) {
+  std::optional<std::string> value = field(header, name);
+  return value ? value : field(header, otherSpelling);
+}
+
+int64_t number(const std::optional<std::string>& value) {
+  if (!value) return -1;
+  return parseDecimal(*value).value_or(-1);
+}
+
+}  // namespace
+
+HttpHeaderReader::State HttpHeaderReader::feed(std::string_view bytes) {
+  if (state_ != State::needMore) return state_;
+  received_.append(bytes);
+  const std::string_view text = received_;
+  start_ = statusLineStart(text);
+  if (start_ == std::string_view::npos) {
+    if (received_.size() > kMaxHeaderSize) state_ = State::tooLong;
+    return state_;
+  }
+  const size_t blank = text.find(kBlankLine, start_);
+  if (blank == std::string_view::npos) {
+    if (text.size() - start_ >= kMaxHeaderSize + kBlankLine.size()) state_ = State::tooLong;
+    return state_;
+  }
+  end_ = blank + kBlankLine.size();
+  state_ = end_ - start_ > kMaxHeaderSize ? State::tooLong : State::done;
+  return state_;
+}
+
+std::string_view HttpHeaderReader::header() const {
+  if (state_ != State::done) return {};
+  return std::string_view(received_).substr(start_, end_ - start_);
+}
+
+std::string_view HttpHeaderReader::bodyStart() const {
+  if (state_ != State::done) return {};
+  return std::string_view(received_).substr(end_);
+}
+
+std::optional<int64_t> parseDecimal(std::string_view digits) {
+  if (digits.empty() || digits.size() > 19) return std::nullopt;
+  int64_t n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const int d = c - '0';
+    if (n > (INT64_MAX - d) / 10) return std::nullopt;
+    n = n * 10 + d;
+  }
+  return n;
+}
+
+HttpResponse parseHttpHeader(std::string_view header) {
+  HttpResponse r;
+  if (header.size() >= 12) {
+    const std::optional<int64_t> status = parseDecimal(header.substr(9, 3));
+    r.status = status ? static_cast<int>(*status) : 0;
+  }
+  r.transferEncoding = field(header, "Transfer-Encoding: ", "Transfer-encoding: ");
+  if (r.status != 200 && r.status != 206 && r.status != 301 && r.status != 302) return r;
+  if (r.status != 206) {
+    r.contentLength = number(field(header, "Content-Length: ", "Content-length: "));
+  } else {
+    if (const auto range = field(header, "Content-Range: ", "Content-range: ")) {
+      // "bytes N-M/T": the number at the start of the range.
+      std::string_view v = *range;
+      if (v.substr(0, 6) == "bytes ") v.remove_prefix(6);
+      r.rangeStart = parseDecimal(v.substr(0, v.find('-'))).value_or(-1);
+      const size_t slash = v.find('/');
+      if (slash != std::string_view::npos) r.rangeTotal = parseDecimal(v.substr(slash + 1)).value_or(-1);
+    }
+    r.via = field(header, "Via: ");
+  }
+  if (r.status == 301 || r.status == 302) r.location = field(header, "Location: ");
+  r.acceptRanges = field(header, "Accept-Ranges: ");
+  r.connection = field(header, "Connection: ");
+  r.contentType = field(header, "Content-Type: ", "Content-type: ");
+  r.cookie = field(header, "Set-Cookie: ", "Set-cookie: ");
+  r.lastModified = field(header, "Last-Modified: ");
+  r.server = field(header, "Server: ");
+  // The disposition runs to the next line feed, so it may keep its CR.
+  for (std::string_view name : {"Content-Disposition: ", "Content-disposition: "}) {
+    const size_t at = header.find(std::string("\r\n").append(name));
+    if (at == std::string_view::npos) continue;
+    const size_t from = at + 2 + name.size();
+    const size_t lf = header.find('\n', from);
+    r.disposition = std::string(header.substr(from, lf == std::string_view::npos ? lf : lf - from));
+    break;
+  }
+  return r;
+}
+
+std::optional<std::string> dispositionFileName(std::string_view disposition) {
+  const size_t at = disposition.find("filename=");
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string_view value = disposition.substr(at + 9);
+  const size_t quote = value.find('"');
+  if (quote != std::string_view::npos) {
+    const size_t close = value.find('"', quote + 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    value = value.substr(quote + 1, close - quote - 1);
+  } else if (!value.empty() && (value.back() == '\r' || value.back() == '\n')) {
+    value.remove_suffix(1);
+  }
+  // Only the last path component counts; a GBK character's trail byte may be
+  // a backslash, so step over two-byte characters while looking.
+  size_t last = 0;
+  for (size_t i = 0; i < value.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(value[i]);
+    if (c >= 0x81 && i + 1 < value.size()) {
+      ++i;
+    } else if (c == '/' || c == '\\') {
+      last = i + 1;
+    }
+  }
+  const std::string_view name = value.substr(last);
+  if (!isSafeFileName(name)) return std::nullopt;
+  return std::string(name);
+}
+
+}  // namespace dl

@@ -1,0 +1,64 @@
+#pragma once
+// Reading an HTTP response header from bytes that arrive in any split, and
+// the fields the download uses.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dl {
+
+// Collects received bytes until a whole header is there: the header starts
+// at the first "HTTP/1.1" or "HTTP/1.0" and ends with the first blank line
+// after it. Memory stays bounded: a header over kMaxHeaderSize bytes, or that
+// much received with no header begun, is refused.
+class HttpHeaderReader {
+ public:
+  enum class State { needMore, done, tooLong };
+
+  // Adds bytes; once done or tooLong, further bytes are ignored.
+  State feed(std::string_view bytes);
+  State state() const { return state_; }
+
+  // Once done: the header text (status line to blank line, inclusive) and
+  // the body bytes that came after it.
+  std::string_view header() const;
+  std::string_view bodyStart() const;
+
+ private:
+  State state_ = State::needMore;
+  std::string received_;
+  size_t start_ = 0;
+  size_t end_ = 0;
+};
+
+// The fields of one response. Numbers are -1 when absent or not plain
+// decimal digits that fit in 63 bits.
+struct HttpResponse {
+  int status = 0;               // the three characters after "HTTP/1.x "; 0 when not digits
+  int64_t contentLength = -1;   // 200, 301, 302 only
+  int64_t rangeStart = -1;      // 206 only: the first number of Content-Range
+  int64_t rangeTotal = -1;      // 206 only: the number after its '/' (-1 also for "*")
+  std::optional<std::string> location;     // 301, 302
+  std::optional<std::string> cookie;
+  std::optional<std::string> disposition;  // to the next line feed
+  std::optional<std::string> transferEncoding;
+  std::optional<std::string> acceptRanges, connection, contentType, lastModified, server, via;
+};
+
+// Reads the fields from a whole header. A field is a line beginning with its
+// exact name (the two spellings "Content-Length: " and "Content-length: " and
+// the like are both tried).
+HttpResponse parseHttpHeader(std::string_view header);
+
+// The file name a Content-Disposition value names after "filename=" (between
+// its first two double quotes, or the rest without one trailing CR or LF),
+// reduced to a name that is safe inside a directory: its last path
+// component, with no control or separator characters, none of <>:"|?*, and
+// no leading dot. nullopt when there is no such name.
+std::optional<std::string> dispositionFileName(std::string_view disposition);
+
+// A decimal number of digits only, at most 2^63 - 1; nullopt otherwise.
+std::optional<int64_t> parseDecimal(std::string_view digits);
+
+}  // namespace dl

@@ -1,0 +1,107 @@
+#pragma once
+// One download task: its controller thread with the command queue, its
+// connections, its segment table and its output file.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "downlib/segments.h"
+#include "downlib/task_param.h"
+#include "downlib/transport.h"
+#include "downlib/url.h"
+#include "platform/output_file.h"
+
+namespace dl {
+
+// Commands of the controller's queue.
+enum CommandCode : int {
+  kCommandEndLoop = 1,
+  kCommandStartConnection = 4,
+  kCommandLog = 9,
+  kCommandFinish = 18,
+  kCommandEvent = 21,
+};
+
+struct Connection {
+  int number = 0;
+  std::atomic<int> runState{1};  // 1 running, 0 asked to stop, -1 finished
+  int segment = -1;              // chosen by the controller before the thread starts
+  std::thread thread;
+};
+
+struct Command {
+  int code = 0;
+  int kind = 0;                        // event kind
+  const Connection* connection = nullptr;
+  int64_t value = 0, value2 = 0;
+  int level = 0;                       // log line
+  std::string timestamp, text;
+};
+
+class DownloadTask {
+ public:
+  DownloadTask(const TaskParam& param, const UrlParts& url);
+  ~DownloadTask();
+
+  // Starts the controller thread; false when it cannot be created.
+  bool start(Download* owner, const std::shared_ptr<DownloadTask>& self);
+
+  int64_t takeRecentBytes() { return recent_.exchange(0); }
+  int64_t receivedBytes() const { return received_.load(); }
+  // Asks everything to stop, waits up to stopWait for the connections,
+  // queues the finish and forgets the owner.
+  void stop();
+  // Changes the local path; meant for the file-exists event.
+  void setLocalPath(const std::string& path);
+
+ private:
+  friend class ConnectionRun;
+
+  void controllerLoop();
+  void startConnection(bool first);
+  void finish();
+  void endTask();
+
+  void post(Command command);
+  void postEvent(int kind, const Connection* c, int64_t value, int64_t value2);
+  void postLog(const Connection* c, int level, std::string text);
+
+  TaskParam param_;
+  UrlParts url_;
+  std::unique_ptr<ProtocolSession> session_;
+  int operation_ = 0;
+
+  std::atomic<bool> stopping_{false};
+  std::atomic<int64_t> total_{-1};
+  std::atomic<int64_t> received_{0};
+  std::atomic<int64_t> recent_{0};
+  std::atomic<int> active_{0};
+  std::atomic<int32_t> speedShare_{0};
+
+  std::mutex segmentsMutex_;
+  std::vector<Segment> segments_;
+  std::string localPath_;
+  std::unique_ptr<platform::OutputFile> file_;
+
+  std::mutex queueMutex_;
+  std::condition_variable queueReady_;
+  std::deque<Command> queue_;
+  bool queueOpen_ = true;
+
+  std::mutex connectionsMutex_;
+  std::vector<std::unique_ptr<Connection>> connections_;
+
+  Download* owner_ = nullptr;  // guarded by the engine's owner lock
+  std::shared_ptr<DownloadTask> self_;  // held while the controller runs
+};
+
+// The lock that guards the link between a Download and its task.
+std::mutex& ownerLock();
+
+}  // namespace dl

@@ -1,0 +1,81 @@
+#pragma once
+// What a protocol offers a connection of a download task. The task's
+// connection thread drives it: open first (the first connection: learns the
+// total size), or open at a position (every later request), then receive
+// until its segment is done, then the end-of-connection step. A protocol
+// keeps what all connections of one task share (a resolved address, a
+// redirected target, a data-connection mode) in its ProtocolSession.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "downlib/task_param.h"
+#include "downlib/url.h"
+
+namespace dl {
+
+// Results of the open steps.
+enum class OpenResult {
+  ok = 1,          // go on reading the body
+  retry = -1,      // a failure that may be retried
+  fail = 0,        // a failure that ends the connection
+};
+
+// The task's services to a transport, bound to one connection.
+class ConnectionContext {
+ public:
+  virtual ~ConnectionContext() = default;
+  // The task's parameters (texts without CR and LF).
+  virtual const TaskParam& params() const = 0;
+  // A log line of this connection (GBK text).
+  virtual void log(int level, std::string text) = 0;
+  // True once the connection or its task has been asked to stop.
+  virtual bool stopRequested() const = 0;
+  // Adds bytes that a transport received and hands out itself (not through
+  // receive) to the task's counters.
+  virtual void countReceived(int64_t bytes) = 0;
+  // The task's total size; -1 before the first connection has learnt it.
+  virtual int64_t totalSize() const = 0;
+};
+
+// What the first opening learns.
+struct FirstOpen {
+  int64_t totalSize = -1;         // -1 when the server did not say
+  std::string body;               // body bytes that arrived with the answer
+  std::optional<std::string> fileName;    // a name the server suggests (safe already)
+  std::optional<std::string> targetName;  // else the name at the end of the request path
+};
+
+class Transport {
+ public:
+  virtual ~Transport() = default;
+  // The first request of a task, from position 0.
+  virtual OpenResult openFirst(FirstOpen& out) = 0;
+  // A request from `position` to the end of the file; `body` receives the
+  // bytes that arrived with the answer.
+  virtual OpenResult openAt(int64_t position, std::string& body) = 0;
+  // Receives body bytes: the count (> 0), or a negative socket-layer code
+  // (platform::kSocketClosedByPeer when the server closed).
+  virtual int receive(char* buffer, int size) = 0;
+  // The end of the connection (`normal` after a normal end); closes
+  // everything the transport holds. Also called before a retry.
+  virtual void finish(bool normal) = 0;
+};
+
+class ProtocolSession {
+ public:
+  virtual ~ProtocolSession() = default;
+  // How many segments a file of `total` bytes is planned in.
+  virtual int plannedConnections(int64_t total, int requested) const = 0;
+  virtual std::unique_ptr<Transport> newTransport(ConnectionContext& context) = 0;
+};
+
+// The session for an address of `url.protocol`; nullptr for a protocol
+// without a transport (RTSP).
+std::unique_ptr<ProtocolSession> makeProtocolSession(const TaskParam& param, const UrlParts& url);
+
+std::unique_ptr<ProtocolSession> makeHttpSession(const TaskParam& param, const UrlParts& url);
+
+}  // namespace dl

@@ -1,0 +1,110 @@
+#include "downlib/url.h"
+
+#include <cctype>
+
+#include "downlib/http_header.h"
+
+namespace dl {
+
+namespace {
+
+// The sum of the character codes at positions [from, to] of the lowercased
+// text; -1 when the text is shorter.
+int codeSum(std::string_view lower, size_t from, size_t to) {
+  if (lower.size() <= to) return -1;
+  int sum = 0;
+  for (size_t i = from; i <= to; ++i) sum += static_cast<unsigned char>(lower[i]);
+  return sum;
+}
+
+struct Scheme {
+  Protocol protocol;
+  int defaultPort;
+  size_t length;  // characters of "scheme://"
+};
+
+std::optional<Scheme> recognizeScheme(std::string_view url) {
+  std::string lower(url.substr(0, 8));
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower.empty()) return std::nullopt;
+  // A failed test falls through to the next candidate, in the order h, f, m, r.
+  switch (lower[0]) {
+    case 'h':
+      if (codeSum(lower, 1, 6) == 496) return Scheme{Protocol::http, 80, 7};
+      [[fallthrough]];
+    case 'f':
+      if (codeSum(lower, 1, 5) == 380) return Scheme{Protocol::ftp, 21, 6};
+      [[fallthrough]];
+    case 'm':
+      if (codeSum(lower, 1, 5) == 376) return Scheme{Protocol::mms, 1755, 6};
+      if (codeSum(lower, 1, 6) == 492) return Scheme{Protocol::mms, 1755, 7};
+      [[fallthrough]];
+    case 'r':
+      if (codeSum(lower, 1, 6) == 495) return Scheme{Protocol::rtsp, 554, 7};
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<int> parsePort(std::string_view digits) {
+  const std::optional<int64_t> n = parseDecimal(digits);
+  if (!n || *n < 1 || *n > 65535) return std::nullopt;
+  return static_cast<int>(*n);
+}
+
+}  // namespace
+
+std::optional<UrlParts> recognizeUrl(std::string_view url) {
+  const std::optional<Scheme> scheme = recognizeScheme(url);
+  if (!scheme) return std::nullopt;
+  const std::string_view rest = url.substr(scheme->length);
+  const size_t slash = rest.find('/');
+  if (slash == std::string_view::npos || slash == 0) return std::nullopt;
+  UrlParts parts;
+  parts.protocol = scheme->protocol;
+  parts.port = scheme->defaultPort;
+  parts.hostPart = std::string(rest.substr(0, slash));
+  parts.path = std::string(rest.substr(slash));
+  const std::string_view host = parts.hostPart;
+  const size_t at = host.rfind('@');
+  const size_t colon = host.find(':', at == std::string_view::npos ? 0 : at + 1);
+  if (colon != std::string_view::npos) {
+    const std::optional<int> port = parsePort(host.substr(colon + 1));
+    if (!port) return std::nullopt;
+    parts.port = *port;
+  }
+  if (hostName(host).empty()) return std::nullopt;
+  return parts;
+}
+
+std::string hostName(std::string_view hostPart) {
+  const size_t at = hostPart.rfind('@');
+  if (at != std::string_view::npos) hostPart.remove_prefix(at + 1);
+  return std::string(hostPart.substr(0, hostPart.find(':')));
+}
+
+std::string decodeUrlPath(std::string_view path) {
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  out.reserve(path.size());
+  for (size_t i = 0; i < path.size(); ++i) {
+    const char c = path[i];
+    if (c == '+') {
+      out += ' ';
+    } else if (c == '%' && i + 2 < path.size() && hex(path[i + 1]) >= 0 && hex(path[i + 2]) >= 0) {
+      out += static_cast<char>(hex(path[i + 1]) * 16 + hex(path[i + 2]));
+      i += 2;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace dl

@@ -1,0 +1,43 @@
+#pragma once
+// The file a download writes: created new inside its directory (never
+// through a link, never over an existing file), given its full size before
+// any byte arrives, and written at positions from several threads at once.
+// Paths are GBK texts.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class OutputFile {
+ public:
+  // Creates the file and reserves `size` bytes on the disk (the file reads as
+  // zeros where nothing has been written yet). nullptr when the file exists
+  // (a link of that name counts as existing), the size is not positive, the
+  // disk cannot take it or the directory is not writable; no file is left
+  // behind then.
+  static std::unique_ptr<OutputFile> create(const std::string& path, int64_t size);
+
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Writes all bytes at `position`; false on failure. Safe from several
+  // threads for ranges that do not overlap.
+  bool writeAt(int64_t position, std::string_view bytes);
+
+  int64_t size() const { return size_; }
+
+ private:
+  OutputFile(intptr_t handle, int64_t size) : handle_(handle), size_(size) {}
+  intptr_t handle_;
+  int64_t size_;
+};
+
+// The size of whatever exists at `path` (without following a final link);
+// nullopt when nothing does.
+std::optional<int64_t> existingFileSize(const std::string& path);
+
+}  // namespace platform

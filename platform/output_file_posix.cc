@@ -1,0 +1,50 @@
+#include "platform/output_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/encoding.h"
+
+namespace platform {
+
+std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, int64_t size) {
+  if (size <= 0) return nullptr;
+  const std::string native = gbkToUtf8(path);
+  // O_EXCL with O_CREAT never follows a link of that name: it fails instead.
+  const int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  // Reserve the blocks now, so that a disk that cannot take the file fails
+  // before anything is written.
+  int error = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
+  if (error == EOPNOTSUPP || error == EINVAL) error = ::ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : errno;
+  if (error != 0) {
+    ::close(fd);
+    ::unlink(native.c_str());
+    return nullptr;
+  }
+  return std::unique_ptr<OutputFile>(new OutputFile(fd, size));
+}
+
+OutputFile::~OutputFile() { ::close(static_cast<int>(handle_)); }
+
+bool OutputFile::writeAt(int64_t position, std::string_view bytes) {
+  if (position < 0 || position + static_cast<int64_t>(bytes.size()) > size_) return false;
+  while (!bytes.empty()) {
+    const ssize_t n = ::pwrite(static_cast<int>(handle_), bytes.data(), bytes.size(), static_cast<off_t>(position));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+    position += n;
+  }
+  return true;
+}
+
+std::optional<int64_t> existingFileSize(const std::string& path) {
+  struct stat info {};
+  if (::lstat(gbkToUtf8(path).c_str(), &info) != 0) return std::nullopt;
+  return static_cast<int64_t>(info.st_size);
+}
+
+}  // namespace platform

@@ -1,0 +1,55 @@
+#include "platform/output_file.h"
+
+#include <windows.h>
+
+#include "platform/encoding.h"
+
+namespace platform {
+
+std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, int64_t size) {
+  if (size <= 0) return nullptr;
+  const std::wstring native = gbkToWide(path);
+  // CREATE_NEW fails on any existing name, a link included.
+  HANDLE file = CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  // Reserve the space and set the length before anything is written, so
+  // that a disk that cannot take the file fails now.
+  FILE_ALLOCATION_INFO allocation{};
+  allocation.AllocationSize.QuadPart = size;
+  SetFileInformationByHandle(file, FileAllocationInfo, &allocation, sizeof allocation);
+  LARGE_INTEGER end{};
+  end.QuadPart = size;
+  if (!SetFilePointerEx(file, end, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
+    CloseHandle(file);
+    DeleteFileW(native.c_str());
+    return nullptr;
+  }
+  return std::unique_ptr<OutputFile>(new OutputFile(reinterpret_cast<intptr_t>(file), size));
+}
+
+OutputFile::~OutputFile() { CloseHandle(reinterpret_cast<HANDLE>(handle_)); }
+
+bool OutputFile::writeAt(int64_t position, std::string_view bytes) {
+  if (position < 0 || position + static_cast<int64_t>(bytes.size()) > size_) return false;
+  HANDLE file = reinterpret_cast<HANDLE>(handle_);
+  while (!bytes.empty()) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(position & 0xFFFFFFFF);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(position) >> 32);
+    DWORD written = 0;
+    const DWORD ask = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
+    if (!WriteFile(file, bytes.data(), ask, &written, &at) || written == 0) return false;
+    bytes.remove_prefix(written);
+    position += written;
+  }
+  return true;
+}
+
+std::optional<int64_t> existingFileSize(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA info{};
+  if (!GetFileAttributesExW(gbkToWide(path).c_str(), GetFileExInfoStandard, &info)) return std::nullopt;
+  return static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+}
+
+}  // namespace platform
