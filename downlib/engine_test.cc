@@ -13,6 +13,7 @@
 
 #include "downlib/task_param.h"
 #include "downlib/test_range_server.h"
+#include "platform/encoding.h"
 #include "platform/path.h"
 
 namespace dl {
@@ -35,6 +36,16 @@ struct Recorder {
   bool waitForEnd() {
     std::unique_lock<std::mutex> lock(mutex);
     return changed.wait_for(lock, std::chrono::seconds(120), [this] { return ended; });
+  }
+  // The log and the event kinds, for a failure message.
+  std::string dump() {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::string text = "events:";
+    for (int k : kinds) {
+      if (k != kEventBytesReceived) text += " " + std::to_string(k);
+    }
+    for (const std::string& line : logs) text += "\n" + platform::gbkToUtf8(line);
+    return text;
   }
   bool logged(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -121,7 +132,7 @@ TEST_F(EngineTest, CompletesWithOneAndWithFiveConnections) {
     const std::string name = "file" + std::to_string(connections) + ".bin";
     ASSERT_TRUE(download_->startTask(param(server.url("/dir/" + name), connections)));
     ASSERT_TRUE(recorder.waitForEnd());
-    EXPECT_EQ(recorder.endComplete, 1);
+    EXPECT_EQ(recorder.endComplete, 1) << recorder.dump();
     EXPECT_EQ(recorder.endValue, static_cast<int64_t>(body.size()));
     EXPECT_EQ(recorder.totalReported, static_cast<int64_t>(body.size()));
     EXPECT_TRUE(readWhole(dir_ / name) == body);

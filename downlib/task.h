@@ -59,6 +59,7 @@ class DownloadTask {
   void stop();
   // Changes the local path; meant for the file-exists event.
   void setLocalPath(const std::string& path);
+  std::string localPath();
 
  private:
   friend class ConnectionRun;
@@ -78,6 +79,7 @@ class DownloadTask {
   int operation_ = 0;
 
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> writeFailed_{false};  // bytes counted as done never reached the file
   std::atomic<int64_t> total_{-1};
   std::atomic<int64_t> received_{0};
   std::atomic<int64_t> recent_{0};
