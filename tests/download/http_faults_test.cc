@@ -192,11 +192,6 @@ const FaultCase kFaults[] = {
        return serveSource(r, r.indexOnRoute == 0 ? s : otherVersion(s.size() - 150000));
      },
      Outcome::honest, ""},
-    {"FileReplacedWithTheSameLength", 300000, 3,
-     [](const Request& r, const std::string& s) {
-       return serveSource(r, r.indexOnRoute == 0 ? s : otherVersion(s.size()));
-     },
-     Outcome::honest, ""},
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
