@@ -5,7 +5,7 @@ export MUXBRISK_JOBS := $(JOBS)
 SETUP := tools/setup
 WIN_SYSROOT := build/win-sysroot
 
-.PHONY: all deps build host-tools windows win-sysroot test run dist clean
+.PHONY: all deps build host-tools windows win-sysroot fuzz-build fuzz test run dist clean
 
 all: build
 
@@ -28,6 +28,16 @@ windows: win-sysroot host-tools
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
 
+# The fuzz targets: a clang build of their own. `make fuzz` runs each for
+# FUZZ_SECONDS; `make test` runs each for a few seconds.
+FUZZ_SECONDS ?= 300
+fuzz-build:
+	CC=clang CXX=clang++ cmake -S tests/fuzz -B build/fuzz -G Ninja
+	cmake --build build/fuzz -j $(JOBS)
+
+fuzz: fuzz-build
+	bash $(SETUP)/run-fuzz.sh build/fuzz $(FUZZ_SECONDS)
+
 # Both builds are tried and the suites of each build that succeeded are run,
 # so that one platform's breakage does not hide the other's results.
 test: deps
@@ -35,6 +45,7 @@ test: deps
 	if $(MAKE) build; then suites=linux=build/linux; else failed=linux; fi; \
 	if $(MAKE) windows; then suites="$$suites windows=build/win"; else failed="$$failed windows"; fi; \
 	if $(MAKE) dist; then suites="$$suites dist=build/win"; else failed="$$failed dist"; fi; \
+	if $(MAKE) fuzz-build; then suites="$$suites fuzz=build/fuzz"; else failed="$$failed fuzz"; fi; \
 	MUXBRISK_FAILED_BUILDS="$$failed" bash $(SETUP)/run-suites.sh $$suites
 
 # The program keeps data.ini beside itself, in build/linux/app/.

@@ -10,6 +10,7 @@ packages=(
   wine wine64 xvfb xauth xdotool x11-utils openbox imagemagick fonts-wqy-microhei locales
   libfltk1.3-dev libpng-dev libjpeg-dev zlib1g-dev libz-mingw-w64-dev
   libcurl4-openssl-dev nasm ffmpeg nginx python3-pyftpdlib dpkg-dev help2man lintian
+  clang libclang-rt-dev
 )
 
 # The system services that the packages above bring (the suites run their own

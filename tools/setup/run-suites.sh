@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# run-suites.sh [linux=BUILD_DIR] [windows=BUILD_DIR] [dist=WINE_BUILD_DIR] ...
+# run-suites.sh [linux=BUILD_DIR] [windows=BUILD_DIR] [dist=WINE_BUILD_DIR] [fuzz=BUILD_DIR] ...
 # Runs the ctest suites of each build tree under its own Xvfb display; the
 # Windows ones under Wine with one wineserver kept up for the run; "dist"
 # checks the packages in dist/ (its Windows program under Wine, in the prefix
-# of WINE_BUILD_DIR). Every tree
+# of WINE_BUILD_DIR); the fuzz targets run for MUXBRISK_FUZZ_SECONDS (8)
+# seconds each. Every tree
 # is run even when an earlier one fails; the summaries are repeated at the
 # end and the status is non-zero when any suite failed. Builds named in
 # MUXBRISK_FAILED_BUILDS (space-separated kinds) are reported as failed.
@@ -32,6 +33,7 @@ for spec in "$@"; do
     windows) "${xvfb[@]}" "$here/wine-session.sh" "$dir" "${ctest[@]}" 2>&1 | tee "$log" ;;
     dist) "${xvfb[@]}" "$here/wine-session.sh" "$dir" bash "$here/../../packaging/test-dist.sh" "$dir" 2>&1 |
             tee "$log" ;;
+    fuzz) "$here/run-fuzz.sh" "$dir" "${MUXBRISK_FUZZ_SECONDS:-8}" 2>&1 | tee "$log" ;;
     *) echo "run-suites: unknown kind '$kind'" >&2; exit 2 ;;
   esac
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
