@@ -63,6 +63,7 @@ class ConnectionRun : public ConnectionContext {
   std::string buffer_;   // received, not yet written
   int64_t bufferAt_ = 0; // file position of buffer_[0]
   int64_t reached_ = 0;  // position reached, for the end events
+  bool streamAhead_ = false;  // the stream went past a segment that was split
 };
 
 void ConnectionRun::run() {
@@ -213,13 +214,31 @@ std::optional<std::string> ConnectionRun::resolveExistingFile(std::string path, 
 
 bool ConnectionRun::flush() {
   if (buffer_.empty()) return true;
-  const bool written = task_.file_ && task_.file_->writeAt(bufferAt_, buffer_);
-  if (written) {
+  {
+    // A new connection may have split this segment meanwhile: bytes past its
+    // end now belong to the new segment's connection, so they are dropped
+    // (and no longer counted), and this stream cannot go on past the end.
+    // The bytes kept are counted as done before they are written, under the
+    // same lock, so that no split can hand them out again.
     std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
-    task_.segments_[segment_].done += static_cast<int64_t>(buffer_.size());
-  } else {
+    Segment& segment = task_.segments_[segment_];
+    const int64_t room = std::max<int64_t>(0, segment.end() - bufferAt_);
+    if (static_cast<int64_t>(buffer_.size()) > room) {
+      const int64_t dropped = static_cast<int64_t>(buffer_.size()) - room;
+      buffer_.resize(static_cast<size_t>(room));
+      task_.received_ -= dropped;
+      task_.recent_ -= dropped;
+      pending_.clear();
+      streamAhead_ = true;
+    }
+    segment.done += static_cast<int64_t>(buffer_.size());
+  }
+  const bool written = task_.file_ && task_.file_->writeAt(bufferAt_, buffer_);
+  if (!written) {
+    task_.writeFailed_ = true;
     log(3, "写入文件错误");
   }
+  bufferAt_ += static_cast<int64_t>(buffer_.size());
   buffer_.clear();
   return written;
 }
@@ -263,7 +282,13 @@ End ConnectionRun::readSegments() {
   for (;;) {
     if (!haveStream_) {
       pending_.clear();
-      const int64_t position = segmentPosition();
+      int64_t position;
+      {
+        std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
+        const Segment& s = task_.segments_[segment_];
+        if (s.owner != connection_.number || s.complete()) return End::normal;  // taken over meanwhile
+        position = s.position();
+      }
       const OpenResult r = transport_->openAt(position, pending_);
       if (r == OpenResult::fail) return End::failure;
       if (r == OpenResult::retry) {
@@ -280,15 +305,20 @@ End ConnectionRun::readSegments() {
       }
       haveStream_ = true;
     }
-    // Read the segment to its end.
-    int64_t position, end;
+    // Read the segment to its end, which a split may move closer.
     {
       std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
-      position = task_.segments_[segment_].position();
-      end = task_.segments_[segment_].end();
+      bufferAt_ = task_.segments_[segment_].position();
     }
-    bufferAt_ = position;
-    while (position < end) {
+    streamAhead_ = false;
+    for (;;) {
+      int64_t end;
+      {
+        std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
+        end = task_.segments_[segment_].end();
+      }
+      const int64_t position = bufferAt_ + static_cast<int64_t>(buffer_.size());
+      if (position >= end) break;
       if (stopRequested()) return End::normal;
       const size_t room = kWriteBufferSize - buffer_.size();
       int64_t want = params().speedLimit > 0 ? task_.speedShare_.load()
@@ -316,13 +346,11 @@ End ConnectionRun::readSegments() {
         }
         buffer_.append(receiveBuffer.data(), static_cast<size_t>(got));
       }
-      position += got;
-      reached_ = position;
+      reached_ = position + got;
       countReceived(got);
       event(kEventBytesReceived, got);
-      if (buffer_.size() >= kWriteBufferSize || position >= end) {
+      if (buffer_.size() >= kWriteBufferSize || reached_ >= end) {
         if (!flush()) return End::failure;
-        bufferAt_ = position;
       }
       if (params().speedLimit > 0) {
         const auto spent = std::chrono::steady_clock::now() - began;
@@ -332,6 +360,11 @@ End ConnectionRun::readSegments() {
           return End::normal;
         }
       }
+    }
+    if (!flush()) return End::failure;
+    if (streamAhead_) {
+      transport_->finish(true);
+      haveStream_ = false;
     }
     if (!haveStream_) continue;  // retrying this segment
     bool streamContinues = false;

@@ -250,7 +250,7 @@ void DownloadTask::endTask() {
       value = bytesDone(segments_);
       received_ = value;
     }
-    complete = !stopping_ && total_ > 0 && allComplete(segments_) && bytesDone(segments_) == total_ &&
+    complete = !stopping_ && !writeFailed_ && total_ > 0 && allComplete(segments_) && bytesDone(segments_) == total_ &&
                received_ == total_;
   }
   {
