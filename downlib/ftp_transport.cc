@@ -228,12 +228,12 @@ OpenResult FtpTransport::openFirst(FirstOpen& out) {
   log(1, "REST 100");
   const int rest = command("REST 100", params().receiveTimeout);
   session_.resumeSupported_ = ftpResumeSupported(rest, lastReply_);
-  if (session_.resumeSupported_) {
-    log(3, "站点支持断点续传");
+  log(3, session_.resumeSupported_ ? "站点支持断点续传" : "站点不支持断点续传");
+  // A server that took "REST 100" (whatever its reply says) would start the
+  // retrieval at byte 100: it is set back to 0.
+  if (rest == 350) {
     log(1, "REST 0");
     if (command("REST 0", params().receiveTimeout) <= 0) return OpenResult::retry;
-  } else {
-    log(3, "站点不支持断点续传");
   }
   const std::string path = session_.pathForCommand();
   log(2, "SIZE " + path);
