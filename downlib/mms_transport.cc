@@ -355,7 +355,7 @@ int MmsTransport::nextPacket() {
     return 0;
   }
   if (m.kind == kMmsHeaderPacket) return 0;
-  if (static_cast<int64_t>(m.body.size()) + 8 > layout_.packetLength) return -1;
+  if (static_cast<int64_t>(m.body.size()) > layout_.packetLength) return -1;
   // A packet already handed out is not handed out again; packets the
   // server skipped stay zero, so that every packet keeps its place.
   if (m.sequence < nextPacket_) return 0;
