@@ -46,6 +46,10 @@ class ConnectionRun : public ConnectionContext {
   // Waits before a retry; false when the budget is spent or a stop came.
   bool waitForRetry();
   bool sleepSliced(int ms);
+  // Keeps this connection to its share of the speed limit: after `got`
+  // more bytes it sleeps until the bytes of the current one-second window
+  // fit the share. False when a stop came while sleeping.
+  bool pace(int got);
   // Takes the next segment after the current one is complete: one that the
   // open stream reaches (no new request), else the first idle one.
   bool takeNextSegment(bool& streamContinues);
@@ -64,6 +68,8 @@ class ConnectionRun : public ConnectionContext {
   int64_t bufferAt_ = 0; // file position of buffer_[0]
   int64_t reached_ = 0;  // position reached, for the end events
   bool streamAhead_ = false;  // the stream went past a segment that was split
+  std::chrono::steady_clock::time_point paceStart_ = std::chrono::steady_clock::now();
+  int64_t paceBytes_ = 0;
 };
 
 void ConnectionRun::run() {
@@ -100,7 +106,10 @@ void ConnectionRun::run() {
     }
   }
   event(end == End::normal ? kEventConnectionEnded : kEventConnectionFailed, reached_);
-  if (--task_.active_ == 0) {
+  const int stillActive = --task_.active_;
+  // The connections that remain share the limit.
+  if (stillActive > 0 && params().speedLimit > 0) task_.speedShare_ = params().speedLimit / stillActive;
+  if (stillActive == 0) {
     Command finishing;
     finishing.code = kCommandFinish;
     task_.post(std::move(finishing));
@@ -251,6 +260,20 @@ bool ConnectionRun::sleepSliced(int ms) {
   return !stopRequested();
 }
 
+bool ConnectionRun::pace(int got) {
+  using namespace std::chrono;
+  paceBytes_ += got;
+  const int64_t share = std::max<int64_t>(1, task_.speedShare_.load());
+  const int64_t dueMs = paceBytes_ * 1000 / share;
+  const int64_t spentMs = duration_cast<milliseconds>(steady_clock::now() - paceStart_).count();
+  if (spentMs < dueMs && !sleepSliced(static_cast<int>(std::min<int64_t>(dueMs - spentMs, 3600000)))) return false;
+  if (duration_cast<milliseconds>(steady_clock::now() - paceStart_).count() >= 1000) {
+    paceStart_ = steady_clock::now();
+    paceBytes_ = 0;
+  }
+  return true;
+}
+
 bool ConnectionRun::waitForRetry() {
   if (retries_ >= params().retryCount || stopRequested()) return false;
   ++retries_;
@@ -326,7 +349,6 @@ End ConnectionRun::readSegments() {
       want = std::min<int64_t>({want, static_cast<int64_t>(room), end - position, kReceiveUnit});
       if (want < 1) want = 1;
       int got;
-      const auto began = std::chrono::steady_clock::now();
       if (!pending_.empty()) {
         got = static_cast<int>(std::min<int64_t>(want, static_cast<int64_t>(pending_.size())));
         buffer_.append(pending_, 0, static_cast<size_t>(got));
@@ -352,13 +374,9 @@ End ConnectionRun::readSegments() {
       if (buffer_.size() >= kWriteBufferSize || reached_ >= end) {
         if (!flush()) return End::failure;
       }
-      if (params().speedLimit > 0) {
-        const auto spent = std::chrono::steady_clock::now() - began;
-        const int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(spent).count());
-        if (ms < 1000 && !sleepSliced(1000 - ms)) {
-          if (!flush()) return End::failure;
-          return End::normal;
-        }
+      if (params().speedLimit > 0 && !pace(got)) {
+        if (!flush()) return End::failure;
+        return End::normal;
       }
     }
     if (!flush()) return End::failure;

@@ -59,6 +59,7 @@ class DownloadTask {
   void stop();
   // Changes the local path; meant for the file-exists event.
   void setLocalPath(const std::string& path);
+  std::string localPath();
 
  private:
   friend class ConnectionRun;
