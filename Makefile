@@ -5,7 +5,7 @@ export MUXBRISK_JOBS := $(JOBS)
 SETUP := tools/setup
 WIN_SYSROOT := build/win-sysroot
 
-.PHONY: all deps build windows win-sysroot test run clean
+.PHONY: all deps build windows win-sysroot fuzz-build fuzz test run clean
 
 all: build
 
@@ -23,12 +23,23 @@ windows: win-sysroot
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
 
+# The fuzz targets: a clang build of their own. `make fuzz` runs each for
+# FUZZ_SECONDS; `make test` runs each for a few seconds.
+FUZZ_SECONDS ?= 300
+fuzz-build:
+	CC=clang CXX=clang++ cmake -S tests/fuzz -B build/fuzz -G Ninja
+	cmake --build build/fuzz -j $(JOBS)
+
+fuzz: fuzz-build
+	bash $(SETUP)/run-fuzz.sh build/fuzz $(FUZZ_SECONDS)
+
 # Both builds are tried and the suites of each build that succeeded are run,
 # so that one platform's breakage does not hide the other's results.
 test: deps
 	@suites=; failed=; \
 	if $(MAKE) build; then suites=linux=build/linux; else failed=linux; fi; \
 	if $(MAKE) windows; then suites="$$suites windows=build/win"; else failed="$$failed windows"; fi; \
+	if $(MAKE) fuzz-build; then suites="$$suites fuzz=build/fuzz"; else failed="$$failed fuzz"; fi; \
 	MUXBRISK_FAILED_BUILDS="$$failed" bash $(SETUP)/run-suites.sh $$suites
 
 # The program keeps data.ini beside itself, in build/linux/app/.

@@ -93,7 +93,9 @@ IniDocument IniDocument::parse(std::string_view bytes) {
 std::string IniDocument::serialise() const {
   std::string out;
   for (const Section& section : sections_) {
-    if (!section.name.empty()) out += "[" + section.name + "]\r\n";
+    // Only the lines before the first heading go without one: a later "[]"
+    // section keeps its heading, or its keys would join the section above.
+    if (&section != &sections_.front()) out += "[" + section.name + "]\r\n";
     for (const Key& key : section.keys) {
       out += key.name;
       if (key.value) out += "=" + *key.value;

@@ -31,5 +31,14 @@ TEST(IniDocument, WritesRewriteTheFileInNormalForm) {
   }
 }
 
+// A hand-written "[]" heading: its keys are not those of the section above,
+// before a write or after it.
+TEST(IniDocument, NamelessHeadingKeepsItsKeysApartOnWrite) {
+  IniDocument doc = IniDocument::parse("[a]\r\nx=1\r\n[]\r\ny=2\r\n");
+  ASSERT_TRUE(doc.setValue("a", "z", "3"));
+  EXPECT_EQ(doc.serialise(), "[a]\r\nx=1\r\nz=3\r\n[]\r\ny=2\r\n");
+  EXPECT_EQ(IniDocument::parse(doc.serialise()).value("a", "y", "none"), "none");
+}
+
 }  // namespace
 }  // namespace rt::services

@@ -10,6 +10,7 @@ packages=(
   wine wine64 xvfb xauth xdotool x11-utils openbox imagemagick fonts-wqy-microhei locales
   libfltk1.3-dev libpng-dev libjpeg-dev zlib1g-dev libz-mingw-w64-dev
   libcurl4-openssl-dev nasm ffmpeg nginx python3-pyftpdlib vsftpd dpkg-dev
+  clang libclang-rt-dev
 )
 
 as_root() {

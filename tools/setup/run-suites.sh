@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# run-suites.sh [linux=BUILD_DIR] [windows=BUILD_DIR] ...
+# run-suites.sh [linux=BUILD_DIR] [windows=BUILD_DIR] [fuzz=BUILD_DIR] ...
 # Runs the ctest suites of each build tree under its own Xvfb display; the
-# Windows ones under Wine with one wineserver kept up for the run. Every tree
+# Windows ones under Wine with one wineserver kept up for the run; the fuzz
+# targets for MUXBRISK_FUZZ_SECONDS (8) seconds each. Every tree
 # is run even when an earlier one fails; the summaries are repeated at the
 # end and the status is non-zero when any suite failed. Builds named in
 # MUXBRISK_FAILED_BUILDS (space-separated kinds) are reported as failed.
@@ -27,6 +28,7 @@ for spec in "$@"; do
   case $kind in
     linux) "${xvfb[@]}" "${ctest[@]}" 2>&1 | tee "$log" ;;
     windows) "${xvfb[@]}" "$here/wine-session.sh" "$dir" "${ctest[@]}" 2>&1 | tee "$log" ;;
+    fuzz) "$here/run-fuzz.sh" "$dir" "${MUXBRISK_FUZZ_SECONDS:-8}" 2>&1 | tee "$log" ;;
     *) echo "run-suites: unknown kind '$kind'" >&2; exit 2 ;;
   esac
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1

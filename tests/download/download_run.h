@@ -1,0 +1,66 @@
+#pragma once
+// Runs one download on the engine to its end and records what it reported:
+// log lines, event kinds and the end (kind 4 with its completeness flag).
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dltest {
+
+struct RunOptions {
+  std::string url;
+  std::filesystem::path directory;  // the download goes into it
+  int connections = 1;
+  int speedLimit = 0;
+  // Short waits, so that a fault case takes seconds, not minutes.
+  int retries = 2;
+  int retryWaitMs = 100;
+  int connectTimeoutMs = 3000;
+  int receiveTimeoutMs = 3000;
+  std::string proxy;
+  std::chrono::seconds allowed{60};  // the run is stopped after this
+};
+
+struct LogLine {
+  int level;
+  std::string text;  // GBK, as the engine gives it
+};
+
+struct DownloadRun {
+  bool started = false;   // startTask said yes
+  bool ended = false;     // kind 4 arrived in the time allowed
+  bool complete = false;  // kind 4 said the file is whole
+  int64_t endValue = 0;   // kind 4's value
+  int64_t totalSize = -1; // kind 3's value, when it came
+  std::vector<LogLine> log;
+  std::vector<int> events;  // kinds, in order
+  std::chrono::milliseconds took{0};
+
+  bool logged(std::string_view text, int level) const;  // a line with exactly this text and level
+  bool loggedFailure() const;                          // any level-3 line
+  int count(int kind) const;
+  std::string logText() const;  // the whole log, UTF-8, for failure messages
+};
+
+DownloadRun runDownload(const RunOptions& options);
+
+// A fresh empty directory for one test, named after it, removed by the
+// caller (TestDirectory does both).
+class TestDirectory {
+ public:
+  TestDirectory();
+  ~TestDirectory();
+  const std::filesystem::path& path() const { return path_; }
+  // The regular files directly inside, by name.
+  std::vector<std::string> fileNames() const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string readFile(const std::filesystem::path& path);
+
+}  // namespace dltest

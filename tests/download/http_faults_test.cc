@@ -1,0 +1,230 @@
+// Downloads from a scripted server that misbehaves in every way the engine
+// must survive: each ends with the source's bytes or with a logged failure.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "tests/download/download_checks.h"
+#include "tests/download/download_run.h"
+#include "tests/support/scripted_http_server.h"
+
+namespace dltest {
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::Ending;
+using testsupport::Reply;
+using testsupport::Request;
+using testsupport::ScriptedHttpServer;
+using testsupport::serveSource;
+
+// ---- Sizes and connection counts ----
+
+struct SizeCase {
+  const char* name;
+  size_t size;
+  int connections;
+  size_t requests;  // one per planned segment: a small file is one segment
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
+class SizeTest : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(SizeTest, ArrivesWholeInThePlannedSegments) {
+  const SizeCase& c = GetParam();
+  const std::string source = testsupport::patternBytes(c.size);
+  ScriptedHttpServer server;
+  server.on("/f.bin", [&](const Request& r) { return serveSource(r, source); });
+  TestDirectory dir;
+  const DownloadRun run = runDownload({.url = server.url("/f.bin"), .directory = dir.path(), .connections = c.connections});
+  expectWholeOrFailed(run, dir.path() / "f.bin", source);
+  if (c.size == 0) {
+    // An empty file cannot be laid out in segments; either outcome is fine
+    // as long as it is honest.
+    return;
+  }
+  EXPECT_TRUE(run.complete) << run.logText();
+  EXPECT_EQ(run.totalSize, static_cast<int64_t>(c.size));
+  // The first connection may read on into the next segment before another
+  // connection takes it, so a segment may need no request of its own.
+  EXPECT_GE(server.requests().size(), 1u);
+  EXPECT_LE(server.requests().size(), c.requests) << run.logText();
+  for (const auto& r : server.requests()) EXPECT_LT(r.rangeStart().value_or(0), static_cast<int64_t>(c.size));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HttpDownload, SizeTest,
+    ::testing::Values(SizeCase{"Empty", 0, 1, 1}, SizeCase{"Bytes4000With5", 4000, 5, 1},
+                      SizeCase{"Bytes10000With5", 10000, 5, 1}, SizeCase{"Bytes100000With3", 100000, 3, 3},
+                      SizeCase{"Bytes100000With1", 100000, 1, 1}, SizeCase{"Bytes3000000With16", 3000000, 16, 16}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Misbehaving servers ----
+
+enum class Outcome {
+  whole,   // the download must complete
+  failed,  // it must fail
+  honest,  // either, as long as the rule holds
+};
+
+struct FaultCase {
+  const char* name;
+  size_t size;
+  int connections;
+  // The answer to the request; source is the file as the first request saw it.
+  std::function<Reply(const Request&, const std::string& source)> script;
+  Outcome outcome;
+  const char* logLine;  // a level-3 line the log must hold, or ""
+  int receiveTimeoutMs = 3000;
+};
+
+Reply cutFirst(const Request& r, const std::string& source, size_t after, Ending ending,
+               std::chrono::milliseconds stall = 0ms) {
+  Reply reply = serveSource(r, source);
+  if (r.indexOnRoute == 0) {
+    reply.cutAfter = after;
+    reply.ending = ending;
+    reply.stall = stall;
+  }
+  return reply;
+}
+
+// A second version of the file, as a server that replaced it would send.
+const std::string& otherVersion(size_t size) {
+  static std::map<size_t, std::string> versions;
+  auto& v = versions[size];
+  if (v.empty()) v = testsupport::patternBytes(size, 99);
+  return v;
+}
+
+const FaultCase kFaults[] = {
+    {"DroppedMidBodyOneConnection", 100000, 1,
+     [](const Request& r, const std::string& s) { return cutFirst(r, s, 30000, Ending::close); }, Outcome::honest, ""},
+    {"DroppedMidBodyOthersTakeItUp", 300000, 3,
+     [](const Request& r, const std::string& s) { return cutFirst(r, s, 20000, Ending::close); }, Outcome::whole, ""},
+    {"DroppedRightAfterTheHeader", 100000, 1,
+     [](const Request& r, const std::string& s) { return cutFirst(r, s, 0, Ending::close); }, Outcome::whole, ""},
+    {"ResetMidBody", 100000, 1,
+     [](const Request& r, const std::string& s) { return cutFirst(r, s, 30000, Ending::reset); },
+     testsupport::resetReachesPeer() ? Outcome::whole : Outcome::honest, ""},
+    {"ResetMidBodyOfARange", 300000, 3,
+     [](const Request& r, const std::string& s) {
+       Reply reply = serveSource(r, s);
+       if (r.rangeStart() && r.indexOnRoute < 3) {
+         reply.cutAfter = 5000;
+         reply.ending = Ending::reset;
+       }
+       return reply;
+     },
+     Outcome::whole, ""},
+    {"StallLongerThanTheReceiveTimeout", 100000, 1,
+     [](const Request& r, const std::string& s) { return cutFirst(r, s, 30000, Ending::stall, 5000ms); },
+     Outcome::whole, "", 800},
+    {"WholeFileAnsweringRanges", 300000, 3,
+     [](const Request& r, const std::string& s) { return serveSource(r, s, {.honourRange = false}); },
+     Outcome::whole, ""},
+    {"RangeAtTheWrongStart", 300000, 3,
+     [](const Request& r, const std::string& s) { return serveSource(r, s, {.contentRangeShift = 1}); },
+     Outcome::honest, ""},
+    {"RangeBeforeTheStart", 300000, 3,
+     [](const Request& r, const std::string& s) { return serveSource(r, s, {.contentRangeShift = -100}); },
+     Outcome::honest, ""},
+    {"HeaderOverTheLimit", 1000, 1, [](const Request&, const std::string&) { return testsupport::oversizedHeader(4098); },
+     Outcome::failed, "HTTP返回头部信息过长"},
+    {"HeaderAtTheLimit", 10, 1,
+     [](const Request&, const std::string& s) {
+       Reply reply = testsupport::oversizedHeader(4097);
+       reply.body = s;
+       return reply;
+     },
+     Outcome::honest, ""},
+    {"HeaderOneByteAtATime", 50000, 1,
+     [](const Request& r, const std::string& s) {
+       Reply reply = serveSource(r, s);
+       reply.headOneByteAtATime = true;
+       return reply;
+     },
+     Outcome::whole, ""},
+    {"LengthNameInLowercase", 1000, 1,
+     [](const Request& r, const std::string& s) { return serveSource(r, s, {.lowercaseLengthName = true}); },
+     Outcome::failed, "无法获得文件大小"},
+    {"PartialContentToTheFirstRequest", 100000, 1,
+     [](const Request&, const std::string& s) {
+       return Reply{testsupport::head("206 Partial Content",
+                                      {"Content-Range: bytes 0-99999/100000", "Content-Length: 100000"}),
+                    s};
+     },
+     Outcome::honest, ""},
+    {"NotFound", 0, 1,
+     [](const Request&, const std::string&) {
+       return Reply{testsupport::head("404 Not Found", {"Content-Length: 0"}), ""};
+     },
+     Outcome::failed, "出现错误"},
+    {"ChunkedBody", 100000, 1,
+     [](const Request&, const std::string& s) {
+       std::string body;
+       for (size_t at = 0; at < s.size(); at += 4096) {
+         const std::string piece = s.substr(at, 4096);
+         char size[16];
+         std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+         body += size + piece + "\r\n";
+       }
+       body += "0\r\n\r\n";
+       return Reply{testsupport::head("200 OK", {"Content-Length: 100000", "Transfer-Encoding: chunked"}), body};
+     },
+     Outcome::honest, ""},
+    {"LastBytesNeverSent", 100000, 1,
+     [](const Request& r, const std::string& s) {
+       Reply reply = serveSource(r, s);
+       const size_t start = static_cast<size_t>(r.rangeStart().value_or(0));
+       reply.cutAfter = start < 99000 ? 99000 - start : 0;
+       return reply;
+     },
+     Outcome::failed, ""},
+    {"FileGrowsBetweenRequests", 300000, 3,
+     [](const Request& r, const std::string& s) {
+       return serveSource(r, r.indexOnRoute == 0 ? s : otherVersion(s.size() + 50000));
+     },
+     Outcome::honest, ""},
+    {"FileShrinksBetweenRequests", 300000, 3,
+     [](const Request& r, const std::string& s) {
+       return serveSource(r, r.indexOnRoute == 0 ? s : otherVersion(s.size() - 150000));
+     },
+     Outcome::honest, ""},
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class FaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultTest, EndsWholeOrWithALoggedFailure) {
+  const FaultCase& c = GetParam();
+  const std::string source = testsupport::patternBytes(c.size);
+  ScriptedHttpServer server;
+  server.on("/f.bin", [&](const Request& r) { return c.script(r, source); });
+  TestDirectory dir;
+  const DownloadRun run = runDownload({.url = server.url("/f.bin"),
+                                       .directory = dir.path(),
+                                       .connections = c.connections,
+                                       .receiveTimeoutMs = c.receiveTimeoutMs,
+                                       .allowed = 40s});
+  expectWholeOrFailed(run, dir.path() / "f.bin", source);
+  if (c.outcome == Outcome::whole) {
+    EXPECT_TRUE(run.complete) << run.logText();
+  }
+  if (c.outcome == Outcome::failed) {
+    EXPECT_FALSE(run.complete) << run.logText();
+  }
+  if (*c.logLine) {
+    EXPECT_TRUE(run.logged(c.logLine, 3)) << run.logText();
+  }
+  // Retries are bounded: a handful of requests per connection, not a storm.
+  EXPECT_LE(server.requests().size(), static_cast<size_t>(c.connections * 4 + 8));
+}
+
+INSTANTIATE_TEST_SUITE_P(HttpFaults, FaultTest, ::testing::ValuesIn(kFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace dltest

@@ -1,0 +1,130 @@
+// Redirects: where the engine goes next, what it sends there, and where it
+// stops.
+#include <gtest/gtest.h>
+
+#include "tests/download/download_checks.h"
+#include "tests/download/download_run.h"
+#include "tests/support/scripted_http_server.h"
+
+namespace dltest {
+namespace {
+
+using testsupport::redirect;
+using testsupport::Request;
+using testsupport::ScriptedHttpServer;
+using testsupport::serveSource;
+
+bool hasCookieLine(const Request& r) { return r.header("Cookie").has_value(); }
+
+// The one file the download left in dir, or "" when there is none or more.
+std::filesystem::path onlyFile(const TestDirectory& dir) {
+  const auto names = dir.fileNames();
+  return names.size() == 1 ? dir.path() / names.front() : std::filesystem::path();
+}
+
+TEST(HttpRedirects, RelativeLocationReplacesTheLastPathComponent) {
+  const std::string source = testsupport::patternBytes(50000);
+  ScriptedHttpServer server;
+  server.on("/dir/file.zip", [](const Request&) { return redirect("other.zip"); });
+  server.on("/dir/other.zip", [&](const Request& r) { return serveSource(r, source); });
+  TestDirectory dir;
+  const DownloadRun run = runDownload({.url = server.url("/dir/file.zip"), .directory = dir.path()});
+  expectWholeOrFailed(run, onlyFile(dir), source);
+  EXPECT_TRUE(run.complete) << run.logText();
+  EXPECT_EQ(server.requestsFor("/dir/other.zip").size(), 1u);
+}
+
+TEST(HttpRedirects, AbsoluteLocationChangesHostTargetAndReferer) {
+  const std::string source = testsupport::patternBytes(300000);
+  ScriptedHttpServer first;
+  ScriptedHttpServer second;
+  const std::string there = second.url("/b/file.bin");
+  first.on("/a/file.bin", [&](const Request&) { return redirect(there, std::nullopt, "301 Moved Permanently"); });
+  second.on("/b/file.bin", [&](const Request& r) { return serveSource(r, source); });
+  TestDirectory dir;
+  const DownloadRun run =
+      runDownload({.url = first.url("/a/file.bin"), .directory = dir.path(), .connections = 3});
+  expectWholeOrFailed(run, dir.path() / "file.bin", source);
+  EXPECT_TRUE(run.complete) << run.logText();
+  EXPECT_EQ(first.requests().size(), 1u) << "later connections go where the redirect led";
+  const auto arrived = second.requestsFor("/b/file.bin");
+  ASSERT_FALSE(arrived.empty());
+  const std::string hostPort = "127.0.0.1:" + std::to_string(second.port());
+  for (const auto& r : arrived) {
+    EXPECT_EQ(r.header("Host"), hostPort);
+    EXPECT_EQ(r.header("Referer"), "http://" + hostPort + "/b");
+  }
+}
+
+TEST(HttpRedirects, CookieGoesOnceToTheServerThatSetIt) {
+  const std::string source = testsupport::patternBytes(300000);
+  ScriptedHttpServer server;
+  server.on("/a", [](const Request&) { return redirect("/b.bin", "id=7; path=/"); });
+  server.on("/b.bin", [&](const Request& r) { return serveSource(r, source); });
+  TestDirectory dir;
+  const DownloadRun run = runDownload({.url = server.url("/a"), .directory = dir.path(), .connections = 3});
+  expectWholeOrFailed(run, dir.path() / "b.bin", source);
+  EXPECT_TRUE(run.complete) << run.logText();
+  const auto requests = server.requests();
+  ASSERT_GE(requests.size(), 2u);
+  EXPECT_FALSE(hasCookieLine(requests[0]));
+  EXPECT_EQ(requests[1].target, "/b.bin");
+  EXPECT_NE(requests[1].raw.find("\r\nCookie: id=7\r\n"), std::string::npos) << requests[1].raw;
+  for (size_t i = 2; i < requests.size(); ++i) EXPECT_FALSE(hasCookieLine(requests[i])) << requests[i].raw;
+}
+
+TEST(HttpRedirects, CookieIsNotCarriedToAnotherServer) {
+  const std::string source = testsupport::patternBytes(5000);
+  ScriptedHttpServer first;
+  ScriptedHttpServer second;
+  const std::string there = second.url("/b.bin");
+  first.on("/a", [&](const Request&) { return redirect(there, "session=secret"); });
+  second.on("/b.bin", [&](const Request& r) { return serveSource(r, source); });
+  TestDirectory dir;
+  const DownloadRun run = runDownload({.url = first.url("/a"), .directory = dir.path()});
+  expectWholeOrFailed(run, dir.path() / "b.bin", source);
+  EXPECT_TRUE(run.complete) << run.logText();
+  for (const auto& r : second.requests()) EXPECT_FALSE(hasCookieLine(r)) << r.raw;
+}
+
+struct RefusedRedirect {
+  const char* name;
+  std::string location;  // "" for none
+  const char* logLine;   // "" when any level-3 line will do
+};
+
+class RefusedRedirectTest : public ::testing::TestWithParam<RefusedRedirect> {};
+
+void PrintTo(const RefusedRedirect& c, std::ostream* os) { *os << c.name; }
+
+TEST_P(RefusedRedirectTest, EndsTheDownloadWithItsReason) {
+  const RefusedRedirect& c = GetParam();
+  ScriptedHttpServer server;
+  server.on("/a", [&](const Request&) {
+    if (c.location.empty()) return testsupport::Reply{testsupport::head("302 Found", {"Content-Length: 0"}), ""};
+    return redirect(c.location);
+  });
+  // A loop: /b sends the client back to /a.
+  server.on("/b", [](const Request&) { return redirect("/a"); });
+  TestDirectory dir;
+  const DownloadRun run = runDownload({.url = server.url("/a"), .directory = dir.path()});
+  ASSERT_TRUE(run.ended) << run.logText();
+  EXPECT_FALSE(run.complete);
+  EXPECT_TRUE(run.loggedFailure()) << run.logText();
+  if (*c.logLine) {
+    EXPECT_TRUE(run.logged(c.logLine, 3)) << run.logText();
+  }
+  EXPECT_TRUE(dir.fileNames().empty());
+  // A loop is followed a bounded number of times, and not retried.
+  EXPECT_LE(server.requests().size(), 30u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HttpRedirects, RefusedRedirectTest,
+    ::testing::Values(RefusedRedirect{"ToFtp", "ftp://127.0.0.1/x.bin", "COOKIE过长或获得重定向信息错误或不支持的协议"},
+                      RefusedRedirect{"WithoutLocation", "", "获得重定向信息错误"},
+                      RefusedRedirect{"InALoop", "/b", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace dltest

@@ -1,0 +1,27 @@
+#include "tests/support/nginx_peer.h"
+
+#include <cstdlib>
+#include <fstream>
+
+namespace testsupport {
+
+std::string NginxPeer::url(std::string_view target) const {
+  return "http://127.0.0.1:" + std::to_string(port) + std::string(target);
+}
+
+std::string NginxPeer::servedFile(std::string_view name) const {
+  return dir + "/www/" + std::string(name);
+}
+
+std::optional<NginxPeer> nginxPeer() {
+  const char* dir = std::getenv("MUXBRISK_NGINX_PEER");
+  if (!dir || !*dir) return std::nullopt;
+  NginxPeer peer{hostPath(dir)};
+  std::ifstream in(peer.dir + "/port");
+  int port = 0;
+  if (!(in >> port) || port <= 0 || port > 65535) return std::nullopt;
+  peer.port = static_cast<uint16_t>(port);
+  return peer;
+}
+
+}  // namespace testsupport

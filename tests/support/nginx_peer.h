@@ -1,0 +1,28 @@
+#pragma once
+// The nginx that the ctest fixture nginx_peer starts (nginx_peer.sh): where it
+// serves from and on which port.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace testsupport {
+
+struct NginxPeer {
+  std::string dir;  // the fixture's folder, as this program opens paths
+  uint16_t port = 0;
+
+  std::string url(std::string_view target) const;
+  // A file that nginx serves at "/" + name.
+  std::string servedFile(std::string_view name) const;
+};
+
+// The running peer named by MUXBRISK_NGINX_PEER, or none (not under the
+// fixture, or nginx did not start).
+std::optional<NginxPeer> nginxPeer();
+
+// An absolute path of the host system as this program opens it: itself on
+// POSIX, on the Z: drive under Wine.
+std::string hostPath(std::string_view path);
+
+}  // namespace testsupport

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# nginx_peer.sh start DIR | fixture DIR | stop DIR
+# An nginx of the suites' own, run from DIR: configuration, pid, logs and
+# every temporary path inside DIR, listening on 127.0.0.1 on a free port that
+# is written to DIR/port. It serves DIR/www at / with ranges.
+#   start    starts nginx on DIR as it stands. DIR/http-*.conf are included at
+#            the http level (maps), DIR/server-*.conf inside the server block
+#            (more locations).
+#   fixture  fills DIR/www with the download suites' files first, then starts:
+#            pattern-100000.bin, pattern-3m.bin (3 MiB + 4321 bytes, random),
+#            and sparse-2g.bin (2 GiB + 12345 bytes of zeros with a mark of
+#            16 bytes at each offset listed in sparse-2g.marks), and the
+#            location /limited/ (the same files at 1 MiB/s per connection).
+#   stop     asks nginx to quit (by its pid) and waits for it.
+set -euo pipefail
+cmd=${1:-}
+dir=${2:-}
+if [ -z "$cmd" ] || [ -z "$dir" ]; then
+  echo "usage: nginx_peer.sh start|fixture|stop DIR" >&2
+  exit 2
+fi
+nginx=${NGINX:-$(command -v nginx || echo /usr/sbin/nginx)}
+
+free_port() {
+  /usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+write_conf() {
+  local port=$1 user_line=
+  # As root the workers would run as nobody; they must read DIR, so keep them
+  # as the user who started the suite.
+  [ "$(id -u)" -ne 0 ] || user_line="user root;"
+  cat >"$dir/nginx.conf" <<CONF
+$user_line
+daemon on;
+worker_processes 1;
+pid $dir/nginx.pid;
+error_log $dir/error.log warn;
+events { worker_connections 256; }
+http {
+  access_log $dir/access.log;
+  client_body_temp_path $dir/tmp/client_body;
+  proxy_temp_path $dir/tmp/proxy;
+  fastcgi_temp_path $dir/tmp/fastcgi;
+  uwsgi_temp_path $dir/tmp/uwsgi;
+  scgi_temp_path $dir/tmp/scgi;
+  default_type application/octet-stream;
+  sendfile on;
+  tcp_nopush on;
+  keepalive_timeout 5;
+  include $dir/http-*.conf;
+  server {
+    listen 127.0.0.1:$port;
+    root $dir/www;
+    include $dir/server-*.conf;
+  }
+}
+CONF
+}
+
+start() {
+  mkdir -p "$dir/www" "$dir/tmp"
+  stop_quietly
+  local attempt port
+  # Another program may take the free port between the look and the bind.
+  for attempt in 1 2 3 4 5; do
+    port=$(free_port)
+    write_conf "$port"
+    rm -f "$dir/port"
+    if "$nginx" -p "$dir" -c "$dir/nginx.conf" -e "$dir/error.log" 2>>"$dir/start.log"; then
+      echo "$port" >"$dir/port"
+      return 0
+    fi
+  done
+  echo "nginx_peer: nginx did not start; see $dir/start.log and $dir/error.log" >&2
+  exit 1
+}
+
+fixture() {
+  mkdir -p "$dir/www"
+  local www=$dir/www
+  [ -s "$www/pattern-100000.bin" ] || head -c 100000 /dev/urandom >"$www/pattern-100000.bin"
+  [ -s "$www/pattern-3m.bin" ] || head -c $((3 * 1024 * 1024 + 4321)) /dev/urandom >"$www/pattern-3m.bin"
+  local size=$((2 * 1024 * 1024 * 1024 + 12345))
+  if [ ! -f "$www/sparse-2g.bin" ] || [ "$(stat -c %s "$www/sparse-2g.bin")" -ne "$size" ]; then
+    rm -f "$www/sparse-2g.bin"
+    truncate -s "$size" "$www/sparse-2g.bin"
+    # Marks on both sides of the 2 GiB line and at the two ends.
+    local marks=(0 1000000007 2147483632 2147483648 $((size - 16)))
+    : >"$www/sparse-2g.marks"
+    for at in "${marks[@]}"; do
+      printf 'MARK%012d' "$at" | dd of="$www/sparse-2g.bin" bs=1 seek="$at" conv=notrunc status=none
+      echo "$at" >>"$www/sparse-2g.marks"
+    done
+  fi
+  cat >"$dir/server-limited.conf" <<CONF
+location /limited/ {
+  alias $www/;
+  limit_rate 1m;
+}
+CONF
+  start
+}
+
+stop_quietly() {
+  [ -f "$dir/nginx.pid" ] || return 0
+  local pid
+  pid=$(cat "$dir/nginx.pid" 2>/dev/null || true)
+  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || { rm -f "$dir/nginx.pid"; return 0; }
+  "$nginx" -p "$dir" -c "$dir/nginx.conf" -e "$dir/error.log" -s quit 2>/dev/null || kill -QUIT "$pid"
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -TERM "$pid" 2>/dev/null || true
+}
+
+case $cmd in
+  start) start ;;
+  fixture) fixture ;;
+  stop) stop_quietly; rm -f "$dir/port" ;;
+  *) echo "nginx_peer: unknown command '$cmd'" >&2; exit 2 ;;
+esac

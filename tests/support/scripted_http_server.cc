@@ -1,0 +1,227 @@
+#include "tests/support/scripted_http_server.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+namespace testsupport {
+namespace {
+
+// A request header larger than this is not one a client of ours sends.
+constexpr size_t kRequestLimit = 64 * 1024;
+constexpr int kSliceMs = 50;
+
+bool sameNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string targetOf(std::string_view raw) {
+  const size_t first = raw.find(' ');
+  if (first == std::string_view::npos) return {};
+  const size_t second = raw.find(' ', first + 1);
+  if (second == std::string_view::npos) return {};
+  return std::string(raw.substr(first + 1, second - first - 1));
+}
+
+}  // namespace
+
+std::optional<std::string> Request::header(std::string_view name) const {
+  size_t pos = raw.find("\r\n");
+  while (pos != std::string::npos && pos + 2 < raw.size()) {
+    const size_t start = pos + 2;
+    const size_t end = raw.find("\r\n", start);
+    if (end == std::string::npos || end == start) break;
+    const std::string_view line(raw.data() + start, end - start);
+    const size_t colon = line.find(':');
+    if (colon != std::string_view::npos && sameNoCase(line.substr(0, colon), name)) {
+      std::string_view value = line.substr(colon + 1);
+      while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+      return std::string(value);
+    }
+    pos = end;
+  }
+  return std::nullopt;
+}
+
+std::optional<int64_t> Request::rangeStart() const {
+  const auto range = header("Range");
+  if (!range || range->rfind("bytes=", 0) != 0) return std::nullopt;
+  int64_t start = 0;
+  const char* first = range->data() + 6;
+  const char* last = range->data() + range->size();
+  const auto [end, ec] = std::from_chars(first, last, start);
+  if (ec != std::errc() || end == last || *end != '-') return std::nullopt;
+  return start;
+}
+
+ScriptedHttpServer::ScriptedHttpServer() {
+  listener_ = listenLoopback(port_);
+  if (listener_ != kNoSocket) acceptor_ = std::thread([this] { acceptLoop(); });
+}
+
+ScriptedHttpServer::~ScriptedHttpServer() {
+  stopping_ = true;
+  if (acceptor_.joinable()) acceptor_.join();
+  closeSocket(listener_);
+  std::vector<std::thread> connections;
+  {
+    std::lock_guard lock(mutex_);
+    connections.swap(connections_);
+  }
+  for (auto& t : connections) t.join();
+}
+
+std::string ScriptedHttpServer::url(std::string_view target) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + std::string(target);
+}
+
+void ScriptedHttpServer::on(std::string target, Route route) {
+  std::lock_guard lock(mutex_);
+  routes_[std::move(target)] = std::move(route);
+}
+
+std::vector<Request> ScriptedHttpServer::requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+std::vector<Request> ScriptedHttpServer::requestsFor(std::string_view target) const {
+  std::vector<Request> found;
+  for (auto& r : requests())
+    if (r.target == target) found.push_back(r);
+  return found;
+}
+
+void ScriptedHttpServer::acceptLoop() {
+  while (!stopping_) {
+    const SocketId s = acceptWithin(listener_, kSliceMs);
+    if (s == kNoSocket) continue;
+    std::lock_guard lock(mutex_);
+    connections_.emplace_back([this, s] { serve(s); });
+  }
+}
+
+void ScriptedHttpServer::serve(SocketId s) {
+  std::string raw;
+  char buffer[4096];
+  size_t end = std::string::npos;
+  while (!stopping_ && (end = raw.find("\r\n\r\n")) == std::string::npos && raw.size() < kRequestLimit) {
+    if (!readableWithin(s, kSliceMs)) continue;
+    const long n = receiveSome(s, buffer, sizeof buffer);
+    if (n <= 0) break;
+    raw.append(buffer, static_cast<size_t>(n));
+  }
+  if (end == std::string::npos) {
+    closeSocket(s);
+    return;
+  }
+  raw.resize(end + 4);
+
+  Request request;
+  request.raw = std::move(raw);
+  request.target = targetOf(request.raw);
+  Route route;
+  {
+    std::lock_guard lock(mutex_);
+    request.indexOnRoute = counts_[request.target]++;
+    requests_.push_back(request);
+    if (auto it = routes_.find(request.target); it != routes_.end()) route = it->second;
+  }
+  const Reply reply = route ? route(request) : Reply{head("404 Not Found", {"Content-Length: 0"}), ""};
+  if (sendReply(s, reply) && reply.ending == Ending::reset) {
+    resetSocket(s);
+    return;
+  }
+  closeSocket(s);
+}
+
+bool ScriptedHttpServer::sendReply(SocketId s, const Reply& reply) {
+  if (reply.headOneByteAtATime) {
+    sendImmediately(s);
+    for (char c : reply.head) {
+      if (stopping_ || !sendAll(s, std::string_view(&c, 1))) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  } else if (!sendAll(s, reply.head)) {
+    return false;
+  }
+  std::string_view body = reply.body;
+  if (reply.cutAfter) body = body.substr(0, std::min(*reply.cutAfter, body.size()));
+  // In pieces, so that a server being torn down stops between them.
+  constexpr size_t kPiece = 64 * 1024;
+  while (!body.empty() && !stopping_) {
+    const size_t n = std::min(kPiece, body.size());
+    if (!sendAll(s, body.substr(0, n))) return false;
+    body.remove_prefix(n);
+  }
+  if (reply.ending == Ending::stall) {
+    const auto until = std::chrono::steady_clock::now() + reply.stall;
+    while (!stopping_ && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+std::string head(std::string_view status, const std::vector<std::string>& lines) {
+  std::string text = "HTTP/1.1 " + std::string(status) + "\r\n";
+  for (const auto& line : lines) text += line + "\r\n";
+  return text + "\r\n";
+}
+
+Reply serveSource(const Request& request, std::string_view source, const SourceOptions& options) {
+  const std::string lengthName = options.lowercaseLengthName ? "content-length: " : "Content-Length: ";
+  const int64_t size = static_cast<int64_t>(source.size());
+  const auto start = request.rangeStart();
+  std::vector<std::string> lines;
+  Reply reply;
+  if (options.honourRange && start) {
+    if (*start >= size) {
+      lines = {"Content-Range: bytes */" + std::to_string(size), "Content-Length: 0"};
+      reply.head = head("416 Range Not Satisfiable", lines);
+      return reply;
+    }
+    lines = {"Accept-Ranges: bytes",
+             "Content-Range: bytes " + std::to_string(*start + options.contentRangeShift) + "-" +
+                 std::to_string(size - 1) + "/" + std::to_string(size),
+             lengthName + std::to_string(size - *start)};
+    lines.insert(lines.end(), options.extraLines.begin(), options.extraLines.end());
+    reply.head = head("206 Partial Content", lines);
+    reply.body = std::string(source.substr(static_cast<size_t>(*start)));
+    return reply;
+  }
+  lines = {lengthName + std::to_string(size)};
+  if (options.honourRange) lines.push_back("Accept-Ranges: bytes");
+  lines.insert(lines.end(), options.extraLines.begin(), options.extraLines.end());
+  reply.head = head("200 OK", lines);
+  reply.body = std::string(source);
+  return reply;
+}
+
+Reply redirect(std::string_view location, std::optional<std::string_view> cookie, std::string_view status) {
+  std::vector<std::string> lines = {"Location: " + std::string(location), "Content-Length: 0"};
+  if (cookie) lines.push_back("Set-Cookie: " + std::string(*cookie));
+  return Reply{head(status, lines), ""};
+}
+
+Reply oversizedHeader(size_t size) {
+  const std::string padding = "X-Padding: ";
+  const std::string start = head("200 OK", {"Content-Length: 10"});
+  const size_t fill = size > start.size() + padding.size() + 2 ? size - start.size() - padding.size() - 2 : 1;
+  return Reply{head("200 OK", {"Content-Length: 10", padding + std::string(fill, 'p')}), "0123456789"};
+}
+
+std::string patternBytes(size_t size, uint32_t seed) {
+  std::string bytes(size, '\0');
+  uint32_t x = seed ? seed : 1;
+  for (auto& b : bytes) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    b = static_cast<char>(x >> 24);
+  }
+  return bytes;
+}
+
+}  // namespace testsupport
