@@ -317,6 +317,7 @@ OpenResult MmsTransport::openFirst(FirstOpen& out) {
 
 OpenResult MmsTransport::openAt(int64_t position, std::string&) {
   const MmsLayout known = session_.layout();
+  if (known.packetLength <= 0) return OpenResult::fail;  // the first connection never opened
   const int64_t inData = position - known.headerLength;
   const OpenResult r = open(inData < 0 ? 0 : inData / known.packetLength);
   if (r != OpenResult::ok) return r;
