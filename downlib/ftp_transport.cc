@@ -101,6 +101,8 @@ class FtpTransport : public Transport {
 
   OpenResult connectAndLogin(bool first);
   OpenResult login();
+  // Sends the transfer type, then "REST 100"; the code of the REST reply.
+  int typeAndResumeTest();
   OpenResult openData();
   OpenResult openPassive();
   OpenResult listenActive();
@@ -217,16 +219,20 @@ OpenResult FtpTransport::login() {
   return OpenResult::ok;
 }
 
-OpenResult FtpTransport::openFirst(FirstOpen& out) {
-  OpenResult r = connectAndLogin(true);
-  if (r != OpenResult::ok) return r;
+int FtpTransport::typeAndResumeTest() {
   // The type goes first: servers answer REST and SIZE according to it (in
   // text mode many refuse both).
   const char* type = session_.binary() ? "TYPE I" : "TYPE A";
   log(2, type);
   command(type, params().receiveTimeout);
   log(1, "REST 100");
-  const int rest = command("REST 100", params().receiveTimeout);
+  return command("REST 100", params().receiveTimeout);
+}
+
+OpenResult FtpTransport::openFirst(FirstOpen& out) {
+  OpenResult r = connectAndLogin(true);
+  if (r != OpenResult::ok) return r;
+  const int rest = typeAndResumeTest();
   session_.resumeSupported_ = ftpResumeSupported(rest, lastReply_);
   log(3, session_.resumeSupported_ ? "站点支持断点续传" : "站点不支持断点续传");
   // A server that took "REST 100" (whatever its reply says) would start the
@@ -253,11 +259,7 @@ OpenResult FtpTransport::openFirst(FirstOpen& out) {
 OpenResult FtpTransport::openAt(int64_t position, std::string&) {
   OpenResult r = connectAndLogin(false);
   if (r != OpenResult::ok) return r;
-  const char* type = session_.binary() ? "TYPE I" : "TYPE A";
-  log(2, type);
-  command(type, params().receiveTimeout);
-  log(1, "REST 100");
-  const int rest = command("REST 100", params().receiveTimeout);
+  const int rest = typeAndResumeTest();
   if (!ftpResumeSupported(rest, lastReply_)) {
     log(3, "该站点不支持断点续传");
     return OpenResult::fail;
