@@ -119,17 +119,15 @@ run() {
     "$(median "${rss[@]}")" "$(stat -c %s "$source_file")" "$ok" >>"$results"
 }
 
-mux() { "$cli" get -n "$1" -o "$out" --retries 3 --retry-wait 500 "ftp://127.0.0.1:$port/big.bin"; }
-aria() { aria2c -x5 -s5 -k1M --file-allocation=falloc -q --allow-overwrite=true -d "$out" -o big.bin "ftp://127.0.0.1:$port/big.bin"; }
-curl_get() { curl -s -o "$out/big.bin" "ftp://127.0.0.1:$port/big.bin"; }
-
 for limit in 0 "$((limit_mib * 1024 * 1024))"; do
   if [ "$limit" = 0 ]; then scenario="${mib} MiB"; else scenario="${mib} MiB, ${limit_mib} MiB/s per session"; fi
   start_server "$limit"
-  run "$scenario" "muxbrisk-cli -n 1" mux 1
-  run "$scenario" "muxbrisk-cli -n 5" mux 5
-  run "$scenario" "curl -o" curl_get
-  run "$scenario" "aria2c -x5 -s5" aria
+  url=ftp://127.0.0.1:$port/big.bin
+  run "$scenario" "muxbrisk-cli -n 1" "$cli" get -n 1 -o "$out" --retries 3 --retry-wait 500 "$url"
+  run "$scenario" "muxbrisk-cli -n 5" "$cli" get -n 5 -o "$out" --retries 3 --retry-wait 500 "$url"
+  run "$scenario" "curl -o" curl -s -o "$out/big.bin" "$url"
+  run "$scenario" "aria2c -x5 -s5" aria2c -x5 -s5 -k1M --file-allocation=falloc -q --allow-overwrite=true \
+    -d "$out" -o big.bin "$url"
   stop_server
 done
 

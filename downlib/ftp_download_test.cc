@@ -2,6 +2,7 @@
 // log, resuming, the refused commands and both data-connection modes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 
@@ -198,6 +199,23 @@ TEST_F(FtpDownloadTest, RefusedPortIsRetriedThenTheConnectionFails) {
   EXPECT_EQ(recorder_.levelOf("等待1秒后重试") >= 0 || recorder_.logged("后重试"), true);
   EXPECT_EQ(server.count("PORT"), 2);  // the first try and one retry
   EXPECT_EQ(server.count("RETR"), 0);
+}
+
+TEST_F(FtpDownloadTest, ActiveModeWaitsForTheServerNoLongerThanTheReceiveTimeout) {
+  ScriptedFtpServer::Options o;
+  o.pasvReply = "500 no passive";
+  o.activeConnects = false;
+  ScriptedFtpServer server(testing::randomBytes(1000, 10), o);
+  TaskParam p = param(server.url("/x.bin"), 1);
+  p.receiveTimeout = 300;
+  const auto began = std::chrono::steady_clock::now();
+  ASSERT_FALSE(run(p));
+  // Two tries, each waiting its receive time-out, far below the time the
+  // test allows a task.
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(60));
+  EXPECT_EQ(recorder_.levelOf("接收数据超时"), 3);
+  EXPECT_EQ(recorder_.levelOf("数据传送失败"), 3);
+  EXPECT_EQ(server.count("RETR"), 2);
 }
 
 TEST_F(FtpDownloadTest, TransferTypeFollowsTheExtensionList) {

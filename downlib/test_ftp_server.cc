@@ -132,6 +132,7 @@ void ScriptedFtpServer::serve(platform::TcpSocket* control) {
         opened = passive.accept(data, kWaitMs, stop);
         passive.close();
       } else if (active.second > 0) {
+        if (!options_.activeConnects) continue;  // the client waits for a connection that never comes
         opened = data.connect(active.first, active.second, kWaitMs, stop);
       }
       if (opened != platform::kSocketOk) {

@@ -26,6 +26,7 @@ class ScriptedFtpServer {
     std::string pasvReply;             // empty: a real passive port
     std::string pasvAddress = "127.0.0.1";  // the address a real 227 names
     bool portAccepted = true;
+    bool activeConnects = true;        // false: after PORT and RETR, never connect
     int chunkDelayMs = 0;              // pause after each 16384-byte piece
   };
 
