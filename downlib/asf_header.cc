@@ -100,6 +100,7 @@ std::optional<AsfInfo> parseAsfHeader(std::string_view header) {
     return std::nullopt;
   }
   AsfInfo info;
+  std::vector<size_t> records;  // where the bitrate records lie
   size_t at = kHeaderObjectSize;
   while (header.size() - at >= kObjectHeadSize) {
     const AsfObject object = asfObjectOf(header.substr(at, 16));
@@ -130,18 +131,19 @@ std::optional<AsfInfo> parseAsfHeader(std::string_view header) {
       if (o.size() < 26) return std::nullopt;
       const size_t count = readLe16(o, 24);
       if (26 + count * 6 > o.size()) return std::nullopt;
-      for (size_t i = 0; i < count; ++i) {
-        const size_t record = 26 + i * 6;
-        const int number = static_cast<int>(readLe16(o, record) & 0x7F);
-        for (AsfStream& s : info.streams) {
-          if (s.number == number) {
-            s.bitrate = readLe32(o, record + 2);
-            s.recordOffset = at + record;
-          }
-        }
-      }
+      for (size_t i = 0; i < count; ++i) records.push_back(at + 26 + i * 6);
     }
     at += o.size();
+  }
+  // The bitrate records may come before or after the streams they describe.
+  for (const size_t record : records) {
+    const int number = static_cast<int>(readLe16(header, record) & 0x7F);
+    for (AsfStream& s : info.streams) {
+      if (s.number == number) {
+        s.bitrate = readLe32(header, record + 2);
+        s.recordOffset = record;
+      }
+    }
   }
   return info;
 }

@@ -9,6 +9,8 @@
 #include <random>
 #include <thread>
 
+#include "downlib/asf_header.h"
+#include "downlib/mms_command.h"
 #include "downlib/test_mms_server.h"
 #include "downlib/test_task_recorder.h"
 #include "platform/path.h"
@@ -148,6 +150,58 @@ TEST_F(MmsDownloadTest, AFileOfFewPacketsTakesOneConnection) {
   ASSERT_TRUE(run(recorder_, param("mms://127.0.0.1/x.asf", 5))) << recorder_.dump();
   EXPECT_TRUE(testing::readWhole(dir_ / "x.asf") == expectedDownload(small));
   EXPECT_EQ(server.starts().size(), 1u);
+}
+
+// The test file with a Stream Bitrate Properties object added after the
+// file properties (ffmpeg writes none): streams 1 and 2 are video at 240000
+// and 80000 bits per second, 3 and 4 audio at 32000 and 64000.
+testing::AsfFile withBitrates(const testing::AsfFile& f) {
+  std::string records;
+  putLe16(records, 4);
+  for (auto [number, rate] : std::vector<std::pair<uint32_t, uint32_t>>{{1, 240000}, {2, 80000}, {3, 32000}, {4, 64000}}) {
+    putLe16(records, number);
+    putLe32(records, rate);
+  }
+  std::string object = asfGuid(AsfObject::streamBitrateProperties);
+  putLe32(object, static_cast<uint32_t>(24 + records.size()));
+  putLe32(object, 0);
+  object += records;
+  testing::AsfFile out = f;
+  const size_t fileProperties = 30;
+  const size_t after = fileProperties + readLe32(f.header, fileProperties + 16);
+  out.header.insert(after, object);
+  std::string size, count;
+  putLe32(size, readLe32(f.header, 16) + static_cast<uint32_t>(object.size()));
+  putLe32(count, readLe32(f.header, 24) + 1);
+  out.header.replace(16, 4, size);
+  out.header.replace(24, 4, count);
+  return out;
+}
+
+TEST_F(MmsDownloadTest, StreamsChosenByTheBandwidthAndTheOthersBitratesCleared) {
+  const testing::AsfFile file = withBitrates(asfFile());
+  FakeMmsServer::Options o;
+  o.bandwidth = 200000;  // 64000 for the better audio stream leaves room for the 80000 video stream only
+  FakeMmsServer server(file, o);
+  ASSERT_TRUE(server.listening());
+  ASSERT_TRUE(run(recorder_, param("mms://127.0.0.1/x.asf", 1))) << recorder_.dump();
+
+  const std::vector<FakeMmsServer::Selection> selections = server.selections();
+  ASSERT_EQ(selections.size(), 1u);
+  EXPECT_EQ(selections[0].arg1, 4u);
+  EXPECT_EQ(selections[0].arg2, 1u * 65536 + 0xFFFF);  // the first stream, always on
+  const std::string body = std::string("\0\0", 2) + std::string("\xFF\xFF\x02\0\0\0", 6) +
+                           std::string("\xFF\xFF\x03\0\x02\0", 6) + std::string("\xFF\xFF\x04\0\0\0", 6) +
+                           std::string(6, '\0');
+  EXPECT_EQ(selections[0].body, body);
+
+  // The file keeps the header with the record of the stream switched off
+  // (stream 3) cleared, and every packet.
+  testing::AsfFile expected = file;
+  const size_t record = expected.header.find(asfGuid(AsfObject::streamBitrateProperties)) + 26 + 2 * 6;
+  ASSERT_EQ(readLe16(expected.header, record), 3u);
+  expected.header.replace(record, 6, 6, '\0');
+  EXPECT_TRUE(testing::readWhole(dir_ / "x.asf") == expectedDownload(expected));
 }
 
 }  // namespace

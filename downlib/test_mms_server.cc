@@ -80,6 +80,11 @@ std::vector<std::string> FakeMmsServer::paths() {
   return paths_;
 }
 
+std::vector<FakeMmsServer::Selection> FakeMmsServer::selections() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return selections_;
+}
+
 void FakeMmsServer::acceptLoop() {
   const platform::StopCheck stop = [this] { return stopping_.load(); };
   while (!stopping_ && listening_) {
@@ -160,6 +165,10 @@ void FakeMmsServer::serve(platform::TcpSocket* socket) {
         break;
       }
       case 0x33:  // stream selection
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          selections_.push_back({m.arg1, m.arg2, m.body});
+        }
         ok = send(0x21, 0, std::string(8, '\0'));
         break;
       case 0x07: {  // packets from a number on

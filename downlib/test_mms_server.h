@@ -48,6 +48,12 @@ class FakeMmsServer {
   std::vector<uint32_t> starts();
   // The text paths that 0x05 commands asked for.
   std::vector<std::string> paths();
+  // The stream selections (0x33): the arguments and the body.
+  struct Selection {
+    uint32_t arg1, arg2;
+    std::string body;
+  };
+  std::vector<Selection> selections();
 
  private:
   void acceptLoop();
@@ -62,6 +68,7 @@ class FakeMmsServer {
   std::vector<int> commands_;
   std::vector<uint32_t> starts_;
   std::vector<std::string> paths_;
+  std::vector<Selection> selections_;
   std::vector<std::thread> workers_;
   std::thread acceptor_;
 };
