@@ -222,34 +222,52 @@ std::optional<std::string> ConnectionRun::resolveExistingFile(std::string path, 
 }
 
 bool ConnectionRun::flush() {
-  if (buffer_.empty()) return true;
-  {
-    // A new connection may have split this segment meanwhile: bytes past its
-    // end now belong to the new segment's connection, so they are dropped
-    // (and no longer counted), and this stream cannot go on past the end.
-    // The bytes kept are counted as done before they are written, under the
-    // same lock, so that no split can hand them out again.
-    std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
-    Segment& segment = task_.segments_[segment_];
-    const int64_t room = std::max<int64_t>(0, segment.end() - bufferAt_);
-    if (static_cast<int64_t>(buffer_.size()) > room) {
-      const int64_t dropped = static_cast<int64_t>(buffer_.size()) - room;
-      buffer_.resize(static_cast<size_t>(room));
-      task_.received_ -= dropped;
-      task_.recent_ -= dropped;
-      pending_.clear();
-      streamAhead_ = true;
+  size_t from = 0;
+  while (from < buffer_.size()) {
+    size_t count;
+    {
+      // A new connection may have split this segment meanwhile, so only the
+      // bytes up to its end are this segment's. They are counted as done
+      // before they are written, under the same lock, so that no split can
+      // hand them out again.
+      std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
+      std::vector<Segment>& table = task_.segments_;
+      const int64_t room = std::max<int64_t>(0, table[segment_].end() - bufferAt_);
+      count = static_cast<size_t>(std::min<int64_t>(room, static_cast<int64_t>(buffer_.size() - from)));
+      if (count == 0) {
+        // The rest belongs to the segment split off at this position: read
+        // on into it when its connection has no answer yet, else drop it.
+        const int next = segmentContinuingAt(table, bufferAt_);
+        if (next < 0) {
+          const int64_t dropped = static_cast<int64_t>(buffer_.size() - from);
+          task_.received_ -= dropped;
+          task_.recent_ -= dropped;
+          pending_.clear();
+          streamAhead_ = true;
+          break;
+        }
+        table[segment_].active = false;
+        table[segment_].owner = -1;
+        table[next].active = true;
+        table[next].confirmed = true;
+        table[next].owner = connection_.number;
+        segment_ = next;
+        event(kEventNextSegment, table[next].position(), table[next].end());
+        continue;
+      }
+      table[segment_].done += static_cast<int64_t>(count);
     }
-    segment.done += static_cast<int64_t>(buffer_.size());
+    if (!task_.file_ || !task_.file_->writeAt(bufferAt_, std::string_view(buffer_).substr(from, count))) {
+      task_.writeFailed_ = true;
+      log(3, "写入文件错误");
+      buffer_.clear();
+      return false;
+    }
+    bufferAt_ += static_cast<int64_t>(count);
+    from += count;
   }
-  const bool written = task_.file_ && task_.file_->writeAt(bufferAt_, buffer_);
-  if (!written) {
-    task_.writeFailed_ = true;
-    log(3, "写入文件错误");
-  }
-  bufferAt_ += static_cast<int64_t>(buffer_.size());
   buffer_.clear();
-  return written;
+  return true;
 }
 
 bool ConnectionRun::sleepSliced(int ms) {
@@ -385,6 +403,13 @@ End ConnectionRun::readSegments() {
       haveStream_ = false;
     }
     if (!haveStream_) continue;  // retrying this segment
+    bool unfinished;
+    {
+      // The last flush may have carried the stream on into the next segment.
+      std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
+      unfinished = !task_.segments_[segment_].complete();
+    }
+    if (unfinished) continue;
     bool streamContinues = false;
     if (!takeNextSegment(streamContinues)) return End::normal;
     if (!streamContinues) {

@@ -175,6 +175,31 @@ TEST_F(EngineTest, StopDetachesAtOnceAndLeavesThePartialFile) {
   EXPECT_EQ(fs::file_size(dir_ / "slow.bin"), body.size());
 }
 
+TEST_F(EngineTest, AServerThatIgnoresRangesStillGivesTheWholeFile) {
+  const std::string body = randomBytes(700001);
+  testing::TestRangeServer server(body, {"", 0, true});
+  ASSERT_TRUE(download_->startTask(param(server.url("/whole.bin"), 4)));
+  ASSERT_TRUE(recorder_.waitForEnd());
+  EXPECT_EQ(recorder_.endComplete, 1) << recorder_.dump();
+  EXPECT_TRUE(readWhole(dir_ / "whole.bin") == body);
+}
+
+TEST_F(EngineTest, ThroughAProxyEveryRequestCarriesTheWholeUrlAndItsRange) {
+  const std::string body = randomBytes(600000);
+  testing::TestRangeServer proxy(body);
+  TaskParam p = param("http://files.invalid/dir/p.bin", 3);
+  p.proxy = "127.0.0.1:" + std::to_string(proxy.port());
+  ASSERT_TRUE(download_->startTask(p));
+  ASSERT_TRUE(recorder_.waitForEnd());
+  EXPECT_EQ(recorder_.endComplete, 1) << recorder_.dump();
+  EXPECT_TRUE(readWhole(dir_ / "p.bin") == body);
+  const std::vector<std::string> requests = proxy.requests();
+  for (size_t i = 0; i < requests.size(); ++i) {
+    EXPECT_EQ(requests[i].rfind("GET http://files.invalid/dir/p.bin HTTP/1.1\r\nHost: files.invalid\r\n", 0), 0u);
+    EXPECT_EQ(requests[i].find("\r\nRange: bytes=") != std::string::npos, i > 0);
+  }
+}
+
 struct ExistingCase {
   int answer;
   bool complete;

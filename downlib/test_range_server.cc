@@ -55,7 +55,7 @@ void TestRangeServer::serve(platform::TcpSocket* socket) {
     requests_.push_back(request);
   }
   int64_t from = 0;
-  const size_t range = request.find("\r\nRange: bytes=");
+  const size_t range = options_.ignoreRanges ? std::string::npos : request.find("\r\nRange: bytes=");
   if (range != std::string::npos) {
     const size_t start = range + 15;
     from = parseDecimal(request.substr(start, request.find('-', start) - start)).value_or(0);

@@ -18,6 +18,7 @@ class TestRangeServer {
   struct Options {
     std::string extraHeaders;   // whole lines added to every answer
     int chunkDelayMs = 0;       // pause after each 4096-byte piece (a slow server)
+    bool ignoreRanges = false;  // answer every request with the whole body
   };
 
   TestRangeServer(std::string body, Options options);
