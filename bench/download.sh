@@ -6,8 +6,8 @@
 #   big:     M MiB (1024) unlimited: muxbrisk 1 and 5 connections, curl -o,
 #            aria2c -x5 -s5 -k1M --file-allocation=falloc, axel -n 5
 #   limited: small M MiB (100) with nginx limit_rate 10m per connection
-#   uneven:  the same file where the middle one of five segments is served
-#            at 2 MiB/s to the request that starts it
+#   uneven:  the same file where requests that start in its middle fifth
+#            are served at 2 MiB/s (bench/range_regex.py)
 # Installs aria2 and axel when they are missing (Debian packages). Files go
 # to BENCH_DIR (a new folder under /tmp) and are removed at the end.
 set -euo pipefail
@@ -60,14 +60,17 @@ echo "bench: making the files (${big_mib} MiB and ${small_mib} MiB)" >&2
 head -c "$((big_mib * 1024 * 1024))" /dev/urandom >"$www/big.bin"
 head -c "$((small_mib * 1024 * 1024))" /dev/urandom >"$www/small.bin"
 small_bytes=$((small_mib * 1024 * 1024))
-# The slow segment: the third of five, as every tool here plans them (the
-# size divides evenly), served at 2 MiB/s to the request that starts exactly
-# there. A request that starts inside it (a split of its remainder) is fast.
-slow_start=$((small_bytes * 2 / 5))
+# The slow segment: the third fifth of the file. Every request that starts
+# inside it is served at 2 MiB/s; one that starts elsewhere (and may read on
+# into it) at full speed, as if that part of the file sat on a slow disk
+# behind a per-request route.
+slow_from=$((small_bytes * 2 / 5))
+slow_to=$((small_bytes * 3 / 5 - 1))
+slow_starts=$(/usr/bin/python3 "$root/bench/range_regex.py" "$slow_from" "$slow_to")
 cat >"$work/nginx/http-bench.conf" <<CONF
 map \$http_range \$uneven_rate {
   default 0;
-  "~^bytes=${slow_start}-" 2m;
+  "~^bytes=(${slow_starts})-" 2m;
 }
 CONF
 cat >"$work/nginx/server-bench.conf" <<CONF
@@ -101,9 +104,10 @@ run() {
     if ! /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >"$work/log" 2>&1; then
       ok="failed (see below)"; tail -n 5 "$work/log" >&2
     fi
-    read -r wall user sys maxkb <"$work/time"
+    wall=0 user=0 sys=0 maxkb=0
+    read -r wall user sys maxkb < <(grep -E '^[0-9.]+ [0-9.]+ [0-9.]+ [0-9]+$' "$work/time" | tail -n 1) || true
     if ! cmp -s "$source" "$out/$name"; then ok=WRONG; fi
-    walls+=("$wall"); cpus+=("$(echo "$user + $sys" | awk '{print $1 + $3}')"); rss+=("$maxkb")
+    walls+=("$wall"); cpus+=("$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')"); rss+=("$maxkb")
     echo "bench: $scenario $tool run $i: ${wall}s" >&2
   done
   median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}'; }
@@ -111,23 +115,25 @@ run() {
     "$(median "${rss[@]}")" "$(stat -c %s "$source")" "$ok" >>"$results"
 }
 
-mux() { local n=$1 url=$2; shift 2; "$cli" get -n "$n" -o "$out" --retries 3 --retry-wait 500 "$@" "$url"; }
-aria() { aria2c -x5 -s5 -k1M --file-allocation=falloc -q --allow-overwrite=true -d "$out" -o "$2" "$1"; }
-axl() { axel -n 5 -q -o "$out/$2" "$1"; }
+# The commands, run directly under /usr/bin/time (no shell in between).
+mux=("$cli" get -o "$out" --retries 3 --retry-wait 500 -n)
+aria=(aria2c -x5 -s5 -k1M --file-allocation=falloc -q --allow-overwrite=true -d "$out" -o)
+axl=(axel -n 5 -q -o)
 
 big=$www/big.bin small=$www/small.bin
-run "${big_mib} MiB" "muxbrisk-cli -n 1" "$big" big.bin mux 1 "$base/big.bin"
-run "${big_mib} MiB" "muxbrisk-cli -n 5" "$big" big.bin mux 5 "$base/big.bin"
-run "${big_mib} MiB" "curl -o" "$big" big.bin curl -s -o "$out/big.bin" "$base/big.bin"
-run "${big_mib} MiB" "aria2c -x5 -s5" "$big" big.bin aria "$base/big.bin" big.bin
-run "${big_mib} MiB" "axel -n 5" "$big" big.bin axl "$base/big.bin" big.bin
-run "${small_mib} MiB, 10m/conn" "muxbrisk-cli -n 1" "$small" small.bin mux 1 "$base/limited/small.bin"
-run "${small_mib} MiB, 10m/conn" "muxbrisk-cli -n 5" "$small" small.bin mux 5 "$base/limited/small.bin"
-run "${small_mib} MiB, 10m/conn" "aria2c -x5 -s5" "$small" small.bin aria "$base/limited/small.bin" small.bin
-run "${small_mib} MiB, 10m/conn" "axel -n 5" "$small" small.bin axl "$base/limited/small.bin" small.bin
-run "${small_mib} MiB, uneven" "muxbrisk-cli -n 5" "$small" small.bin mux 5 "$base/uneven/small.bin"
-run "${small_mib} MiB, uneven" "aria2c -x5 -s5" "$small" small.bin aria "$base/uneven/small.bin" small.bin
-run "${small_mib} MiB, uneven" "axel -n 5" "$small" small.bin axl "$base/uneven/small.bin" small.bin
+B="${big_mib} MiB" L="${small_mib} MiB, 10m/conn" U="${small_mib} MiB, uneven"
+run "$B" "muxbrisk-cli -n 1" "$big" big.bin "${mux[@]}" 1 "$base/big.bin"
+run "$B" "muxbrisk-cli -n 5" "$big" big.bin "${mux[@]}" 5 "$base/big.bin"
+run "$B" "curl -o" "$big" big.bin curl -s -o "$out/big.bin" "$base/big.bin"
+run "$B" "aria2c -x5 -s5" "$big" big.bin "${aria[@]}" big.bin "$base/big.bin"
+run "$B" "axel -n 5" "$big" big.bin "${axl[@]}" "$out/big.bin" "$base/big.bin"
+run "$L" "muxbrisk-cli -n 1" "$small" small.bin "${mux[@]}" 1 "$base/limited/small.bin"
+run "$L" "muxbrisk-cli -n 5" "$small" small.bin "${mux[@]}" 5 "$base/limited/small.bin"
+run "$L" "aria2c -x5 -s5" "$small" small.bin "${aria[@]}" small.bin "$base/limited/small.bin"
+run "$L" "axel -n 5" "$small" small.bin "${axl[@]}" "$out/small.bin" "$base/limited/small.bin"
+run "$U" "muxbrisk-cli -n 5" "$small" small.bin "${mux[@]}" 5 "$base/uneven/small.bin"
+run "$U" "aria2c -x5 -s5" "$small" small.bin "${aria[@]}" small.bin "$base/uneven/small.bin"
+run "$U" "axel -n 5" "$small" small.bin "${axl[@]}" "$out/small.bin" "$base/uneven/small.bin"
 
 # ---- the table ----
 echo
@@ -138,7 +144,6 @@ echo "|---|---|---:|---:|---:|---:|---|"
 awk -F'\t' '{ printf "| %s | %s | %.2f | %.1f | %.2f | %.1f | %s |\n", $1, $2, $3, ($6 / 1048576) / ($3 > 0 ? $3 : 0.001), $4, $5 / 1024, ($7 == "yes" ? "identical" : $7) }' "$results"
 
 value() { awk -F'\t' -v c="$1" -v t="$2" -v f="$3" '$1 == c && $2 == t { print $f }' "$results"; }
-B="${big_mib} MiB" L="${small_mib} MiB, 10m/conn" U="${small_mib} MiB, uneven"
 echo
 echo "| Target | Measured | Met |"
 echo "|---|---|---|"
