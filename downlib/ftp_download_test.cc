@@ -196,7 +196,7 @@ TEST_F(FtpDownloadTest, RefusedPortIsRetriedThenTheConnectionFails) {
   ScriptedFtpServer server(testing::randomBytes(1000, 7), o);
   ASSERT_FALSE(run(param(server.url("/x.bin"), 1)));
   EXPECT_EQ(recorder_.levelOf("设置主动模式失败"), 3);
-  EXPECT_EQ(recorder_.levelOf("等待1秒后重试") >= 0 || recorder_.logged("后重试"), true);
+  EXPECT_EQ(recorder_.levelOf("等待0秒后重试"), 0);  // the suite waits 50 ms between tries
   EXPECT_EQ(server.count("PORT"), 2);  // the first try and one retry
   EXPECT_EQ(server.count("RETR"), 0);
 }
