@@ -140,7 +140,7 @@ End ConnectionRun::openFirstAndPlan() {
   const int count = task_.session_->plannedConnections(total, params().connectionCount);
   {
     std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
-    task_.segments_ = planSegments(total, count);
+    task_.segments_ = task_.session_->planSegments(total, count);
     Segment& own = task_.segments_[0];
     own.active = true;
     own.confirmed = true;
@@ -429,7 +429,7 @@ void DownloadTask::startConnection(bool first) {
   if (!first) {
     std::lock_guard<std::mutex> lock(segmentsMutex_);
     if (segments_.empty()) return;
-    connection->segment = chooseSegment(segments_, connection->number);
+    connection->segment = session_->chooseSegment(segments_, connection->number);
     if (connection->segment < 0) return;
   }
   ++active_;

@@ -278,6 +278,10 @@ std::unique_ptr<ProtocolSession> makeProtocolSession(const TaskParam& param, con
   switch (url.protocol) {
     case Protocol::http:
       return makeHttpSession(param, url);
+    case Protocol::ftp:
+      return makeFtpSession(param, url);
+    case Protocol::mms:
+      return makeMmsSession(param, url);
     default:
       return nullptr;
   }

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "downlib/segments.h"
 #include "downlib/task_param.h"
 #include "downlib/url.h"
 
@@ -69,6 +70,15 @@ class ProtocolSession {
   virtual ~ProtocolSession() = default;
   // How many segments a file of `total` bytes is planned in.
   virtual int plannedConnections(int64_t total, int requested) const = 0;
+  // The segment table of a file of `total` bytes in `count` segments, and
+  // the segment a new connection takes: byte ranges by default; a protocol
+  // that delivers whole records (MMS packets) plans and splits in records.
+  virtual std::vector<Segment> planSegments(int64_t total, int count) const {
+    return dl::planSegments(total, count);
+  }
+  virtual int chooseSegment(std::vector<Segment>& table, int owner) const {
+    return dl::chooseSegment(table, owner);
+  }
   virtual std::unique_ptr<Transport> newTransport(ConnectionContext& context) = 0;
 };
 
@@ -77,5 +87,7 @@ class ProtocolSession {
 std::unique_ptr<ProtocolSession> makeProtocolSession(const TaskParam& param, const UrlParts& url);
 
 std::unique_ptr<ProtocolSession> makeHttpSession(const TaskParam& param, const UrlParts& url);
+std::unique_ptr<ProtocolSession> makeFtpSession(const TaskParam& param, const UrlParts& url);
+std::unique_ptr<ProtocolSession> makeMmsSession(const TaskParam& param, const UrlParts& url);
 
 }  // namespace dl

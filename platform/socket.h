@@ -54,6 +54,11 @@ class TcpSocket {
 
   void close();
 
+  // This end's and the peer's IPv4 address of a connected socket, as dotted
+  // text; nullopt when it has none.
+  std::optional<std::string> localAddress() const;
+  std::optional<std::string> peerAddress() const;
+
  private:
   friend class TcpListener;
   intptr_t handle_;

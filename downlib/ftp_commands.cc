@@ -1,0 +1,70 @@
+#include "downlib/ftp_commands.h"
+
+#include "downlib/http_header.h"
+
+namespace dl {
+
+FtpLogin ftpLogin(const TaskParam& param, std::string_view hostPart) {
+  FtpLogin login{param.ftpUser, param.ftpPassword};
+  if (login.user.empty()) login.user = "anonymous";
+  if (login.password.empty()) login.password = std::string(kAnonymousFtpPassword);
+  const size_t at = hostPart.rfind('@');
+  if (at != std::string_view::npos) {
+    const std::string_view credentials = hostPart.substr(0, at);
+    const size_t colon = credentials.find(':');
+    login.user = std::string(credentials.substr(0, colon));
+    login.password = colon == std::string_view::npos ? std::string() : std::string(credentials.substr(colon + 1));
+  }
+  return login;
+}
+
+bool ftpBinaryTransfer(int transferType, std::string_view extensions, std::string_view path) {
+  if (transferType == 1) return true;
+  if (transferType != 3) return false;
+  const std::string_view name = path.substr(path.rfind('/') + 1);
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return true;
+  return extensions.find(name.substr(dot)) != std::string_view::npos;
+}
+
+std::optional<FtpPassiveAddress> parsePassiveReply(std::string_view line) {
+  const size_t open = line.find('(');
+  if (open == std::string_view::npos) return std::nullopt;
+  const size_t close = line.find(')', open + 1);
+  if (close == std::string_view::npos) return std::nullopt;
+  std::string_view inside = line.substr(open + 1, close - open - 1);
+  int numbers[6];
+  for (int i = 0; i < 6; ++i) {
+    const size_t comma = inside.find(',');
+    if ((i < 5) == (comma == std::string_view::npos)) return std::nullopt;
+    const std::optional<int64_t> n = parseDecimal(inside.substr(0, comma));
+    if (!n || *n > 255) return std::nullopt;
+    numbers[i] = static_cast<int>(*n);
+    inside = i < 5 ? inside.substr(comma + 1) : std::string_view();
+  }
+  FtpPassiveAddress out;
+  out.address = std::to_string(numbers[0]) + "." + std::to_string(numbers[1]) + "." + std::to_string(numbers[2]) +
+                "." + std::to_string(numbers[3]);
+  out.port = numbers[4] * 256 + numbers[5];
+  return out;
+}
+
+std::string portCommand(std::string_view dottedAddress, int port) {
+  std::string text = "PORT ";
+  for (char c : dottedAddress) text += c == '.' ? ',' : c;
+  return text + "," + std::to_string(port / 256) + "," + std::to_string(port % 256);
+}
+
+std::optional<int64_t> parseSizeReply(std::string_view line) {
+  if (line.size() < 5 || line.substr(0, 3) != "213") return std::nullopt;
+  std::string_view digits = line.substr(4);
+  while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\t')) digits.remove_suffix(1);
+  return parseDecimal(digits);
+}
+
+bool ftpResumeSupported(int code, std::string_view replyText) {
+  return code == 350 && (replyText.find("Restart") != std::string_view::npos ||
+                         replyText.find("restart") != std::string_view::npos);
+}
+
+}  // namespace dl

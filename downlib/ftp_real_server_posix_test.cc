@@ -1,0 +1,114 @@
+// FTP downloads from a real server: Debian's pyftpdlib on 127.0.0.1, in
+// passive mode and in active mode (its PASV switched off), with one and five
+// connections; the file must arrive byte for byte.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "downlib/test_task_recorder.h"
+
+namespace dl {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TaskRecorder;
+
+// Serves `root` read-only to anonymous users; prints the port it bound.
+constexpr const char* kServerScript = R"(
+import sys
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+authorizer = DummyAuthorizer()
+authorizer.add_anonymous(sys.argv[1])
+class Handler(FTPHandler):
+    pass
+Handler.authorizer = authorizer
+if sys.argv[2] == 'active':
+    Handler.proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k not in ('PASV', 'EPSV')}
+server = FTPServer(('127.0.0.1', 0), Handler)
+print(server.address[1], flush=True)
+server.serve_forever(timeout=0.5)
+)";
+
+class PyFtpServer {
+ public:
+  PyFtpServer(const fs::path& root, bool active) {
+    int out[2];
+    if (::pipe(out) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out[1], 1);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 2);
+      ::close(out[0]);
+      ::execl("/usr/bin/python3", "python3", "-c", kServerScript, root.c_str(), active ? "active" : "passive",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    FILE* in = ::fdopen(out[0], "r");
+    if (in == nullptr || std::fscanf(in, "%d", &port_) != 1) port_ = 0;
+    if (in != nullptr) std::fclose(in);
+  }
+  ~PyFtpServer() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  int port() const { return port_; }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+TEST(FtpRealServer, PassiveAndActiveWithOneAndFiveConnections) {
+  const fs::path dir = fs::temp_directory_path() / ("muxbrisk-pyftpd-" + std::to_string(std::random_device()()));
+  const fs::path served = dir / "served";
+  fs::create_directories(served);
+  const std::string body = testing::randomBytes(6 * 1024 * 1024 + 321, 11);
+  std::ofstream(served / "big file.bin", std::ios::binary) << body;
+  for (bool active : {false, true}) {
+    PyFtpServer server(served, active);
+    ASSERT_GT(server.port(), 0) << "pyftpdlib did not start";
+    for (int connections : {1, 5}) {
+      SCOPED_TRACE(std::string(active ? "active" : "passive") + " x" + std::to_string(connections));
+      TaskRecorder recorder;
+      TaskRecorder::current() = &recorder;
+      const fs::path target = dir / (std::string(active ? "a" : "p") + std::to_string(connections) + ".bin");
+      TaskParam p;
+      p.url = "ftp://127.0.0.1:" + std::to_string(server.port()) + "/big%20file.bin";
+      p.localPath = target.string();
+      p.connectionCount = connections;
+      p.eventCallback = TaskRecorder::onEvent;
+      p.logCallback = TaskRecorder::onLog;
+      p.retryCount = 3;
+      p.retryWaitMs = 200;
+      p.receiveTimeout = 10000;
+      {
+        Download download;
+        ASSERT_TRUE(download.startTask(p));
+        ASSERT_TRUE(recorder.waitForEnd());
+      }
+      ASSERT_EQ(recorder.endComplete, 1) << recorder.dump();
+      EXPECT_TRUE(testing::readWhole(target) == body);
+      EXPECT_EQ(recorder.logged("尝试主动模式连接"), active);
+      EXPECT_EQ(recorder.logged("站点支持断点续传"), true);
+    }
+  }
+  TaskRecorder::current() = nullptr;
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
+}
+
+}  // namespace
+}  // namespace dl

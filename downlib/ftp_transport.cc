@@ -1,0 +1,372 @@
+// The FTP transport: the control connection, login, the resume test, the
+// size, the data connection (passive first; once passive fails, the whole
+// task works in active mode) and the retrieval from a position.
+//
+// The data connection always goes to the address of the control
+// connection's peer, with only the port taken from the PASV reply, so that a
+// server cannot point the download at another host. In active mode the
+// connection listens on the control connection's own local address and
+// waits for the server's data connection no longer than receiveTimeout.
+#include <atomic>
+#include <mutex>
+
+#include "downlib/ftp_commands.h"
+#include "downlib/ftp_reply.h"
+#include "downlib/log_text.h"
+#include "downlib/naming.h"
+#include "downlib/transport.h"
+#include "platform/socket.h"
+
+namespace dl {
+
+namespace {
+
+enum class DataMode { passive = 1, active = 2 };
+
+// Bytes read from the control connection after a normal end.
+constexpr int kClosingReadSize = 256;
+
+// What the connections of one task share.
+class FtpSession : public ProtocolSession {
+ public:
+  FtpSession(const TaskParam& param, const UrlParts& url)
+      : host_(hostName(url.hostPart)),
+        port_(url.port),
+        login_(ftpLogin(param, url.hostPart)),
+        rawPath_(url.path),
+        path_(decodeUrlPath(url.path)),
+        binary_(ftpBinaryTransfer(param.ftpTransferType, param.binaryExtensions, path_)) {}
+
+  int plannedConnections(int64_t, int requested) const override {
+    return resumeSupported_ && requested > 1 ? requested : 1;
+  }
+  std::unique_ptr<Transport> newTransport(ConnectionContext& context) override;
+
+  const std::string& host() const { return host_; }
+  int port() const { return port_; }
+  const FtpLogin& login() const { return login_; }
+  // The remote path with its leading "/", as logged; commands send it without.
+  const std::string& path() const { return path_; }
+  std::string pathForCommand() const { return !path_.empty() && path_[0] == '/' ? path_.substr(1) : path_; }
+  bool binary() const { return binary_; }
+  // The path as the address writes it (escapes not decoded).
+  const std::string& rawPath() const { return rawPath_; }
+
+  std::string address() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return address_;
+  }
+  void setAddress(const std::string& address) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    address_ = address;
+  }
+
+  std::atomic<bool> resumeSupported_{false};
+  std::atomic<DataMode> mode_{DataMode::passive};
+
+ private:
+  const std::string host_;
+  const int port_;
+  const FtpLogin login_;
+  const std::string rawPath_;
+  const std::string path_;
+  const bool binary_;
+  std::mutex mutex_;
+  std::string address_;  // resolved by the first connection
+};
+
+class FtpTransport : public Transport {
+ public:
+  FtpTransport(FtpSession& session, ConnectionContext& context)
+      : session_(session), context_(context), stop_([this] { return context_.stopRequested(); }) {}
+
+  OpenResult openFirst(FirstOpen& out) override;
+  OpenResult openAt(int64_t position, std::string& body) override;
+
+  int receive(char* buffer, int size) override {
+    return data_.receive(buffer, static_cast<size_t>(size), params().receiveTimeout, stop_);
+  }
+
+  void finish(bool normal) override;
+
+ private:
+  const TaskParam& params() const { return context_.params(); }
+  void log(int level, std::string text) { context_.log(level, std::move(text)); }
+
+  // Sends `command` and reads the reply: its code, -1 when the send failed,
+  // 0 when no reply could be read.
+  int command(const std::string& text, int timeoutMs);
+  // Reads one reply from the control connection, logging every line.
+  int readReply(int timeoutMs);
+
+  OpenResult connectAndLogin(bool first);
+  OpenResult login();
+  // Sends the transfer type, then "REST 100"; the code of the REST reply.
+  int typeAndResumeTest();
+  OpenResult openData();
+  OpenResult openPassive();
+  OpenResult listenActive();
+  OpenResult retrieve();
+
+  FtpSession& session_;
+  ConnectionContext& context_;
+  platform::StopCheck stop_;
+  platform::TcpSocket control_;
+  platform::TcpSocket data_;
+  platform::TcpListener listener_;
+  std::string lastReply_;  // all lines of the last reply
+  std::string lastLine_;   // its final line
+};
+
+std::unique_ptr<Transport> FtpSession::newTransport(ConnectionContext& context) {
+  return std::make_unique<FtpTransport>(*this, context);
+}
+
+int FtpTransport::readReply(int timeoutMs) {
+  FtpReplyReader reader;
+  size_t logged = 0;
+  // One byte per receive: nothing after the reply is taken from the socket.
+  while (reader.state() == FtpReplyReader::State::needMore) {
+    char c;
+    const int n = control_.receive(&c, 1, timeoutMs, stop_);
+    if (n <= 0) {
+      if (n != platform::kSocketStopped) log(3, std::string(errorText(n)));
+      reader.endOfInput();
+    } else {
+      reader.feed(std::string_view(&c, 1));
+    }
+    for (; logged < reader.lines().size(); ++logged) log(2, reader.lines()[logged]);
+  }
+  if (reader.state() != FtpReplyReader::State::done) {
+    log(3, "获得返回命令失败");
+    lastReply_.clear();
+    lastLine_.clear();
+    return 0;
+  }
+  lastReply_ = reader.text();
+  lastLine_ = reader.finalLine();
+  return reader.code();
+}
+
+int FtpTransport::command(const std::string& text, int timeoutMs) {
+  if (control_.send(text + "\r\n", timeoutMs) < 0) return -1;
+  return readReply(timeoutMs);
+}
+
+OpenResult FtpTransport::connectAndLogin(bool first) {
+  if (first) {
+    const std::string& host = session_.host();
+    if (platform::isDottedAddress(host)) {
+      session_.setAddress(host);
+    } else {
+      log(0, format("正在解析域名 [%s]", host.c_str()));
+      const std::optional<std::string> address = platform::resolveHost(host);
+      if (!address) {
+        log(3, format("解析域名 [%s]出错", host.c_str()));
+        return OpenResult::fail;
+      }
+      session_.setAddress(*address);
+    }
+  }
+  const std::string address = session_.address();
+  const int port = session_.port();
+  log(0, format("正在连接 [%s:%d]", address.c_str(), port));
+  const int connected = control_.connect(address, port, params().connectTimeout, stop_);
+  // A stop ends the connection without a message; the engine sees the stop.
+  if (connected == platform::kSocketStopped) return OpenResult::retry;
+  if (connected == platform::kSocketConnectTimedOut) {
+    log(3, format("连接 [%s:%d]超时", address.c_str(), port));
+    return OpenResult::retry;
+  }
+  if (connected != platform::kSocketOk) {
+    log(3, format("连接 [%s:%d]失败", address.c_str(), port));
+    return OpenResult::retry;
+  }
+  log(0, "连接成功, 等待欢迎消息");
+  if (readReply(params().connectTimeout) != 220) {
+    log(3, "无法得到欢迎消息");
+    return OpenResult::retry;
+  }
+  return login();
+}
+
+OpenResult FtpTransport::login() {
+  const FtpLogin& l = session_.login();
+  bool loggedIn = false;
+  if (l.user.size() < kMaxFtpCredential && l.password.size() < kMaxFtpCredential) {
+    log(1, "USER " + l.user);
+    const int user = command("USER " + l.user, params().connectTimeout);
+    if (user == 230) {
+      loggedIn = true;
+    } else if (user == 331) {
+      // The password never appears in the log.
+      log(1, "PASS ******");
+      const int pass = command("PASS " + l.password, params().connectTimeout);
+      if (pass == 230) {
+        loggedIn = true;
+      } else if (pass == 530) {
+        log(3, "出现错误");
+      } else {
+        log(3, "暂时不支持的回应");
+      }
+    }
+  }
+  if (!loggedIn) {
+    log(3, "登录失败");
+    return OpenResult::retry;
+  }
+  log(2, "登录成功");
+  return OpenResult::ok;
+}
+
+int FtpTransport::typeAndResumeTest() {
+  // The type goes first: servers answer REST and SIZE according to it (in
+  // text mode many refuse both).
+  const char* type = session_.binary() ? "TYPE I" : "TYPE A";
+  log(2, type);
+  command(type, params().receiveTimeout);
+  log(1, "REST 100");
+  return command("REST 100", params().receiveTimeout);
+}
+
+OpenResult FtpTransport::openFirst(FirstOpen& out) {
+  OpenResult r = connectAndLogin(true);
+  if (r != OpenResult::ok) return r;
+  const int rest = typeAndResumeTest();
+  session_.resumeSupported_ = ftpResumeSupported(rest, lastReply_);
+  log(3, session_.resumeSupported_ ? "站点支持断点续传" : "站点不支持断点续传");
+  // A server that took "REST 100" (whatever its reply says) would start the
+  // retrieval at byte 100: it is set back to 0.
+  if (rest == 350) {
+    log(1, "REST 0");
+    if (command("REST 0", params().receiveTimeout) <= 0) return OpenResult::retry;
+  }
+  const std::string path = session_.pathForCommand();
+  log(2, "SIZE " + path);
+  const int size = command("SIZE " + path, params().receiveTimeout);
+  const std::optional<int64_t> total = size == 213 ? parseSizeReply(lastLine_) : std::nullopt;
+  if (!total) {
+    if (size == 550) log(3, "文件不存在");
+    return OpenResult::fail;
+  }
+  out.totalSize = *total;
+  out.targetName = nameFromTarget(session_.rawPath());
+  r = openData();
+  if (r == OpenResult::ok) r = retrieve();
+  return r;
+}
+
+OpenResult FtpTransport::openAt(int64_t position, std::string&) {
+  OpenResult r = connectAndLogin(false);
+  if (r != OpenResult::ok) return r;
+  const int rest = typeAndResumeTest();
+  if (!ftpResumeSupported(rest, lastReply_)) {
+    log(3, "该站点不支持断点续传");
+    return OpenResult::fail;
+  }
+  r = openData();
+  if (r != OpenResult::ok) return r;
+  const std::string restAt = "REST " + std::to_string(position);
+  log(1, restAt);
+  command(restAt, params().receiveTimeout);
+  return retrieve();
+}
+
+OpenResult FtpTransport::openData() {
+  if (session_.mode_ == DataMode::passive) {
+    const OpenResult r = openPassive();
+    if (r != OpenResult::retry || session_.mode_ == DataMode::passive) return r;
+  }
+  return listenActive();
+}
+
+// Passive mode. A refused PASV, a reply without a usable address or a
+// failed data connect switch the whole task to active mode; the caller then
+// goes on in active mode.
+OpenResult FtpTransport::openPassive() {
+  log(1, "PASV");
+  const int code = command("PASV", params().receiveTimeout);
+  const std::optional<FtpPassiveAddress> offered = code == 227 ? parsePassiveReply(lastLine_) : std::nullopt;
+  if (!offered) {
+    log(3, "设置数据通道错误");
+    log(3, "尝试主动模式连接");
+    session_.mode_ = DataMode::active;
+    return OpenResult::retry;
+  }
+  const std::optional<std::string> peer = control_.peerAddress();
+  const int connected = peer ? data_.connect(*peer, offered->port, params().connectTimeout, stop_)
+                             : platform::kSocketFailed;
+  if (connected == platform::kSocketStopped) return OpenResult::retry;
+  if (connected != platform::kSocketOk) {
+    log(3, "数据通道连接失败");
+    log(3, "尝试主动模式连接");
+    session_.mode_ = DataMode::active;
+    return OpenResult::retry;
+  }
+  return OpenResult::ok;
+}
+
+OpenResult FtpTransport::listenActive() {
+  const std::optional<std::string> local = control_.localAddress();
+  if (!local || !listener_.listen(*local, 0, 1) || listener_.port() == 0) {
+    log(3, "设置主动模式失败");
+    return OpenResult::retry;
+  }
+  const std::string port = portCommand(*local, listener_.port());
+  log(1, port);
+  const int code = command(port, params().connectTimeout);
+  if (code <= 0) {
+    log(3, "获得返回信息失败");
+    return OpenResult::retry;
+  }
+  if (code != 200) {
+    log(3, "设置主动模式失败");
+    return OpenResult::retry;
+  }
+  return OpenResult::ok;
+}
+
+OpenResult FtpTransport::retrieve() {
+  log(1, "RETR " + session_.path());
+  const int code = command("RETR " + session_.pathForCommand(), params().receiveTimeout);
+  if (code != 125 && code != 150) {
+    log(3, "数据传送失败");
+    return OpenResult::retry;
+  }
+  if (listener_.port() != 0) {
+    const int accepted = listener_.accept(data_, params().receiveTimeout, stop_);
+    listener_.close();
+    if (accepted == platform::kSocketStopped) return OpenResult::retry;
+    if (accepted != platform::kSocketOk) {
+      log(3, std::string(errorText(accepted)));
+      log(3, "数据传送失败");
+      return OpenResult::retry;
+    }
+  }
+  return OpenResult::ok;
+}
+
+void FtpTransport::finish(bool normal) {
+  // The data connection goes first: a server that is still sending learns
+  // that the transfer is over and says so on the control connection.
+  data_.close();
+  listener_.close();
+  if (normal && control_.isOpen()) {
+    char text[kClosingReadSize];
+    const int n = control_.receive(text, sizeof text, params().receiveTimeout, stop_);
+    if (n > 0) {
+      std::string said(text, static_cast<size_t>(n));
+      while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
+      log(2, said);
+    }
+  }
+  control_.close();
+}
+
+}  // namespace
+
+std::unique_ptr<ProtocolSession> makeFtpSession(const TaskParam& param, const UrlParts& url) {
+  return std::make_unique<FtpSession>(param, url);
+}
+
+}  // namespace dl

@@ -1,0 +1,202 @@
+#include "downlib/test_mms_server.h"
+
+#include <chrono>
+#include <memory>
+
+#include "downlib/asf_header.h"
+#include "downlib/mms_command.h"
+#include "downlib/mms_packet.h"
+
+namespace dl::testing {
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+// The Data object's head: identifier, size, file id, packet count, reserved.
+constexpr size_t kDataHeadSize = 50;
+
+std::string dataPacket(uint32_t sequence, uint8_t kind, uint8_t flags, std::string_view payload) {
+  std::string p;
+  putLe32(p, sequence);
+  p += static_cast<char>(kind);
+  p += static_cast<char>(flags);
+  putLe16(p, static_cast<uint32_t>(8 + payload.size()));
+  p.append(payload);
+  return p;
+}
+
+}  // namespace
+
+std::optional<AsfFile> splitAsfFile(const std::string& bytes) {
+  const std::optional<AsfInfo> info = parseAsfHeader(bytes);
+  if (!info || info->packetLength == 0) return std::nullopt;
+  const size_t data = bytes.find(asfGuid(AsfObject::data));
+  if (data == std::string::npos || data + kDataHeadSize > bytes.size()) return std::nullopt;
+  AsfFile file;
+  file.packetLength = info->packetLength;
+  file.header = bytes.substr(0, data + kDataHeadSize);
+  const uint32_t count = readLe32(bytes, data + 40);
+  for (uint32_t i = 0; i < count; ++i) {
+    const size_t at = file.header.size() + static_cast<size_t>(i) * file.packetLength;
+    if (at + file.packetLength > bytes.size()) return std::nullopt;
+    file.packets.push_back(bytes.substr(at, file.packetLength));
+  }
+  return file;
+}
+
+FakeMmsServer::FakeMmsServer(AsfFile file, Options options) : file_(std::move(file)), options_(options) {
+  // Another suite may hold the port for a moment: wait for it, a bounded time.
+  for (int i = 0; i < 600 && !listening_; ++i) {
+    listening_ = listener_.listen("127.0.0.1", kMmsTestPort, 16);
+    if (!listening_) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  acceptor_ = std::thread([this] { acceptLoop(); });
+}
+
+FakeMmsServer::~FakeMmsServer() {
+  stopping_ = true;
+  acceptor_.join();
+  for (std::thread& t : workers_) t.join();
+}
+
+std::vector<int> FakeMmsServer::commands() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return commands_;
+}
+
+int FakeMmsServer::count(int command) {
+  int n = 0;
+  for (int c : commands()) n += c == command ? 1 : 0;
+  return n;
+}
+
+std::vector<uint32_t> FakeMmsServer::starts() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return starts_;
+}
+
+std::vector<std::string> FakeMmsServer::paths() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return paths_;
+}
+
+std::vector<FakeMmsServer::Selection> FakeMmsServer::selections() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return selections_;
+}
+
+void FakeMmsServer::acceptLoop() {
+  const platform::StopCheck stop = [this] { return stopping_.load(); };
+  while (!stopping_ && listening_) {
+    auto socket = std::make_unique<platform::TcpSocket>();
+    if (listener_.accept(*socket, 100, stop) != platform::kSocketOk) continue;
+    platform::TcpSocket* s = socket.release();
+    workers_.emplace_back([this, s] {
+      serve(s);
+      delete s;
+    });
+  }
+}
+
+void FakeMmsServer::serve(platform::TcpSocket* socket) {
+  const platform::StopCheck stop = [this] { return stopping_.load(); };
+  uint32_t sequence = 0;
+  auto send = [&](uint32_t command, uint32_t arg1, const std::string& body) {
+    return socket->send(buildMmsCommand(command, arg1, 0, body, sequence++), kWaitMs) > 0;
+  };
+  std::string inbox;
+  for (;;) {
+    MmsPacketReader reader;
+    inbox.erase(0, reader.feed(inbox));
+    while (reader.state() == MmsPacketReader::State::needMore) {
+      char buffer[4096];
+      const int n = socket->receive(buffer, sizeof buffer, kWaitMs, stop);
+      if (n <= 0) return;
+      inbox.append(buffer, static_cast<size_t>(n));
+      inbox.erase(0, reader.feed(inbox));
+    }
+    if (reader.state() != MmsPacketReader::State::done || !reader.message().isCommand) return;
+    const MmsMessage& m = reader.message();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      commands_.push_back(m.command);
+    }
+    bool ok = true;
+    switch (m.command) {
+      case 0x01:  // connect
+        ok = send(0x01, 0, std::string(40, '\0'));
+        break;
+      case 0x18:  // timing test (ffmpeg's client)
+        ok = send(0x15, 0, std::string(24, '\0'));
+        break;
+      case 0x02:  // transport
+        ok = send(0x02, 0, std::string(8, '\0'));
+        break;
+      case 0x05: {  // open the file
+        std::string path;
+        for (size_t i = 8; i + 1 < m.body.size() && (m.body[i] != '\0' || m.body[i + 1] != '\0'); i += 2) {
+          path += m.body[i];
+        }
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          paths_.push_back(path);
+        }
+        std::string details(64, '\0');
+        std::string fields;
+        putLe32(fields, file_.packetLength);
+        putLe32(fields, static_cast<uint32_t>(file_.packets.size()));
+        putLe32(fields, 0);
+        putLe32(fields, options_.bandwidth);
+        putLe32(fields, static_cast<uint32_t>(file_.header.size()));
+        details.replace(44, fields.size(), fields);
+        details += std::string(16, '\0');
+        ok = send(0x06, 0, details);
+        break;
+      }
+      case 0x15: {  // the header
+        ok = send(0x11, 0, std::string(8, '\0'));
+        const size_t pieces = std::max<size_t>(1, options_.headerPieces);
+        const size_t each = (file_.header.size() + pieces - 1) / pieces;
+        for (size_t i = 0; ok && i < pieces; ++i) {
+          const uint8_t flags = pieces == 1 ? 0x0C : i == 0 ? 0x04 : i + 1 == pieces ? 0x08 : 0x00;
+          const std::string_view piece = std::string_view(file_.header).substr(i * each, each);
+          ok = socket->send(dataPacket(static_cast<uint32_t>(i), 2, flags, piece), kWaitMs) > 0;
+        }
+        break;
+      }
+      case 0x33:  // stream selection
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          selections_.push_back({m.arg1, m.arg2, m.body});
+        }
+        ok = send(0x21, 0, std::string(8, '\0'));
+        break;
+      case 0x07: {  // packets from a number on
+        uint32_t from = readLe32(m.body, 12);
+        if (from == 0xFFFFFFFF) from = 0;
+        const uint8_t id = static_cast<uint8_t>(m.body.size() > 20 ? m.body[20] : 4);
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          starts_.push_back(from);
+        }
+        ok = send(0x05, 0, std::string(8, '\0'));
+        for (uint32_t i = from; ok && i < file_.packets.size() && !stopping_; ++i) {
+          if (static_cast<int>(i) == options_.keepAliveBeforePacket) ok = send(0x1B, 0, {});
+          std::string_view payload = file_.packets[i];
+          if (options_.trimPackets) {
+            while (!payload.empty() && payload.back() == '\0') payload.remove_suffix(1);
+          }
+          if (ok) ok = socket->send(dataPacket(i, id, 0, payload), kWaitMs) > 0;
+          if (options_.packetDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(options_.packetDelayMs));
+        }
+        if (ok) ok = send(0x1E, 0, {});
+        break;
+      }
+      default:  // keep-alive answers and whatever else: no answer
+        break;
+    }
+    if (!ok) return;
+  }
+}
+
+}  // namespace dl::testing
