@@ -19,11 +19,16 @@ namespace fs = std::filesystem;
 
 std::string gbk(const fs::path& p) { return platform::wideToGbk(p.wstring()); }
 
+// The stand-in's record, once it can be read (at most 30 s). The file
+// appears whole, but under load Wine may still refuse to open it for a
+// moment after the rename: try again until it yields the arguments.
 std::vector<std::string> recordedArguments(const fs::path& record) {
-  for (int i = 0; i < 600 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  std::ifstream in(record, std::ios::binary);
   std::vector<std::string> args;
-  for (std::string line; std::getline(in, line);) args.push_back(platform::utf8ToGbk(line));
+  for (int i = 0; i < 600 && args.empty(); ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream in(record, std::ios::binary);
+    for (std::string line; std::getline(in, line);) args.push_back(platform::utf8ToGbk(line));
+  }
   return args;
 }
 
