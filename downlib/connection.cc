@@ -51,7 +51,8 @@ class ConnectionRun : public ConnectionContext {
   // fit the share. False when a stop came while sleeping.
   bool pace(int got);
   // Takes the next segment after the current one is complete: one that the
-  // open stream reaches (no new request), else the first idle one.
+  // open stream reaches (no new request), else the first idle one, else,
+  // unless stopping, the tail half of the segment with the most bytes left.
   bool takeNextSegment(bool& streamContinues);
   int64_t segmentPosition();
   void event(int kind, int64_t value, int64_t value2 = 0) { task_.postEvent(kind, &connection_, value, value2); }
@@ -301,20 +302,11 @@ bool ConnectionRun::waitForRetry() {
 
 bool ConnectionRun::takeNextSegment(bool& streamContinues) {
   std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
-  std::vector<Segment>& table = task_.segments_;
-  const int64_t at = table[segment_].end();
-  table[segment_].active = false;
-  table[segment_].owner = -1;
-  int next = haveStream_ ? segmentContinuingAt(table, at) : -1;
-  streamContinues = next >= 0;
-  if (next < 0) next = firstIdleSegment(table);
-  if (next < 0) return false;
-  table[next].active = true;
-  table[next].owner = connection_.number;
-  // A segment this stream reaches is read from it; its previous owner, not
-  // yet answered, gives it up when its answer comes.
-  table[next].confirmed = streamContinues;
-  segment_ = next;
+  const NextSegment next =
+      dl::takeNextSegment(task_.segments_, segment_, connection_.number, haveStream_, !stopRequested());
+  if (next.index < 0) return false;
+  streamContinues = next.streamContinues;
+  segment_ = next.index;
   return true;
 }
 
