@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
+#include "downlib/task_param.h"
 #include "tests/download/download_checks.h"
 #include "tests/download/download_run.h"
 #include "tests/support/scripted_http_server.h"
@@ -46,11 +48,21 @@ TEST_P(SizeTest, ArrivesWholeInThePlannedSegments) {
   }
   EXPECT_TRUE(run.complete) << run.logText();
   EXPECT_EQ(run.totalSize, static_cast<int64_t>(c.size));
-  // The first connection may read on into the next segment before another
-  // connection takes it, so a segment may need no request of its own.
+  // One connection per planned segment. Every request opens a segment
+  // (kind 6) or one a finished connection went on with (kind 7; a connection
+  // whose stream reads on into the next segment needs no request for it),
+  // and no position is asked for twice.
+  EXPECT_LE(run.count(dl::kEventFirstSegment), static_cast<int>(c.requests)) << run.logText();
   EXPECT_GE(server.requests().size(), 1u);
-  EXPECT_LE(server.requests().size(), c.requests) << run.logText();
-  for (const auto& r : server.requests()) EXPECT_LT(r.rangeStart().value_or(0), static_cast<int64_t>(c.size));
+  EXPECT_LE(static_cast<int>(server.requests().size()),
+            run.count(dl::kEventFirstSegment) + run.count(dl::kEventNextSegment))
+      << run.logText();
+  std::set<int64_t> starts;
+  for (const auto& r : server.requests()) {
+    const int64_t start = r.rangeStart().value_or(0);
+    EXPECT_LT(start, static_cast<int64_t>(c.size));
+    EXPECT_TRUE(starts.insert(start).second) << "asked twice for " << start;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
