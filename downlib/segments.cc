@@ -60,9 +60,11 @@ NextSegment takeNextSegment(std::vector<Segment>& table, int finished, int owner
                             int64_t minimumSplit) {
   NextSegment next;
   const int64_t at = table[finished].end();
-  table[finished].active = false;
-  table[finished].confirmed = false;
-  table[finished].owner = -1;
+  if (table[finished].owner == owner) {  // not when a stream took it over
+    table[finished].active = false;
+    table[finished].confirmed = false;
+    table[finished].owner = -1;
+  }
   if (streamOpen) next.index = segmentContinuingAt(table, at);
   if (next.index >= 0) {
     // Its previous owner, not yet answered, gives it up when its answer

@@ -52,7 +52,8 @@ struct NextSegment {
   bool split = false;            // split off another segment's tail
 };
 
-// Releases the complete segment `finished` of connection `owner` and takes
+// Releases segment `finished` of connection `owner` (complete, or taken over
+// by another connection's stream, which then keeps it) and takes
 // the next one, marked active and owned by `owner`: when `streamOpen`, the
 // segment the stream reaches at `finished`'s end (segmentContinuingAt;
 // confirmed, as its bytes are already coming); else the first idle one;

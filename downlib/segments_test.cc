@@ -182,6 +182,28 @@ TEST(TakeNextSegment, AFinishedConnectionTakesTheNextSegmentByTable) {
   }
 }
 
+TEST(TakeNextSegment, ASegmentAnotherStreamTookOverStaysItsOwn) {
+  // Connection 1 asked for segment 1, but connection 0's stream reached it
+  // first; connection 1 goes on with the widest segment and leaves segment 1
+  // to connection 0.
+  std::vector<Segment> table = planSegments(300000, 3);
+  table[0].done = table[0].length;
+  table[1].active = table[1].confirmed = true;
+  table[1].owner = 0;
+  table[1].done = 5000;
+  table[2].active = table[2].confirmed = true;
+  table[2].owner = 2;
+  const NextSegment next = takeNextSegment(table, 1, 1, false, true);
+  EXPECT_EQ(next.index, 3);
+  EXPECT_TRUE(next.split);
+  EXPECT_TRUE(table[1].active);
+  EXPECT_TRUE(table[1].confirmed);
+  EXPECT_EQ(table[1].owner, 0);
+  EXPECT_EQ(table[2].length, 50000);
+  EXPECT_EQ(table[3].start, 250000);
+  expectTiled(table, 300000);
+}
+
 TEST(TakeNextSegment, FinishedConnectionsShareTheLastSegmentDownToTheSplitSize) {
   // Five connections; segment 2 is read slowly (1000 bytes per round) while
   // the others complete theirs at once and keep taking halves of what is

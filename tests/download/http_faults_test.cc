@@ -72,6 +72,41 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"Bytes100000With1", 100000, 1, 1}, SizeCase{"Bytes3000000With16", 3000000, 16, 16}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A segment whose bytes stop coming: every answer that would carry byte
+// 210000 sends the bytes before it, falls silent for two seconds and ends.
+// The connections that finish their own segments meanwhile take over the
+// stalled segment's tail with requests of their own; whatever the order,
+// the file ends whole and no position is asked for twice.
+TEST(HttpDownload, FinishedConnectionsTakeOverAStalledSegmentsTail) {
+  const int64_t kStallAt = 210000;
+  const std::string source = testsupport::patternBytes(300000);
+  ScriptedHttpServer server;
+  server.on("/f.bin", [&](const Request& r) {
+    Reply reply = serveSource(r, source);
+    const int64_t start = r.rangeStart().value_or(0);
+    if (start < kStallAt) {
+      reply.cutAfter = static_cast<size_t>(kStallAt - start);
+      reply.ending = Ending::stall;
+      reply.stall = 2000ms;
+    }
+    return reply;
+  });
+  TestDirectory dir;
+  const DownloadRun run = runDownload(
+      {.url = server.url("/f.bin"), .directory = dir.path(), .connections = 3, .receiveTimeoutMs = 5000});
+  expectWholeOrFailed(run, dir.path() / "f.bin", source);
+  EXPECT_TRUE(run.complete) << run.logText();
+  std::set<int64_t> starts;
+  bool tailTakenOver = false;
+  for (const auto& r : server.requests()) {
+    const int64_t start = r.rangeStart().value_or(0);
+    EXPECT_TRUE(starts.insert(start).second) << "asked twice for " << start;
+    tailTakenOver = tailTakenOver || start > kStallAt;
+  }
+  EXPECT_TRUE(tailTakenOver) << run.logText();
+  EXPECT_GE(run.count(dl::kEventNextSegment), 1);
+}
+
 // ---- Misbehaving servers ----
 
 enum class Outcome {
