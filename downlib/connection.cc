@@ -51,8 +51,12 @@ class ConnectionRun : public ConnectionContext {
   // fit the share. False when a stop came while sleeping.
   bool pace(int got);
   // Takes the next segment after the current one is complete: one that the
-  // open stream reaches (no new request), else the first idle one.
+  // open stream reaches (no new request), else the first idle one, else,
+  // unless stopping, the tail half of the segment with the most bytes left.
   bool takeNextSegment(bool& streamContinues);
+  // Takes the next segment (takeNextSegment), ends the stream when it does
+  // not reach that one and reports the segment; false when there is none.
+  bool goOnWithNextSegment();
   int64_t segmentPosition();
   void event(int kind, int64_t value, int64_t value2 = 0) { task_.postEvent(kind, &connection_, value, value2); }
 
@@ -301,20 +305,11 @@ bool ConnectionRun::waitForRetry() {
 
 bool ConnectionRun::takeNextSegment(bool& streamContinues) {
   std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
-  std::vector<Segment>& table = task_.segments_;
-  const int64_t at = table[segment_].end();
-  table[segment_].active = false;
-  table[segment_].owner = -1;
-  int next = haveStream_ ? segmentContinuingAt(table, at) : -1;
-  streamContinues = next >= 0;
-  if (next < 0) next = firstIdleSegment(table);
-  if (next < 0) return false;
-  table[next].active = true;
-  table[next].owner = connection_.number;
-  // A segment this stream reaches is read from it; its previous owner, not
-  // yet answered, gives it up when its answer comes.
-  table[next].confirmed = streamContinues;
-  segment_ = next;
+  const NextSegment next =
+      dl::takeNextSegment(task_.segments_, segment_, connection_.number, haveStream_, !stopRequested());
+  if (next.index < 0) return false;
+  streamContinues = next.streamContinues;
+  segment_ = next.index;
   return true;
 }
 
@@ -324,11 +319,17 @@ End ConnectionRun::readSegments() {
     if (!haveStream_) {
       pending_.clear();
       int64_t position;
+      bool moveOn;
       {
         std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
         const Segment& s = task_.segments_[segment_];
-        if (s.owner != connection_.number || s.complete()) return End::normal;  // taken over meanwhile
+        // Taken over meanwhile by a stream that reached it, or completed.
+        moveOn = s.owner != connection_.number || s.complete();
         position = s.position();
+      }
+      if (moveOn) {
+        if (!goOnWithNextSegment()) return End::normal;
+        continue;
       }
       const OpenResult r = transport_->openAt(position, pending_);
       if (r == OpenResult::fail) return End::failure;
@@ -338,11 +339,17 @@ End ConnectionRun::readSegments() {
         if (!waitForRetry()) return stopRequested() ? End::normal : End::failure;
         continue;
       }
+      bool takenOver;
       {
         std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
         Segment& s = task_.segments_[segment_];
-        if (s.owner != connection_.number) return End::normal;  // another stream took it over
-        s.confirmed = true;
+        takenOver = s.owner != connection_.number;  // another stream reached it first
+        if (!takenOver) s.confirmed = true;
+      }
+      if (takenOver) {
+        transport_->finish(true);
+        if (!goOnWithNextSegment()) return End::normal;
+        continue;
       }
       haveStream_ = true;
     }
@@ -402,25 +409,27 @@ End ConnectionRun::readSegments() {
       transport_->finish(true);
       haveStream_ = false;
     }
-    if (!haveStream_) continue;  // retrying this segment
     bool unfinished;
     {
       // The last flush may have carried the stream on into the next segment.
       std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
       unfinished = !task_.segments_[segment_].complete();
     }
-    if (unfinished) continue;
-    bool streamContinues = false;
-    if (!takeNextSegment(streamContinues)) return End::normal;
-    if (!streamContinues) {
-      transport_->finish(true);
-      haveStream_ = false;
-    }
-    {
-      std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
-      event(kEventNextSegment, task_.segments_[segment_].position(), task_.segments_[segment_].end());
-    }
+    if (unfinished) continue;  // read on, or ask again from where it stopped
+    if (!goOnWithNextSegment()) return End::normal;
   }
+}
+
+bool ConnectionRun::goOnWithNextSegment() {
+  bool streamContinues = false;
+  if (!takeNextSegment(streamContinues)) return false;
+  if (!streamContinues && haveStream_) {
+    transport_->finish(true);
+    haveStream_ = false;
+  }
+  std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
+  event(kEventNextSegment, task_.segments_[segment_].position(), task_.segments_[segment_].end());
+  return true;
 }
 
 void DownloadTask::startConnection(bool first) {

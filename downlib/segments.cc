@@ -28,28 +28,61 @@ int firstIdleSegment(const std::vector<Segment>& table) {
   return -1;
 }
 
+int splitWidestSegment(std::vector<Segment>& table, int owner, int64_t minimumSplit) {
+  int widest = -1;
+  for (size_t i = 0; i < table.size(); ++i) {
+    if (widest < 0 || table[i].remaining() > table[widest].remaining()) widest = static_cast<int>(i);
+  }
+  if (widest < 0 || table[widest].remaining() < minimumSplit) return -1;
+  Segment& old = table[widest];
+  const int64_t tail = old.remaining() / 2;
+  Segment fresh;
+  fresh.start = old.end() - tail;
+  fresh.length = tail;
+  fresh.active = true;
+  fresh.owner = owner;
+  old.length -= tail;
+  old.split = true;
+  table.push_back(fresh);
+  return static_cast<int>(table.size()) - 1;
+}
+
 int chooseSegment(std::vector<Segment>& table, int owner, int64_t minimumSplit) {
   int index = firstIdleSegment(table);
-  if (index < 0) {
-    int widest = -1;
-    for (size_t i = 0; i < table.size(); ++i) {
-      if (widest < 0 || table[i].remaining() > table[widest].remaining()) widest = static_cast<int>(i);
-    }
-    if (widest < 0 || table[widest].remaining() < minimumSplit) return -1;
-    Segment& old = table[widest];
-    const int64_t tail = old.remaining() / 2;
-    Segment fresh;
-    fresh.start = old.end() - tail;
-    fresh.length = tail;
-    old.length -= tail;
-    old.split = true;
-    table.push_back(fresh);
-    index = static_cast<int>(table.size()) - 1;
-  }
+  if (index < 0) return splitWidestSegment(table, owner, minimumSplit);
   table[index].active = true;
   table[index].confirmed = false;
   table[index].owner = owner;
   return index;
+}
+
+NextSegment takeNextSegment(std::vector<Segment>& table, int finished, int owner, bool streamOpen, bool maySplit,
+                            int64_t minimumSplit) {
+  NextSegment next;
+  const int64_t at = table[finished].end();
+  if (table[finished].owner == owner) {  // not when a stream took it over
+    table[finished].active = false;
+    table[finished].confirmed = false;
+    table[finished].owner = -1;
+  }
+  if (streamOpen) next.index = segmentContinuingAt(table, at);
+  if (next.index >= 0) {
+    // Its previous owner, not yet answered, gives it up when its answer
+    // comes.
+    next.streamContinues = true;
+  } else {
+    next.index = firstIdleSegment(table);
+    if (next.index < 0) {
+      if (maySplit) next.index = splitWidestSegment(table, owner, minimumSplit);
+      next.split = next.index >= 0;
+      return next;
+    }
+  }
+  Segment& s = table[next.index];
+  s.active = true;
+  s.owner = owner;
+  s.confirmed = next.streamContinues;
+  return next;
 }
 
 int segmentContinuingAt(const std::vector<Segment>& table, int64_t position) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace dl {
@@ -89,6 +90,153 @@ TEST(ChooseSegment, TheFirstOfEquallyWideSegmentsIsSplit) {
   ASSERT_EQ(chooseSegment(table, 3), 2);
   EXPECT_TRUE(table[0].split);
   EXPECT_FALSE(table[1].split);
+}
+
+// The table of a 300000-byte task in three segments where connection 1 has
+// just completed segment 0. Each row: segments 1 and 2 as {done, active,
+// confirmed}, whether connection 1's stream is still open and whether it
+// may split, then what it takes.
+struct SegmentState {
+  int64_t done;
+  bool active, confirmed;
+};
+struct NextCase {
+  const char* name;
+  SegmentState one, two;
+  bool streamOpen, maySplit;
+  int index;
+  bool streamContinues, split;
+  int64_t takenStart, takenLength;
+  int64_t oneLength, twoLength;  // after a split
+};
+
+// Every byte of the file belongs to exactly one segment.
+void expectTiled(std::vector<Segment> table, int64_t total) {
+  std::sort(table.begin(), table.end(), [](const Segment& a, const Segment& b) { return a.start < b.start; });
+  int64_t next = 0;
+  for (const Segment& s : table) {
+    EXPECT_EQ(s.start, next);
+    EXPECT_GE(s.length, 0);
+    EXPECT_LE(s.done, s.length);
+    next = s.end();
+  }
+  EXPECT_EQ(next, total);
+}
+
+TEST(TakeNextSegment, AFinishedConnectionTakesTheNextSegmentByTable) {
+  const NextCase cases[] = {
+      {"the segment the stream reaches, unanswered", {0, true, false}, {0, false, false}, true, true,
+       1, true, false, 100000, 100000, 100000, 100000},
+      {"no stream: the first idle one", {0, true, false}, {0, false, false}, false, true,
+       2, false, false, 200000, 100000, 100000, 100000},
+      {"an answered segment is not read on into", {0, true, true}, {10, false, false}, true, true,
+       2, false, false, 200010, 99990, 100000, 100000},
+      {"none idle: half of the widest", {10000, true, true}, {50000, true, true}, true, true,
+       3, false, true, 155000, 45000, 55000, 100000},
+      {"the widest is the second", {70000, true, true}, {1, true, true}, false, true,
+       3, false, true, 250001, 49999, 100000, 50001},
+      {"equally wide: the first", {40000, true, true}, {40000, true, true}, true, true,
+       3, false, true, 170000, 30000, 70000, 100000},
+      {"40960 left is split", {59040, true, true}, {99000, true, true}, true, true,
+       3, false, true, 179520, 20480, 79520, 100000},
+      {"40959 left is not", {59041, true, true}, {99000, true, true}, true, true,
+       -1, false, false, 0, 0, 100000, 100000},
+      {"stopping: no split", {10000, true, true}, {50000, true, true}, true, false,
+       -1, false, false, 0, 0, 100000, 100000},
+      {"stopping still takes an idle one", {10000, true, true}, {50000, false, false}, false, false,
+       2, false, false, 250000, 50000, 100000, 100000},
+      {"everything else complete", {100000, false, false}, {100000, false, false}, true, true,
+       -1, false, false, 0, 0, 100000, 100000},
+  };
+  for (const NextCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Segment> table = planSegments(300000, 3);
+    table[0].done = table[0].length;
+    table[0].active = table[0].confirmed = true;
+    table[0].owner = 1;
+    const SegmentState states[] = {c.one, c.two};
+    for (int i = 1; i <= 2; ++i) {
+      table[i].done = states[i - 1].done;
+      table[i].active = states[i - 1].active;
+      table[i].confirmed = states[i - 1].confirmed;
+      table[i].owner = states[i - 1].active ? i + 1 : -1;
+    }
+    const NextSegment next = takeNextSegment(table, 0, 1, c.streamOpen, c.maySplit);
+    EXPECT_EQ(next.index, c.index);
+    EXPECT_EQ(next.streamContinues, c.streamContinues);
+    EXPECT_EQ(next.split, c.split);
+    EXPECT_FALSE(table[0].active);
+    EXPECT_EQ(table[0].owner, -1);
+    EXPECT_EQ(table.size(), c.split ? 4u : 3u);
+    EXPECT_EQ(table[1].length, c.oneLength);
+    EXPECT_EQ(table[2].length, c.twoLength);
+    expectTiled(table, 300000);
+    if (next.index < 0) continue;
+    const Segment& taken = table[next.index];
+    EXPECT_EQ(taken.position(), c.takenStart);
+    EXPECT_EQ(taken.end(), c.takenStart + c.takenLength);
+    EXPECT_TRUE(taken.active);
+    EXPECT_EQ(taken.owner, 1);
+    EXPECT_EQ(taken.confirmed, c.streamContinues);
+    EXPECT_EQ(table[1].split || table[2].split, c.split);
+  }
+}
+
+TEST(TakeNextSegment, ASegmentAnotherStreamTookOverStaysItsOwn) {
+  // Connection 1 asked for segment 1, but connection 0's stream reached it
+  // first; connection 1 goes on with the widest segment and leaves segment 1
+  // to connection 0.
+  std::vector<Segment> table = planSegments(300000, 3);
+  table[0].done = table[0].length;
+  table[1].active = table[1].confirmed = true;
+  table[1].owner = 0;
+  table[1].done = 5000;
+  table[2].active = table[2].confirmed = true;
+  table[2].owner = 2;
+  const NextSegment next = takeNextSegment(table, 1, 1, false, true);
+  EXPECT_EQ(next.index, 3);
+  EXPECT_TRUE(next.split);
+  EXPECT_TRUE(table[1].active);
+  EXPECT_TRUE(table[1].confirmed);
+  EXPECT_EQ(table[1].owner, 0);
+  EXPECT_EQ(table[2].length, 50000);
+  EXPECT_EQ(table[3].start, 250000);
+  expectTiled(table, 300000);
+}
+
+TEST(TakeNextSegment, FinishedConnectionsShareTheLastSegmentDownToTheSplitSize) {
+  // Five connections; segment 2 is read slowly (1000 bytes per round) while
+  // the others complete theirs at once and keep taking halves of what is
+  // left, until nothing has 40960 bytes to give.
+  const int64_t total = 5000000;
+  std::vector<Segment> table = planSegments(total, 5);
+  std::vector<int> owned(5);
+  for (int i = 0; i < 5; ++i) {
+    table[i].active = table[i].confirmed = true;
+    table[i].owner = i;
+    owned[i] = i;
+  }
+  int splits = 0;
+  for (int round = 0; round < 10000; ++round) {
+    bool anyone = false;
+    for (int c = 0; c < 5; ++c) {
+      if (owned[c] < 0) continue;
+      anyone = true;
+      Segment& s = table[owned[c]];
+      s.done = std::min(s.length, s.done + (c == 2 ? 1000 : s.length));
+      if (!s.complete()) continue;
+      const NextSegment next = takeNextSegment(table, owned[c], c, false, true);
+      splits += next.split ? 1 : 0;
+      owned[c] = next.index;
+      if (next.index >= 0) table[next.index].confirmed = true;
+      expectTiled(table, total);
+    }
+    if (!anyone) break;
+  }
+  EXPECT_TRUE(allComplete(table));
+  EXPECT_EQ(bytesDone(table), total);
+  EXPECT_GE(splits, 4);
+  for (const Segment& s : table) EXPECT_FALSE(s.active);
 }
 
 TEST(SegmentContinuingAt, OnlyAnUnansweredOrIdleSegmentStartingThere) {

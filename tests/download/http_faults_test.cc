@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
+#include "downlib/task_param.h"
 #include "tests/download/download_checks.h"
 #include "tests/download/download_run.h"
 #include "tests/support/scripted_http_server.h"
@@ -46,11 +48,21 @@ TEST_P(SizeTest, ArrivesWholeInThePlannedSegments) {
   }
   EXPECT_TRUE(run.complete) << run.logText();
   EXPECT_EQ(run.totalSize, static_cast<int64_t>(c.size));
-  // The first connection may read on into the next segment before another
-  // connection takes it, so a segment may need no request of its own.
+  // One connection per planned segment. Every request opens a segment
+  // (kind 6) or one a finished connection went on with (kind 7; a connection
+  // whose stream reads on into the next segment needs no request for it),
+  // and no position is asked for twice.
+  EXPECT_LE(run.count(dl::kEventFirstSegment), static_cast<int>(c.requests)) << run.logText();
   EXPECT_GE(server.requests().size(), 1u);
-  EXPECT_LE(server.requests().size(), c.requests) << run.logText();
-  for (const auto& r : server.requests()) EXPECT_LT(r.rangeStart().value_or(0), static_cast<int64_t>(c.size));
+  EXPECT_LE(static_cast<int>(server.requests().size()),
+            run.count(dl::kEventFirstSegment) + run.count(dl::kEventNextSegment))
+      << run.logText();
+  std::set<int64_t> starts;
+  for (const auto& r : server.requests()) {
+    const int64_t start = r.rangeStart().value_or(0);
+    EXPECT_LT(start, static_cast<int64_t>(c.size));
+    EXPECT_TRUE(starts.insert(start).second) << "asked twice for " << start;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -59,6 +71,41 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"Bytes10000With5", 10000, 5, 1}, SizeCase{"Bytes100000With3", 100000, 3, 3},
                       SizeCase{"Bytes100000With1", 100000, 1, 1}, SizeCase{"Bytes3000000With16", 3000000, 16, 16}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A segment whose bytes stop coming: every answer that would carry byte
+// 210000 sends the bytes before it, falls silent for two seconds and ends.
+// The connections that finish their own segments meanwhile take over the
+// stalled segment's tail with requests of their own; whatever the order,
+// the file ends whole and no position is asked for twice.
+TEST(HttpDownload, FinishedConnectionsTakeOverAStalledSegmentsTail) {
+  const int64_t kStallAt = 210000;
+  const std::string source = testsupport::patternBytes(300000);
+  ScriptedHttpServer server;
+  server.on("/f.bin", [&](const Request& r) {
+    Reply reply = serveSource(r, source);
+    const int64_t start = r.rangeStart().value_or(0);
+    if (start < kStallAt) {
+      reply.cutAfter = static_cast<size_t>(kStallAt - start);
+      reply.ending = Ending::stall;
+      reply.stall = 2000ms;
+    }
+    return reply;
+  });
+  TestDirectory dir;
+  const DownloadRun run = runDownload(
+      {.url = server.url("/f.bin"), .directory = dir.path(), .connections = 3, .receiveTimeoutMs = 5000});
+  expectWholeOrFailed(run, dir.path() / "f.bin", source);
+  EXPECT_TRUE(run.complete) << run.logText();
+  std::set<int64_t> starts;
+  bool tailTakenOver = false;
+  for (const auto& r : server.requests()) {
+    const int64_t start = r.rangeStart().value_or(0);
+    EXPECT_TRUE(starts.insert(start).second) << "asked twice for " << start;
+    tailTakenOver = tailTakenOver || start > kStallAt;
+  }
+  EXPECT_TRUE(tailTakenOver) << run.logText();
+  EXPECT_GE(run.count(dl::kEventNextSegment), 1);
+}
 
 // ---- Misbehaving servers ----
 
