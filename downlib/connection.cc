@@ -306,7 +306,8 @@ bool ConnectionRun::waitForRetry() {
 bool ConnectionRun::takeNextSegment(bool& streamContinues) {
   std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
   const NextSegment next =
-      dl::takeNextSegment(task_.segments_, segment_, connection_.number, haveStream_, !stopRequested());
+      dl::takeNextSegment(task_.segments_, segment_, connection_.number, haveStream_,
+                          !stopRequested() && task_.session_->splitsAnywhere());
   if (next.index < 0) return false;
   streamContinues = next.streamContinues;
   segment_ = next.index;

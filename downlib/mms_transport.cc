@@ -38,6 +38,8 @@ class MmsSession : public ProtocolSession {
   int chooseSegment(std::vector<Segment>& table, int owner) const override {
     return chooseMmsSegment(table, owner, layout());
   }
+  // Segments hold whole packets: a finished connection takes only idle ones.
+  bool splitsAnywhere() const override { return false; }
   std::unique_ptr<Transport> newTransport(ConnectionContext& context) override;
 
   const std::string& url() const { return url_; }

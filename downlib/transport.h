@@ -79,6 +79,10 @@ class ProtocolSession {
   virtual int chooseSegment(std::vector<Segment>& table, int owner) const {
     return dl::chooseSegment(table, owner);
   }
+  // Whether a connection that has finished its segment may take over the
+  // tail of the widest one, split at any byte. A protocol whose segments
+  // must stay whole records says no.
+  virtual bool splitsAnywhere() const { return true; }
   virtual std::unique_ptr<Transport> newTransport(ConnectionContext& context) = 0;
 };
 
