@@ -28,6 +28,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Browser.H>
 #include <FL/Fl_Text_Editor.H>
+#include <FL/fl_draw.H>
 #include <FL/x.H>
 
 namespace platform::fltk::testing {
@@ -152,6 +153,39 @@ class AppScenarios : public ::testing::Test {
     }
   }
 
+  // The pixels of a widget's rectangle as the window shows them.
+  std::vector<uchar> pixelsOf(const Fl_Widget& w) {
+    Fl::flush();
+    win().make_current();
+    std::vector<uchar> p(static_cast<size_t>(w.w() * w.h() * 3));
+    fl_read_image(p.data(), w.x(), w.y(), w.w(), w.h());
+    return p;
+  }
+  // Whether anything of the help page shows where its button lies: the
+  // window looks the same there with the page hidden.
+  bool helpPageShows() {
+    Fl_Widget& button = widget(helpCloseButton);
+    auto seen = pixelsOf(button);
+    rt::Api api;
+    api.writeBool({app::kMainWindow, helpPage}, rt::common::Visible, false);
+    pump(20);
+    auto without = pixelsOf(button);
+    api.writeBool({app::kMainWindow, helpPage}, rt::common::Visible, true);
+    pump(20);
+    return seen != without;
+  }
+  rt::Id focused() {
+    for (rt::Id id : {videoPickButton, videoPathEdit, coverPickButton, coverPathEdit, audio1PickButton,
+                      audio1PathEdit, audio2PickButton, audio2PathEdit, subtitle1PickButton, subtitle1PathEdit,
+                      subtitle2PickButton, subtitle2PathEdit, audio1LangCombo, audio1TitleEdit, subtitle1LangCombo,
+                      subtitle1TitleEdit, audio2LangCombo, audio2TitleEdit, subtitle2LangCombo, subtitle2TitleEdit,
+                      commandEdit, templateView, settingsToggleButton, jobCombo, generateButton, runButton,
+                      helpCloseButton, helpTextEdit, helpButton, topMostCheck, autoCloseCheck, varHintCheck,
+                      updateReminderCheck})
+      if (control(id)->hasFocus()) return id;
+    return 0;
+  }
+
   std::filesystem::path dir;
   std::optional<rt::RuntimeScope> scope;
 };
@@ -248,6 +282,103 @@ TEST_F(AppScenarios, SettingsSwitchAndVariableHintsShowAndStore) {
   EXPECT_FALSE(shown(settingsGroup));
   EXPECT_TRUE(shown(tracksGroup));
   for (rt::Id label : app::kHintLabels) EXPECT_TRUE(shown(label)) << label;
+}
+
+TEST_F(AppScenarios, NothingOfTheHiddenHelpPageShowsOrTakesClicks) {
+  start();
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+  };
+  const Step steps[] = {
+      {"first click on a path box", [&] { clickOn(videoPathEdit); }},
+      {"Tab", [&] { pressKey(win(), FL_Tab); }},
+      {"生成", [&] { clickOn(generateButton); }},
+      {"a job chosen with the keyboard",
+       [&] {
+         control(jobCombo)->focus();
+         pressKey(win(), FL_Down);
+         pump(30);
+       }},
+      {"a click on the job list's field", [&] { clickOn(jobCombo); }},
+  };
+  EXPECT_FALSE(helpPageShows()) << "at start";
+  for (const auto& step : steps) {
+    step.act();
+    pump(20);
+    EXPECT_FALSE(helpPageShows()) << "after " << step.what;
+    EXPECT_NE(focused(), helpCloseButton) << "after " << step.what;
+  }
+  // A click where the hidden button lies, on an empty part of the working
+  // page, reaches nothing below.
+  Fl_Widget& hidden = widget(helpCloseButton);
+  clickAt(win(), hidden.x() + 10, hidden.y() + hidden.h() - 4);
+  pump();
+  EXPECT_TRUE(shown(helpPage));
+  EXPECT_TRUE(shown(commandEdit));
+}
+
+TEST_F(AppScenarios, TheWheelOnTheHelpTextLeavesTheButtonOnTop) {
+  start();
+  clickOn(settingsToggleButton);
+  clickOn(helpButton);
+  ASSERT_TRUE(shown(helpCloseButton));
+  ASSERT_FALSE(shown(commandEdit));
+  Fl_Widget& button = widget(helpCloseButton);
+  auto before = pixelsOf(button);
+  Fl_Widget& text = widget(helpTextEdit);
+  for (int i = 0; i < 3; ++i) {
+    turnWheel(win(), text.x() + text.w() / 2, text.y() + text.h() / 2, 3);
+    pump(20);
+  }
+  EXPECT_EQ(pixelsOf(button), before);
+  clickOn(helpCloseButton);
+  EXPECT_TRUE(shown(commandEdit));
+}
+
+TEST_F(AppScenarios, TabFollowsTheReadingOrderAndLeavesTheCommandBox) {
+  start();  // job 1: video and subtitle 1
+  const std::vector<rt::Id> order = {videoPickButton,    videoPathEdit,      subtitle1PickButton, subtitle1PathEdit,
+                                     subtitle1LangCombo, subtitle1TitleEdit, commandEdit,         templateView,
+                                     settingsToggleButton, jobCombo,         generateButton,      runButton};
+  clickOn(videoPathEdit);
+  control(videoPickButton)->focus();
+  std::vector<rt::Id> seen{focused()};
+  for (size_t i = 0; i < order.size(); ++i) {
+    pressKey(win(), FL_Tab);
+    seen.push_back(focused());
+  }
+  std::vector<rt::Id> expected = order;
+  expected.push_back(order.front());
+  EXPECT_EQ(seen, expected);
+  pressKey(win(), FL_Tab, FL_SHIFT);
+  EXPECT_EQ(focused(), runButton);
+
+  // Tab in the command box moves on and types nothing.
+  rt::Api().writeText({app::kMainWindow, commandEdit}, rt::edit::Content, "");
+  clickOn(commandEdit);
+  typeText(win(), "ffmpeg");
+  pressKey(win(), FL_Tab);
+  EXPECT_EQ(focused(), templateView);
+  EXPECT_EQ(commandText(), "ffmpeg");
+  pressKey(win(), FL_Tab, FL_SHIFT);
+  EXPECT_EQ(focused(), commandEdit);
+
+  // The switch, reached with Tab, turns with the space bar.
+  control(settingsToggleButton)->focus();
+  pressKey(win(), ' ');
+  pump();
+  EXPECT_TRUE(shown(settingsGroup));
+  pressKey(win(), FL_Tab, FL_SHIFT);
+  EXPECT_EQ(focused(), templateView);
+  std::vector<rt::Id> settings;
+  control(commandEdit)->focus();
+  for (int i = 0; i < 6; ++i) {
+    pressKey(win(), FL_Tab, FL_SHIFT);
+    settings.push_back(focused());
+  }
+  EXPECT_EQ(settings, (std::vector<rt::Id>{topMostCheck, helpButton, updateReminderCheck, varHintCheck, autoCloseCheck,
+                                           subtitle1PathEdit}));
 }
 
 }  // namespace

@@ -86,6 +86,15 @@ class FltkControl : public NativeControl {
   bool enabled_;
 };
 
+// Before a group draws its children again: a child that is drawn again
+// would cover the siblings stacked above it where they overlap, so those are
+// drawn again whole after it.
+void damageSiblingsAbove(Fl_Group& group);
+// Whether a visible group box stacked above the widget (at its own level or
+// at any of its parents') covers all of it, or it lies outside its groups: a
+// person cannot see it, click it or tab to it.
+bool coveredByGroupAbove(const FltkBackend& backend, const Fl_Widget& w);
+
 // The control that owns a widget, or nullptr once the control is gone.
 inline FltkControl* ownerOf(const Fl_Widget* w) { return w ? static_cast<FltkControl*>(w->user_data()) : nullptr; }
 // The callback of every widget: hands the event to its control.
