@@ -153,6 +153,28 @@ class AppScenarios : public ::testing::Test {
     }
   }
 
+  // A file manager drops `uri` on the middle of a component; false when the
+  // window refused the drop.
+  bool dropOn(rt::Id id, std::string uri) {
+    Fl_Widget& target = widget(id);
+    int x = target.x() + target.w() / 2, y = target.y() + target.h() / 2;
+    Fl::e_x = x;
+    Fl::e_y = y;
+    Fl::e_x_root = win().x() + x;
+    Fl::e_y_root = win().y() + y;
+    Fl::handle(FL_DND_ENTER, &win());
+    Fl::handle(FL_DND_DRAG, &win());
+    if (!Fl::handle(FL_DND_RELEASE, &win())) {
+      Fl::handle(FL_DND_LEAVE, &win());
+      return false;
+    }
+    Fl::e_text = uri.data();
+    Fl::e_length = static_cast<int>(uri.size());
+    Fl::belowmouse()->handle(FL_PASTE);
+    pump();
+    return true;
+  }
+
   // The pixels of a widget's rectangle as the window shows them.
   std::vector<uchar> pixelsOf(const Fl_Widget& w) {
     Fl::flush();
@@ -234,20 +256,7 @@ TEST_F(AppScenarios, CoverJobChosenInTheListComposesFromADropAndATypedPath) {
   }
 
   // A file manager drops a video on its box.
-  Fl_Widget& video = widget(videoPathEdit);
-  int x = video.x() + video.w() / 2, y = video.y() + video.h() / 2;
-  Fl::e_x = x;
-  Fl::e_y = y;
-  Fl::e_x_root = win().x() + x;
-  Fl::e_y_root = win().y() + y;
-  Fl::handle(FL_DND_ENTER, &win());
-  Fl::handle(FL_DND_DRAG, &win());
-  ASSERT_TRUE(Fl::handle(FL_DND_RELEASE, &win())) << "the video box refused the drop";
-  std::string uri = "file:///tmp/%E8%A7%86%E9%A2%91/a.mkv\r\n";
-  Fl::e_text = uri.data();
-  Fl::e_length = static_cast<int>(uri.size());
-  Fl::belowmouse()->handle(FL_PASTE);
-  pump();
+  ASSERT_TRUE(dropOn(videoPathEdit, "file:///tmp/%E8%A7%86%E9%A2%91/a.mkv\r\n")) << "the video box refused the drop";
   EXPECT_EQ(api.readText({app::kMainWindow, videoPathEdit}, rt::edit::Content), "/tmp/视频/a.mkv");
 
   // The cover path is typed in.
@@ -282,6 +291,54 @@ TEST_F(AppScenarios, SettingsSwitchAndVariableHintsShowAndStore) {
   EXPECT_FALSE(shown(settingsGroup));
   EXPECT_TRUE(shown(tracksGroup));
   for (rt::Id label : app::kHintLabels) EXPECT_TRUE(shown(label)) << label;
+}
+
+TEST_F(AppScenarios, TypingIntoTheJobListLeavesNoJobSoGenerateComposesNothing) {
+  start();
+  clickOn(generateButton);
+  ASSERT_NE(commandText(), "");
+  rt::Api api;
+  Fl_Widget& field = widget(jobCombo);
+  click(field, 20);  // into the text, away from the drop button
+  typeText(win(), "9");
+  pump();
+  EXPECT_EQ(api.readInt({app::kMainWindow, jobCombo}, rt::combo::CurrentIndex), -1);
+  clickOn(generateButton);
+  EXPECT_EQ(commandText(), "");
+  // Choosing with the keys selects a job again.
+  control(jobCombo)->focus();
+  pressKey(win(), FL_Down);
+  pump(30);
+  EXPECT_EQ(api.readInt({app::kMainWindow, jobCombo}, rt::combo::CurrentIndex), 0);
+}
+
+TEST_F(AppScenarios, ADisabledPathBoxRefusesDrops) {
+  start();  // job 1: the cover group is disabled
+  ASSERT_FALSE(widget(coverPathEdit).active());
+  EXPECT_FALSE(dropOn(coverPathEdit, "file:///p/c.jpg\r\n"));
+  rt::Api api;
+  EXPECT_EQ(api.readText({app::kMainWindow, coverPathEdit}, rt::edit::Content), "");
+  EXPECT_EQ(api.readText({app::kMainWindow, coverDirEdit}, rt::edit::Content), "");
+  EXPECT_TRUE(dropOn(subtitle1PathEdit, "file:///s/one.srt\r\n"));
+  EXPECT_EQ(api.readText({app::kMainWindow, subtitle1PathEdit}, rt::edit::Content), "/s/one.srt");
+}
+
+TEST_F(AppScenarios, EditingAPathBoxUnderTheHintsLeavesTheHintsWhole) {
+  start();
+  clickOn(settingsToggleButton);
+  clickOn(varHintCheck);
+  clickOn(settingsToggleButton);
+  ASSERT_TRUE(shown(videoVarLabel));
+  const rt::Id hints[] = {videoVarLabel, outputVarLabel};
+  std::vector<std::vector<uchar>> before;
+  for (rt::Id hint : hints) before.push_back(pixelsOf(widget(hint)));
+  clickOn(videoPathEdit);
+  typeText(win(), "/home/user/films/a/rather/long/folder/name/movie.mkv");
+  pump(20);
+  for (int i = 0; i < 6; ++i) pressKey(win(), FL_BackSpace);
+  pressKey(win(), FL_Home);
+  pump(20);
+  for (size_t i = 0; i < std::size(hints); ++i) EXPECT_EQ(pixelsOf(widget(hints[i])), before[i]) << hints[i];
 }
 
 TEST_F(AppScenarios, NothingOfTheHiddenHelpPageShowsOrTakesClicks) {
