@@ -1,9 +1,17 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/encoding.h"
 #include "platform/posix/batch_runner.h"
 #include "platform/posix/command_line.h"
+#include "platform/posix/run_report.h"
 #include "platform/posix/spawn.h"
 #include "platform/process.h"
 
@@ -13,6 +21,31 @@ namespace {
 
 std::mutex runnerMutex;
 std::string runnerOverride;
+RunEndReport endReport;
+
+// Output kept of a run without a console: enough for its last lines.
+constexpr size_t kKeptOutput = 64 * 1024;
+constexpr size_t kReportedLines = 8;
+
+// Reads the run's output to its end, waits for it and reports how it ended.
+void gatherAndReport(pid_t pid, int output, const RunEndReport& report) {
+  std::string kept;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(output, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    kept.append(buffer, static_cast<size_t>(n));
+    if (kept.size() > 2 * kKeptOutput) kept.erase(0, kept.size() - kKeptOutput);
+  }
+  close(output);
+  const int status = waitForExit(pid);
+  RunEnd end;
+  end.killed = status >= 0 && WIFSIGNALED(status);
+  end.exitCode = status < 0 ? -1 : end.killed ? WTERMSIG(status) : WEXITSTATUS(status);
+  end.lastLines = lastLines(kept, kReportedLines);
+  report(end);
+}
 
 bool hasDisplay() {
   const char* x = std::getenv("DISPLAY");
@@ -50,17 +83,70 @@ void setBatchRunnerPath(std::string utf8Path) {
   runnerOverride = std::move(utf8Path);
 }
 
+void setRunEndReport(RunEndReport report) {
+  std::lock_guard lock(runnerMutex);
+  endReport = std::move(report);
+}
+
+RunEndReport runEndReport() {
+  std::lock_guard lock(runnerMutex);
+  return endReport;
+}
+
+std::string lastLines(std::string_view output, size_t count, size_t width) {
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  while (start < output.size()) {
+    size_t end = output.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = output.size();
+    std::string_view line = output.substr(start, end - start);
+    if (line.find_first_not_of(" \t") != std::string_view::npos) lines.push_back(line);
+    start = end + 1;
+  }
+  std::string out;
+  for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) {
+    std::string_view line = lines[i];
+    if (line.size() > width) {
+      size_t cut = line.size() - width;
+      while (cut < line.size() && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) ++cut;
+      line.remove_prefix(cut);
+    }
+    if (!out.empty()) out += '\n';
+    out += line;
+  }
+  return out;
+}
+
+std::string runEndCaption() { return "----> 运行结束 <----"; }
+
+std::string runEndMessage(const RunEnd& end) {
+  std::string text = end.killed              ? "命令被中止（信号 " + std::to_string(end.exitCode) + "）。"
+                     : end.exitCode == 0     ? "命令已运行完毕（退出码 0）。"
+                                             : "命令运行失败（退出码 " + std::to_string(end.exitCode) + "）。";
+  if (!end.lastLines.empty()) {
+    std::string lines = utf8ToGbk(end.lastLines);
+    std::string crlf;
+    for (char c : lines) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    text += "\r\n\r\n最后的输出：\r\n" + crlf;
+  }
+  return text;
+}
+
 }  // namespace posix
 
 bool startProgram(const std::string& commandLine, bool wait, int showMode) {
   const posix::LaunchPlan plan = posix::planLaunch(commandLine);
   const bool hidden = showMode <= 1;
   std::vector<std::string> argv;
+  posix::RunEndReport report;
   if (plan.batch) {
     const std::string runner = posix::batchRunnerPath();
     if (runner.empty()) return false;
     const std::string terminal = hidden ? std::string() : posix::findTerminal();
     if (!terminal.empty()) argv = {terminal, "-e"};
+    // Shown on a display that has no terminal emulator: the output is
+    // gathered and the window is told how the run ended.
+    if (!hidden && terminal.empty() && posix::hasDisplay()) report = posix::runEndReport();
     argv.push_back(runner);
     // A terminal emulator may start its command elsewhere (a terminal server
     // does): the interpreter is told where to run.
@@ -74,6 +160,27 @@ bool startProgram(const std::string& commandLine, bool wait, int showMode) {
 
   posix::SpawnOptions options;
   options.stdinFromNull = hidden;
+  if (report) {
+    // Nobody can answer a question such as ffmpeg's "Overwrite? [y/N]": the
+    // run gets no console input, and the question and its outcome show in
+    // the report.
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
+    options.stdinFromNull = true;
+    options.outputTo = pipeEnds[1];
+    const pid_t pid = posix::spawnProcess(argv, options);
+    close(pipeEnds[1]);
+    if (pid < 0) {
+      close(pipeEnds[0]);
+      return false;
+    }
+    std::thread gather(posix::gatherAndReport, pid, pipeEnds[0], std::move(report));
+    if (wait)
+      gather.join();
+    else
+      gather.detach();
+    return true;
+  }
   const pid_t pid = posix::spawnProcess(argv, options);
   if (pid < 0) return false;
   if (wait) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "app/ids.h"
 #include "app/program.h"
 #include "platform/environment.h"
+#include "platform/posix/batch_runner.h"
 #include "platform/posix/fltk_backend.h"
 #include "platform/posix/fltk_control.h"
 #include "platform/posix/fltk_test_support.h"
@@ -339,6 +341,51 @@ TEST_F(AppScenarios, EditingAPathBoxUnderTheHintsLeavesTheHintsWhole) {
   pressKey(win(), FL_Home);
   pump(20);
   for (size_t i = 0; i < std::size(hints); ++i) EXPECT_EQ(pixelsOf(widget(hints[i])), before[i]) << hints[i];
+}
+
+TEST_F(AppScenarios, WithoutATerminalTheWindowSaysHowTheRunEnded) {
+  // No terminal emulator: PATH names an empty folder; the command uses the
+  // shell's own commands only.
+  auto bin = dir / "bin";
+  std::filesystem::create_directory(bin);
+  std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  platform::setEnvironment("PATH", bin.string());
+  posix::setBatchRunnerPath(MUXBRISK_BATCH_RUNNER);
+  start();
+  rt::Api().writeText({app::kMainWindow, commandEdit}, rt::edit::Content, "");
+  clickOn(commandEdit);
+  typeText(win(), u(u8"printf 转码失败; false"));
+  // The message box runs a loop of its own: it is read and closed from a
+  // timer of that loop.
+  struct Seen {
+    std::string caption, text;
+    bool done = false;
+    static void look(void* self) {
+      auto* seen = static_cast<Seen*>(self);
+      Fl_Window* box = Fl::modal();
+      if (!box) {
+        Fl::repeat_timeout(0.02, look, self);
+        return;
+      }
+      seen->caption = box->label() ? box->label() : "";
+      for (int i = 0; i < box->children(); ++i)
+        if (const char* label = box->child(i)->label(); label && std::strstr(label, "\n")) seen->text = label;
+      seen->done = true;
+      box->do_callback();  // closed with its close box
+    }
+  } seen;
+  Fl::add_timeout(0.02, Seen::look, &seen);
+  clickOn(runButton);
+  EXPECT_TRUE(pumpUntil([&] { return seen.done; }, 20000)) << "no message box";
+  Fl::remove_timeout(Seen::look, &seen);
+  EXPECT_EQ(seen.caption, u(u8"----> 运行结束 <----"));
+  std::string text = seen.text;
+  // The exit code, then the end of the output (the console's echo of the
+  // command line comes first).
+  EXPECT_EQ(text.rfind(u(u8"命令运行失败（退出码 1）。\n\n最后的输出：\n"), 0), 0u) << text;
+  EXPECT_EQ(text.substr(text.size() - std::min(text.size(), u(u8"\n转码失败").size())), u(u8"\n转码失败")) << text;
+  platform::setEnvironment("PATH", oldPath);
+  posix::setBatchRunnerPath("");
 }
 
 TEST_F(AppScenarios, NothingOfTheHiddenHelpPageShowsOrTakesClicks) {

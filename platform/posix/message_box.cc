@@ -49,7 +49,12 @@ int closeAnswer(const std::vector<ButtonSpec>& buttons) {
 // Text drawn as it is: no FLTK "@" symbols.
 class TextArea final : public Fl_Widget {
  public:
-  TextArea(int x, int y, int w, int h, std::string text) : Fl_Widget(x, y, w, h), text_(std::move(text)) {}
+  TextArea(int x, int y, int w, int h, std::string text) : Fl_Widget(x, y, w, h), text_(std::move(text)) {
+    // Also the widget's label, not drawn, for whoever reads the window's
+    // widgets.
+    copy_label(text_.c_str());
+    labeltype(FL_NO_LABEL);
+  }
   void draw() override {
     fl_font(FL_HELVETICA, 12);
     fl_color(FL_BLACK);
