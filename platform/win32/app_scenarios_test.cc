@@ -272,6 +272,11 @@ TEST_F(Win32AppScenario, Screenshots) {
     EXPECT_TRUE(shootWindow(mainWindow(), dir + "/main_window_settings.png"));
     click(helpButton);
     EXPECT_TRUE(shootWindow(mainWindow(), dir + "/main_window_help.png"));
+    // The placeholder hints over the fields.
+    click(helpCloseButton);
+    click(varHintCheck);
+    click(settingsToggleButton);
+    EXPECT_TRUE(shootWindow(mainWindow(), dir + "/main_window_hints.png"));
   });
 }
 
