@@ -8,9 +8,10 @@
 // through its parent's client origin.
 //
 // Stacking and tabbing: the system stacks an earlier sibling above a later one
-// and tabs in template order. FLTK draws and hit-tests a group's children from
-// the end of its array as the top, so siblings are kept in reverse template
-// order there, and the Tab key is handled by the window in template order.
+// in template order. FLTK draws and hit-tests a group's children from the end
+// of its array as the top, so siblings are kept in reverse template order
+// there; the Tab key is handled by the window, in the order a person reads
+// the window (platform/ui.h).
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Widget.H>
 

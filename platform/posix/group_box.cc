@@ -57,7 +57,7 @@ class GroupWidget final : public Fl_Group {
   }
 
   int handle(int event) override {
-    // Keys the children leave go on to the window, which tabs in template
+    // Keys the children leave go on to the window, which tabs in reading
     // order; FLTK's own navigation inside the group is not wanted.
     if (event == FL_KEYBOARD) return 0;
     int used = Fl_Group::handle(event);
