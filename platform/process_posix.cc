@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -27,19 +28,31 @@ RunEndReport endReport;
 constexpr size_t kKeptOutput = 64 * 1024;
 constexpr size_t kReportedLines = 8;
 
-// Reads the run's output to its end, waits for it and reports how it ended.
-void gatherAndReport(pid_t pid, int output, const RunEndReport& report) {
-  std::string kept;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = read(output, buffer, sizeof buffer);
+// A file without a name for a run's output: the run goes on writing to it
+// even when this program ends first (a pipe would end it). Appended to, so
+// the run's writes and our reads never share a position.
+int unnamedOutputFile() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/muxbrisk-run-XXXXXX";
+  const int fd = mkostemp(name.data(), O_APPEND | O_CLOEXEC);
+  if (fd >= 0) unlink(name.c_str());
+  return fd;
+}
+
+// Waits for the run, reads the end of its output and reports how it ended.
+void waitAndReport(pid_t pid, int output, const RunEndReport& report) {
+  const int status = waitForExit(pid);
+  const off_t size = lseek(output, 0, SEEK_END);
+  std::string kept(static_cast<size_t>(std::min<off_t>(std::max<off_t>(size, 0), kKeptOutput)), '\0');
+  size_t got = 0;
+  while (got < kept.size()) {
+    const ssize_t n = pread(output, kept.data() + got, kept.size() - got, size - static_cast<off_t>(kept.size() - got));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    kept.append(buffer, static_cast<size_t>(n));
-    if (kept.size() > 2 * kKeptOutput) kept.erase(0, kept.size() - kKeptOutput);
+    got += static_cast<size_t>(n);
   }
+  kept.resize(got);
   close(output);
-  const int status = waitForExit(pid);
   RunEnd end;
   end.killed = status >= 0 && WIFSIGNALED(status);
   end.exitCode = status < 0 ? -1 : end.killed ? WTERMSIG(status) : WEXITSTATUS(status);
@@ -164,21 +177,20 @@ bool startProgram(const std::string& commandLine, bool wait, int showMode) {
     // Nobody can answer a question such as ffmpeg's "Overwrite? [y/N]": the
     // run gets no console input, and the question and its outcome show in
     // the report.
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
+    const int output = posix::unnamedOutputFile();
+    if (output < 0) return false;
     options.stdinFromNull = true;
-    options.outputTo = pipeEnds[1];
+    options.outputTo = output;
     const pid_t pid = posix::spawnProcess(argv, options);
-    close(pipeEnds[1]);
     if (pid < 0) {
-      close(pipeEnds[0]);
+      close(output);
       return false;
     }
-    std::thread gather(posix::gatherAndReport, pid, pipeEnds[0], std::move(report));
+    std::thread reporter(posix::waitAndReport, pid, output, std::move(report));
     if (wait)
-      gather.join();
+      reporter.join();
     else
-      gather.detach();
+      reporter.detach();
     return true;
   }
   const pid_t pid = posix::spawnProcess(argv, options);
