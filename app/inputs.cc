@@ -31,14 +31,17 @@ struct Group {
 int64_t pick(const Group& group) {
   const auto& api = ui::api();
   Ref dialog = onMain(fileDialog);
-  // 1: a fresh dialog on the desktop with the group's filter.
+  // A fresh dialog on the desktop with the group's filter.
   api.writeText(dialog, rt::dialog::FileName, "");
   api.writeText(dialog, rt::dialog::Filter, group.filter);
   api.writeText(dialog, rt::dialog::InitialDir, rt::svc::specialFolder(kDesktopFolder));
-  // 2: a confirmed pick puts the full path into the directory box...
-  if (rt::svc::openDialog(dialog)) ui::setEditText(group.dirEdit, api.readText(dialog, rt::dialog::FileName));
-  // 3: ...which then loses its last level, confirmed or not.
-  auto pieces = rt::svc::splitText(ui::editText(group.dirEdit), kSeparator);
+  // A cancelled dialog changes nothing: the path box and its directory keep
+  // what they held.
+  if (!rt::svc::openDialog(dialog)) return 0;
+  // The chosen file's directory, with a trailing separator: the full path
+  // split at every separator and joined again without its last piece.
+  std::string chosen = api.readText(dialog, rt::dialog::FileName);
+  auto pieces = rt::svc::splitText(chosen, kSeparator);
   std::string directory;
   if (pieces.size() == 1) {
     directory = pieces.front() + kSeparator;
@@ -46,8 +49,7 @@ int64_t pick(const Group& group) {
     for (size_t i = 0; i + 1 < pieces.size(); ++i) directory += pieces[i] + kSeparator;
   }
   ui::setEditText(group.dirEdit, directory);
-  // 4: the path box shows the dialog's file name, empty after a cancel.
-  ui::setEditText(group.pathEdit, api.readText(dialog, rt::dialog::FileName));
+  ui::setEditText(group.pathEdit, chosen);
   return 0;
 }
 

@@ -49,15 +49,21 @@ TEST_F(AppTest, EachGroupUsesItsOwnFilter) {
   }});
 }
 
-TEST_F(AppTest, CancellingASecondPickEmptiesThePathAndDropsADirectoryLevel) {
+TEST_F(AppTest, CancellingAPickKeepsThePathAndItsDirectory) {
   session({[&] {
     driver.answerFileDialog(P("/srv/media/sub/one.srt"));
     click(subtitle1PickButton);
     EXPECT_EQ(text(subtitle1DirEdit), P("/srv/media/sub/"));
     driver.answerFileDialog(std::nullopt);
     click(subtitle1PickButton);
-    EXPECT_EQ(text(subtitle1PathEdit), "");
-    EXPECT_EQ(text(subtitle1DirEdit), P("/srv/media/"));
+    EXPECT_EQ(text(subtitle1PathEdit), P("/srv/media/sub/one.srt"));
+    EXPECT_EQ(text(subtitle1DirEdit), P("/srv/media/sub/"));
+    // A path typed by hand stays too.
+    type(subtitle1PathEdit, "typed.srt");
+    driver.answerFileDialog(std::nullopt);
+    click(subtitle1PickButton);
+    EXPECT_EQ(text(subtitle1PathEdit), "typed.srt");
+    EXPECT_EQ(text(subtitle1DirEdit), P("/srv/media/sub/"));
   }});
 }
 

@@ -41,8 +41,11 @@ struct Placement {
   Id label;
   int left, top;
 };
+// Every hint lies at the right end of the field it names, and no two
+// overlap: a hint stacked above another would hide part of it ("{v}" sits
+// just left of "{o}" on the video box).
 constexpr Placement kHintPlaces[] = {
-    {videoVarLabel, 280, 22},          {outputVarLabel, 325, 22},         {coverVarLabel, 720, 22},
+    {videoVarLabel, 269, 22},          {outputVarLabel, 325, 22},         {coverVarLabel, 720, 22},
     {audio1VarLabel, 325, 62},         {audio2VarLabel, 720, 62},         {subtitle1VarLabel, 325, 102},
     {subtitle2VarLabel, 720, 102},     {audio1LangVarLabel, 140, 23},     {audio2LangVarLabel, 140, 60},
     {audio1TitleVarLabel, 335, 23},    {audio2TitleVarLabel, 335, 60},    {subtitle1LangVarLabel, 485, 23},

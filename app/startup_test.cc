@@ -85,7 +85,17 @@ TEST_F(AppTest, PresetsPlacesAndPagesAreSetEveryStart) {
         r.push_back(api.readInt(onMain(c), p));
       return r;
     };
-    EXPECT_EQ(rect(videoVarLabel), (std::vector<int>{280, 22, 56, 22}));
+    EXPECT_EQ(rect(videoVarLabel), (std::vector<int>{269, 22, 56, 22}));
+    // No hint hides part of another: the first seven lie on the working
+    // page, the others on the tracks group.
+    for (size_t i = 0; i < kHintLabels.size(); ++i)
+      for (size_t j = i + 1; j < kHintLabels.size(); ++j) {
+        if ((i < 7) != (j < 7)) continue;
+        Id a = kHintLabels[i], b = kHintLabels[j];
+        auto ra = rect(a), rb = rect(b);
+        EXPECT_FALSE(ra[0] < rb[0] + rb[2] && rb[0] < ra[0] + ra[2] && ra[1] < rb[1] + rb[3] && rb[1] < ra[1] + ra[3])
+            << a << " overlaps " << b;
+      }
     EXPECT_EQ(rect(subtitle2TitleVarLabel), (std::vector<int>{680, 60, 56, 22}));
     EXPECT_EQ(rect(settingsGroup), (std::vector<int>{8, 128, 782, 96}));
     EXPECT_EQ(rect(helpPage), (std::vector<int>{2, -3, 798, 570}));

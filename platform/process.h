@@ -23,9 +23,12 @@ namespace platform {
 // file through the batch interpreter (the muxbrisk-batch program installed
 // beside this program). Any mode but hidden shows it in a terminal emulator
 // (x-terminal-emulator, $TERMINAL, xterm: the first found in PATH, given
-// "-e" and the interpreter's command line) when a display is set; hidden
-// mode, or no terminal, runs it on this program's own standard output with no
-// console input in hidden mode. Any other command line is split into words
+// "-e" and the interpreter's command line) when a display is set. On a
+// display without a terminal emulator, once the window backend has asked for
+// it (posix/run_report.h), the file runs without console input, its output
+// is gathered and the backend is told how it ended. Hidden mode, or no
+// display, runs it on this program's own standard output with no console
+// input in hidden mode. Any other command line is split into words
 // (double quotes group blanks) and started directly; the show mode then only
 // decides whether console input is inherited (not in hidden mode). A
 // program started without waiting is not waited for at all: glibc's spawn

@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "runtime/property.h"
 #include "runtime/template_block.h"
@@ -152,6 +153,16 @@ class DropSink {
  protected:
   ~DropSink() = default;
 };
+
+// A control's rectangle in its window's client area.
+struct ClientRect {
+  int left = 0, top = 0, width = 0, height = 0;
+};
+// The order in which a person reads controls placed at `rects`, as indices
+// into it: row by row from the top, left to right in a row. A control joins
+// the row that the control with the highest middle starts when either one's
+// middle lies within the other's height. The Tab key follows this order on every backend.
+std::vector<size_t> readingOrder(std::span<const ClientRect> rects);
 
 class UiBackend {
  public:

@@ -329,6 +329,8 @@ class Runner {
     }
     return execute(c, ex);
   }
+  // The exit code of the last line handed to the shell.
+  int lastStatus() const { return lastStatus_; }
 
  private:
   std::optional<int> execute(const Command& c, const Expansion& ex) {
@@ -373,7 +375,7 @@ class Runner {
       case CommandKind::Exit:
         return c.exitCode;
       case CommandKind::Shell:
-        fx_.runShell(c.text);
+        lastStatus_ = fx_.runShell(c.text);
         break;
       case CommandKind::Invalid:
         fx_.print(c.text + "\n");
@@ -413,6 +415,7 @@ class Runner {
   const std::string& batchPath_;
   BatchEffects& fx_;
   bool echo_ = true;
+  int lastStatus_ = 0;
 };
 
 }  // namespace
@@ -427,9 +430,9 @@ int runBatch(std::string_view content, const std::string& batchPath, BatchEffect
     if (const auto code = runner.runLine(line)) return *code;
     // cmd reads the file again for every line: once it is gone, the script
     // ends. This is what makes "del %0" the last line that runs.
-    if (!effects.exists(batchPath)) return 0;
+    if (!effects.exists(batchPath)) return runner.lastStatus();
   }
-  return 0;
+  return runner.lastStatus();
 }
 
 }  // namespace platform::batch

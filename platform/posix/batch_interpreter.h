@@ -84,11 +84,13 @@ class BatchEffects {
   virtual RenameResult renameFile(const std::string& from, const std::string& to) = 0;
   virtual int killByName(const std::string& imageName) = 0;  // processes ended
   virtual bool startDetached(const std::vector<std::string>& argv) = 0;
-  virtual int runShell(const std::string& gbkLine) = 0;  // waits; exit status
+  virtual int runShell(const std::string& gbkLine) = 0;  // waits; exit code (128 + signal when killed)
 };
 
 // Runs the lines of a batch file's content (GBK, CR LF or LF line ends).
-// Returns the exit code: the one given to "exit", else 0.
+// Returns the exit code: the one given to "exit", else that of the last line
+// handed to the shell (0 when there was none), as cmd /c ends with the last
+// command's error level.
 int runBatch(std::string_view content, const std::string& batchPath, BatchEffects& effects);
 
 }  // namespace platform::batch

@@ -47,7 +47,7 @@ class RecordingBatchEffects : public BatchEffects {
   }
   int runShell(const std::string& line) override {
     log.push_back("sh " + line);
-    return 0;
+    return line.rfind("fail", 0) == 0 ? 1 : 0;
   }
 };
 
@@ -151,6 +151,26 @@ TEST(BatchRun, EchoOnShowsEachCommandWithThePromptUntilTurnedOff) {
             "请按任意键继续. . .\n");
   EXPECT_EQ(fx.keysWaited, 1);
   EXPECT_EQ(fx.log, std::vector<std::string>{"sh ffmpeg -i a"});
+}
+
+TEST(BatchRun, WithoutExitTheLastShellLineGivesTheExitCode) {
+  struct Case {
+    const char* script;
+    int code;
+  };
+  const Case cases[] = {
+      {"fail ffmpeg\r\nPause", 1},
+      {"fail first\r\nffmpeg", 0},
+      {"ffmpeg\r\nfail second", 1},
+      {"@echo off\r\necho only", 0},
+      {"fail ffmpeg\r\nexit 0", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    RecordingBatchEffects fx;
+    fx.files = {"ff.bat"};
+    EXPECT_EQ(runBatch(c.script, "ff.bat", fx), c.code);
+  }
 }
 
 TEST(BatchRun, ConditionsExitCodesAndFailureMessages) {

@@ -101,6 +101,9 @@ class ComboBox final : public FltkControl {
     attach(field_);
     field_->input->onKey = [this](int key) { return onKey(key); };
     field_->input->onPush = [this] { togglePopup(); };
+    // Typing into the field leaves no item selected, as in a Windows combo
+    // box; no selection event is raised.
+    field_->input->onEdit = [this] { current_ = -1; };
     current_ = std::clamp(h.intProp(CurrentIndex), -1, count() - 1);
     style();
     setText(current_ >= 0 ? items_[static_cast<size_t>(current_)] : h.textProp(Content));

@@ -19,6 +19,7 @@
 #include <FL/Fl_File_Browser.H>
 #include <FL/Fl_File_Input.H>
 #include <FL/filename.H>
+#include <FL/fl_draw.H>
 
 namespace platform::fltk::testing {
 namespace {
@@ -32,7 +33,9 @@ TEST(FileFilter, PairsBecomeFltkLines) {
   const Case cases[] = {
       {"the program's video filter",
        "视频文件（*.mkv,*.mp4,*.ts）| *.mkv;*.mp4;*.ts| 所有文件（*.*）|*.*||",
-       u8"视频文件（*.mkv,*.mp4,*.ts）\t*.{mkv,mp4,ts}\n所有文件（*.*）\t*"},
+       u8"视频文件 \t*.{mkv,mp4,ts}\n所有文件 \t*"},
+      {"a description's own bracketed patterns go, FLTK shows them", "Text (*.txt)|*.txt|Old (2019)|*.old",
+       u8"Text \t*.txt\nOld (2019)\t*.old"},
       {"one pattern, no closing bars", "字幕|*.SRT", u8"字幕\t*.SRT"},
       {"a name pattern beside extensions", "Readme|readme*;*.txt", u8"Readme\t{readme*,*.txt}"},
       {"an empty pattern takes everything", "Any| ||", u8"Any\t*"},
@@ -130,6 +133,20 @@ TEST_F(MessageBoxes, ButtonsComeFromTheFlagsAndAnswerWithTheirCodes) {
 
   DialogScript retry({press(u8"重试(&R)")});
   EXPECT_EQ(backend().messageBox({"x", "y", mb::AbortRetryIgnore, 0}), mb::IdRetry);
+}
+
+TEST_F(MessageBoxes, AShortTextStillLeavesTheWholeCaptionRoom) {
+  int width = 0;
+  DialogScript script({[&] {
+    if (!Fl::modal()) return false;
+    width = Fl::modal()->w();
+    Fl::modal()->do_callback();
+    return true;
+  }});
+  backend().messageBox({"请生成代码后再尝试！", "----> 出错啦 <----", 0, 0});
+  fl_font(FL_HELVETICA_BOLD, 13);
+  // A title bar holds the caption beside an icon and three buttons.
+  EXPECT_GE(width, static_cast<int>(fl_width(u(u8"----> 出错啦 <----").c_str())) + 3 * 24 + 24);
 }
 
 TEST_F(MessageBoxes, ClosingCountsAsCancelOrTheOnlyButton) {
@@ -233,7 +250,8 @@ TEST_F(FileDialogs, AChosenFileComesBackAsGbkAndItsFolderBecomesCurrent) {
   // The first filter, in either case, with its description.
   std::sort(listed.begin(), listed.end());
   EXPECT_EQ(listed, (std::vector<std::string>{"b.mp4", u(u8"视频.MKV")}));
-  EXPECT_EQ(firstFilter.rfind(u(u8"视频文件"), 0), 0u) << firstFilter;
+  // Its patterns shown once.
+  EXPECT_EQ(firstFilter, u(u8"视频文件 (*.{mkv,mp4,ts})"));
 }
 
 TEST_F(FileDialogs, NoChangeDirAndCancelLeaveTheCurrentDirectory) {

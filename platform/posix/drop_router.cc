@@ -138,7 +138,8 @@ NativeHandle DropRouter::targetAt(Fl_Window& window, int x, int y) const {
   for (const auto& [handle, sink] : sinks_) {
     FltkControl* c = backend_.controlByHandle(handle);
     Fl_Widget* w = c ? c->widget() : nullptr;
-    if (!w || w->window() != &window || !w->visible_r()) continue;
+    // A disabled control takes no drop, as a disabled window on Windows.
+    if (!w || w->window() != &window || !w->visible_r() || !w->active_r()) continue;
     if (x < w->x() || x >= w->x() + w->w() || y < w->y() || y >= w->y() + w->h()) continue;
     // Of overlapping targets the earliest in template order lies on top.
     if (!best || c->controlId() < bestOrder) {

@@ -43,6 +43,9 @@ class TextBox final : private BufferHolder, public Base {
 
   int handle(int event) override {
     if (event == FL_DND_ENTER || event == FL_DND_DRAG || event == FL_DND_LEAVE || event == FL_DND_RELEASE) return 0;
+    // Tab leaves the box for the next control, as it leaves every other
+    // control; it types no tab character.
+    if (event == FL_KEYBOARD && Fl::event_key() == FL_Tab && !Fl::event_state(FL_CTRL | FL_ALT | FL_META)) return 0;
     return Base::handle(event);
   }
 };

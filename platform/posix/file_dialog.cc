@@ -59,6 +59,25 @@ std::string fltkPattern(std::string_view patterns) {
   return joined(others);
 }
 
+// The chooser shows every description followed by its patterns in
+// brackets, so a description that ends with its own bracketed list of
+// patterns ("视频文件（*.mkv,*.mp4,*.ts）") loses that list: the patterns are
+// shown once.
+std::string withoutPatternList(std::string name) {
+  struct Brackets {
+    std::string_view open, close;
+  };
+  for (Brackets b : {Brackets{"\xEF\xBC\x88", "\xEF\xBC\x89"}, Brackets{"(", ")"}}) {
+    if (name.size() < b.close.size() || name.compare(name.size() - b.close.size(), b.close.size(), b.close) != 0)
+      continue;
+    size_t open = name.rfind(b.open);
+    if (open == std::string::npos || name.find('*', open) == std::string::npos) continue;
+    // FLTK puts the bracket right after the name: a blank keeps them apart.
+    return std::string(trimmed(std::string_view(name).substr(0, open))) + ' ';
+  }
+  return name;
+}
+
 }  // namespace
 
 std::string fltkFilter(std::string_view gbkFilter) {
@@ -71,6 +90,7 @@ std::string fltkFilter(std::string_view gbkFilter) {
     std::string name = toUtf8(description);
     for (auto& ch : name)
       if (ch == '\t' || ch == '\n') ch = ' ';
+    name = withoutPatternList(name);
     if (!out.empty()) out += '\n';
     out += name + '\t' + fltkPattern(patterns);
   }

@@ -68,6 +68,8 @@ muxbrisk_add_test(muxbrisk_fltk_app_test
   LIBS muxbrisk_app muxbrisk_ui_native ${MUXBRISK_FLTK_LIBRARY} ${MUXBRISK_FLTK_X_LIBRARIES} Fontconfig::Fontconfig
   PROPERTIES RESOURCE_LOCK display)
 target_include_directories(muxbrisk_fltk_app_test SYSTEM PRIVATE ${MUXBRISK_FLTK_INCLUDE})
+add_dependencies(muxbrisk_fltk_app_test muxbrisk-batch)
+target_compile_definitions(muxbrisk_fltk_app_test PRIVATE MUXBRISK_BATCH_RUNNER="$<TARGET_FILE:muxbrisk-batch>")
 target_compile_definitions(muxbrisk_fltk_app_test PRIVATE
   MUXBRISK_HANDLERS_FILE="${CMAKE_SOURCE_DIR}/app/handlers.txt")
 

@@ -2,6 +2,8 @@
 #include "platform/posix/fltk_backend.h"
 #include "platform/posix/fltk_kinds.h"
 
+#include <algorithm>
+
 // FLTK after the system's headers: through X11 it defines Bool and Font.
 #include <FL/Fl.H>
 
@@ -150,7 +152,62 @@ void FltkControl::reparent(FltkControl& group) {
 
 bool FltkControl::canTabTo() const {
   return host_.unit().tabStop() && widget_ && widget_->visible_r() && widget_->active_r() &&
-         widget_->visible_focus();
+         widget_->visible_focus() && !coveredByGroupAbove(backend_, *widget_);
+}
+
+namespace {
+
+bool overlap(const Fl_Widget& a, const Fl_Widget& b) {
+  return a.x() < b.x() + b.w() && b.x() < a.x() + a.w() && a.y() < b.y() + b.h() && b.y() < a.y() + a.h();
+}
+
+struct Box {
+  int left, top, right, bottom;
+};
+
+Box boxOf(const Fl_Widget& w) { return {w.x(), w.y(), w.x() + w.w(), w.y() + w.h()}; }
+
+// The part of a widget that can show: its rectangle cut to its groups'.
+Box showingPart(const Fl_Widget& w) {
+  Box b = boxOf(w);
+  for (Fl_Group* g = w.parent(); g && !g->as_window(); g = g->parent()) {
+    Box p = boxOf(*g);
+    b = {std::max(b.left, p.left), std::max(b.top, p.top), std::min(b.right, p.right), std::min(b.bottom, p.bottom)};
+  }
+  return b;
+}
+
+bool inside(const Box& inner, const Fl_Widget& outer) {
+  Box o = boxOf(outer);
+  return inner.left >= o.left && inner.top >= o.top && inner.right <= o.right && inner.bottom <= o.bottom;
+}
+
+}  // namespace
+
+void damageSiblingsAbove(Fl_Group& group) {
+  int n = group.children();
+  for (int i = 0; i < n; ++i) {
+    Fl_Widget* below = group.child(i);
+    if (!below->visible() || !below->damage()) continue;
+    for (int j = i + 1; j < n; ++j) {
+      Fl_Widget* above = group.child(j);
+      // Set directly: the group is drawing, nothing needs to be scheduled.
+      if (above->visible() && overlap(*below, *above)) above->clear_damage(FL_DAMAGE_ALL);
+    }
+  }
+}
+
+bool coveredByGroupAbove(const FltkBackend& backend, const Fl_Widget& w) {
+  Box part = showingPart(w);
+  if (part.left >= part.right || part.top >= part.bottom) return true;  // outside its groups
+  for (const Fl_Widget* level = &w; Fl_Group* g = level->parent(); level = g) {
+    for (int j = g->find(level) + 1; j < g->children(); ++j) {
+      const Fl_Widget* above = g->child(j);
+      FltkControl* c = backend.controlOfWidget(above);
+      if (c && above->visible() && c->host().kind() == rt::Kind::GroupBox && inside(part, *above)) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace platform::fltk

@@ -8,9 +8,10 @@
 // through its parent's client origin.
 //
 // Stacking and tabbing: the system stacks an earlier sibling above a later one
-// and tabs in template order. FLTK draws and hit-tests a group's children from
-// the end of its array as the top, so siblings are kept in reverse template
-// order there, and the Tab key is handled by the window in template order.
+// in template order. FLTK draws and hit-tests a group's children from the end
+// of its array as the top, so siblings are kept in reverse template order
+// there; the Tab key is handled by the window, in the order a person reads
+// the window (platform/ui.h).
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Widget.H>
 
@@ -85,6 +86,15 @@ class FltkControl : public NativeControl {
   bool visible_ = false;
   bool enabled_;
 };
+
+// Before a group draws its children again: a child that is drawn again
+// would cover the siblings stacked above it where they overlap, so those are
+// drawn again whole after it.
+void damageSiblingsAbove(Fl_Group& group);
+// Whether a visible group box stacked above the widget (at its own level or
+// at any of its parents') covers all of it, or it lies outside its groups: a
+// person cannot see it, click it or tab to it.
+bool coveredByGroupAbove(const FltkBackend& backend, const Fl_Widget& w);
 
 // The control that owns a widget, or nullptr once the control is gone.
 inline FltkControl* ownerOf(const Fl_Widget* w) { return w ? static_cast<FltkControl*>(w->user_data()) : nullptr; }

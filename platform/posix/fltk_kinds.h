@@ -5,6 +5,7 @@
 #include <FL/Fl_Window.H>
 
 #include <memory>
+#include <vector>
 
 #include "platform/posix/fltk_control.h"
 
@@ -44,8 +45,8 @@ class FltkWindow final : public FltkControl {
 
   Fl_Window* flWindow() const { return static_cast<Fl_Window*>(widget_); }
   Frame frame() const;
-  // Focus in template order: the first control that takes it, or the next
-  // (previous) one after the focused control.
+  // Focus in the order a person reads the window: the first control that
+  // takes it, or the next (previous) one after the focused control.
   bool focusFirst();
   bool moveFocus(bool backwards);
   // Remembers which control holds the focus, and gives it back to it when
@@ -60,6 +61,8 @@ class FltkWindow final : public FltkControl {
 
  private:
   void applyIcon();
+  // The controls Tab reaches now, in reading order.
+  std::vector<FltkControl*> tabStops() const;
   // Window-manager settings that belong to the X window; run after every
   // show that made a new one.
   void applyWindowManagerState();

@@ -1,7 +1,7 @@
 // The group box: an etched frame with the caption in its top edge, and the
 // parent of the components placed on it, so that moving or hiding it moves
 // or hides them. It paints its whole area, so a child that is hidden leaves
-// nothing behind.
+// nothing behind, and it hides what lies below it: one page over another.
 #include "platform/posix/fltk_kinds.h"
 #include "platform/posix/fltk_style.h"
 
@@ -33,6 +33,7 @@ class GroupWidget final : public Fl_Group {
   int align = 0;
 
   void draw() override {
+    damageSiblingsAbove(*this);
     if (damage() & ~FL_DAMAGE_CHILD) {
       fl_color(color());
       fl_rectf(x(), y(), w(), h());
@@ -56,10 +57,14 @@ class GroupWidget final : public Fl_Group {
   }
 
   int handle(int event) override {
-    // Keys the children leave go on to the window, which tabs in template
+    // Keys the children leave go on to the window, which tabs in reading
     // order; FLTK's own navigation inside the group is not wanted.
     if (event == FL_KEYBOARD) return 0;
-    return Fl_Group::handle(event);
+    int used = Fl_Group::handle(event);
+    // The group is opaque: a click or a turn of the wheel on it reaches no
+    // component stacked below it (a page hidden under another).
+    if (!used && (event == FL_PUSH || event == FL_MOUSEWHEEL) && Fl::event_inside(this)) return 1;
+    return used;
   }
 };
 

@@ -1,5 +1,5 @@
 // The real window layouts on FLTK: rectangles, groups, fonts, colours, the
-// text boxes and the tab order.
+// text boxes.
 #include "platform/posix/fltk_kinds.h"
 #include "platform/posix/fltk_style.h"
 #include "platform/posix/fltk_test_support.h"
@@ -155,34 +155,6 @@ TEST_F(MainWindowLayout, ReadOnlyBoxesTakeNoTypingAndMultiLineBoxesScroll) {
   }
   EXPECT_TRUE(vertical);
   EXPECT_FALSE(horizontal);
-}
-
-TEST_F(MainWindowLayout, TabMovesTheFocusInTemplateOrder) {
-  // The expected order: every visible tab stop, in template order.
-  std::vector<rt::Id> expected;
-  for (const auto& unit : scene.runtime().findWindow(kMain)->tmpl.units) {
-    FltkControl* c = scene.control({kMain, unit.id});
-    if (unit.id != scene.runtime().findWindow(kMain)->tmpl.units.front().id && unit.tabStop() && c &&
-        c->isVisible())
-      expected.push_back(unit.id);
-  }
-  ASSERT_GT(expected.size(), 10u);
-  auto focused = [&]() -> rt::Id {
-    for (rt::Id id : expected)
-      if (scene.control({kMain, id})->hasFocus()) return id;
-    return 0;
-  };
-  scene.control({kMain, expected.front()})->focus();
-  std::vector<rt::Id> seen{focused()};
-  for (size_t i = 1; i <= expected.size(); ++i) {
-    pressKey(win(), FL_Tab);
-    seen.push_back(focused());
-  }
-  std::vector<rt::Id> wrapped = expected;
-  wrapped.push_back(expected.front());
-  EXPECT_EQ(seen, wrapped);
-  pressKey(win(), FL_Tab, FL_SHIFT);
-  EXPECT_EQ(focused(), expected.back());
 }
 
 TEST_F(MainWindowLayout, TheIconReachesTheWindowManager) {

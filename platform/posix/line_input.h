@@ -3,6 +3,7 @@
 // (the window routes drops to drop targets, so a dropped file's URI is never
 // typed into the box); typed and pasted text keeps to the byte limit and the
 // case conversion of its box. `onKey` sees keys before the input does.
+// `onEdit` hears of every change the user makes to the text.
 #include <FL/Fl.H>
 #include <FL/Fl_Input.H>
 
@@ -22,6 +23,8 @@ class LineInput final : public Fl_Input {
   int caseConversion = 0;  // 1 lower, 2 upper
   std::function<bool(int key)> onKey;
   std::function<void()> onPush;
+  // Called after the user changed the text (typing, pasting, deleting).
+  std::function<void()> onEdit;
 
   int handle(int event) override {
     switch (event) {
@@ -45,6 +48,7 @@ class LineInput final : public Fl_Input {
     int pos = position(), mk = mark();
     int used = Fl_Input::handle(event);
     if (before != value()) enforce(before, pos, mk);
+    if (before != value() && onEdit) onEdit();
     return used;
   }
 

@@ -49,7 +49,12 @@ int closeAnswer(const std::vector<ButtonSpec>& buttons) {
 // Text drawn as it is: no FLTK "@" symbols.
 class TextArea final : public Fl_Widget {
  public:
-  TextArea(int x, int y, int w, int h, std::string text) : Fl_Widget(x, y, w, h), text_(std::move(text)) {}
+  TextArea(int x, int y, int w, int h, std::string text) : Fl_Widget(x, y, w, h), text_(std::move(text)) {
+    // Also the widget's label, not drawn, for whoever reads the window's
+    // widgets.
+    copy_label(text_.c_str());
+    labeltype(FL_NO_LABEL);
+  }
   void draw() override {
     fl_font(FL_HELVETICA, 12);
     fl_color(FL_BLACK);
@@ -131,6 +136,7 @@ int showMessageBox(const MessageBoxRequest& request, Fl_Window* parent) {
   auto buttons = buttonsFor(request.flags);
   uint32_t icon = request.flags & 0xF0;
   constexpr int kMargin = 12, kIconGap = 10, kButtonW = 75, kButtonH = 23, kButtonGap = 8, kStrip = 42;
+  constexpr int kCaptionFontSize = 13, kTitleBarRoom = 120;
 
   fl_font(FL_HELVETICA, 12);
   int textW = 400, textH = 0;
@@ -141,6 +147,12 @@ int showMessageBox(const MessageBoxRequest& request, Fl_Window* parent) {
   int buttonsW = static_cast<int>(buttons.size()) * (kButtonW + kButtonGap) - kButtonGap;
   int w = std::max(2 * kMargin + iconW + textW, 2 * kMargin + buttonsW);
   w = std::max(w, 160);
+  // As wide as the caption needs in the title bar, beside the window
+  // manager's icon and buttons, so that it shows whole.
+  std::string caption = toUtf8(request.caption);
+  fl_font(FL_HELVETICA_BOLD, kCaptionFontSize);
+  w = std::max(w, static_cast<int>(fl_width(caption.c_str())) + kTitleBarRoom);
+  fl_font(FL_HELVETICA, 12);
   int bodyH = std::max(textH, icon ? 32 : 0) + 2 * kMargin + 8;
   int h = bodyH + kStrip;
 
@@ -149,7 +161,7 @@ int showMessageBox(const MessageBoxRequest& request, Fl_Window* parent) {
   MessageWindow win(w, h, closeAnswer(buttons));
   win.user_data(&state);
   win.callback(MessageWindow::closed, &state);
-  win.copy_label(toUtf8(request.caption).c_str());
+  win.copy_label(caption.c_str());
   win.color(FL_WHITE);
   if (icon) new IconArea(kMargin + 8, kMargin + 4, icon);
   int textY = kMargin + 4 + (icon && textH < 32 ? (32 - textH) / 2 : 0);

@@ -42,6 +42,12 @@ class PicWidget final : public Fl_Widget {
     Fl_RGB_Image& img = p->image();
     img.draw(x() + (w() - img.w()) / 2, y() + (h() - img.h()) / 2);
     fl_pop_clip();
+    if (Fl::focus() == this && Fl::visible_focus()) {
+      fl_color(FL_BLACK);
+      fl_line_style(FL_DOT);
+      fl_rect(x(), y(), w(), h());
+      fl_line_style(0);
+    }
   }
 
   int handle(int event) override;
@@ -55,7 +61,9 @@ class PicButton final : public FltkControl {
   PicButton(FltkBackend& b, ControlHost& h, FltkControl* p, int id) : FltkControl(b, h, p, id) {
     button_ = new PicWidget;
     attach(button_);
-    button_->clear_visible_focus();
+    // Reached with Tab when the template makes it a tab stop, and pressed
+    // with the space bar then.
+    if (!h.unit().tabStop()) button_->clear_visible_focus();
     button_->checked = h.intProp(Checked) != 0;
     loadPictures();
   }
@@ -99,6 +107,14 @@ int PicWidget::handle(int event) {
     case FL_LEAVE:
       hover_ = event == FL_ENTER;
       redraw();
+      return 1;
+    case FL_FOCUS:
+    case FL_UNFOCUS:
+      redraw();
+      return visible_focus() ? 1 : 0;
+    case FL_KEYBOARD:
+      if (Fl::focus() != this || Fl::event_key() != ' ') return 0;
+      if (auto* owner = static_cast<PicButton*>(ownerOf(this))) owner->clicked();
       return 1;
     case FL_PUSH:
       if (Fl::event_button() != FL_LEFT_MOUSE) return 0;

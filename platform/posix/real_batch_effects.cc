@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -187,8 +188,10 @@ bool RealBatchEffects::startDetached(const std::vector<std::string>& argv) {
 
 int RealBatchEffects::runShell(const std::string& gbkLine) {
   const pid_t pid = posix::spawnProcess({"/bin/sh", "-c", utf8(gbkLine)}, {});
-  if (pid < 0) return -1;
-  return waitIgnoringInterrupts(pid);
+  if (pid < 0) return 127;  // as the shell answers for a command it cannot run
+  const int status = waitIgnoringInterrupts(pid);
+  if (status < 0) return 127;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 }  // namespace platform::batch

@@ -70,4 +70,12 @@ void pressKey(Fl_Window& window, int key, int state) {
   Fl::e_state = 0;
 }
 
+void turnWheel(Fl_Window& window, int x, int y, int lines) {
+  moveTo(window, x, y);
+  Fl::e_dx = 0;
+  Fl::e_dy = lines;
+  Fl::handle(FL_MOUSEWHEEL, &window);
+  Fl::e_dy = 0;
+}
+
 }  // namespace platform::fltk

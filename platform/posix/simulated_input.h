@@ -16,5 +16,7 @@ void click(Fl_Widget& w, int dx = -1, int dy = -1);
 // Types UTF-8 text into the focused widget, one character per key.
 void typeText(Fl_Window& window, const std::string& utf8);
 void pressKey(Fl_Window& window, int key, int state = 0);
+// Turns the mouse wheel over (x, y) by `lines` (positive: down).
+void turnWheel(Fl_Window& window, int x, int y, int lines);
 
 }  // namespace platform::fltk

@@ -29,6 +29,10 @@ pid_t spawnProcess(const std::vector<std::string>& argv, const SpawnOptions& opt
   if (options.stdinFromNull) {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   }
+  if (options.outputTo >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, options.outputTo, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, options.outputTo, STDERR_FILENO);
+  }
   // The child inherits no handle of ours beyond the three standard ones.
   posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 

@@ -11,6 +11,7 @@ namespace platform::posix {
 struct SpawnOptions {
   bool stdinFromNull = false;  // no console input (hidden, detached)
   bool newSession = false;     // outlives the caller's terminal and session
+  int outputTo = -1;           // when set: standard output and error go there
 };
 
 // Starts argv (UTF-8; argv[0] is searched in PATH when it has no '/'). The

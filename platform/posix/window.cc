@@ -84,6 +84,7 @@ int WindowWidget::handle(int event) {
 }
 
 void WindowWidget::draw() {
+  damageSiblingsAbove(*this);
   Fl_Double_Window::draw();
   if (edge_ < 2) return;
   // The sunken client edge: shadow and dark shadow above and left, light
@@ -324,14 +325,26 @@ void FltkWindow::setTopMost(bool on) {
   if (flWindow()->shown()) x11::setAbove(*flWindow(), on);
 }
 
-bool FltkWindow::focusFirst() {
+std::vector<FltkControl*> FltkWindow::tabStops() const {
+  std::vector<FltkControl*> stops;
+  std::vector<ClientRect> rects;
   for (FltkControl* c : backend_.controlsOf(this)) {
     if (!c->canTabTo()) continue;
-    c->focus();
-    noteFocus();
-    return true;
+    const Fl_Widget* w = c->widget();
+    stops.push_back(c);
+    rects.push_back({w->x(), w->y(), w->w(), w->h()});
   }
-  return false;
+  std::vector<FltkControl*> ordered;
+  for (size_t i : readingOrder(rects)) ordered.push_back(stops[i]);
+  return ordered;
+}
+
+bool FltkWindow::focusFirst() {
+  auto stops = tabStops();
+  if (stops.empty()) return false;
+  stops.front()->focus();
+  noteFocus();
+  return true;
 }
 
 void FltkWindow::noteFocus() {
@@ -352,24 +365,16 @@ bool FltkWindow::restoreFocus() {
 }
 
 bool FltkWindow::moveFocus(bool backwards) {
-  auto list = backend_.controlsOf(this);
-  auto n = static_cast<int>(list.size());
+  auto stops = tabStops();
+  auto n = static_cast<int>(stops.size());
   if (n == 0) return false;
-  // The focused control among the tab stops (a group box holding the focus
-  // is no tab stop).
   int current = -1;
   for (int i = 0; i < n; ++i)
-    if (list[static_cast<size_t>(i)]->canTabTo() && list[static_cast<size_t>(i)]->hasFocus()) current = i;
-  for (int step = 1; step <= n; ++step) {
-    int start = current < 0 ? (backwards ? n : -1) : current;
-    int i = ((start + (backwards ? -step : step)) % n + n) % n;
-    if (list[static_cast<size_t>(i)]->canTabTo()) {
-      list[static_cast<size_t>(i)]->focus();
-      noteFocus();
-      return true;
-    }
-  }
-  return false;
+    if (stops[static_cast<size_t>(i)]->hasFocus()) current = i;
+  int next = current < 0 ? (backwards ? n - 1 : 0) : ((current + (backwards ? -1 : 1)) % n + n) % n;
+  stops[static_cast<size_t>(next)]->focus();
+  noteFocus();
+  return true;
 }
 
 }  // namespace platform::fltk

@@ -194,6 +194,69 @@ TEST_F(Win32AppScenario, AlwaysOnTopGoesThroughTheDeclaredUser32Functions) {
   EXPECT_TRUE(topMost);
 }
 
+TEST_F(Win32AppScenario, TabFollowsTheReadingOrderAndLeavesTheCommandBox) {
+  const std::vector<rt::Id> order = {videoPickButton,    videoPathEdit,      subtitle1PickButton, subtitle1PathEdit,
+                                     subtitle1LangCombo, subtitle1TitleEdit, commandEdit,         templateView,
+                                     settingsToggleButton, jobCombo,         generateButton,      runButton};
+  std::vector<rt::Id> seen;
+  rt::Id afterShiftTab = 0, leftCommand = 0, settingsBack = 0;
+  std::wstring command;
+  bool settingsShown = false;
+  session([&] {
+    auto focused = [&]() -> rt::Id {
+      Win32Control* c = Win32Control::fromHwnd(GetFocus());
+      for (rt::Id id : {videoPickButton, videoPathEdit, coverPickButton, coverPathEdit, subtitle1PickButton,
+                        subtitle1PathEdit, subtitle1LangCombo, subtitle1TitleEdit, commandEdit, templateView,
+                        settingsToggleButton, jobCombo, generateButton, runButton, helpCloseButton, helpTextEdit,
+                        helpButton, topMostCheck, autoCloseCheck, varHintCheck, updateReminderCheck})
+        if (c && c->hwnd() == hwnd(id)) return id;
+      return 0;
+    };
+    auto key = [&](WPARAM vk, bool shift = false) {
+      BYTE keys[256];
+      GetKeyboardState(keys);
+      keys[VK_SHIFT] = shift ? 0x80 : 0;
+      SetKeyboardState(keys);
+      HWND target = GetFocus();
+      PostMessageW(target, WM_KEYDOWN, vk, 0);
+      PostMessageW(target, WM_KEYUP, vk, 0xC0000001);
+      settle(50);
+      keys[VK_SHIFT] = 0;
+      SetKeyboardState(keys);
+    };
+    SetForegroundWindow(mainWindow());
+    SetFocus(hwnd(videoPickButton));
+    seen.push_back(focused());
+    for (size_t i = 0; i < order.size(); ++i) {
+      key(VK_TAB);
+      seen.push_back(focused());
+    }
+    key(VK_TAB, true);
+    afterShiftTab = focused();
+    // Tab in the command box moves on and types nothing.
+    type(commandEdit, L"ffmpeg");
+    SetFocus(hwnd(commandEdit));
+    key(VK_TAB);
+    leftCommand = focused();
+    command = text(commandEdit);
+    // The switch, reached with Tab, turns with the space bar.
+    SetFocus(hwnd(settingsToggleButton));
+    key(VK_SPACE);
+    settingsShown = IsWindowVisible(hwnd(settingsGroup));
+    SetFocus(hwnd(commandEdit));
+    key(VK_TAB, true);
+    settingsBack = focused();
+  });
+  std::vector<rt::Id> expected = order;
+  expected.push_back(order.front());
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(afterShiftTab, runButton);
+  EXPECT_EQ(leftCommand, templateView);
+  EXPECT_EQ(command, L"ffmpeg");
+  EXPECT_TRUE(settingsShown);
+  EXPECT_EQ(settingsBack, topMostCheck);
+}
+
 // Pictures of the running program for a person to look at; skipped unless
 // MUXBRISK_SCREENSHOT_DIR names a folder.
 TEST_F(Win32AppScenario, Screenshots) {
@@ -209,6 +272,11 @@ TEST_F(Win32AppScenario, Screenshots) {
     EXPECT_TRUE(shootWindow(mainWindow(), dir + "/main_window_settings.png"));
     click(helpButton);
     EXPECT_TRUE(shootWindow(mainWindow(), dir + "/main_window_help.png"));
+    // The placeholder hints over the fields.
+    click(helpCloseButton);
+    click(varHintCheck);
+    click(settingsToggleButton);
+    EXPECT_TRUE(shootWindow(mainWindow(), dir + "/main_window_hints.png"));
   });
 }
 

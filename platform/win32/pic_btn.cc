@@ -98,6 +98,14 @@ class PicButton final : public PrivateControl {
         }
         return 0;
       case BM_CLICK: click(); return 0;
+      // A tab stop takes the focus from the Tab key and clicks on the space bar.
+      case WM_GETDLGCODE: return DLGC_BUTTON;
+      case WM_SETFOCUS:
+      case WM_KILLFOCUS: redraw(); return 0;
+      case WM_KEYUP:
+        if (wParam != VK_SPACE) return PrivateControl::onMessage(msg, wParam, lParam);
+        click();
+        return 0;
       default: return PrivateControl::onMessage(msg, wParam, lParam);
     }
   }
@@ -164,6 +172,7 @@ class PicButton final : public PrivateControl {
       SelectObject(mem, old);
       DeleteDC(mem);
     }
+    if (GetFocus() == hwnd_) DrawFocusRect(dc, &r);
     EndPaint(hwnd_, &ps);
   }
 

@@ -149,5 +149,83 @@ TEST(Win32Program, FirstStartInAnEmptyFolderWritesDataIniAndClosingEndsWithZero)
   fs::remove_all(dir, ignored);
 }
 
+// Always-on-top restored from data.ini keeps the main window above the
+// console that a run opens, in the system's own stacking order. (Under Wine
+// without a window manager the X server may still show the console on top:
+// Wine then stacks its unmanaged X windows in the order they appear.)
+TEST(Win32Program, TopMostFromTheFileStaysAboveTheConsoleOfARun) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const fs::path dir = fs::path(temp) / (L"muxbrisk-top-" + std::to_wstring(GetCurrentProcessId()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path exe = dir / L"muxbrisk.exe";
+  ASSERT_TRUE(CopyFileW(hostPath(MUXBRISK_PROGRAM).c_str(), exe.wstring().c_str(), FALSE));
+  std::string config = app::defaultConfig();
+  for (auto [from, to] : {std::pair<std::string, std::string>{"top=0", "top=1"}, {"update=1", "update=0"}})
+    config.replace(config.find(from), from.size(), to);
+  std::ofstream(dir / "data.ini", std::ios::binary) << config;
+
+  std::wstring line = L"\"" + exe.wstring() + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  // Started as from the desktop: without this test's console, so the run
+  // opens a console window of its own.
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
+                             dir.wstring().c_str(), &si, &pi));
+  HWND main = nullptr;
+  for (int i = 0; i < 400 && !main; ++i, Sleep(50)) main = mainWindowOf(pi.dwProcessId);
+  ASSERT_NE(main, nullptr) << "the main window did not appear";
+  EXPECT_TRUE(GetWindowLongW(main, GWL_EXSTYLE) & WS_EX_TOPMOST);
+
+  // The command box (the one writable multi-line box) gets a command that
+  // waits a little, and the run button is pressed.
+  struct Parts {
+    HWND command = nullptr, run = nullptr;
+  } parts;
+  EnumChildWindows(
+      main,
+      [](HWND w, LPARAM p) -> BOOL {
+        auto& found = *reinterpret_cast<Parts*>(p);
+        const LONG style = GetWindowLongW(w, GWL_STYLE);
+        if (className(w) == L"Edit" && (style & ES_MULTILINE) && !(style & ES_READONLY)) found.command = w;
+        if (textOf(w) == L"\x8FD0\x884C") found.run = w;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&parts));
+  ASSERT_NE(parts.command, nullptr);
+  ASSERT_NE(parts.run, nullptr);
+  SendMessageW(parts.command, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"ping -n 4 127.0.0.1"));
+  SendMessageW(parts.run, BM_CLICK, 0, 0);
+
+  // The console: a visible top-level window of neither process.
+  HWND console = nullptr;
+  for (int i = 0; i < 200 && !console; ++i, Sleep(50))
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+      DWORD pid = 0;
+      GetWindowThreadProcessId(w, &pid);
+      if (pid != pi.dwProcessId && pid != GetCurrentProcessId() && IsWindowVisible(w) &&
+          textOf(w).find(L"cmd.exe") != std::wstring::npos)
+        console = w;
+    }
+  std::string shown;  // what there was instead, when no console appeared
+  for (HWND w = GetTopWindow(nullptr); w && !console; w = GetWindow(w, GW_HWNDNEXT))
+    if (IsWindowVisible(w)) shown += " [" + wideToGbk(textOf(w)) + "]";
+  ASSERT_NE(console, nullptr) << "no console appeared; windows:" << shown;
+  bool mainAbove = false;
+  for (HWND w = GetTopWindow(nullptr); w && w != console; w = GetWindow(w, GW_HWNDNEXT))
+    if (w == main) mainAbove = true;
+  EXPECT_TRUE(mainAbove);
+
+  PostMessageW(console, WM_CLOSE, 0, 0);
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
+}
+
 }  // namespace
 }  // namespace platform::win32::testing

@@ -122,7 +122,11 @@ bool Win32Backend::dispatchOne() {
   if (msg.message == WM_QUIT) return false;
   // Keyboard navigation (Tab, arrows, mnemonics) in our top-level windows.
   HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
-  if (root && Win32Control::fromHwnd(root) && IsDialogMessageW(root, &msg)) return true;
+  const bool ours = root && Win32Control::fromHwnd(root);
+  if (ours && msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0 &&
+      GetKeyState(VK_MENU) >= 0 && moveFocusByTab(root, GetKeyState(VK_SHIFT) < 0))
+    return true;
+  if (ours && IsDialogMessageW(root, &msg)) return true;
   TranslateMessage(&msg);
   DispatchMessageW(&msg);
   return true;

@@ -19,6 +19,7 @@ add_library(muxbrisk_ui_native OBJECT
   ${_win32}/ole_drop.cc
   ${_win32}/pic_btn.cc
   ${_win32}/progress_bar.cc
+  ${_win32}/tab_order.cc
   ${_win32}/timer.cc
   ${_win32}/win32_backend.cc
   ${_win32}/win32_control.cc

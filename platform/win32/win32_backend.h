@@ -69,4 +69,8 @@ Win32Backend& backend();
 void registerClass(const wchar_t* name, WNDPROC proc, HCURSOR cursor, HBRUSH background, UINT style,
                    HICON icon = nullptr, HICON smallIcon = nullptr);
 
+// The Tab key in top-level window `root`: moves the focus to the next (or
+// previous) tab stop in reading order. False when there is none.
+bool moveFocusByTab(HWND root, bool backwards);
+
 }  // namespace platform::win32

@@ -72,8 +72,8 @@ void Win32Control::setEnabled(bool enabled) { EnableWindow(hwnd_, enabled); }
 bool Win32Control::isEnabled() const { return IsWindowEnabled(hwnd_) != FALSE; }
 
 void Win32Control::placeAfter(NativeControl* previous) {
-  // An earlier sibling lies above a later one; the dialog manager tabs in
-  // the same order.
+  // An earlier sibling lies above a later one. The Tab key follows the
+  // reading order instead (tab_order.cc).
   HWND after = previous ? static_cast<Win32Control*>(previous)->hwnd() : HWND_TOP;
   SetWindowPos(hwnd_, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }

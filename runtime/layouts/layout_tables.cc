@@ -11,7 +11,7 @@ using F = Font;
 constexpr Unit kMainUnits[] = {
     {"updateReminderCheck", K::CheckBox, 0x16010a53, "更新提醒", kSettingsGroup, {585, 18, 110, 30}, "VT", "更新提醒", F::Px14, "onUpdateReminderClicked"},
     {"helpCloseButton", K::Button, 0x16010a24, "帮助确定", kHelpPage, {650, 500, 80, 32}, "VT", "我已了解", F::None, "onHelpClose"},
-    {"helpButton", K::PicBtn, 0x16010a1f, "帮助按钮", kSettingsGroup, {720, 28, 40, 40}, "V", nullptr, F::None, "onHelpToggle"},
+    {"helpButton", K::PicBtn, 0x16010a1f, "帮助按钮", kSettingsGroup, {720, 28, 40, 40}, "VT", nullptr, F::None, "onHelpToggle"},
     {"videoVarLabel", K::Label, 0x1601095e, "视频来源提示", kMainPage, {325, 22, 56, 22}, "-", "{v}", F::Verdana16Bold, nullptr},
     {"outputVarLabel", K::Label, 0x16010a10, "视频输出提示", kMainPage, {290, 22, 56, 22}, "-", "{o}", F::Verdana16Bold, nullptr},
     {"varHintCheck", K::CheckBox, 0x16010984, "变量提示", kSettingsGroup, {190, 33, 80, 30}, "VT", "变量提示", F::Px14, "onVarHintClicked"},
@@ -29,7 +29,7 @@ constexpr Unit kMainUnits[] = {
     {"audio1VarLabel", K::Label, 0x16010960, "音轨1提示", kMainPage, {325, 62, 56, 22}, "-", "{a1}", F::Verdana16Bold, nullptr},
     {"coverVarLabel", K::Label, 0x1601095f, "封面数据提示", kMainPage, {720, 22, 56, 22}, "-", "{c}", F::Verdana16Bold, nullptr},
     {"autoCloseCheck", K::CheckBox, 0x1601092c, "查错模式", kSettingsGroup, {45, 33, 110, 30}, "VT", "自动关闭窗口", F::Px14, "onAutoCloseClicked"},
-    {"settingsToggleButton", K::PicBtn, 0x16010921, "设置开关", kMainPage, {22, 527, 60, 30}, "V", nullptr, F::None, "onSettingsToggle"},
+    {"settingsToggleButton", K::PicBtn, 0x16010921, "设置开关", kMainPage, {22, 527, 60, 30}, "VT", nullptr, F::None, "onSettingsToggle"},
     {"topMostCheck", K::CheckBox, 0x16010912, "置顶选项", kSettingsGroup, {585, 48, 100, 30}, "VT", "总是在前面", F::Px14, "onTopMostClicked"},
     {"audio1LangLabel", K::Label, 0x16010902, "音轨1语言标签", kTracksGroup, {87, 18, 45, 26}, "V", "音轨1", F::Px14, nullptr},
     {"audio1LangCombo", K::ComboBox, 0x16010903, "音轨语言1选项", kTracksGroup, {137, 21, 80, 22}, "VT", nullptr, F::Px19, "onAudio1LangSelected"},
