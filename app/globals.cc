@@ -15,6 +15,9 @@ void initGlobals() {
   g.currentScheme.clear();
   g.updateTaskParam = std::make_unique<dl::TaskParam>();
   g.updateDownloader = std::make_unique<dl::Download>();
+  g.updateTotalSize = 0;
+  g.updateState = UpdateState::Idle;
+  g.updateReceivedAtEnd = 0;
 }
 
 void releaseGlobals(int32_t) {
@@ -23,6 +26,10 @@ void releaseGlobals(int32_t) {
   g.updateTaskParam.reset();
   if (g.updateDownloader) g.updateDownloader->stopTask();
   g.updateDownloader.reset();
+  // The end of a stopped download may still be on its way: it finds a
+  // later run.
+  ++g.updateRun;
+  g.updateState = UpdateState::Idle;
 }
 
 namespace ui {
