@@ -1,5 +1,6 @@
 // The one list of muxbrisk-cli's subcommands.
 #include "cli/command.h"
+#include "cli/get.h"
 
 namespace cli {
 
@@ -15,6 +16,7 @@ int runVersion(const std::vector<std::string>& args) {
 
 std::span<const Command> commands() {
   static const Command kCommands[] = {
+      {"get", "download a URL over several connections", kGetUsage, runGet},
       {"version", "print the program's version", "Usage: muxbrisk-cli version\n", runVersion},
   };
   return kCommands;

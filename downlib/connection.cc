@@ -46,6 +46,10 @@ class ConnectionRun : public ConnectionContext {
   // Waits before a retry; false when the budget is spent or a stop came.
   bool waitForRetry();
   bool sleepSliced(int ms);
+  // Keeps this connection to its share of the speed limit: after `got`
+  // more bytes it sleeps until the bytes of the current one-second window
+  // fit the share. False when a stop came while sleeping.
+  bool pace(int got);
   // Takes the next segment after the current one is complete: one that the
   // open stream reaches (no new request), else the first idle one.
   bool takeNextSegment(bool& streamContinues);
@@ -63,6 +67,9 @@ class ConnectionRun : public ConnectionContext {
   std::string buffer_;   // received, not yet written
   int64_t bufferAt_ = 0; // file position of buffer_[0]
   int64_t reached_ = 0;  // position reached, for the end events
+  bool streamAhead_ = false;  // the stream went past a segment that was split
+  std::chrono::steady_clock::time_point paceStart_ = std::chrono::steady_clock::now();
+  int64_t paceBytes_ = 0;
 };
 
 void ConnectionRun::run() {
@@ -99,7 +106,10 @@ void ConnectionRun::run() {
     }
   }
   event(end == End::normal ? kEventConnectionEnded : kEventConnectionFailed, reached_);
-  if (--task_.active_ == 0) {
+  const int stillActive = --task_.active_;
+  // The connections that remain share the limit.
+  if (stillActive > 0 && params().speedLimit > 0) task_.speedShare_ = params().speedLimit / stillActive;
+  if (stillActive == 0) {
     Command finishing;
     finishing.code = kCommandFinish;
     task_.post(std::move(finishing));
@@ -212,16 +222,52 @@ std::optional<std::string> ConnectionRun::resolveExistingFile(std::string path, 
 }
 
 bool ConnectionRun::flush() {
-  if (buffer_.empty()) return true;
-  const bool written = task_.file_ && task_.file_->writeAt(bufferAt_, buffer_);
-  if (written) {
-    std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
-    task_.segments_[segment_].done += static_cast<int64_t>(buffer_.size());
-  } else {
-    log(3, "写入文件错误");
+  size_t from = 0;
+  while (from < buffer_.size()) {
+    size_t count;
+    {
+      // A new connection may have split this segment meanwhile, so only the
+      // bytes up to its end are this segment's. They are counted as done
+      // before they are written, under the same lock, so that no split can
+      // hand them out again.
+      std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
+      std::vector<Segment>& table = task_.segments_;
+      const int64_t room = std::max<int64_t>(0, table[segment_].end() - bufferAt_);
+      count = static_cast<size_t>(std::min<int64_t>(room, static_cast<int64_t>(buffer_.size() - from)));
+      if (count == 0) {
+        // The rest belongs to the segment split off at this position: read
+        // on into it when its connection has no answer yet, else drop it.
+        const int next = segmentContinuingAt(table, bufferAt_);
+        if (next < 0) {
+          const int64_t dropped = static_cast<int64_t>(buffer_.size() - from);
+          task_.received_ -= dropped;
+          task_.recent_ -= dropped;
+          pending_.clear();
+          streamAhead_ = true;
+          break;
+        }
+        table[segment_].active = false;
+        table[segment_].owner = -1;
+        table[next].active = true;
+        table[next].confirmed = true;
+        table[next].owner = connection_.number;
+        segment_ = next;
+        event(kEventNextSegment, table[next].position(), table[next].end());
+        continue;
+      }
+      table[segment_].done += static_cast<int64_t>(count);
+    }
+    if (!task_.file_ || !task_.file_->writeAt(bufferAt_, std::string_view(buffer_).substr(from, count))) {
+      task_.writeFailed_ = true;
+      log(3, "写入文件错误");
+      buffer_.clear();
+      return false;
+    }
+    bufferAt_ += static_cast<int64_t>(count);
+    from += count;
   }
   buffer_.clear();
-  return written;
+  return true;
 }
 
 bool ConnectionRun::sleepSliced(int ms) {
@@ -230,6 +276,20 @@ bool ConnectionRun::sleepSliced(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms - waited < 10 ? ms - waited : 10));
   }
   return !stopRequested();
+}
+
+bool ConnectionRun::pace(int got) {
+  using namespace std::chrono;
+  paceBytes_ += got;
+  const int64_t share = std::max<int64_t>(1, task_.speedShare_.load());
+  const int64_t dueMs = paceBytes_ * 1000 / share;
+  const int64_t spentMs = duration_cast<milliseconds>(steady_clock::now() - paceStart_).count();
+  if (spentMs < dueMs && !sleepSliced(static_cast<int>(std::min<int64_t>(dueMs - spentMs, 3600000)))) return false;
+  if (duration_cast<milliseconds>(steady_clock::now() - paceStart_).count() >= 1000) {
+    paceStart_ = steady_clock::now();
+    paceBytes_ = 0;
+  }
+  return true;
 }
 
 bool ConnectionRun::waitForRetry() {
@@ -263,7 +323,13 @@ End ConnectionRun::readSegments() {
   for (;;) {
     if (!haveStream_) {
       pending_.clear();
-      const int64_t position = segmentPosition();
+      int64_t position;
+      {
+        std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
+        const Segment& s = task_.segments_[segment_];
+        if (s.owner != connection_.number || s.complete()) return End::normal;  // taken over meanwhile
+        position = s.position();
+      }
       const OpenResult r = transport_->openAt(position, pending_);
       if (r == OpenResult::fail) return End::failure;
       if (r == OpenResult::retry) {
@@ -280,15 +346,20 @@ End ConnectionRun::readSegments() {
       }
       haveStream_ = true;
     }
-    // Read the segment to its end.
-    int64_t position, end;
+    // Read the segment to its end, which a split may move closer.
     {
       std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
-      position = task_.segments_[segment_].position();
-      end = task_.segments_[segment_].end();
+      bufferAt_ = task_.segments_[segment_].position();
     }
-    bufferAt_ = position;
-    while (position < end) {
+    streamAhead_ = false;
+    for (;;) {
+      int64_t end;
+      {
+        std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
+        end = task_.segments_[segment_].end();
+      }
+      const int64_t position = bufferAt_ + static_cast<int64_t>(buffer_.size());
+      if (position >= end) break;
       if (stopRequested()) return End::normal;
       const size_t room = kWriteBufferSize - buffer_.size();
       int64_t want = params().speedLimit > 0 ? task_.speedShare_.load()
@@ -296,7 +367,6 @@ End ConnectionRun::readSegments() {
       want = std::min<int64_t>({want, static_cast<int64_t>(room), end - position, kReceiveUnit});
       if (want < 1) want = 1;
       int got;
-      const auto began = std::chrono::steady_clock::now();
       if (!pending_.empty()) {
         got = static_cast<int>(std::min<int64_t>(want, static_cast<int64_t>(pending_.size())));
         buffer_.append(pending_, 0, static_cast<size_t>(got));
@@ -316,24 +386,30 @@ End ConnectionRun::readSegments() {
         }
         buffer_.append(receiveBuffer.data(), static_cast<size_t>(got));
       }
-      position += got;
-      reached_ = position;
+      reached_ = position + got;
       countReceived(got);
       event(kEventBytesReceived, got);
-      if (buffer_.size() >= kWriteBufferSize || position >= end) {
+      if (buffer_.size() >= kWriteBufferSize || reached_ >= end) {
         if (!flush()) return End::failure;
-        bufferAt_ = position;
       }
-      if (params().speedLimit > 0) {
-        const auto spent = std::chrono::steady_clock::now() - began;
-        const int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(spent).count());
-        if (ms < 1000 && !sleepSliced(1000 - ms)) {
-          if (!flush()) return End::failure;
-          return End::normal;
-        }
+      if (params().speedLimit > 0 && !pace(got)) {
+        if (!flush()) return End::failure;
+        return End::normal;
       }
     }
+    if (!flush()) return End::failure;
+    if (streamAhead_) {
+      transport_->finish(true);
+      haveStream_ = false;
+    }
     if (!haveStream_) continue;  // retrying this segment
+    bool unfinished;
+    {
+      // The last flush may have carried the stream on into the next segment.
+      std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
+      unfinished = !task_.segments_[segment_].complete();
+    }
+    if (unfinished) continue;
     bool streamContinues = false;
     if (!takeNextSegment(streamContinues)) return End::normal;
     if (!streamContinues) {

@@ -84,6 +84,8 @@ void setTaskLocalPath(const DownloadTask* task, const std::string& path) {
   const_cast<DownloadTask*>(task)->setLocalPath(path);
 }
 
+std::string taskLocalPath(const DownloadTask* task) { return const_cast<DownloadTask*>(task)->localPath(); }
+
 // ---- the task --------------------------------------------------------------
 
 DownloadTask::DownloadTask(const TaskParam& param, const UrlParts& url)
@@ -120,6 +122,11 @@ bool DownloadTask::start(Download* owner, const std::shared_ptr<DownloadTask>& s
     return false;
   }
   return true;
+}
+
+std::string DownloadTask::localPath() {
+  std::lock_guard<std::mutex> lock(segmentsMutex_);
+  return localPath_;
 }
 
 void DownloadTask::setLocalPath(const std::string& path) {
@@ -250,7 +257,7 @@ void DownloadTask::endTask() {
       value = bytesDone(segments_);
       received_ = value;
     }
-    complete = !stopping_ && total_ > 0 && allComplete(segments_) && bytesDone(segments_) == total_ &&
+    complete = !stopping_ && !writeFailed_ && total_ > 0 && allComplete(segments_) && bytesDone(segments_) == total_ &&
                received_ == total_;
   }
   {

@@ -82,7 +82,7 @@ class HttpTransport : public Transport {
 
   // Finds the server (or proxy) of `t` and remembers it for the task.
   OpenResult resolve(const HttpTarget& t);
-  OpenResult connect(const char* connectedText);
+  OpenResult connect(const char* connectingText, const char* connectedText);
   OpenResult sendRequest(const std::string& request);
   // Reads one response header; `response` and `body` are filled on ok.
   OpenResult readHeader(HttpResponse& response, std::string& body);
@@ -138,10 +138,9 @@ OpenResult HttpTransport::resolve(const HttpTarget& t) {
   return OpenResult::ok;
 }
 
-OpenResult HttpTransport::connect(const char* connectedText) {
+OpenResult HttpTransport::connect(const char* connectingText, const char* connectedText) {
   const auto [address, port] = session_.address();
-  const bool proxy = session_.target().viaProxy;
-  log(0, format(proxy ? "正在连接代理服务器 [%s:%d]" : "正在连接 [%s:%d]", address.c_str(), port));
+  log(0, format(connectingText, address.c_str(), port));
   const int result = socket_.connect(address, port, params().connectTimeout, stop_);
   if (result == platform::kSocketStopped) return OpenResult::retry;
   if (result == platform::kSocketConnectTimedOut) {
@@ -172,6 +171,7 @@ OpenResult HttpTransport::readHeader(HttpResponse& response, std::string& body) 
   char buffer[kHeaderReceiveSize];
   while (reader.state() == HttpHeaderReader::State::needMore) {
     const int n = receive(buffer, kHeaderReceiveSize);
+    if (n == platform::kSocketStopped) return OpenResult::retry;
     if (n <= 0) {
       log(3, std::string(errorText(n)));
       return OpenResult::retry;
@@ -198,7 +198,9 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
   for (int redirects = 0;; ++redirects) {
     HttpTarget t = session_.target();
     OpenResult r = resolve(t);
-    if (r == OpenResult::ok) r = connect("连接 [%s:%d]成功");
+    if (r == OpenResult::ok) {
+      r = connect(t.viaProxy ? "正在连接代理服务器 [%s:%d]" : "正在连接 [%s:%d]", "连接 [%s:%d]成功");
+    }
     if (r == OpenResult::ok) r = sendRequest(buildHttpRequest(t, cookieLine, std::nullopt));
     HttpResponse response;
     if (r == OpenResult::ok) r = readHeader(response, out.body);
@@ -245,7 +247,7 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
 }
 
 OpenResult HttpTransport::openAt(int64_t position, std::string& body) {
-  OpenResult r = connect("连接[%s:%d]成功");
+  OpenResult r = connect("正在连接 [%s:%d]", "连接[%s:%d]成功");
   const HttpTarget t = session_.target();
   if (r == OpenResult::ok) r = sendRequest(buildHttpRequest(t, {}, position));
   HttpResponse response;

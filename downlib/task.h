@@ -1,6 +1,7 @@
 #pragma once
 // One download task: its controller thread with the command queue, its
 // connections, its segment table and its output file.
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -52,13 +53,16 @@ class DownloadTask {
   // Starts the controller thread; false when it cannot be created.
   bool start(Download* owner, const std::shared_ptr<DownloadTask>& self);
 
-  int64_t takeRecentBytes() { return recent_.exchange(0); }
+  // Bytes a split took back after they were counted may make the counter
+  // dip below zero for a moment; the caller never sees that.
+  int64_t takeRecentBytes() { return std::max<int64_t>(0, recent_.exchange(0)); }
   int64_t receivedBytes() const { return received_.load(); }
   // Asks everything to stop, waits up to stopWait for the connections,
   // queues the finish and forgets the owner.
   void stop();
   // Changes the local path; meant for the file-exists event.
   void setLocalPath(const std::string& path);
+  std::string localPath();
 
  private:
   friend class ConnectionRun;
@@ -78,6 +82,7 @@ class DownloadTask {
   int operation_ = 0;
 
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> writeFailed_{false};  // bytes counted as done never reached the file
   std::atomic<int64_t> total_{-1};
   std::atomic<int64_t> received_{0};
   std::atomic<int64_t> recent_{0};

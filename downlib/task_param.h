@@ -44,6 +44,9 @@ using LogCallback = void (*)(const void* connection, const char* timestamp, cons
 // Changes the local path of `task`; for an event callback that answers
 // kEventFileExists with kFileExistsRenamedByCaller (GBK path).
 void setTaskLocalPath(const DownloadTask* task, const std::string& path);
+// The local path of `task` as far as it is known (the file's full path once
+// the first connection has chosen it); for the callbacks.
+std::string taskLocalPath(const DownloadTask* task);
 
 // Twenty members, in this order; every new record starts with these values.
 struct TaskParam {

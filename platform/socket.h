@@ -55,6 +55,29 @@ class TcpSocket {
   void close();
 
  private:
+  friend class TcpListener;
+  intptr_t handle_;
+};
+
+// A listening TCP socket on a local address (FTP's active mode, test
+// servers).
+class TcpListener {
+ public:
+  TcpListener();
+  ~TcpListener();
+  TcpListener(const TcpListener&) = delete;
+  TcpListener& operator=(const TcpListener&) = delete;
+
+  // Binds `dottedAddress` (port 0: any free port) and listens. False on failure.
+  bool listen(const std::string& dottedAddress, int port, int backlog);
+  // The port bound, 0 when not listening.
+  int port() const;
+  // Waits up to timeoutMs in 10 ms slices for a connection. 0 with `into`
+  // connected, kSocketReceiveTimedOut, kSocketStopped or a negated error.
+  int accept(TcpSocket& into, int timeoutMs, const StopCheck& stop);
+  void close();
+
+ private:
   intptr_t handle_;
 };
 

@@ -159,6 +159,59 @@ int TcpSocket::receive(char* buffer, size_t size, int idleTimeoutMs, const StopC
   }
 }
 
+TcpListener::TcpListener() : handle_(-1) {}
+TcpListener::~TcpListener() { close(); }
+
+void TcpListener::close() {
+  if (handle_ >= 0) ::close(fdOf(handle_));
+  handle_ = -1;
+}
+
+bool TcpListener::listen(const std::string& dottedAddress, int port, int backlog) {
+  close();
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  if (::inet_pton(AF_INET, dottedAddress.c_str(), &address.sin_addr) != 1) return false;
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return false;
+  handle_ = fd;
+  const int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, backlog) != 0) {
+    close();
+    return false;
+  }
+  return true;
+}
+
+int TcpListener::port() const {
+  if (handle_ < 0) return 0;
+  sockaddr_in address{};
+  socklen_t size = sizeof address;
+  if (::getsockname(fdOf(handle_), reinterpret_cast<sockaddr*>(&address), &size) != 0) return 0;
+  return ntohs(address.sin_port);
+}
+
+int TcpListener::accept(TcpSocket& into, int timeoutMs, const StopCheck& stop) {
+  into.close();
+  if (handle_ < 0) return kSocketNotReady;
+  for (int waited = 0;; waited += kSliceMs) {
+    const int fd = ::accept4(fdOf(handle_), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd >= 0) {
+      const int one = 1;
+      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      into.handle_ = fd;
+      return kSocketOk;
+    }
+    if (errno != EAGAIN && errno != EINTR && errno != ECONNABORTED) return errorCode(errno);
+    if (stop && stop()) return kSocketStopped;
+    if (waited >= timeoutMs) return kSocketReceiveTimedOut;
+    const int ready = waitSlice(fdOf(handle_), POLLIN, kSliceMs);
+    if (ready < 0) return ready;
+  }
+}
+
 std::optional<std::string> resolveHost(const std::string& host) {
   if (isDottedAddress(host)) return host;
   addrinfo hints{};

@@ -147,6 +147,63 @@ int TcpSocket::receive(char* buffer, size_t size, int idleTimeoutMs, const StopC
   }
 }
 
+TcpListener::TcpListener() : handle_(static_cast<intptr_t>(INVALID_SOCKET)) {}
+TcpListener::~TcpListener() { close(); }
+
+void TcpListener::close() {
+  if (socketOf(handle_) != INVALID_SOCKET) closesocket(socketOf(handle_));
+  handle_ = static_cast<intptr_t>(INVALID_SOCKET);
+}
+
+bool TcpListener::listen(const std::string& dottedAddress, int port, int backlog) {
+  close();
+  if (!startWinsock()) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<u_short>(port));
+  if (inet_pton(AF_INET, dottedAddress.c_str(), &address.sin_addr) != 1) return false;
+  const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (s == INVALID_SOCKET) return false;
+  handle_ = static_cast<intptr_t>(s);
+  u_long nonBlocking = 1;
+  ioctlsocket(s, FIONBIO, &nonBlocking);
+  if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(s, backlog) != 0) {
+    close();
+    return false;
+  }
+  return true;
+}
+
+int TcpListener::port() const {
+  if (socketOf(handle_) == INVALID_SOCKET) return 0;
+  sockaddr_in address{};
+  int size = sizeof address;
+  if (getsockname(socketOf(handle_), reinterpret_cast<sockaddr*>(&address), &size) != 0) return 0;
+  return ntohs(address.sin_port);
+}
+
+int TcpListener::accept(TcpSocket& into, int timeoutMs, const StopCheck& stop) {
+  into.close();
+  if (socketOf(handle_) == INVALID_SOCKET) return kSocketNotReady;
+  for (int waited = 0;; waited += kSliceMs) {
+    const SOCKET s = ::accept(socketOf(handle_), nullptr, nullptr);
+    if (s != INVALID_SOCKET) {
+      u_long nonBlocking = 1;
+      ioctlsocket(s, FIONBIO, &nonBlocking);
+      const BOOL one = TRUE;
+      setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
+      into.handle_ = static_cast<intptr_t>(s);
+      return kSocketOk;
+    }
+    const int error = WSAGetLastError();
+    if (error != WSAEWOULDBLOCK) return errorCode(error);
+    if (stop && stop()) return kSocketStopped;
+    if (waited >= timeoutMs) return kSocketReceiveTimedOut;
+    const int ready = waitSlice(socketOf(handle_), false, kSliceMs);
+    if (ready < 0) return ready;
+  }
+}
+
 std::optional<std::string> resolveHost(const std::string& host) {
   if (isDottedAddress(host)) return host;
   if (!startWinsock()) return std::nullopt;

@@ -1,0 +1,77 @@
+#include "downlib/url.h"
+
+#include <gtest/gtest.h>
+
+namespace dl {
+namespace {
+
+struct UrlCase {
+  const char* url;
+  bool recognized;
+  Protocol protocol;
+  int port;
+  const char* hostPart;
+  const char* path;
+};
+
+constexpr UrlCase kUrlCases[] = {
+    {"http://example.com/a.zip", true, Protocol::http, 80, "example.com", "/a.zip"},
+    {"HTTP://HOST/x", true, Protocol::http, 80, "HOST", "/x"},
+    {"http://127.0.0.1:8080/dir/f", true, Protocol::http, 8080, "127.0.0.1:8080", "/dir/f"},
+    {"ftp://server/pub/f.txt", true, Protocol::ftp, 21, "server", "/pub/f.txt"},
+    {"ftp://user:pw@server:2121/f", true, Protocol::ftp, 2121, "user:pw@server:2121", "/f"},
+    {"ftp://user:pw@server/f", true, Protocol::ftp, 21, "user:pw@server", "/f"},
+    {"mms://media/clip.asf", true, Protocol::mms, 1755, "media", "/clip.asf"},
+    {"mmst://media/clip.asf", true, Protocol::mms, 1755, "media", "/clip.asf"},
+    {"MMS://media/clip.asf", true, Protocol::mms, 1755, "media", "/clip.asf"},
+    {"rtsp://stream/live.rm", true, Protocol::rtsp, 554, "stream", "/live.rm"},
+    // The sums decide, not the letters: a rearranged scheme still passes.
+    {"htpt://host/x", true, Protocol::http, 80, "host", "/x"},
+    // A failed test falls through to the next candidate: "h" then "ftp" sum.
+    {"hftp://host/x", false, Protocol::http, 0, "", ""},
+    {"http://host", false, Protocol::http, 0, "", ""},
+    {"http:///path", false, Protocol::http, 0, "", ""},
+    {"https://host/x", false, Protocol::http, 0, "", ""},
+    {"gopher://host/x", false, Protocol::http, 0, "", ""},
+    {"http://host:99999/x", false, Protocol::http, 0, "", ""},
+    {"http://host:8o/x", false, Protocol::http, 0, "", ""},
+    {"", false, Protocol::http, 0, "", ""},
+    {"h", false, Protocol::http, 0, "", ""},
+};
+
+TEST(RecognizeUrl, SchemeHostPortAndPathByTable) {
+  for (const UrlCase& c : kUrlCases) {
+    SCOPED_TRACE(c.url);
+    const std::optional<UrlParts> parts = recognizeUrl(c.url);
+    ASSERT_EQ(parts.has_value(), c.recognized);
+    if (!parts) continue;
+    EXPECT_EQ(parts->protocol, c.protocol);
+    EXPECT_EQ(parts->port, c.port);
+    EXPECT_EQ(parts->hostPart, c.hostPart);
+    EXPECT_EQ(parts->path, c.path);
+  }
+}
+
+TEST(RecognizeUrl, SchemeFallsThroughToTheNextCandidate) {
+  // 'h' followed by five characters whose codes sum like "tp://" of ftp.
+  const std::optional<UrlParts> parts = recognizeUrl("htp://!host/x");
+  // "tp://" sums to 116+112+58+47+47 = 380: recognised as FTP from 'h'.
+  ASSERT_TRUE(parts.has_value());
+  EXPECT_EQ(parts->protocol, Protocol::ftp);
+}
+
+TEST(HostName, DropsUserAndPort) {
+  EXPECT_EQ(hostName("user:pw@server:2121"), "server");
+  EXPECT_EQ(hostName("example.com:80"), "example.com");
+  EXPECT_EQ(hostName("example.com"), "example.com");
+}
+
+TEST(DecodeUrlPath, EscapesAndPlusSigns) {
+  EXPECT_EQ(decodeUrlPath("a%20b+c.zip"), "a b c.zip");
+  EXPECT_EQ(decodeUrlPath("%e4%b8%ad"), "\xe4\xb8\xad");
+  EXPECT_EQ(decodeUrlPath("100%"), "100%");
+  EXPECT_EQ(decodeUrlPath("%zz%4"), "%zz%4");
+}
+
+}  // namespace
+}  // namespace dl

@@ -1,0 +1,68 @@
+#include "platform/output_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class OutputFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("muxbrisk-out-" + std::to_string(std::random_device()()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  // ASCII names, so the GBK path is the same text.
+  std::string path(const char* name) const { return (dir_ / name).string(); }
+  fs::path dir_;
+};
+
+TEST_F(OutputFileTest, HasItsFullLengthAtOnceAndTakesBytesAtPositions) {
+  auto file = OutputFile::create(path("a.bin"), 100);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(fs::file_size(dir_ / "a.bin"), 100u);
+  EXPECT_TRUE(file->writeAt(90, "0123456789"));
+  EXPECT_TRUE(file->writeAt(0, "ab"));
+  EXPECT_FALSE(file->writeAt(95, "0123456789"));  // past the end
+  file.reset();
+  std::ifstream in(dir_ / "a.bin", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, "ab" + std::string(88, '\0') + "0123456789");
+  EXPECT_EQ(existingFileSize(path("a.bin")).value_or(-1), 100);
+  EXPECT_FALSE(existingFileSize(path("none.bin")).has_value());
+}
+
+TEST_F(OutputFileTest, NeverOpensAnExistingNameOrAnEmptySize) {
+  std::ofstream(dir_ / "old.bin") << "keep";
+  EXPECT_EQ(OutputFile::create(path("old.bin"), 10), nullptr);
+  EXPECT_EQ(fs::file_size(dir_ / "old.bin"), 4u);
+  EXPECT_EQ(OutputFile::create(path("zero.bin"), 0), nullptr);
+  EXPECT_FALSE(fs::exists(dir_ / "zero.bin"));
+  EXPECT_EQ(OutputFile::create(path("missing-dir/x.bin"), 10), nullptr);
+}
+
+TEST_F(OutputFileTest, ALinkOfThatNameIsNotFollowed) {
+  std::error_code error;
+  fs::create_symlink(dir_ / "target.bin", dir_ / "link.bin", error);
+  if (error) GTEST_SKIP() << "no symbolic links here";
+  EXPECT_EQ(OutputFile::create(path("link.bin"), 10), nullptr);
+  EXPECT_FALSE(fs::exists(dir_ / "target.bin"));
+  EXPECT_TRUE(existingFileSize(path("link.bin")).has_value());
+}
+
+TEST_F(OutputFileTest, ASizeTheDiskCannotTakeFailsAndLeavesNoFile) {
+  EXPECT_EQ(OutputFile::create(path("huge.bin"), int64_t{1} << 62), nullptr);
+  EXPECT_FALSE(fs::exists(dir_ / "huge.bin"));
+}
+
+}  // namespace
+}  // namespace platform
