@@ -22,9 +22,9 @@ struct Globals {
   // Written by the download's event callback on the engine's thread, read
   // by the progress timer.
   std::atomic<double> updateTotalSize{0};
-  // The state and the last byte count are the user-interface thread's own.
+  std::atomic<int64_t> updateReceivedTotal{0};
+  // The state is the user-interface thread's own.
   UpdateState updateState = UpdateState::Idle;
-  int64_t updateReceivedAtEnd = 0;
   std::atomic<uint64_t> updateRun{0};  // counts download starts, so a late end is known
 };
 Globals& globals();

@@ -17,7 +17,7 @@ void initGlobals() {
   g.updateDownloader = std::make_unique<dl::Download>();
   g.updateTotalSize = 0;
   g.updateState = UpdateState::Idle;
-  g.updateReceivedAtEnd = 0;
+  g.updateReceivedTotal = 0;
 }
 
 void releaseGlobals(int32_t) {

@@ -114,6 +114,7 @@ int64_t onUpdateNo(const Args&) {
 int onUpdateDownloadEvent(int kind, const void*, int64_t value, int64_t value2, const dl::DownloadTask*) {
   auto& g = globals();
   if (kind == dl::kEventTotalSize) g.updateTotalSize = static_cast<double>(value);
+  if (kind == dl::kEventBytesReceived) g.updateReceivedTotal += value;
   if (kind == dl::kEventTaskEnded) {
     // The engine's thread hands the end to the user-interface thread, which
     // checks and replaces; value2 tells whether the whole file arrived.
@@ -138,7 +139,9 @@ int64_t onUpdateButton(const Args&) {
   }
 
   auto& p = *g.updateTaskParam;
-  p.operationFlags = 4096;
+  // operationFlags keeps its default: the engine adds the download bit to
+  // it, and a record that has it already (4096) would name another
+  // operation, under which the task never downloads.
   p.url = executableUrl();
   p.localPath = path;
   p.connectionCount = 5;
@@ -150,7 +153,7 @@ int64_t onUpdateButton(const Args&) {
   p.eventCallback = onUpdateDownloadEvent;
 
   g.updateTotalSize = 0;
-  g.updateReceivedAtEnd = 0;
+  g.updateReceivedTotal = 0;
   ++g.updateRun;
   g.updateState = UpdateState::Downloading;
   if (!g.updateDownloader->startTask(p)) g.updateState = UpdateState::Failed;
@@ -163,9 +166,8 @@ int64_t onProgressTick(const Args&) {
   auto& d = *g.updateDownloader;
   const bool running = d.hasTask();
   // Once the task has gone its counters read 0: the labels keep the bytes
-  // seen last.
-  int64_t received = running ? d.receivedBytes() : g.updateReceivedAtEnd;
-  if (running) g.updateReceivedAtEnd = received;
+  // the task reported.
+  const int64_t received = running ? d.receivedBytes() : g.updateReceivedTotal.load();
   const double total = g.updateTotalSize;
   // Until the size is known the bar stays at its minimum and the
   // percentage reads 0.

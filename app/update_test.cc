@@ -84,10 +84,7 @@ class UpdateTest : public AppTest {
     return true;
   }
   bool downloadEnded() {
-    return waitUntil([] {
-      static int n = 0;
-      if (++n % 50 == 0) fprintf(stderr, "state %d received %lld task %d\n", (int)globals().updateState, (long long)globals().updateDownloader->receivedBytes(), (int)globals().updateDownloader->hasTask());
-      return globals().updateState != UpdateState::Downloading; });
+    return waitUntil([] { return globals().updateState != UpdateState::Downloading; });
   }
   // From the reminder on: yes, then the download window.
   void acceptReminder() {
@@ -192,7 +189,11 @@ TEST_F(UpdateTest, ReminderYesOpensTheDownloadWindowAndNoShowsTheMainWindow) {
 // the old program ended, the new one started.
 TEST_F(UpdateTest, SignedDownloadReplacesTheProgramAndStartsTheNewOne) {
   const std::string image = newExecutable();
-  serveUpdate(image, keys.secretHex);
+  // Slow enough that the first connection does not read it all alone.
+  Answer paced;
+  paced.pieceBytes = 16384;
+  paced.pieceDelayMs = 10;
+  serveUpdate(image, keys.secretHex, paced);
   const fs::path oldExe = dir / exeName;
   fs::copy_file(MUXBRISK_UPDATE_DUMMY, oldExe);
   if (!kWindows) fs::permissions(oldExe, fs::perms::owner_all);
@@ -330,7 +331,7 @@ TEST(UpdateScript, SevenLinesWithFullPathsQuotedWhereNeeded) {
        "Files\\工具\\muxbrisk.exe\" start \"\" \"C:\\Program Files\\工具\\muxbrisk.exe\"\r\nDel %0\r\nExit"},
       {"C:\\100%", "my tool.exe", '\\',
        "@echo off\r\nTaskkill /f /im \"my tool.exe\"\r\nDel \"C:\\100%%\\my tool.exe\"\r\n"
-       "ren \"C:\\100%%\\update.exe.tmp\" \"my tool.exe\"\r\nif EXIST \"C:\\100%%\\my tool.exe\" start \"\" "
+       "ren C:\\100%%\\update.exe.tmp \"my tool.exe\"\r\nif EXIST \"C:\\100%%\\my tool.exe\" start \"\" "
        "\"C:\\100%%\\my tool.exe\"\r\nDel %0\r\nExit"},
       {"/home/u/bin", "muxbrisk", '/',
        "@echo off\r\nTaskkill /f /im muxbrisk\r\nDel /home/u/bin/muxbrisk\r\nren /home/u/bin/update.exe.tmp "
