@@ -189,7 +189,8 @@ class UiBackend {
   void send(std::function<void()> task);
   virtual bool onUiThread() const = 0;
 
-  // The runtime marks the program's main loop starting and ending.
+  // The runtime marks the program's main loop starting (also when a program
+  // is set up, before its loop runs) and ending.
   void noteLoopStarted();
   void noteLoopEnded();
 
