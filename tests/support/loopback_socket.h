@@ -10,9 +10,13 @@ namespace testsupport {
 
 using SocketHandle = intptr_t;
 
+// A send that cannot go on for this long fails.
+inline constexpr int kSendLimitMs = 10000;
+
 // A listening socket on 127.0.0.1, port 0. -1 on failure; `port` is set.
 SocketHandle listenOnLoopback(int& port);
-// A connection, or -1 when none arrived within timeoutMs.
+// A connection, or -1 when none arrived within timeoutMs. Its sends give up
+// after kSendLimitMs.
 SocketHandle acceptWithin(SocketHandle listener, int timeoutMs);
 // Bytes received (> 0), 0 when the peer closed, -1 on error, -2 on silence
 // longer than timeoutMs.

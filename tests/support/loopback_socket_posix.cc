@@ -39,7 +39,11 @@ SocketHandle listenOnLoopback(int& port) {
 SocketHandle acceptWithin(SocketHandle listener, int timeoutMs) {
   if (!readable(static_cast<int>(listener), timeoutMs)) return -1;
   const int fd = ::accept4(static_cast<int>(listener), nullptr, nullptr, SOCK_CLOEXEC);
-  return fd < 0 ? -1 : fd;
+  if (fd < 0) return -1;
+  // A client that stops reading cannot hold a server thread for ever.
+  timeval limit{kSendLimitMs / 1000, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  return fd;
 }
 
 int receiveWithin(SocketHandle s, char* buffer, size_t size, int timeoutMs) {

@@ -43,7 +43,11 @@ SocketHandle listenOnLoopback(int& port) {
 SocketHandle acceptWithin(SocketHandle listener, int timeoutMs) {
   if (!readable(static_cast<SOCKET>(listener), timeoutMs)) return -1;
   const SOCKET s = accept(static_cast<SOCKET>(listener), nullptr, nullptr);
-  return s == INVALID_SOCKET ? -1 : static_cast<SocketHandle>(s);
+  if (s == INVALID_SOCKET) return -1;
+  // A client that stops reading cannot hold a server thread for ever.
+  DWORD limit = kSendLimitMs;
+  setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&limit), sizeof limit);
+  return static_cast<SocketHandle>(s);
 }
 
 int receiveWithin(SocketHandle s, char* buffer, size_t size, int timeoutMs) {
