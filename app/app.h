@@ -1,6 +1,7 @@
 #pragma once
 // The application: its globals, its handlers and the routines they share.
 #include <array>
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,9 @@
 
 namespace app {
 
+// Where the update download stands, as the download window shows it.
+enum class UpdateState { Idle, Downloading, Failed, Rejected, Replacing };
+
 // Globals, owned by the application and released by its exit routine.
 struct Globals {
   std::string currentScheme;
@@ -17,6 +21,13 @@ struct Globals {
   std::unique_ptr<dl::Download> updateDownloader;
   // data.ini could not be written and the user has been told so.
   bool configWriteFailureShown = false;
+  // Written by the download's event callback on the engine's thread, read
+  // by the progress timer.
+  std::atomic<double> updateTotalSize{0};
+  std::atomic<int64_t> updateReceivedTotal{0};
+  // The state is the user-interface thread's own.
+  UpdateState updateState = UpdateState::Idle;
+  std::atomic<uint64_t> updateRun{0};  // counts download starts, so a late end is known
 };
 Globals& globals();
 void initGlobals();
@@ -40,6 +51,16 @@ extern const std::string_view kCredits;
 
 // The start-up version check; runs when the update reminder is checked.
 void runVersionCheck();
+// Whether the server's version text names a higher version than ours: both
+// read as decimal numbers, higher by more than 1e-7.
+bool serverVersionIsNewer(std::string_view ownVersion, std::string_view serverVersion);
+// Whether this copy of the program may download a new executable and put it
+// in place of itself. A copy that the system's package manager installed is
+// updated by the package manager instead.
+bool canReplaceItself();
+// The update download's event callback, on the engine's threads.
+int onUpdateDownloadEvent(int kind, const void* connection, int64_t value, int64_t value2,
+                          const dl::DownloadTask* task);
 
 // Handlers, bound to events by name in the window layouts.
 using Args = rt::HandlerArgs;

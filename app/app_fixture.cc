@@ -41,7 +41,7 @@ AppTest::~AppTest() {
 
 int AppTest::session(std::vector<std::function<void()>> steps) {
   const rt::ProgramDescription& program = muxbriskProgram();
-  rt::RuntimeScope scope(program, (dir / "muxbrisk").string());
+  rt::RuntimeScope scope(program, (dir / exeName).string());
   for (auto& step : steps) driver.then(std::move(step));
   int code = program.entry(rt::applicationInterface());
   scope.get().exitSequence();

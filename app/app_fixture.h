@@ -39,6 +39,7 @@ class AppTest : public ::testing::Test {
   int session(std::vector<std::function<void()>> steps = {});
 
   std::filesystem::path dir;  // the program's directory
+  std::string exeName = "muxbrisk";  // the program's file name in it
   std::string configPath() const { return (dir / "data.ini").string(); }
   std::string readFile(const std::filesystem::path& p) const;
   void writeFile(const std::filesystem::path& p, std::string_view bytes) const;

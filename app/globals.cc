@@ -16,6 +16,9 @@ void initGlobals() {
   g.configWriteFailureShown = false;
   g.updateTaskParam = std::make_unique<dl::TaskParam>();
   g.updateDownloader = std::make_unique<dl::Download>();
+  g.updateTotalSize = 0;
+  g.updateState = UpdateState::Idle;
+  g.updateReceivedTotal = 0;
 }
 
 void releaseGlobals(int32_t) {
@@ -24,6 +27,10 @@ void releaseGlobals(int32_t) {
   g.updateTaskParam.reset();
   if (g.updateDownloader) g.updateDownloader->stopTask();
   g.updateDownloader.reset();
+  // The end of a stopped download may still be on its way: it finds a
+  // later run.
+  ++g.updateRun;
+  g.updateState = UpdateState::Idle;
 }
 
 namespace ui {

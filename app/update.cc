@@ -1,16 +1,200 @@
-// The update flow. The version check, the reminder and the download window
-// arrive with the download engine; until then the check finds nothing to
-// offer and the update windows' handlers have nothing to do.
+// The update flow: the version check at start-up, the reminder, the download
+// window with its progress timer, and the replacement of the program by the
+// signed new executable through update1.bat.
+#include <cmath>
+#include <cstdio>
+
 #include "app/app.h"
+#include "app/ui.h"
+#include "app/update_script.h"
+#include "app/update_signature.h"
+#include "app/update_source.h"
+#include "inet/page_fetch.h"
+#include "platform/directories.h"
+#include "platform/files.h"
+#include "platform/path.h"
+#include "runtime/services/calls.h"
 
 namespace app {
 
-void runVersionCheck() {}
+namespace {
 
-int64_t onUpdateReminderCreated(const Args&) { return 0; }
-int64_t onUpdateYes(const Args&) { return 0; }
-int64_t onUpdateNo(const Args&) { return 0; }
-int64_t onUpdateButton(const Args&) { return 0; }
-int64_t onProgressTick(const Args&) { return 0; }
+const rt::Api& api() { return ui::api(); }
+
+// A fetched byte set as text: its bytes up to the first zero byte.
+std::string fetchText(const std::string& url) {
+  std::string bytes = inet::httpReadFile(url);
+  return bytes.substr(0, bytes.find('\0'));
+}
+
+std::string downloadPath() {
+  return rt::svc::runDirectory() + platform::kPathSeparator + std::string(kDownloadName);
+}
+
+// The downloaded file counts only with a signature from the update server
+// that matches the key built into the program.
+bool downloadIsSigned(const std::string& path) {
+  auto bytes = platform::readFile(path);
+  return bytes && signatureMatches(*bytes, inet::httpReadFile(signatureUrl()), updateSource().publicKey);
+}
+
+// Writes update1.bat beside the executable and runs it hidden, waiting for
+// it: its first line ends this program, so the wait ends only when the
+// script cannot do its work.
+void replaceExecutable() {
+  const std::string directory = rt::svc::runDirectory();
+  const std::string script = directory + platform::kPathSeparator + std::string(kScriptName);
+  platform::makeExecutable(directory + platform::kPathSeparator + std::string(kDownloadName));
+  if (!rt::svc::writeFile(script, {replacementScript(directory, rt::svc::exeFileName(), platform::kPathSeparator)}))
+    return;
+  rt::svc::runProgram("cmd /c" + batchWord(script), true, 1);
+}
+
+// Checks the downloaded file and, when it is signed, replaces the program;
+// otherwise the file goes and nothing runs.
+void replaceWhenSigned() {
+  auto& g = globals();
+  const std::string path = downloadPath();
+  if (!downloadIsSigned(path)) {
+    platform::deleteFile(path);
+    g.updateState = UpdateState::Rejected;
+    return;
+  }
+  g.updateState = UpdateState::Replacing;
+  replaceExecutable();
+}
+
+// The end of a task, on the user-interface thread.
+void onDownloadEnded(uint64_t run, bool complete) {
+  auto& g = globals();
+  if (run != g.updateRun || g.updateState != UpdateState::Downloading) return;
+  if (!complete) {
+    // A partial file is of no use: the next click downloads afresh.
+    platform::deleteFile(downloadPath());
+    g.updateState = UpdateState::Failed;
+    return;
+  }
+  replaceWhenSigned();
+}
+
+std::string decimal(int64_t n) { return std::to_string(n); }
+
+}  // namespace
+
+// A copy in a folder the user cannot write (an installed package) is
+// replaced by its package manager, never by itself.
+bool canReplaceItself() { return platform::directoryIsWritable(rt::svc::runDirectory()); }
+
+bool serverVersionIsNewer(std::string_view ownVersion, std::string_view serverVersion) {
+  return rt::svc::toNumber(ownVersion) - rt::svc::toNumber(serverVersion) < -0.0000001;
+}
+
+void runVersionCheck() {
+  if (!ui::checked(main_ids::updateReminderCheck)) return;
+  const std::string note = fetchText(versionNoteUrl());
+  if (serverVersionIsNewer(ui::editText(main_ids::currentVersionEdit), note))
+    rt::svc::loadWindow(kUpdateReminderWindow, kMainWindow, true);
+}
+
+int64_t onUpdateReminderCreated(const Args&) {
+  api().writeText({kUpdateReminderWindow, reminder_ids::versionLabel}, rt::label::Caption,
+                  fetchText(versionNoteUrl()));
+  return 0;
+}
+
+int64_t onUpdateYes(const Args&) {
+  rt::svc::destroyUnit(kUpdateReminderWindow);
+  rt::svc::loadWindow(kUpdateDownloadWindow, kMainWindow, false);
+  return 0;
+}
+
+int64_t onUpdateNo(const Args&) {
+  rt::svc::destroyUnit(kUpdateReminderWindow);
+  api().writeBool({kMainWindow, 0}, rt::common::Visible, true);
+  return 0;
+}
+
+int onUpdateDownloadEvent(int kind, const void*, int64_t value, int64_t value2, const dl::DownloadTask*) {
+  auto& g = globals();
+  if (kind == dl::kEventTotalSize) g.updateTotalSize = static_cast<double>(value);
+  if (kind == dl::kEventBytesReceived) g.updateReceivedTotal += value;
+  if (kind == dl::kEventTaskEnded) {
+    // The engine's thread hands the end to the user-interface thread, which
+    // checks and replaces; value2 tells whether the whole file arrived.
+    const uint64_t run = g.updateRun;
+    const bool complete = value2 == 1;
+    rt::svc::postToUiThread([run, complete] { onDownloadEnded(run, complete); });
+  }
+  return 0;
+}
+
+int64_t onUpdateButton(const Args&) {
+  auto& g = globals();
+  if (g.updateDownloader->hasTask() || g.updateState == UpdateState::Replacing) return 0;
+  if (!canReplaceItself()) {
+    rt::svc::messageBox("这份 Muxbrisk 由软件包管理器安装，它所在的文件夹不可写：\r\n"
+                        "请用软件包管理器安装新版本。",
+                        platform::mb::IconInformation, "更新");
+    return 0;
+  }
+  const std::string path = downloadPath();
+  if (rt::svc::fileExists(path)) {
+    if (downloadIsSigned(path)) {
+      g.updateState = UpdateState::Replacing;
+      replaceExecutable();
+      return 0;
+    }
+    platform::deleteFile(path);
+  }
+
+  auto& p = *g.updateTaskParam;
+  // operationFlags keeps its default: the engine adds the download bit to
+  // it, and a record that has it already (4096) would name another
+  // operation, under which the task never downloads.
+  p.url = executableUrl();
+  p.localPath = path;
+  p.connectionCount = 5;
+  p.connectTimeout = 5000;
+  p.sendTimeout = 5000;
+  p.receiveTimeout = 10000;
+  p.stopWait = 1000;
+  p.readBlockSize = 10240;
+  p.eventCallback = onUpdateDownloadEvent;
+
+  g.updateTotalSize = 0;
+  g.updateReceivedTotal = 0;
+  ++g.updateRun;
+  g.updateState = UpdateState::Downloading;
+  if (!g.updateDownloader->startTask(p)) g.updateState = UpdateState::Failed;
+  return 0;
+}
+
+int64_t onProgressTick(const Args&) {
+  using namespace download_ids;
+  auto& g = globals();
+  auto& d = *g.updateDownloader;
+  const bool running = d.hasTask();
+  // Once the task has gone its counters read 0: the labels keep the bytes
+  // the task reported.
+  const int64_t received = running ? d.receivedBytes() : g.updateReceivedTotal.load();
+  const double total = g.updateTotalSize;
+  // Until the size is known the bar stays at its minimum and the
+  // percentage reads 0.
+  const double percent = total > 0 ? static_cast<double>(received) / total * 100 : 0;
+
+  const Ref window{kUpdateDownloadWindow, 0};
+  auto on = [&](Id c) { return Ref{window.window, c}; };
+  api().writeInt(on(progressBar), rt::progress::Position, static_cast<int32_t>(std::round(percent)));
+  api().writeText(on(speedLabel), rt::label::Caption, "下载速度：" + decimal(d.takeRecentBytes()));
+  api().writeText(on(receivedLabel), rt::label::Caption, "已下载：" + decimal(received));
+  char size[64];
+  std::snprintf(size, sizeof size, "%.13g", total);
+  api().writeText(on(sizeLabel), rt::label::Caption, std::string("文件大小：") + size);
+  std::string progress = "下载进度：" + decimal(static_cast<int64_t>(std::floor(percent))) + "%";
+  if (g.updateState == UpdateState::Failed) progress = "下载失败";
+  if (g.updateState == UpdateState::Rejected) progress = "校验失败";
+  api().writeText(on(percentLabel), rt::label::Caption, progress);
+  return 0;
+}
 
 }  // namespace app

@@ -34,6 +34,13 @@ std::optional<std::string> readFile(const std::string& path);
 // are kept.
 bool replaceFileAtomically(const std::string& path, std::string_view bytes);
 
+// Deletes a file. False when it is missing or cannot be deleted.
+bool deleteFile(const std::string& path);
+
+// Lets the file be run as a program: on Linux it gets the execute bits that
+// go with its read bits; on Windows, where the name decides, nothing changes.
+bool makeExecutable(const std::string& path);
+
 // The process's current directory, without a trailing separator (except for
 // a root); empty when it cannot be read.
 std::string currentDirectory();

@@ -180,6 +180,20 @@ bool replaceFileAtomically(const std::string& path, std::string_view bytes) {
   return true;
 }
 
+bool deleteFile(const std::string& path) {
+  if (path.empty()) return false;
+  return ::unlink(gbkToUtf8(path).c_str()) == 0;
+}
+
+bool makeExecutable(const std::string& path) {
+  if (path.empty()) return false;
+  const std::string p = gbkToUtf8(path);
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const mode_t reads = st.st_mode & 0444;
+  return ::chmod(p.c_str(), (st.st_mode & 07777) | (reads >> 2)) == 0;
+}
+
 std::string currentDirectory() {
   std::vector<char> buffer(PATH_MAX);
   for (;;) {

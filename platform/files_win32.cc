@@ -90,6 +90,13 @@ bool replaceFileAtomically(const std::string& path, std::string_view bytes) {
   return ok;
 }
 
+bool deleteFile(const std::string& path) {
+  if (path.empty()) return false;
+  return DeleteFileW(gbkToWide(path).c_str()) != FALSE;
+}
+
+bool makeExecutable(const std::string& path) { return !path.empty() && fileExists(path); }
+
 std::string currentDirectory() {
   for (DWORD size = MAX_PATH;;) {
     std::wstring buffer(size, L'\0');

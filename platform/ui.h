@@ -7,10 +7,12 @@
 // the message box, the open-file dialog, drop registration and the two window
 // calls behind the declared functions. Exactly one backend is linked into a
 // program: win32 (Windows), posix (FLTK on Linux) or headless (tests).
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -187,12 +189,21 @@ class UiBackend {
   virtual bool dispatchOne() = 0;
   virtual void waitForMessage() = 0;
   virtual void postQuit(int code) = 0;
-  // Thread-safe: runs `task` on the user-interface thread from the loop.
+  // Thread-safe: runs `task` on the user-interface thread from the loop. A
+  // task posted before the loop runs waits in the queue for it; it never
+  // runs on the caller's thread.
   virtual void post(std::function<void()> task) = 0;
-  // Thread-safe: runs `task` on the user-interface thread and waits for it.
-  // By default the task is posted and the caller waits for it to finish.
-  virtual void send(std::function<void()> task);
+  // Thread-safe: runs `task` on the user-interface thread and waits for it
+  // (on that thread itself it runs at once). The task is posted; when the
+  // program's loop ends before it has run, the caller stops waiting and the
+  // task is dropped, so a send never waits for ever.
+  void send(std::function<void()> task);
   virtual bool onUiThread() const = 0;
+
+  // The runtime marks the program's main loop starting (also when a program
+  // is set up, before its loop runs) and ending.
+  void noteLoopStarted();
+  void noteLoopEnded();
 
   virtual int messageBox(const MessageBoxRequest& request) = 0;
   // The chosen path (GBK), or nullopt when cancelled.
@@ -212,6 +223,11 @@ class UiBackend {
 
   // Ends the process now with `code`.
   [[noreturn]] virtual void terminate(int code) = 0;
+
+ private:
+  std::mutex loopMutex_;
+  std::condition_variable loopChanged_;
+  bool loopEnded_ = false;
 };
 
 // The backend linked into this program.

@@ -76,5 +76,5 @@ target_compile_definitions(muxbrisk_fltk_app_test PRIVATE
 # Pictures of the real program's windows for the README (tools/screenshots.sh).
 add_executable(muxbrisk_screenshots ${_posix}/screenshots_main.cc ${_posix}/simulated_input.cc)
 target_include_directories(muxbrisk_screenshots SYSTEM PRIVATE ${MUXBRISK_FLTK_INCLUDE})
-target_link_libraries(muxbrisk_screenshots PRIVATE muxbrisk_app muxbrisk_ui_native ${MUXBRISK_FLTK_LIBRARY}
+target_link_libraries(muxbrisk_screenshots PRIVATE muxbrisk_app muxbrisk_test_servers muxbrisk_ui_native ${MUXBRISK_FLTK_LIBRARY}
   ${MUXBRISK_FLTK_X_LIBRARIES} Fontconfig::Fontconfig)

@@ -5,15 +5,19 @@
 // openbox.
 //
 //   muxbrisk_screenshots <output directory>
+#include "app/app.h"
 #include "app/ids.h"
+#include "app/update_source.h"
 #include "app/program.h"
 #include "platform/posix/fltk_backend.h"
 #include "platform/posix/fltk_control.h"
 #include "platform/posix/simulated_input.h"
 #include "runtime/frame/app_interface.h"
 #include "runtime/frame/runtime.h"
+#include "tests/support/page_server.h"
 
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -102,7 +106,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string dir = argv[1];
-  rt::RuntimeScope scope(app::muxbriskProgram());
+  // The program's folder: a scratch one, for data.ini and the download.
+  char scratch[] = "/tmp/muxbrisk-screenshots-XXXXXX";
+  if (!mkdtemp(scratch)) return 1;
+  rt::RuntimeScope scope(app::muxbriskProgram(), std::string(scratch) + "/muxbrisk");
   rt::Runtime& runtime = scope.get();
   runtime.initialise();
   rt::Api api;
@@ -124,19 +131,32 @@ int main(int argc, char** argv) {
   ok = ok && shoot(kMain, dir + "/main_window_help.png");
   clickOn({kMain, helpCloseButton});
 
+  // The update windows during a real download: a loopback server offers
+  // version 1.1 and sends a large file slowly; the reminder fetches the note
+  // itself, the download window's timer shows the engine's counters.
+  app::initGlobals();
+  testsupport::PageServer server;
+  testsupport::Answer note;
+  note.body = "1.1";
+  server.answer("/ffmpeg/version.txt", note);
+  testsupport::Answer executable;
+  executable.body.assign(8 << 20, 'x');
+  executable.ranges = true;
+  executable.pieceBytes = 8192;
+  executable.pieceDelayMs = 20;
+  server.answer(app::updateSource().executablePath, executable);
+  app::updateSource().host = server.host();
   ok = ok && runtime.loadWindow(app::kUpdateReminderWindow, nullptr, false);
-  api.writeText({app::kUpdateReminderWindow, 0x16010a4d}, rt::label::Caption, "1.1");
   ok = ok && shoot(app::kUpdateReminderWindow, dir + "/update_reminder_window.png");
-  ok = ok && runtime.loadWindow(app::kUpdateDownloadWindow, nullptr, false);
-  Ref progress{app::kUpdateDownloadWindow, 0x16010a73};
-  api.writeInt(progress, rt::progress::Position, 42);
-  api.writeText({app::kUpdateDownloadWindow, 0x16010a74}, rt::label::Caption, "大小：12.5MB");
-  api.writeText({app::kUpdateDownloadWindow, 0x16010a77}, rt::label::Caption, "速度：1.2MB/s");
-  api.writeText({app::kUpdateDownloadWindow, 0x16010a75}, rt::label::Caption, "进度：42%");
-  api.writeText({app::kUpdateDownloadWindow, 0x16010a76}, rt::label::Caption, "已下载：5.2MB");
+  clickOn({app::kUpdateReminderWindow, app::reminder_ids::yesButton});
+  pump(300);
+  clickOn({app::kUpdateDownloadWindow, app::download_ids::updateButton});
+  pump(1500);
   ok = ok && shoot(app::kUpdateDownloadWindow, dir + "/update_download_window.png");
+  app::releaseGlobals(0);
   std::fflush(stdout);
   // The program's own end: exit routines, windows closed.
   runtime.exitSequence();
+  std::filesystem::remove_all(scratch);
   return ok ? 0 : 1;
 }

@@ -32,9 +32,6 @@ LRESULT CALLBACK taskProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       (*task)();
       return 0;
     }
-    case kExitRequest:
-      (*reinterpret_cast<Task*>(lParam))();
-      return 0;
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
@@ -75,8 +72,14 @@ void Win32Backend::initialise() {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&icc);
   registerClass(kDispatcherClass, taskProc, nullptr, nullptr, 0);
-  dispatcher_ = CreateWindowExW(0, kDispatcherClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                GetModuleHandleW(nullptr), nullptr);
+  HWND dispatcher = CreateWindowExW(0, kDispatcherClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                    GetModuleHandleW(nullptr), nullptr);
+  // Work posted before the dispatcher existed goes to it now, in order.
+  std::lock_guard lock(postMutex_);
+  dispatcher_ = dispatcher;
+  for (Task* task : early_)
+    if (!PostMessageW(dispatcher_, kRunTask, 0, reinterpret_cast<LPARAM>(task))) delete task;
+  early_.clear();
 }
 
 NativeHandle Win32Backend::createHiddenOwner() {
@@ -145,15 +148,12 @@ void Win32Backend::postQuit(int code) {
 
 void Win32Backend::post(std::function<void()> task) {
   auto* heap = new Task(std::move(task));
-  if (!dispatcher_ || !PostMessageW(dispatcher_, kRunTask, 0, reinterpret_cast<LPARAM>(heap))) delete heap;
-}
-
-void Win32Backend::send(std::function<void()> task) {
-  if (onUiThread() || !taskWindow()) {
-    task();
+  std::lock_guard lock(postMutex_);
+  if (!dispatcher_) {
+    early_.push_back(heap);
     return;
   }
-  SendMessageW(taskWindow(), kExitRequest, 0, reinterpret_cast<LPARAM>(&task));
+  if (!PostMessageW(dispatcher_, kRunTask, 0, reinterpret_cast<LPARAM>(heap))) delete heap;
 }
 
 bool Win32Backend::setTopMost(NativeHandle window, bool on) {

@@ -47,9 +47,9 @@ function(muxbrisk_win32_executable target app)
 
   cmake_path(SET handlers NORMALIZE "${CMAKE_SOURCE_DIR}/app/handlers.txt")
   muxbrisk_add_test(muxbrisk_win32_program_test
-    SOURCES ${dir}/program_test.cc ${dir}/app_scenarios_test.cc ${dir}/win32_test_support.cc
-            ${CMAKE_SOURCE_DIR}/runtime/layouts/layout_tables.cc
-    LIBS ${app} muxbrisk_ui_native version
+    SOURCES ${dir}/program_test.cc ${dir}/app_scenarios_test.cc ${dir}/update_screenshot_test.cc
+            ${dir}/win32_test_support.cc ${CMAKE_SOURCE_DIR}/runtime/layouts/layout_tables.cc
+    LIBS ${app} muxbrisk_ui_native muxbrisk_test_servers version
     PROPERTIES RESOURCE_LOCK display)
   add_dependencies(muxbrisk_win32_program_test ${target} muxbrisk_drag_source)
   target_compile_definitions(muxbrisk_win32_program_test PRIVATE

@@ -6,6 +6,8 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "platform/ui.h"
 
@@ -14,7 +16,6 @@ namespace platform::win32 {
 class OleDropTarget;
 
 // Private messages of the backend's own windows.
-constexpr UINT kExitRequest = 0x83E7;  // sent: run a task from another thread and wait
 constexpr UINT kRunTask = 0x83E8;      // posted: run a task from the loop
 
 class Win32Backend final : public UiBackend {
@@ -35,7 +36,6 @@ class Win32Backend final : public UiBackend {
   void waitForMessage() override;
   void postQuit(int code) override;
   void post(std::function<void()> task) override;
-  void send(std::function<void()> task) override;
   bool onUiThread() const override { return GetCurrentThreadId() == uiThread_; }
 
   int messageBox(const MessageBoxRequest& request) override;
@@ -53,12 +53,13 @@ class Win32Backend final : public UiBackend {
   HWND hiddenOwner() const { return owner_; }
 
  private:
-  // The window that runs posted and sent tasks: the hidden owner once it
-  // exists, else a message-only window of the backend.
-  HWND taskWindow() const { return owner_ ? owner_ : dispatcher_; }
   bool initialised_ = false;
   DWORD uiThread_;
+  // The message-only window that runs posted tasks; work posted before it
+  // exists waits in early_.
+  std::mutex postMutex_;
   HWND dispatcher_ = nullptr;
+  std::vector<std::function<void()>*> early_;
   HWND owner_ = nullptr;
   std::map<HWND, OleDropTarget*> drops_;
 };

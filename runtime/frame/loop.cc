@@ -5,8 +5,18 @@
 namespace rt {
 
 void Runtime::runMessageLoop(LiveWindow* modal) {
-  if (!anyWindowOpen()) return;
   auto& ui = platform::uiBackend();
+  // Whoever still waits for the user-interface thread stops waiting once the
+  // program's loop is over, however it ends.
+  struct MainLoopScope {
+    platform::UiBackend& ui;
+    bool main;
+    ~MainLoopScope() {
+      if (main) ui.noteLoopEnded();
+    }
+  } scope{ui, modal == nullptr};
+  if (scope.main) ui.noteLoopStarted();
+  if (!anyWindowOpen()) return;
   if (!modal) loopStarted_ = true;
   auto modalEnded = [&] { return modal && !modal->inModalLoop; };
   while (!modalEnded()) {

@@ -20,6 +20,8 @@ bool hasRuntime() { return g_runtime != nullptr; }
 RuntimeScope::RuntimeScope(const ProgramDescription& program, std::optional<std::string> modulePath)
     : state_(std::make_unique<Runtime>(program, std::move(modulePath))) {
   g_runtime = state_.get();
+  // A new program: whatever loop ended before, its own has not.
+  platform::uiBackend().noteLoopStarted();
 }
 
 RuntimeScope::~RuntimeScope() {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/ui.h"
 #include "runtime/services/commands.h"
 #include "runtime/services/records.h"
 
@@ -171,5 +172,7 @@ int32_t comboAddItem(Ref combo, std::string_view text) {
 }
 
 void comboClear(Ref combo) { call(cmd::comboClear, {unitArg(combo)}); }
+
+void postToUiThread(std::function<void()> work) { platform::uiBackend().post(std::move(work)); }
 
 }  // namespace rt::svc

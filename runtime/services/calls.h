@@ -2,6 +2,7 @@
 // The typed face of the runtime services for application code: each call
 // marshals its arguments into value records and goes through the core
 // command interface, and releases the texts the runtime hands back.
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -51,5 +52,10 @@ void destroyUnit(Id window);
 bool openDialog(Ref commonDialog);
 int32_t comboAddItem(Ref combo, std::string_view text);
 void comboClear(Ref combo);
+
+// Hands work from another thread (a download's callbacks) to the
+// user-interface thread, which runs it from its message loop; never on the
+// caller's thread. Work posted after the program's loop has ended never runs.
+void postToUiThread(std::function<void()> work);
 
 }  // namespace rt::svc

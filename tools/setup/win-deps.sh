@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # win-deps.sh SYSROOT
-# Cross-builds static libpng and libjpeg-turbo for the Windows build from
-# Debian's source packages and installs them into SYSROOT (lib/, include/),
-# where the Windows toolchain's find_package(PNG) and find_package(JPEG) look.
-# zlib is Debian's libz-mingw-w64-dev. Does nothing when both libraries are
+# Cross-builds static libpng, libjpeg-turbo and libsodium for the Windows
+# build from Debian's source packages and installs them into SYSROOT (lib/,
+# include/), where the Windows toolchain's find_package(PNG), find_package(JPEG)
+# and find_library(sodium) look.
+# zlib is Debian's libz-mingw-w64-dev. Does nothing when the libraries are
 # already installed there. Sources and build trees are cached beside SYSROOT,
 # in SYSROOT/../win-deps, so they stay inside the build tree.
 set -euo pipefail
@@ -18,10 +19,14 @@ work="$(dirname "$sysroot")/win-deps"
 mingw=/usr/x86_64-w64-mingw32
 src_list=/etc/apt/sources.list.d/muxbrisk-src.sources
 
-installed() {
+images_installed() {
   [ -e "$sysroot/lib/libpng16.a" ] && [ -e "$sysroot/include/png.h" ] &&
     [ -e "$sysroot/lib/libjpeg.a" ] && [ -e "$sysroot/include/jpeglib.h" ]
 }
+sodium_installed() {
+  [ -e "$sysroot/lib/libsodium.a" ] && [ -e "$sysroot/include/sodium.h" ]
+}
+installed() { images_installed && sodium_installed; }
 
 mkdir -p "$work"
 exec 9>"$work/.lock"
@@ -52,7 +57,7 @@ installed && exit 0
 
 missing=()
 for p in dpkg-dev nasm cmake g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
-  libz-mingw-w64-dev; do
+  libz-mingw-w64-dev autoconf automake libtool; do
   status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$p" 2>/dev/null || true)
   [[ "$status" == ii* ]] || missing+=("$p")
 done
@@ -155,11 +160,53 @@ build_libjpeg() {
   logged "$log" cmake --install "$build"
 }
 
-fetch_sources
-write_toolchain
-echo "win-deps: building libpng into $sysroot (log: $work/libpng.log)"
-build_libpng
-echo "win-deps: building libjpeg-turbo into $sysroot (log: $work/libjpeg.log)"
-build_libjpeg
+# libsodium (the update's signature check). Its source package comes through
+# an apt configuration of its own inside the cache (a deb-src entry, package
+# lists and archives there), so the machine's apt sources stay as they are.
+fetch_libsodium_source() {
+  local src="$work/src-sodium"
+  compgen -G "$src/libsodium-*/configure.ac" >/dev/null && return
+  local apt="$work/apt-sodium"
+  mkdir -p "$apt/lists/partial" "$apt/archives/partial" "$apt/etc/sources.list.d"
+  echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $(debian_uri) bookworm main" \
+    > "$apt/etc/sources.list"
+  local opts=(-o "Dir::Etc::SourceList=$apt/etc/sources.list" -o "Dir::Etc::SourceParts=$apt/etc/sources.list.d"
+    -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache::Archives=$apt/archives"
+    -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache=" -o "APT::Sandbox::User=root")
+  apt-get -q "${opts[@]}" update
+  rm -rf "$src"
+  mkdir -p "$src"
+  (cd "$src" && apt-get -q "${opts[@]}" source libsodium)
+}
+
+build_libsodium() {
+  local source build="$work/build/libsodium"
+  source=$(dirname "$(compgen -G "$work/src-sodium/libsodium-*/configure.ac" | head -n1)")
+  local log="$work/libsodium.log"
+  rm -rf "$build" "$log"
+  mkdir -p "$build"
+  # The source package carries no generated configure script: make it, then
+  # build out of tree, the static library only.
+  [ -x "$source/configure" ] || logged "$log" sh -c "cd '$source' && autoreconf -fi"
+  logged "$log" sh -c "cd '$build' && '$source/configure' --host=x86_64-w64-mingw32 --prefix='$sysroot' \
+    --disable-shared --enable-static --disable-dependency-tracking \
+    CC=x86_64-w64-mingw32-gcc-posix CFLAGS=-O2"
+  logged "$log" make -C "$build" -j"$(nproc)"
+  logged "$log" make -C "$build" install
+}
+
+if ! images_installed; then
+  fetch_sources
+  write_toolchain
+  echo "win-deps: building libpng into $sysroot (log: $work/libpng.log)"
+  build_libpng
+  echo "win-deps: building libjpeg-turbo into $sysroot (log: $work/libjpeg.log)"
+  build_libjpeg
+fi
+if ! sodium_installed; then
+  fetch_libsodium_source
+  echo "win-deps: building libsodium into $sysroot (log: $work/libsodium.log)"
+  build_libsodium
+fi
 installed || { echo "win-deps: the libraries did not install into $sysroot" >&2; exit 1; }
 echo "win-deps: done"

@@ -1,0 +1,36 @@
+#include "app/update_script.h"
+
+namespace app {
+
+std::string batchWord(std::string_view text) {
+  std::string word;
+  bool quote = text.empty();
+  for (char c : text) {
+    if (c == '%') {
+      word += "%%";
+      continue;
+    }
+    // Characters that end a word or mean something to the interpreter.
+    if (std::string_view(" \t&()[]{}^=;!'+,`~|<>").find(c) != std::string_view::npos) quote = true;
+    word += c;
+  }
+  return quote ? "\"" + word + "\"" : word;
+}
+
+std::string replacementScript(std::string_view directory, std::string_view exeName, char separator) {
+  const std::string base = std::string(directory) + separator;
+  const std::string exe = batchWord(exeName);
+  const std::string oldExe = batchWord(base + std::string(exeName));
+  const std::string download = batchWord(base + std::string(kDownloadName));
+  // A quoted first word of "start" is the window title: give an empty one.
+  const std::string started = oldExe.front() == '"' ? "\"\" " + oldExe : oldExe;
+  return "@echo off\r\n"
+         "Taskkill /f /im " + exe + "\r\n"
+         "Del " + oldExe + "\r\n"
+         "ren " + download + " " + exe + "\r\n"
+         "if EXIST " + oldExe + " start " + started + "\r\n"
+         "Del %0\r\n"
+         "Exit";
+}
+
+}  // namespace app

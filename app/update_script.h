@@ -1,0 +1,23 @@
+#pragma once
+// update1.bat: the script that ends the running program, puts the new
+// executable in place of the old one and starts it.
+#include <string>
+#include <string_view>
+
+namespace app {
+
+// The name the new executable is downloaded under, beside the old one.
+inline constexpr std::string_view kDownloadName = "update.exe.tmp";
+inline constexpr std::string_view kScriptName = "update1.bat";
+
+// The script's seven lines, CR LF between them, none after the last. Paths
+// are full (`directory`, the executable's own, without a trailing
+// separator), so the script acts on the program's folder whatever folder
+// is current; a path or name that needs it is quoted for the command
+// interpreter, and a per cent sign is doubled.
+std::string replacementScript(std::string_view directory, std::string_view exeName, char separator);
+
+// A path or name as one word of a batch line.
+std::string batchWord(std::string_view text);
+
+}  // namespace app

@@ -1,0 +1,382 @@
+// The update flow against a loopback server of our own: the version check,
+// the reminder, the download window and its labels, the signature check and
+// the replacement run on a stand-in executable with a name of its own (so
+// that Taskkill ends nothing else).
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <thread>
+
+#include "app/app_fixture.h"
+#include "app/update_script.h"
+#include "app/update_signature.h"
+#include "app/update_source.h"
+#include "inet/page_fetch.h"
+#include "platform/environment.h"
+#include "platform/process.h"
+#include "tests/support/page_server.h"
+#include "tools/sign-update/signing.h"
+
+namespace app::testing {
+namespace {
+
+using testsupport::Answer;
+using testsupport::PageServer;
+namespace fs = std::filesystem;
+
+constexpr bool kWindows = platform::kPathSeparator == '\\';
+constexpr Ref kDownloadWindow{kUpdateDownloadWindow, 0};
+Ref inDownload(Id c) { return {kUpdateDownloadWindow, c}; }
+Ref inReminder(Id c) { return {kUpdateReminderWindow, c}; }
+
+std::string fileBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The stand-in executable, made larger than one connection's share so that
+// the download is split among five connections (the padding after the image
+// is never loaded).
+std::string newExecutable() {
+  std::string image = fileBytes(MUXBRISK_UPDATE_DUMMY);
+  EXPECT_FALSE(image.empty());
+  image.append(400000, '\0');
+  return image;
+}
+
+class UpdateTest : public AppTest {
+ protected:
+  UpdateTest() : saved_(updateSource()) {
+    exeName = "mbx-upd-" + std::to_string(platform::processId()) + (kWindows ? ".exe" : "");
+    keys = signing::newKeyPair();
+    updateSource().host = server.host();
+    updateSource().publicKey = *publicKeyFromHex(keys.publicHex);
+    serveVersion("1.1");
+  }
+  ~UpdateTest() override { updateSource() = saved_; }
+
+  void serveVersion(const std::string& text) {
+    Answer a;
+    a.body = text;
+    server.answer("/ffmpeg/version.txt", a);
+  }
+  // Serves `bytes` as the new executable, with range support, and a
+  // signature made with `secretHex` (none when empty).
+  void serveUpdate(const std::string& bytes, const std::string& secretHex, Answer answer = {}) {
+    answer.body = bytes;
+    answer.ranges = true;
+    server.answer(updateSource().executablePath, answer);
+    if (!secretHex.empty()) {
+      Answer sig;
+      sig.body = *signing::sign(secretHex, bytes);
+      server.answer(updateSource().executablePath + ".sig", sig);
+    }
+  }
+
+  // Lets the loop run the work that other threads hand it until `done`.
+  bool waitUntil(const std::function<bool()>& done, int ms = 60000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      driver.settle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+  bool downloadEnded() {
+    return waitUntil([] { return globals().updateState != UpdateState::Downloading; });
+  }
+  // From the reminder on: yes, then the download window.
+  void acceptReminder() {
+    ASSERT_TRUE(driver.isOpen(kUpdateReminderWindow));
+    ASSERT_TRUE(driver.click(inReminder(reminder_ids::yesButton)));
+  }
+  void clickUpdate() { ASSERT_TRUE(driver.click(inDownload(download_ids::updateButton))); }
+  // The four labels after one timer tick.
+  std::vector<std::string> labels() {
+    driver.advance(100);
+    using namespace download_ids;
+    return {driver.text(inDownload(speedLabel)), driver.text(inDownload(receivedLabel)),
+            driver.text(inDownload(sizeLabel)), driver.text(inDownload(percentLabel))};
+  }
+  int barPosition() { return ui::api().readInt(inDownload(download_ids::progressBar), rt::progress::Position); }
+
+  PageServer server;
+  signing::KeyPair keys;
+
+ private:
+  UpdateSource saved_;
+};
+
+TEST_F(UpdateTest, VersionCheckComparesDecimalNumbers) {
+  struct Case {
+    const char* note;
+    bool reminder;
+  };
+  const Case cases[] = {
+      {"1.1", true},         {"1.0", false},        {"0.9", false},       {"1.00000005", false},
+      {"1.0000001", true},   {"1.01", true},        {"\r\n1.1", true},    {"１．１", true},
+      {"1.1 beta\r\n", true}, {"", false},          {"version 2", false}, {"1.9", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.note);
+    serveVersion(c.note);
+    bool shown = false;
+    std::string label;
+    session({[&] {
+      shown = driver.isOpen(kUpdateReminderWindow);
+      if (!shown) return;
+      label = driver.text(inReminder(reminder_ids::versionLabel));
+      ASSERT_TRUE(driver.click(inReminder(reminder_ids::noButton)));
+    }});
+    EXPECT_EQ(shown, c.reminder);
+    if (c.reminder) {
+      EXPECT_EQ(label, c.note) << "the reminder shows the server's text";
+    }
+  }
+}
+
+TEST_F(UpdateTest, NoCheckWithTheOptionOffAndNoHoldUpWhenTheServerFails) {
+  writeConfig({{"update=1", "update=0"}});
+  session();
+  EXPECT_EQ(server.requestCount("/ffmpeg/version.txt"), 0u);
+
+  writeConfig({});
+  Answer silent;
+  silent.mode = Answer::Mode::Silent;
+  server.answer("/ffmpeg/version.txt", silent);
+  bool reminder = true;
+  auto start = std::chrono::steady_clock::now();
+  session({[&] { reminder = driver.isOpen(kUpdateReminderWindow); }});
+  EXPECT_FALSE(reminder);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(inet::kReceiveTimeoutMs + 20000))
+      << "start-up waits for the silent server only until the time-out";
+
+  server.stop();  // unreachable
+  start = std::chrono::steady_clock::now();
+  session({[&] { reminder = driver.isOpen(kUpdateReminderWindow); }});
+  EXPECT_FALSE(reminder);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20000));
+}
+
+TEST_F(UpdateTest, ReminderYesOpensTheDownloadWindowAndNoShowsTheMainWindow) {
+  session({[&] {
+             ASSERT_TRUE(driver.isOpen(kUpdateReminderWindow));
+             EXPECT_EQ(driver.text(inReminder(reminder_ids::newVersionLabel)), "检测到新的版本：");
+             EXPECT_EQ(driver.text(inReminder(reminder_ids::versionLabel)), "1.1");
+             ASSERT_TRUE(driver.click(inReminder(reminder_ids::yesButton)));
+           },
+           [&] {
+             EXPECT_FALSE(driver.isOpen(kUpdateReminderWindow));
+             EXPECT_TRUE(driver.isOpen(kUpdateDownloadWindow));
+             // Nothing is downloaded before "更新".
+             EXPECT_EQ(server.requestCount(updateSource().executablePath), 0u);
+             EXPECT_EQ(labels(), (std::vector<std::string>{"下载速度：0", "已下载：0", "文件大小：0", "下载进度：0%"}));
+             EXPECT_EQ(barPosition(), 0);
+           }});
+  EXPECT_EQ(server.requestCount("/ffmpeg/version.txt"), 2u) << "the check and the reminder fetch once each";
+
+  session({[&] { ASSERT_TRUE(driver.click(inReminder(reminder_ids::noButton))); },
+           [&] {
+             EXPECT_FALSE(driver.isOpen(kUpdateReminderWindow));
+             EXPECT_FALSE(driver.isOpen(kUpdateDownloadWindow));
+             EXPECT_TRUE(visible(0));
+           }});
+}
+
+// The whole flow: five connections, a good signature, the replacement in the
+// executable's own folder although a pick has moved the current directory,
+// the old program ended, the new one started.
+TEST_F(UpdateTest, SignedDownloadReplacesTheProgramAndStartsTheNewOne) {
+  const std::string image = newExecutable();
+  // Slow enough that the first connection does not read it all alone.
+  Answer paced;
+  paced.pieceBytes = 16384;
+  paced.pieceDelayMs = 10;
+  serveUpdate(image, keys.secretHex, paced);
+  const fs::path oldExe = dir / exeName;
+  fs::copy_file(MUXBRISK_UPDATE_DUMMY, oldExe);
+  if (!kWindows) fs::permissions(oldExe, fs::perms::owner_all);
+  // The old version runs until the script ends it.
+  std::atomic<bool> oldEnded{false};
+  std::thread old([&] {
+    platform::startProgram(oldExe.string() + " --wait", true, 1);
+    oldEnded = true;
+  });
+  ASSERT_TRUE(waitUntil([&] { return fs::exists(oldExe.string() + ".alive"); }, 30000));
+
+  const fs::path elsewhere = dir / "picked";
+  fs::create_directory(elsewhere);
+  writeFile(elsewhere / "video.mp4", "x");
+  driver.answerFileDialog((elsewhere / "video.mp4").string());
+  session({[&] { acceptReminder(); },
+           [&] {
+             click(videoPickButton);
+             ASSERT_EQ(fs::current_path(), elsewhere);
+             clickUpdate();
+             ASSERT_TRUE(downloadEnded());
+             EXPECT_EQ(globals().updateState, UpdateState::Replacing);
+           }});
+  EXPECT_GE(server.requestCount(updateSource().executablePath), 5u) << "five connections";
+  EXPECT_TRUE(waitUntil([&] { return fs::exists(oldExe.string() + ".started"); }, 30000)) << "the new one runs";
+  EXPECT_TRUE(waitUntil([&] { return oldEnded.load(); }, 30000)) << "the old one was ended";
+  old.join();
+  EXPECT_TRUE(fileBytes(oldExe) == image) << "the download took the executable's name";
+  EXPECT_FALSE(fs::exists(dir / "update.exe.tmp"));
+  EXPECT_FALSE(fs::exists(dir / "update1.bat")) << "the script deletes itself";
+  EXPECT_FALSE(fs::exists(elsewhere / "update.exe.tmp"));
+  EXPECT_FALSE(fs::exists(elsewhere / "update1.bat"));
+}
+
+TEST_F(UpdateTest, UnsignedOrBrokenDownloadsAreDeletedAndNothingRuns) {
+  const std::string image = newExecutable();
+  const auto stranger = signing::newKeyPair();
+  Answer truncated;
+  truncated.cutAfter = image.size() / 2;
+  struct Case {
+    const char* name;
+    std::string secret;
+    Answer answer;
+    const char* state;
+  };
+  const Case cases[] = {
+      {"signed with another key", stranger.secretHex, {}, "校验失败"},
+      {"no signature", "", {}, "校验失败"},
+      {"cut short", keys.secretHex, truncated, "下载失败"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.answer(updateSource().executablePath + ".sig", Answer{Answer::Mode::Reply, "404 Not Found"});
+    serveUpdate(image, c.secret, c.answer);
+    session({[&] { acceptReminder(); },
+             [&] {
+               globals().updateTaskParam->retryCount = 0;
+               clickUpdate();
+               ASSERT_TRUE(downloadEnded());
+               const auto seen = labels();
+               EXPECT_EQ(seen[3], c.state);
+               EXPECT_EQ(seen[2], "文件大小：" + std::to_string(image.size()));
+             }});
+    EXPECT_FALSE(fs::exists(dir / "update.exe.tmp"));
+    EXPECT_FALSE(fs::exists(dir / "update1.bat"));
+  }
+}
+
+TEST_F(UpdateTest, TimerShowsTheProgressWhileTheFileArrives) {
+  const std::string image = newExecutable();
+  Answer slow;
+  slow.pieceBytes = 4096;
+  slow.pieceDelayMs = 20;
+  serveUpdate(image, "", slow);  // unsigned: it is deleted at the end
+  session({[&] { acceptReminder(); },
+           [&] {
+             clickUpdate();
+             // Some bytes, not all: the labels follow the counters.
+             ASSERT_TRUE(waitUntil([&] { return globals().updateDownloader->receivedBytes() > 100000; }));
+             const auto during = labels();
+             const int64_t received = std::stoll(during[1].substr(std::string("已下载：").size()));
+             EXPECT_GT(received, 100000);
+             EXPECT_EQ(during[2], "文件大小：" + std::to_string(image.size()));
+             const double percent = 100.0 * static_cast<double>(received) / static_cast<double>(image.size());
+             EXPECT_EQ(during[3], "下载进度：" + std::to_string(static_cast<int>(percent)) + "%");
+             EXPECT_EQ(barPosition(), static_cast<int>(std::lround(percent)));
+             ASSERT_TRUE(downloadEnded());
+             const auto after = labels();
+             EXPECT_EQ(after[0], "下载速度：0");
+             EXPECT_EQ(after[1], "已下载：" + std::to_string(image.size()));
+             EXPECT_EQ(after[3], "校验失败");
+             EXPECT_EQ(barPosition(), 100);
+           }});
+}
+
+TEST_F(UpdateTest, AnExistingSignedDownloadIsUsedAtOnceAndAnUnsignedOneIsFetchedAgain) {
+  const std::string image = newExecutable();
+  serveUpdate(image, keys.secretHex);
+  // Present but not what the server signed: deleted, then downloaded.
+  writeFile(dir / "update.exe.tmp", "stale");
+  session({[&] { acceptReminder(); },
+           [&] {
+             // The script would end nothing and start the stand-in.
+             clickUpdate();
+             ASSERT_TRUE(downloadEnded());
+           }});
+  EXPECT_GE(server.requestCount(updateSource().executablePath), 1u);
+  EXPECT_TRUE(waitUntil([&] { return fs::exists((dir / exeName).string() + ".started"); }, 30000));
+
+  // Present and signed: no download, the replacement at once.
+  fs::remove(dir / exeName);
+  fs::remove((dir / exeName).string() + ".started");
+  writeFile(dir / "update.exe.tmp", image);
+  const size_t before = server.requestCount(updateSource().executablePath);
+  session({[&] { acceptReminder(); }, [&] { clickUpdate(); }});
+  EXPECT_EQ(server.requestCount(updateSource().executablePath), before);
+  EXPECT_TRUE(waitUntil([&] { return fs::exists((dir / exeName).string() + ".started"); }, 30000));
+}
+
+TEST(UpdateScript, SevenLinesWithFullPathsQuotedWhereNeeded) {
+  struct Case {
+    const char* directory;
+    const char* exe;
+    char separator;
+    const char* script;
+  };
+  const Case cases[] = {
+      {"C:\\Tools", "muxbrisk.exe", '\\',
+       "@echo off\r\nTaskkill /f /im muxbrisk.exe\r\nDel C:\\Tools\\muxbrisk.exe\r\n"
+       "ren C:\\Tools\\update.exe.tmp muxbrisk.exe\r\nif EXIST C:\\Tools\\muxbrisk.exe start "
+       "C:\\Tools\\muxbrisk.exe\r\nDel %0\r\nExit"},
+      {"C:\\Program Files\\工具", "muxbrisk.exe", '\\',
+       "@echo off\r\nTaskkill /f /im muxbrisk.exe\r\nDel \"C:\\Program Files\\工具\\muxbrisk.exe\"\r\n"
+       "ren \"C:\\Program Files\\工具\\update.exe.tmp\" muxbrisk.exe\r\nif EXIST \"C:\\Program "
+       "Files\\工具\\muxbrisk.exe\" start \"\" \"C:\\Program Files\\工具\\muxbrisk.exe\"\r\nDel %0\r\nExit"},
+      {"C:\\100%", "my tool.exe", '\\',
+       "@echo off\r\nTaskkill /f /im \"my tool.exe\"\r\nDel \"C:\\100%%\\my tool.exe\"\r\n"
+       "ren C:\\100%%\\update.exe.tmp \"my tool.exe\"\r\nif EXIST \"C:\\100%%\\my tool.exe\" start \"\" "
+       "\"C:\\100%%\\my tool.exe\"\r\nDel %0\r\nExit"},
+      {"/home/u/bin", "muxbrisk", '/',
+       "@echo off\r\nTaskkill /f /im muxbrisk\r\nDel /home/u/bin/muxbrisk\r\nren /home/u/bin/update.exe.tmp "
+       "muxbrisk\r\nif EXIST /home/u/bin/muxbrisk start /home/u/bin/muxbrisk\r\nDel %0\r\nExit"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    EXPECT_EQ(replacementScript(c.directory, c.exe, c.separator), c.script);
+  }
+  EXPECT_EQ(batchWord("C:\\100%\\my tool.exe"), "\"C:\\100%%\\my tool.exe\"");
+  EXPECT_EQ(batchWord("a&b"), "\"a&b\"");
+}
+
+TEST(UpdateSignature, OnlyTheRightKeysSignatureOfTheSameBytesMatches) {
+  const auto pair = signing::newKeyPair();
+  const auto other = signing::newKeyPair();
+  const std::string key = *publicKeyFromHex(pair.publicHex);
+  const std::string file = "MZ new executable";
+  const std::string good = *signing::sign(pair.secretHex, file);
+  std::string flipped = good;
+  flipped[10] ^= 1;
+  struct Case {
+    const char* name;
+    std::string bytes, signature, key;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"good", file, good, key, true},
+      {"file changed", file + "!", good, key, false},
+      {"signature changed", file, flipped, key, false},
+      {"other key's signature", file, *signing::sign(other.secretHex, file), key, false},
+      {"no signature", file, "", key, false},
+      {"404 page as signature", file, "<html>404</html>", key, false},
+      {"signature too long", file, good + "x", key, false},
+      {"no key", file, good, "", false},
+      {"all-zero key", file, good, std::string(32, '\0'), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(signatureMatches(c.bytes, c.signature, c.key), c.matches);
+  }
+  EXPECT_FALSE(publicKeyFromHex("abc"));
+  EXPECT_FALSE(publicKeyFromHex(std::string(64, 'g')));
+  EXPECT_EQ(signing::publicKeyOf(pair.secretHex + "\n"), pair.publicHex);
+}
+
+}  // namespace
+}  // namespace app::testing

@@ -1,0 +1,183 @@
+#include "inet/page_fetch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <sstream>
+
+#include "tests/support/page_server.h"
+
+namespace {
+
+using testsupport::Answer;
+using testsupport::PageServer;
+
+constexpr char kAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+
+Answer body(std::string text) {
+  Answer a;
+  a.body = std::move(text);
+  return a;
+}
+
+std::string pattern(size_t size) {
+  std::string s(size, '\0');
+  for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+  return s;
+}
+
+std::vector<std::string> sortedLines(const std::string& head) {
+  std::vector<std::string> lines;
+  std::istringstream in(head);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin() + 1, lines.end());
+  return lines;
+}
+
+TEST(PageFetch, SendsTheSameRequestOnBothBuildsWithoutTheFragment) {
+  PageServer server;
+  server.answer("/ffmpeg/version.txt", body("1.1"));
+  EXPECT_EQ(inet::httpReadFile(server.url("/ffmpeg/version.txt?x=1#top")), "1.1");
+  // A second fetch goes through the same session.
+  EXPECT_EQ(inet::httpReadFile(server.url("/ffmpeg/version.txt#a#b")), "1.1");
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  const std::string lines = "Host: " + server.host() + "\r\nUser-Agent: " + kAgent + "\r\nAccept: */*\r\n\r\n";
+  EXPECT_EQ(requests[0], "GET /ffmpeg/version.txt?x=1 HTTP/1.0\r\n" + lines);
+  EXPECT_EQ(requests[1], "GET /ffmpeg/version.txt HTTP/1.0\r\n" + lines);
+}
+
+TEST(PageFetch, ReadsEveryBodyWhateverItsLengthOrStatus) {
+  struct Case {
+    const char* name;
+    Answer answer;
+    std::string expected;
+  };
+  Answer noLength = body(pattern(30000));
+  noLength.announceLength = false;
+  Answer large = body(pattern(500000));
+  Answer notFound = body("<html><body>404: no such page</body></html>");
+  notFound.status = "404 Not Found";
+  Answer serverError = body("down for maintenance");
+  serverError.status = "500 Internal Server Error";
+  Answer empty = body("");
+  Answer cut = body(pattern(1000));
+  cut.cutAfter = 400;  // announced 1000, then the connection closes
+  Answer slow = body(pattern(3000));
+  slow.pieceBytes = 1000;
+  slow.pieceDelayMs = 50;
+  const Case cases[] = {
+      {"no Content-Length, read in 10240-byte pieces", noLength, pattern(30000)},
+      {"500000 bytes, read in 102400-byte pieces", large, pattern(500000)},
+      {"404 page", notFound, notFound.body},
+      {"500 page", serverError, serverError.body},
+      {"empty body", empty, ""},
+      {"connection closed midway keeps what came", cut, pattern(400)},
+      {"body in pieces", slow, pattern(3000)},
+  };
+  PageServer server;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.answer("/page", c.answer);
+    EXPECT_EQ(inet::httpReadFile(server.url("/page")), c.expected);
+  }
+}
+
+// WinINet follows 301, 302, 303 and 307 (relative locations too) and makes
+// the next request as HTTP/1.1; a 308 is returned as it is.
+TEST(PageFetch, FollowsRedirectsAsTheSystemClientDoes) {
+  PageServer server;
+  server.answer("/ffmpeg/version.txt", body("1.1"));
+  struct Case {
+    const char* status;
+    bool followed;
+  };
+  const Case cases[] = {{"301 Moved Permanently", true},
+                        {"302 Found", true},
+                        {"303 See Other", true},
+                        {"307 Temporary Redirect", true},
+                        {"308 Permanent Redirect", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    Answer moved = body("moved");
+    moved.status = c.status;
+    moved.headers = "Location: ffmpeg/version.txt\r\n";
+    server.answer("/old", moved);
+    const size_t before = server.requests().size();
+    EXPECT_EQ(inet::httpReadFile(server.url("/old")), c.followed ? "1.1" : "moved");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), before + (c.followed ? 2 : 1));
+    if (c.followed) {
+      // The same three lines; their order is the client's own.
+      EXPECT_EQ(sortedLines(requests.back()),
+                sortedLines("GET /ffmpeg/version.txt HTTP/1.1\r\nHost: " + server.host() +
+                            "\r\nUser-Agent: " + kAgent + "\r\nAccept: */*\r\n\r\n"));
+    }
+  }
+}
+
+TEST(PageFetch, GivesAnEmptyResultWhenNothingCanBeFetched) {
+  PageServer server;
+  int closedPort = 0;
+  {
+    PageServer gone;
+    closedPort = gone.port();
+  }
+  Answer hangUp;
+  hangUp.mode = Answer::Mode::CloseAtOnce;
+  server.answer("/hang-up", hangUp);
+  const std::string cases[] = {
+      "",
+      "ftp://" + server.host() + "/ffmpeg/version.txt",
+      "not a url",
+      "http:///nohost",
+      "http://127.0.0.1:" + std::to_string(closedPort) + "/ffmpeg/version.txt",
+      server.url("/hang-up"),
+  };
+  for (const auto& url : cases) {
+    SCOPED_TRACE(url);
+    EXPECT_EQ(inet::httpReadFile(url), "");
+  }
+  EXPECT_EQ(server.requestCount("/ffmpeg/version.txt"), 0u);
+}
+
+TEST(PageFetch, GivesUpOnASilentServerAfterItsTimeOut) {
+  PageServer server;
+  Answer silent;
+  silent.mode = Answer::Mode::Silent;
+  server.answer("/ffmpeg/version.txt", silent);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(inet::httpReadFile(server.url("/ffmpeg/version.txt")), "");
+  const auto waited = std::chrono::steady_clock::now() - start;
+  // The server would stay silent for a minute; the fetch gives up after its
+  // receive time-out (generous bound: the machine may be busy).
+  EXPECT_LT(waited, std::chrono::milliseconds(inet::kReceiveTimeoutMs + 20000));
+  EXPECT_GE(waited, std::chrono::milliseconds(inet::kReceiveTimeoutMs - 500));
+}
+
+TEST(PageFetch, SizesItsReadBufferFromTheAnnouncedLength) {
+  struct Case {
+    const char* contentLength;
+    size_t size;
+  };
+  const Case cases[] = {{"3", 4},           {"102399", 102400}, {"102400", 102400}, {"500000", 102400},
+                        {"", 10240},        {"0", 10240},       {"-5", 10240},      {"abc", 10240},
+                        {" 12", 13},        {"99999999999999999999", 10240}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.contentLength);
+    EXPECT_EQ(inet::readBufferSize(c.contentLength), c.size);
+  }
+}
+
+TEST(PageFetch, RequestCarriesTheFixedTextsAndTimeOuts) {
+  const auto r = inet::pageRequest("http://h/x#frag");
+  EXPECT_EQ(r.url, "http://h/x");
+  EXPECT_EQ(r.userAgent, kAgent);
+  EXPECT_EQ(r.acceptType, "Accept: */* \r\n");
+  EXPECT_EQ(r.extraHeaders, "Accept: */*\r\n\r\n");
+  EXPECT_EQ(r.connectTimeoutMs, inet::kConnectTimeoutMs);
+  EXPECT_EQ(r.receiveTimeoutMs, inet::kReceiveTimeoutMs);
+}
+
+}  // namespace

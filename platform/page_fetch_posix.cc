@@ -1,0 +1,167 @@
+// The page fetch through libcurl, shaped so that the request on the wire is
+// the one WinINet sends for the same call: HTTP/1.0, the same header lines in
+// the same order, no other header. Proxies come from the usual environment
+// variables (http_proxy, https_proxy, no_proxy), as WinINet takes the
+// system's settings.
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "platform/encoding.h"
+#include "platform/page_fetch.h"
+
+namespace platform {
+
+namespace {
+
+// The one easy handle of the process, opened by the first fetch, reset for
+// every fetch; it keeps libcurl's caches between fetches.
+class Session {
+ public:
+  ~Session() {
+    if (curl_) curl_easy_cleanup(curl_);
+  }
+  CURL* get() {
+    if (!curl_) {
+      static std::once_flag global;
+      std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+      curl_ = curl_easy_init();
+    } else {
+      curl_easy_reset(curl_);
+    }
+    return curl_;
+  }
+
+ private:
+  CURL* curl_ = nullptr;
+};
+Session g_session;
+
+struct Transfer {
+  const PageRequest* request = nullptr;
+  std::string body;
+  std::string contentLength;
+  bool sized = false;
+};
+
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  std::string_view line(data, size * count);
+  constexpr std::string_view kName = "content-length:";
+  if (line.size() > kName.size()) {
+    bool match = true;
+    for (size_t i = 0; i < kName.size() && match; ++i)
+      match = (line[i] | 0x20) == kName[i] || (kName[i] == ':' && line[i] == ':');
+    if (match) {
+      std::string_view value = line.substr(kName.size());
+      while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.remove_suffix(1);
+      t->contentLength = std::string(value);
+    }
+  }
+  return size * count;
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  if (!t->sized) {
+    // libcurl hands the body over in its own pieces; the announced length
+    // only tells how much room to make.
+    t->body.reserve(t->request->readBufferSize(t->contentLength));
+    t->sized = true;
+  }
+  t->body.append(data, size * count);
+  return size * count;
+}
+
+// WinINet follows 301, 302, 303 and 307 (not 308) by itself; we follow at
+// most this many in a row and then return the last answer's body.
+constexpr int kRedirectLimit = 20;
+
+bool followed(long status) { return status == 301 || status == 302 || status == 303 || status == 307; }
+
+// Splits "scheme://[user[:password]@]host[:port]/object" without decoding.
+struct UrlParts {
+  std::string scheme, host, object;
+};
+bool splitUrl(const std::string& url, UrlParts& parts) {
+  const size_t colon = url.find("://");
+  if (colon == std::string::npos || colon == 0) return false;
+  parts.scheme = url.substr(0, colon);
+  for (auto& c : parts.scheme) c = static_cast<char>(c | 0x20);
+  const size_t hostStart = colon + 3;
+  size_t hostEnd = url.find_first_of("/?", hostStart);
+  if (hostEnd == std::string::npos) hostEnd = url.size();
+  std::string authority = url.substr(hostStart, hostEnd - hostStart);
+  if (const size_t at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
+  if (authority.empty()) return false;
+  parts.host = authority;
+  parts.object = url.substr(hostEnd);
+  if (parts.object.empty() || parts.object[0] != '/') parts.object.insert(0, "/");
+  return true;
+}
+
+// The Host line names the port only when it is not the scheme's own.
+std::string hostLine(const UrlParts& url) {
+  std::string host = url.host;
+  const std::string defaultPort = url.scheme == "https" ? ":443" : ":80";
+  if (host.size() > defaultPort.size() && host.compare(host.size() - defaultPort.size(), std::string::npos,
+                                                       defaultPort) == 0)
+    host.resize(host.size() - defaultPort.size());
+  return "Host: " + host;
+}
+
+}  // namespace
+
+std::string fetchPage(const PageRequest& request) {
+  UrlParts url;
+  if (!splitUrl(request.url, url) || (url.scheme != "http" && url.scheme != "https")) return {};
+  std::string address = request.url;
+  for (int hop = 0;; ++hop) {
+    Transfer t;
+    t.request = &request;
+    CURL* curl = g_session.get();
+    if (!curl) return {};
+    const std::string utf8Url = gbkToUtf8(address);
+    curl_easy_setopt(curl, CURLOPT_URL, utf8Url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    // The first request is HTTP/1.0; WinINet makes the requests that follow
+    // a redirect as HTTP/1.1, with its header lines in another order.
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, hop == 0 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutMs));
+    // A transfer that moves no byte for this long is given up, whether it
+    // waits for the answer or reads it.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
+                     static_cast<long>((std::max(request.sendTimeoutMs, request.receiveTimeoutMs) + 999) / 1000));
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+
+    // Every header line is ours: libcurl's own Host, Accept and User-Agent
+    // lines are replaced. The caller's extra headers and its accept type
+    // both ask for "*/*", which WinINet sends as one line.
+    const std::vector<std::string> lines =
+        hop == 0 ? std::vector<std::string>{hostLine(url), "User-Agent: " + request.userAgent, "Accept: */*"}
+                 : std::vector<std::string>{"User-Agent: " + request.userAgent, "Accept: */*", hostLine(url)};
+    curl_slist* headers = nullptr;
+    for (const std::string& line : lines) headers = curl_slist_append(headers, line.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+
+    const CURLcode code = curl_easy_perform(curl);
+    curl_slist_free_all(headers);
+    long status = 0;
+    char* location = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
+    if (code != CURLE_OK || !followed(status) || !location || hop == kRedirectLimit) return t.body;
+    address = utf8ToGbk(location);
+    if (!splitUrl(address, url) || (url.scheme != "http" && url.scheme != "https")) return t.body;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,140 @@
+// The page fetch through WinINet: one session for the process, a connection
+// and a request per fetch.
+#include <windows.h>
+#include <wininet.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/encoding.h"
+#include "platform/page_fetch.h"
+
+namespace platform {
+
+namespace {
+
+class InetHandle {
+ public:
+  explicit InetHandle(HINTERNET h = nullptr) : h_(h) {}
+  ~InetHandle() { reset(); }
+  InetHandle(const InetHandle&) = delete;
+  InetHandle& operator=(const InetHandle&) = delete;
+  void reset(HINTERNET h = nullptr) {
+    if (h_) InternetCloseHandle(h_);
+    h_ = h;
+  }
+  HINTERNET get() const { return h_; }
+  explicit operator bool() const { return h_ != nullptr; }
+
+ private:
+  HINTERNET h_;
+};
+
+// Opened by the first fetch and closed when the process ends. No proxy of
+// the program's own is configured, so the session is opened for direct
+// access and then told to use the system's preconfigured settings.
+InetHandle g_session;
+
+void setTimeout(HINTERNET h, DWORD option, int ms) {
+  DWORD value = static_cast<DWORD>(ms);
+  InternetSetOptionW(h, option, &value, sizeof value);
+}
+
+// The parts of a URL, as the system's splitter gives them, unencoded.
+struct UrlParts {
+  INTERNET_SCHEME scheme = INTERNET_SCHEME_UNKNOWN;
+  std::wstring host, user, password, object;
+  INTERNET_PORT port = 0;
+};
+
+bool splitUrl(const std::wstring& url, UrlParts& parts) {
+  const DWORD size = static_cast<DWORD>(url.size() + 1);
+  std::vector<wchar_t> host(size), user(size), password(size), path(size), extra(size);
+  URL_COMPONENTSW c{};
+  c.dwStructSize = sizeof c;
+  c.lpszHostName = host.data();
+  c.dwHostNameLength = size;
+  c.lpszUserName = user.data();
+  c.dwUserNameLength = size;
+  c.lpszPassword = password.data();
+  c.dwPasswordLength = size;
+  c.lpszUrlPath = path.data();
+  c.dwUrlPathLength = size;
+  c.lpszExtraInfo = extra.data();
+  c.dwExtraInfoLength = size;
+  if (!InternetCrackUrlW(url.c_str(), 0, 0, &c)) return false;
+  parts.scheme = c.nScheme;
+  parts.host = host.data();
+  parts.user = user.data();
+  parts.password = password.data();
+  parts.object = std::wstring(path.data()) + extra.data();
+  parts.port = c.nPort;
+  return true;
+}
+
+}  // namespace
+
+std::string fetchPage(const PageRequest& request) {
+  std::string result;
+  UrlParts url;
+  if (!splitUrl(gbkToWide(request.url), url)) return result;
+  DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE;
+  if (url.scheme == INTERNET_SCHEME_HTTPS)
+    flags |= INTERNET_FLAG_SECURE;
+  else if (url.scheme != INTERNET_SCHEME_HTTP)
+    return result;  // only the HTTP service can answer a GET
+
+  if (!g_session) {
+    g_session.reset(InternetOpenW(gbkToWide(request.userAgent).c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr,
+                                  nullptr, 0));
+    if (!g_session) return result;
+    // The system's defaults wait a minute or more for a silent server.
+    setTimeout(g_session.get(), INTERNET_OPTION_CONNECT_TIMEOUT, request.connectTimeoutMs);
+    setTimeout(g_session.get(), INTERNET_OPTION_SEND_TIMEOUT, request.sendTimeoutMs);
+    setTimeout(g_session.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, request.receiveTimeoutMs);
+    DWORD retries = 1;
+    InternetSetOptionW(g_session.get(), INTERNET_OPTION_CONNECT_RETRIES, &retries, sizeof retries);
+  }
+
+  InetHandle connection(InternetConnectW(g_session.get(), url.host.c_str(), url.port,
+                                         url.user.empty() ? nullptr : url.user.c_str(),
+                                         url.password.empty() ? nullptr : url.password.c_str(),
+                                         INTERNET_SERVICE_HTTP, 0, 0));
+  if (!connection) return result;
+
+  INTERNET_PROXY_INFO proxy{INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr};
+  InternetSetOptionW(g_session.get(), INTERNET_OPTION_PROXY, &proxy, sizeof proxy);
+  wchar_t empty[] = L"";
+  InternetSetOptionW(connection.get(), INTERNET_OPTION_PROXY_USERNAME, empty, 0);
+  InternetSetOptionW(connection.get(), INTERNET_OPTION_PROXY_PASSWORD, empty, 0);
+
+  const std::wstring object = url.object.substr(0, url.object.find(L'#'));
+  const std::wstring acceptType = gbkToWide(request.acceptType);
+  const wchar_t* acceptTypes[] = {acceptType.c_str(), nullptr};
+  InetHandle req(HttpOpenRequestW(connection.get(), L"GET", object.c_str(), L"HTTP/1.0", nullptr, acceptTypes,
+                                  flags, 0));
+  if (!req) return result;
+  // Set on the request as well: not every WinINet hands the session's
+  // values down to its requests.
+  setTimeout(req.get(), INTERNET_OPTION_SEND_TIMEOUT, request.sendTimeoutMs);
+  setTimeout(req.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, request.receiveTimeoutMs);
+  std::wstring headers = gbkToWide(request.extraHeaders);
+  if (!HttpSendRequestW(req.get(), headers.c_str(), static_cast<DWORD>(headers.size()), nullptr, 0))
+    return result;
+
+  wchar_t length[16] = {};  // 32 bytes
+  DWORD lengthBytes = sizeof length;
+  std::string lengthText;
+  if (HttpQueryInfoW(req.get(), HTTP_QUERY_CONTENT_LENGTH, length, &lengthBytes, nullptr))
+    for (const wchar_t* p = length; *p; ++p) lengthText += static_cast<char>(*p < 128 ? *p : '?');
+  std::vector<char> buffer(request.readBufferSize(lengthText));
+
+  for (;;) {
+    DWORD got = 0;
+    if (!InternetReadFile(req.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got) || got == 0) break;
+    result.append(buffer.data(), got);
+  }
+  return result;
+}
+
+}  // namespace platform

@@ -1,0 +1,68 @@
+// muxbrisk-sign as a publisher uses it: a key pair, a signature beside the
+// file, and the program's own check accepting it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/update_signature.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status;
+  std::string out;
+};
+
+Result run(const std::string& arguments) {
+  const std::string command = std::string(MUXBRISK_SIGN_TOOL) + " " + arguments + " 2>/dev/null";
+  FILE* p = popen(command.c_str(), "r");
+  std::string out;
+  char buffer[256];
+  while (size_t n = fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
+  const int status = pclose(p);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+std::string bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(SignTool, KeygenSignAndTheProgramsCheckAgree) {
+  const fs::path dir = fs::temp_directory_path() / ("muxbrisk-sign-test-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path key = dir / "update.key", exe = dir / "update.exe";
+  std::ofstream(exe, std::ios::binary) << "MZ the new version";
+
+  const Result made = run("keygen " + key.string());
+  ASSERT_EQ(made.status, 0);
+  const std::string publicHex = made.out.substr(0, made.out.find('\n'));
+  struct stat st {};
+  ASSERT_EQ(stat(key.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "the secret key is its owner's only";
+  EXPECT_EQ(run("keygen " + key.string()).status, 1) << "an existing key is never overwritten";
+  EXPECT_EQ(run("public " + key.string()).out, publicHex + "\n");
+
+  ASSERT_EQ(run("sign " + key.string() + " " + exe.string()).status, 0);
+  const auto publicKey = app::publicKeyFromHex(publicHex);
+  ASSERT_TRUE(publicKey);
+  EXPECT_TRUE(app::signatureMatches(bytes(exe), bytes(dir / "update.exe.sig"), *publicKey));
+  EXPECT_FALSE(app::signatureMatches(bytes(exe) + " ", bytes(dir / "update.exe.sig"), *publicKey));
+
+  EXPECT_EQ(run("sign " + exe.string() + " " + exe.string()).status, 1) << "not a key file";
+  EXPECT_EQ(run("").status, 2);
+  EXPECT_EQ(run("sign " + key.string()).status, 2);
+  EXPECT_EQ(run("--help").status, 0);
+  fs::remove_all(dir);
+}
+
+}  // namespace
