@@ -123,6 +123,16 @@ int onUpdateDownloadEvent(int kind, const void*, int64_t value, int64_t value2, 
     // checks and replaces; value2 tells whether the whole file arrived.
     const uint64_t run = g.updateRun;
     const bool complete = value2 == 1;
+    // Bytes received events also count bytes that a connection received
+    // and dropped (a stream that ran into a segment another connection had
+    // already answered), so their sum can pass the size: a whole file shows
+    // its size, any other end at most the size.
+    const auto total = static_cast<int64_t>(g.updateTotalSize.load());
+    if (complete) {
+      g.updateReceivedTotal = total;
+    } else if (total > 0 && g.updateReceivedTotal.load() > total) {
+      g.updateReceivedTotal = total;
+    }
     rt::svc::postToUiThread([run, complete] { onDownloadEnded(run, complete); });
   }
   return 0;
