@@ -27,6 +27,7 @@ add_library(muxbrisk_ui_native STATIC
   ${_posix}/group_box.cc
   ${_posix}/invisible.cc
   ${_posix}/label.cc
+  ${_posix}/label_lines.cc
   ${_posix}/message_box.cc
   ${_posix}/pic_btn.cc
   ${_posix}/progress_bar.cc
@@ -42,6 +43,10 @@ target_link_libraries(muxbrisk_ui_native
 # the linker take it from here even when nothing before the runtime on the
 # link line asks for it.
 target_link_options(muxbrisk_ui_native INTERFACE "LINKER:--undefined=_ZN8platform9uiBackendEv")
+
+# Line breaks of label text, without a display.
+muxbrisk_add_test(muxbrisk_label_lines_test SOURCES ${_posix}/label_lines.cc ${_posix}/label_lines_test.cc)
+target_include_directories(muxbrisk_label_lines_test PRIVATE ${CMAKE_SOURCE_DIR})
 
 # The suites drive real widgets on the X display of the test run (make test
 # starts Xvfb), reading pixels and taking the input focus, so they own the
