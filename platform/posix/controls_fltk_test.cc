@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 // FLTK after the system's headers: through X11 it defines Bool and Font.
 #include <FL/Fl.H>
 #include <FL/Fl_Input.H>
@@ -247,6 +250,36 @@ TEST(DownloadWindow, ProgressBarClampsWhatItShows) {
   scene.pump(20);
   EXPECT_TRUE(filled(0.45));
   EXPECT_FALSE(filled(0.55));
+}
+
+TEST(DownloadWindow, LongChineseLabelBreaksBetweenCharacters) {
+  LayoutScene scene;
+  scene.open(kDownload);
+  Fl_Window& win = *scene.window(kDownload);
+  Ref label{kDownload, kSizeLabel};
+  Fl_Widget* w = scene.widget(label);
+  // Too wide for the label's 100 pixels on one line: the number goes onto
+  // a line of its own instead of being cut at the right edge.
+  scene.api.writeText(label, rt::label::Caption, "文件大小：8388608");
+  scene.pump(20);
+  auto back = pixelAt(win, w->x() + w->w() - 1, w->y());
+  // The rows of the label with ink, and the rightmost inked column.
+  std::vector<bool> inked(static_cast<size_t>(w->h()), false);
+  int rightmost = -1;
+  for (int y = 0; y < w->h(); ++y)
+    for (int x = 0; x < w->w(); ++x)
+      if (pixelAt(win, w->x() + x, w->y() + y) != back) {
+        inked[static_cast<size_t>(y)] = true;
+        rightmost = std::max(rightmost, x);
+      }
+  // Two lines: ink, then blank rows, then ink again.
+  auto first = std::find(inked.begin(), inked.end(), true);
+  auto gap = std::find(first, inked.end(), false);
+  auto second = std::find(gap, inked.end(), true);
+  EXPECT_NE(second, inked.end()) << "one line of ink only";
+  // Nothing reaches the right edge: no line is cut there.
+  EXPECT_GE(rightmost, 0);
+  EXPECT_LT(rightmost, w->w() * 3 / 4);
 }
 
 TEST(DownloadWindow, TimerTicksEveryIntervalUntilStopped) {

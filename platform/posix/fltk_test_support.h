@@ -40,7 +40,8 @@ constexpr rt::Id kVideoPath = 0x16010030, kCoverPath = 0x1601002b, kAudio1Path =
                  kVideoVarLabel = 0x1601095e, kUpdateReminderCheck = 0x16010a53,
                  kSettingsToggle = 0x16010921, kHelpButton = 0x16010a1f, kVideoDirEdit = 0x16010026,
                  kHelpClose = 0x16010a24, kVersionEdit = 0x16010a52, kProgressBar = 0x16010a73,
-                 kProgressTimer = 0x16010a72, kYesButton = 0x16010a39;
+                 kProgressTimer = 0x16010a72, kYesButton = 0x16010a39,
+                 kSizeLabel = 0x16010a74;
 }  // namespace ids
 
 // A handler that ran: its name (from the application's handler list) and

@@ -1,7 +1,10 @@
 // The label: owner-drawn static text with its border, font, text colour and
-// background (the parent's colour when the background is the default).
+// background (the parent's colour when the background is the default). Its
+// lines break as Windows breaks word-broken static text, also between
+// Chinese characters, which FLTK's own wrapping (at blanks only) does not.
 #include "platform/posix/fltk_kinds.h"
 #include "platform/posix/fltk_style.h"
+#include "platform/posix/label_lines.h"
 
 // FLTK after the system's headers: through X11 it defines Bool and Font.
 #include <FL/Fl.H>
@@ -14,6 +17,9 @@ namespace platform::fltk {
 namespace {
 
 using namespace rt::label;
+
+// Text widths in the current font.
+double measureText(std::string_view s) { return fl_width(s.data(), static_cast<int>(s.size())); }
 
 class LabelWidget final : public Fl_Widget {
  public:
@@ -33,7 +39,11 @@ class LabelWidget final : public Fl_Widget {
     if (picture) picture->image().draw(bx, by);
     fl_font(font.face, font.size);
     fl_color(active_r() ? textColour : sys(syscolour::kGrayText));
-    fl_draw(text.c_str(), bx, by, bw, bh, FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP | FL_ALIGN_CLIP, nullptr, 0);
+    // FLTK draws the lines, centred as a block in the height as before.
+    std::vector<std::string> lines = breakLabelLines(text, bw, measureText);
+    std::string shown = lines.front();
+    for (size_t i = 1; i < lines.size(); ++i) shown += '\n' + lines[i];
+    fl_draw(shown.c_str(), bx, by, bw, bh, FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP, nullptr, 0);
     fl_pop_clip();
   }
 
