@@ -83,49 +83,89 @@ bool breaksBetween(char32_t before, char32_t after) {
   return (isCjk(before) || isCjk(after)) && !isClosing(after) && !isOpening(before);
 }
 
-// Breaks one paragraph (text without '\n') into `lines`.
+// A run of characters no line breaks inside, with the blanks after it:
+// chars [from, to), as wide as `inked` without those blanks and `whole`
+// with them.
+struct Piece {
+  size_t from, to;
+  double inked, whole;
+};
+
+// Breaks one paragraph (text without '\n') into `lines`. Each piece is
+// measured once and a line is as wide as its pieces together, so long texts
+// cost no more than their length in measuring.
 void breakParagraph(std::string_view text, int width, const MeasureText& measure, std::vector<std::string>& lines) {
   std::vector<Char> chars = decode(text, 0);
   auto startOf = [&](size_t i) { return i == 0 ? size_t{0} : chars[i - 1].end; };
-  auto fits = [&](size_t from, size_t to) {
-    return static_cast<int>(measure(text.substr(startOf(from), startOf(to) - startOf(from)))) <= width;
-  };
-  // Emits chars [from, to) without the blanks at its end.
-  auto emit = [&](size_t from, size_t to) {
+  auto bytes = [&](size_t from, size_t to) { return text.substr(startOf(from), startOf(to) - startOf(from)); };
+  auto inkEnd = [&](size_t from, size_t to) {
     while (to > from && isBlank(chars[to - 1].code)) --to;
-    lines.emplace_back(text.substr(startOf(from), startOf(to) - startOf(from)));
+    return to;
+  };
+  auto piece = [&](size_t from, size_t to) {
+    size_t ink = inkEnd(from, to);
+    double w = measure(bytes(from, ink));
+    return Piece{from, to, w, ink == to ? w : measure(bytes(from, to))};
   };
 
-  size_t start = 0;
-  for (;;) {
-    // The line from `start`: the last place it may break and whether it
-    // holds anything but blanks yet.
-    size_t breakAt = 0;
-    bool inked = false;
-    size_t i = start;
-    for (; i < chars.size(); ++i) {
-      char32_t c = chars[i].code;
-      // Blanks at the end of a line hang past its edge.
-      if (isBlank(c)) continue;
-      if (inked) {
-        char32_t prev = chars[i - 1].code;
-        if (isBlank(prev) || breaksBetween(prev, c)) breakAt = i;
-        if (!fits(start, i + 1)) break;
+  // The places a line may break: after blanks that follow ink, and between
+  // two characters of which one is CJK.
+  std::vector<Piece> pieces;
+  size_t from = 0;
+  bool inked = false;
+  for (size_t i = 0; i < chars.size(); ++i) {
+    char32_t c = chars[i].code;
+    if (isBlank(c)) continue;
+    if (inked) {
+      char32_t prev = chars[i - 1].code;
+      if (isBlank(prev) || breaksBetween(prev, c)) {
+        pieces.push_back(piece(from, i));
+        from = i;
       }
-      inked = true;
     }
-    if (i == chars.size()) {
-      emit(start, i);
-      return;
-    }
-    // Too wide at character i: break at the last place allowed, or inside
-    // the word when the line has none.
-    size_t end = breakAt > start ? breakAt : i;
-    emit(start, end);
-    start = end;
-    while (start < chars.size() && isBlank(chars[start].code)) ++start;
-    if (start == chars.size()) return;
+    inked = true;
   }
+  pieces.push_back(piece(from, chars.size()));
+
+  auto fits = [&](double w) { return static_cast<int>(w) <= width; };
+  size_t first = 0;  // the first piece of the line
+  double before = 0;  // the width of the line's pieces before the current one
+  for (size_t j = 0; j < pieces.size();) {
+    Piece& p = pieces[j];
+    if (fits(before + p.inked)) {
+      before += p.whole;
+      ++j;
+      continue;
+    }
+    if (j > first) {
+      // Break before this piece.
+      lines.emplace_back(bytes(pieces[first].from, inkEnd(pieces[first].from, pieces[j - 1].to)));
+      first = j;
+      before = 0;
+      continue;
+    }
+    // A piece wider than the whole line: as many of its characters as fit,
+    // at least one; the rest starts the next line.
+    size_t ink = inkEnd(p.from, p.to);
+    size_t end = p.from + 1;
+    double w = measure(bytes(p.from, end));
+    while (end < ink) {
+      double next = w + measure(bytes(end, end + 1));
+      if (!fits(next)) break;
+      w = next;
+      ++end;
+    }
+    if (end >= ink) {
+      // A single character, or characters that fit one by one where the
+      // run as a whole did not: the piece stays whole on its line.
+      before += p.whole;
+      ++j;
+      continue;
+    }
+    lines.emplace_back(bytes(p.from, end));
+    p = piece(end, p.to);
+  }
+  lines.emplace_back(bytes(pieces[first].from, inkEnd(pieces[first].from, pieces.back().to)));
 }
 
 }  // namespace

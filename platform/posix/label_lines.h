@@ -16,8 +16,10 @@ namespace platform::fltk {
 // The width of a run of UTF-8 text in pixels, in the font it is drawn in.
 using MeasureText = std::function<double(std::string_view)>;
 
-// The lines of `text` (UTF-8) in a box `width` pixels wide. A line fits
-// when its width, in whole pixels, is at most `width`. The blanks where a
+// The lines of `text` (UTF-8) in a box `width` pixels wide. A line is as
+// wide as the runs between its break places together (each measured once,
+// as FLTK adds up the widths of words) and fits when that width, in whole
+// pixels, is at most `width`. The blanks where a
 // line breaks belong to neither line; every line holds at least one
 // character, so a box narrower than a character still shows one a line.
 std::vector<std::string> breakLabelLines(std::string_view text, int width, const MeasureText& measure);

@@ -78,6 +78,21 @@ TEST(LabelLines, WidthsCountInWholePixels) {
   EXPECT_EQ(breakLabelLines("aaaaa aaaaa", 99, wide), (std::vector<std::string>{"aaaaa", "aaaaa"}));
 }
 
+TEST(LabelLines, LongTextsAreMeasuredOnce) {
+  // Drawing a long label measures each part of it once, not every line
+  // again for each character added.
+  std::string text;
+  for (int i = 0; i < 500; ++i) text += utf8(i % 7 == 6 ? u8"，abc def " : u8"中");
+  size_t measured = 0;
+  auto counting = [&](std::string_view t) {
+    measured += t.size();
+    return fixedWidths(t);
+  };
+  std::vector<std::string> lines = breakLabelLines(text, 100, counting);
+  EXPECT_GT(lines.size(), 50u);
+  EXPECT_LE(measured, 3 * text.size());
+}
+
 TEST(LabelLines, BytesThatAreNoUtf8PassThrough) {
   EXPECT_EQ(breakLabelLines("\xff" "ab", 100, fixedWidths), std::vector<std::string>{"\xff" "ab"});
   EXPECT_EQ(breakLabelLines("ab\xe4", 6, fixedWidths), (std::vector<std::string>{"a", "b", "\xe4"}));
