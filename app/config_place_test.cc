@@ -11,10 +11,6 @@
 #include "platform/path.h"
 #include "platform/special_folders.h"
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 namespace app {
 namespace {
 
@@ -59,11 +55,14 @@ TEST_F(ConfigPlace, InTheUsersConfigurationFolderOtherwise) {
 
 #ifndef _WIN32
 TEST_F(ConfigPlace, AReadOnlyProgramFolderCountsAsInstalled) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any folder; the installed case is covered above";
   platform::setEnvironment("XDG_CONFIG_HOME", (root / "config").string());
   const fs::path program = root / "bin";
   fs::create_directories(program);
   fs::permissions(program, fs::perms::owner_read | fs::perms::owner_exec);
+  if (platform::directoryIsWritable(program.string())) {
+    fs::permissions(program, fs::perms::owner_all);
+    GTEST_SKIP() << "this user (root) may write any folder; the installed case is covered above";
+  }
   EXPECT_EQ(configPathIn(program.string()), (root / "config" / "muxbrisk" / "data.ini").string());
   fs::permissions(program, fs::perms::owner_all);
 }

@@ -75,7 +75,7 @@ int64_t onMainWindowCreated(const Args&) {
   int32_t draw = rt::svc::randomNumber(1, 9);
   if (draw == 1 || draw == 2) ui::setEditText(commandEdit, kCredits);
 
-  // 2: the default file, only when there is none. A file without a job list
+  // The default file, only when there is none. A file without a job list
   // leaves the program unusable: the user may have the defaults back.
   std::string path = configPath();
   if (!rt::svc::fileExists(path)) {

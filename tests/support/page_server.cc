@@ -138,11 +138,11 @@ void PageServer::serve(SocketHandle s) {
   size_t from = 0, to = a.body.size();  // [from, to)
   const std::string range = headerValue(head, "Range");
   if (a.ranges && range.rfind("bytes=", 0) == 0 && !a.body.empty()) {
-    const std::string spec = range.substr(6);
-    const size_t dash = spec.find('-');
-    from = std::min<size_t>(std::strtoull(spec.c_str(), nullptr, 10), a.body.size());
-    if (dash != std::string::npos && dash + 1 < spec.size())
-      to = std::min<size_t>(std::strtoull(spec.c_str() + dash + 1, nullptr, 10) + 1, a.body.size());
+    const std::string bounds = range.substr(6);
+    const size_t dash = bounds.find('-');
+    from = std::min<size_t>(std::strtoull(bounds.c_str(), nullptr, 10), a.body.size());
+    if (dash != std::string::npos && dash + 1 < bounds.size())
+      to = std::min<size_t>(std::strtoull(bounds.c_str() + dash + 1, nullptr, 10) + 1, a.body.size());
     if (to < from) to = from;
     status = "206 Partial Content";
     extra = "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(to ? to - 1 : 0) + "/" +

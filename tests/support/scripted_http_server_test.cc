@@ -8,7 +8,7 @@ namespace {
 // What a plain client sees of one exchange.
 struct Exchange {
   std::string bytes;      // everything received
-  long lastReceive = 0;   // 0: end of data; -1: an error such as a reset
+  long lastReceive = 0;   // the last receive: zero at the end of data, negative on an error such as a reset
 };
 
 Exchange fetch(uint16_t port, std::string_view request) {
