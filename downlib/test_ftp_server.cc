@@ -23,19 +23,13 @@ std::pair<std::string, int> parsePort(const std::string& args) {
 }  // namespace
 
 ScriptedFtpServer::ScriptedFtpServer(std::string body, Options options)
-    : body_(std::move(body)), options_(std::move(options)) {
-  if (listener_.listen("127.0.0.1", 0, 16)) port_ = listener_.port();
-  acceptor_ = std::thread([this] { acceptLoop(); });
-}
+    : body_(std::move(body)), options_(std::move(options)),
+      acceptor_(0, [this](platform::TcpSocket& socket) { serve(&socket); }) {}
 
-ScriptedFtpServer::~ScriptedFtpServer() {
-  stopping_ = true;
-  acceptor_.join();
-  for (std::thread& t : workers_) t.join();
-}
+ScriptedFtpServer::~ScriptedFtpServer() = default;
 
 std::string ScriptedFtpServer::url(const std::string& path, const std::string& login) const {
-  return "ftp://" + (login.empty() ? "" : login + "@") + "127.0.0.1:" + std::to_string(port_) + path;
+  return "ftp://" + (login.empty() ? "" : login + "@") + "127.0.0.1:" + std::to_string(port()) + path;
 }
 
 std::vector<std::string> ScriptedFtpServer::commands() {
@@ -49,25 +43,12 @@ int ScriptedFtpServer::count(const std::string& verb) {
   return n;
 }
 
-void ScriptedFtpServer::acceptLoop() {
-  const platform::StopCheck stop = [this] { return stopping_.load(); };
-  while (!stopping_) {
-    auto socket = std::make_unique<platform::TcpSocket>();
-    if (listener_.accept(*socket, 100, stop) != platform::kSocketOk) continue;
-    platform::TcpSocket* s = socket.release();
-    workers_.emplace_back([this, s] {
-      serve(s);
-      delete s;
-    });
-  }
-}
-
 bool ScriptedFtpServer::reply(platform::TcpSocket& control, const std::string& text) {
   return control.send(text + "\r\n", kWaitMs) > 0;
 }
 
 void ScriptedFtpServer::serve(platform::TcpSocket* control) {
-  const platform::StopCheck stop = [this] { return stopping_.load(); };
+  const platform::StopCheck stop = acceptor_.stopCheck();
   for (const std::string& line : options_.greeting) {
     if (!reply(*control, line)) return;
   }
@@ -140,7 +121,7 @@ void ScriptedFtpServer::serve(platform::TcpSocket* control) {
       } else {
         bool whole = true;
         const size_t piece = options_.chunkDelayMs > 0 ? 16384 : 262144;
-        for (size_t at = static_cast<size_t>(rest); at < body_.size() && !stopping_; at += piece) {
+        for (size_t at = static_cast<size_t>(rest); at < body_.size() && !acceptor_.stopRequested(); at += piece) {
           if (data.send(std::string_view(body_).substr(at, piece), kWaitMs) <= 0) {
             whole = false;
             break;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "downlib/test_acceptor.h"
 #include "platform/socket.h"
 
 namespace dl::testing {
@@ -33,7 +34,7 @@ class ScriptedFtpServer {
   ScriptedFtpServer(std::string body, Options options);
   ~ScriptedFtpServer();
 
-  int port() const { return port_; }
+  int port() const { return acceptor_.port(); }
   // ftp://[login@]127.0.0.1:port/path
   std::string url(const std::string& path, const std::string& login = {}) const;
   std::vector<std::string> commands();
@@ -41,19 +42,14 @@ class ScriptedFtpServer {
   int count(const std::string& verb);
 
  private:
-  void acceptLoop();
   void serve(platform::TcpSocket* control);
   bool reply(platform::TcpSocket& control, const std::string& text);
 
   const std::string body_;
   const Options options_;
-  platform::TcpListener listener_;
-  int port_ = 0;
-  std::atomic<bool> stopping_{false};
   std::mutex mutex_;
   std::vector<std::string> commands_;
-  std::vector<std::thread> workers_;
-  std::thread acceptor_;
+  LoopbackAcceptor acceptor_;  // last: its threads use the members above
 };
 
 }  // namespace dl::testing

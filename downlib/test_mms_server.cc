@@ -44,20 +44,13 @@ std::optional<AsfFile> splitAsfFile(const std::string& bytes) {
   return file;
 }
 
-FakeMmsServer::FakeMmsServer(AsfFile file, Options options) : file_(std::move(file)), options_(options) {
-  // Another suite may hold the port for a moment: wait for it, a bounded time.
-  for (int i = 0; i < 600 && !listening_; ++i) {
-    listening_ = listener_.listen("127.0.0.1", kMmsTestPort, 16);
-    if (!listening_) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  acceptor_ = std::thread([this] { acceptLoop(); });
-}
+// Another suite may hold the fixed port for a moment: the acceptor waits for
+// it, a bounded time (600 tries 100 ms apart).
+FakeMmsServer::FakeMmsServer(AsfFile file, Options options)
+    : file_(std::move(file)), options_(options),
+      acceptor_(kMmsTestPort, [this](platform::TcpSocket& socket) { serve(&socket); }, 600) {}
 
-FakeMmsServer::~FakeMmsServer() {
-  stopping_ = true;
-  acceptor_.join();
-  for (std::thread& t : workers_) t.join();
-}
+FakeMmsServer::~FakeMmsServer() = default;
 
 std::vector<int> FakeMmsServer::commands() {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -85,21 +78,8 @@ std::vector<FakeMmsServer::Selection> FakeMmsServer::selections() {
   return selections_;
 }
 
-void FakeMmsServer::acceptLoop() {
-  const platform::StopCheck stop = [this] { return stopping_.load(); };
-  while (!stopping_ && listening_) {
-    auto socket = std::make_unique<platform::TcpSocket>();
-    if (listener_.accept(*socket, 100, stop) != platform::kSocketOk) continue;
-    platform::TcpSocket* s = socket.release();
-    workers_.emplace_back([this, s] {
-      serve(s);
-      delete s;
-    });
-  }
-}
-
 void FakeMmsServer::serve(platform::TcpSocket* socket) {
-  const platform::StopCheck stop = [this] { return stopping_.load(); };
+  const platform::StopCheck stop = acceptor_.stopCheck();
   uint32_t sequence = 0;
   auto send = [&](uint32_t command, uint32_t arg1, const std::string& body) {
     return socket->send(buildMmsCommand(command, arg1, 0, body, sequence++), kWaitMs) > 0;
@@ -180,7 +160,7 @@ void FakeMmsServer::serve(platform::TcpSocket* socket) {
           starts_.push_back(from);
         }
         ok = send(0x05, 0, std::string(8, '\0'));
-        for (uint32_t i = from; ok && i < file_.packets.size() && !stopping_; ++i) {
+        for (uint32_t i = from; ok && i < file_.packets.size() && !acceptor_.stopRequested(); ++i) {
           if (static_cast<int>(i) == options_.keepAliveBeforePacket) ok = send(0x1B, 0, {});
           std::string_view payload = file_.packets[i];
           if (options_.trimPackets) {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "downlib/test_acceptor.h"
 #include "platform/socket.h"
 
 namespace dl::testing {
@@ -40,7 +41,7 @@ class FakeMmsServer {
   FakeMmsServer(AsfFile file, Options options);
   ~FakeMmsServer();
 
-  bool listening() const { return listening_; }
+  bool listening() const { return acceptor_.listening(); }
   // Command numbers received, in order, from all connections.
   std::vector<int> commands();
   int count(int command);
@@ -56,21 +57,16 @@ class FakeMmsServer {
   std::vector<Selection> selections();
 
  private:
-  void acceptLoop();
   void serve(platform::TcpSocket* socket);
 
   const AsfFile file_;
   const Options options_;
-  platform::TcpListener listener_;
-  bool listening_ = false;
-  std::atomic<bool> stopping_{false};
   std::mutex mutex_;
   std::vector<int> commands_;
   std::vector<uint32_t> starts_;
   std::vector<std::string> paths_;
   std::vector<Selection> selections_;
-  std::vector<std::thread> workers_;
-  std::thread acceptor_;
+  LoopbackAcceptor acceptor_;  // last: its threads use the members above
 };
 
 }  // namespace dl::testing

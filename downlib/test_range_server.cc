@@ -8,19 +8,13 @@
 namespace dl::testing {
 
 TestRangeServer::TestRangeServer(std::string body, Options options)
-    : body_(std::move(body)), options_(std::move(options)) {
-  if (listener_.listen("127.0.0.1", 0, 16)) port_ = listener_.port();
-  acceptor_ = std::thread([this] { acceptLoop(); });
-}
+    : body_(std::move(body)), options_(std::move(options)),
+      acceptor_(0, [this](platform::TcpSocket& socket) { serve(&socket); }) {}
 
-TestRangeServer::~TestRangeServer() {
-  stopping_ = true;
-  acceptor_.join();
-  for (std::thread& t : workers_) t.join();
-}
+TestRangeServer::~TestRangeServer() = default;
 
 std::string TestRangeServer::url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + path;
+  return "http://127.0.0.1:" + std::to_string(port()) + path;
 }
 
 std::vector<std::string> TestRangeServer::requests() {
@@ -28,21 +22,8 @@ std::vector<std::string> TestRangeServer::requests() {
   return requests_;
 }
 
-void TestRangeServer::acceptLoop() {
-  const platform::StopCheck stop = [this] { return stopping_.load(); };
-  while (!stopping_) {
-    auto socket = std::make_unique<platform::TcpSocket>();
-    if (listener_.accept(*socket, 100, stop) != platform::kSocketOk) continue;
-    platform::TcpSocket* s = socket.release();
-    workers_.emplace_back([this, s] {
-      serve(s);
-      delete s;
-    });
-  }
-}
-
 void TestRangeServer::serve(platform::TcpSocket* socket) {
-  const platform::StopCheck stop = [this] { return stopping_.load(); };
+  const platform::StopCheck stop = acceptor_.stopCheck();
   std::string request;
   char buffer[4096];
   while (request.find("\r\n\r\n") == std::string::npos && request.size() < 16384) {
@@ -71,7 +52,7 @@ void TestRangeServer::serve(platform::TcpSocket* socket) {
   }
   head += options_.extraHeaders + "Connection: close\r\n\r\n";
   if (socket->send(head, 5000) < 0) return;
-  for (int64_t at = from; at < size && !stopping_;) {
+  for (int64_t at = from; at < size && !acceptor_.stopRequested();) {
     const int64_t piece = std::min<int64_t>(options_.chunkDelayMs > 0 ? 4096 : 262144, size - at);
     if (socket->send(std::string_view(body_).substr(static_cast<size_t>(at), static_cast<size_t>(piece)), 5000) <= 0) {
       return;

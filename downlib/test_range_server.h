@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "downlib/test_acceptor.h"
 #include "platform/socket.h"
 
 namespace dl::testing {
@@ -25,23 +26,18 @@ class TestRangeServer {
   explicit TestRangeServer(std::string body) : TestRangeServer(std::move(body), Options()) {}
   ~TestRangeServer();
 
-  int port() const { return port_; }
+  int port() const { return acceptor_.port(); }
   std::string url(const std::string& path) const;
   std::vector<std::string> requests();
 
  private:
-  void acceptLoop();
   void serve(platform::TcpSocket* socket);
 
   const std::string body_;
   const Options options_;
-  platform::TcpListener listener_;
-  int port_ = 0;
-  std::atomic<bool> stopping_{false};
   std::mutex mutex_;
   std::vector<std::string> requests_;
-  std::vector<std::thread> workers_;
-  std::thread acceptor_;
+  LoopbackAcceptor acceptor_;  // last: its threads use the members above
 };
 
 }  // namespace dl::testing
