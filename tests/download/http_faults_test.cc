@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "downlib/task_param.h"
@@ -138,8 +139,12 @@ Reply cutFirst(const Request& r, const std::string& source, size_t after, Ending
 }
 
 // A second version of the file, as a server that replaced it would send.
+// The server answers each connection on a thread of its own, so the versions
+// are made under a lock; a made version never changes or moves.
 const std::string& otherVersion(size_t size) {
+  static std::mutex mutex;
   static std::map<size_t, std::string> versions;
+  std::lock_guard<std::mutex> lock(mutex);
   auto& v = versions[size];
   if (v.empty()) v = testsupport::patternBytes(size, 99);
   return v;
