@@ -9,7 +9,7 @@
 #include <sstream>
 #include <thread>
 
-#include "app/config.h"
+#include "core/config_file.h"
 #include "app/ids.h"
 #include "app/program.h"
 #include "platform/encoding.h"
@@ -117,7 +117,7 @@ TEST_F(Win32AppScenario, FirstStartWritesTheDefaultFileAndJobSelectionSwitchesTh
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(coverEnabled);
   EXPECT_TRUE(subtitleEnabled);
-  EXPECT_EQ(written, app::defaultConfig());
+  EXPECT_EQ(written, core::defaultConfig());
   // The choice is remembered in section 当前选择.
   EXPECT_NE(readFile(dir_ / "data.ini").find("now=1"), std::string::npos);
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
+#include "core/config_file.h"
 #include "platform/encoding.h"
 #include "platform/win32/win32_test_support.h"
 
@@ -136,7 +136,7 @@ TEST(Win32Program, FirstStartInAnEmptyFolderWritesDataIniAndClosingEndsWithZero)
   HWND main = nullptr;
   for (int i = 0; i < 400 && !main; ++i, Sleep(50)) main = mainWindowOf(pi.dwProcessId);
   ASSERT_NE(main, nullptr) << "the main window did not appear";
-  EXPECT_EQ(readBytes(dir / "data.ini"), app::defaultConfig());
+  EXPECT_EQ(readBytes(dir / "data.ini"), core::defaultConfig());
 
   PostMessageW(main, WM_CLOSE, 0, 0);
   ASSERT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
@@ -161,7 +161,7 @@ TEST(Win32Program, TopMostFromTheFileStaysAboveTheConsoleOfARun) {
   fs::create_directories(dir);
   const fs::path exe = dir / L"muxbrisk.exe";
   ASSERT_TRUE(CopyFileW(hostPath(MUXBRISK_PROGRAM).c_str(), exe.wstring().c_str(), FALSE));
-  std::string config = app::defaultConfig();
+  std::string config = core::defaultConfig();
   for (auto [from, to] : {std::pair<std::string, std::string>{"top=0", "top=1"}, {"update=1", "update=0"}})
     config.replace(config.find(from), from.size(), to);
   std::ofstream(dir / "data.ini", std::ios::binary) << config;

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/shell_syntax.h"
+#include "core/shell_syntax.h"
 
-namespace app {
+namespace core {
 
 // What the user gave for one command; texts are GBK.
 struct CommandInputs {
@@ -31,4 +31,4 @@ std::string outputPath(const CommandInputs& in);
 // placeholder; every other value is inserted as it is.
 std::string composeCommand(std::string_view templateText, const CommandInputs& in, Shell shell);
 
-}  // namespace app
+}  // namespace core

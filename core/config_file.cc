@@ -1,10 +1,10 @@
 // data.ini as a file: where it lies and what it holds on first start.
-#include "app/config.h"
+#include "core/config_file.h"
 
 #include "platform/directories.h"
 #include "platform/path.h"
 
-namespace app {
+namespace core {
 
 namespace {
 
@@ -90,4 +90,4 @@ std::string defaultConfig() {
   return text;
 }
 
-}  // namespace app
+}  // namespace core

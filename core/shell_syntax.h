@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace app {
+namespace core {
 
 enum class Shell {
   sh,   // the POSIX shell that runs the command box's lines on Linux
@@ -80,4 +80,4 @@ class QuoteTracker {
 // variable or command substitution, an unterminated quote.
 std::optional<std::vector<std::string>> splitCommand(std::string_view line, Shell shell, std::string& error);
 
-}  // namespace app
+}  // namespace core

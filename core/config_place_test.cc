@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <string>
 
-#include "app/config.h"
+#include "core/config_file.h"
 #include "platform/directories.h"
 #include "platform/environment.h"
 #include "platform/path.h"
 #include "platform/special_folders.h"
 
-namespace app {
+namespace core {
 namespace {
 
 namespace fs = std::filesystem;
@@ -69,4 +69,4 @@ TEST_F(ConfigPlace, AReadOnlyProgramFolderCountsAsInstalled) {
 #endif
 
 }  // namespace
-}  // namespace app
+}  // namespace core

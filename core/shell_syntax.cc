@@ -1,9 +1,9 @@
-#include "app/shell_syntax.h"
+#include "core/shell_syntax.h"
 
 #include "platform/path.h"
 #include "runtime/services/text.h"
 
-namespace app {
+namespace core {
 
 namespace {
 
@@ -324,4 +324,4 @@ std::optional<std::vector<std::string>> splitCommand(std::string_view line, Shel
   return splitWindowsCommandLine(*commandLine);
 }
 
-}  // namespace app
+}  // namespace core

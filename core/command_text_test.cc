@@ -1,13 +1,13 @@
 // Composition for each shell: ordinary values go in as they are, others are
 // quoted for the place the template gives them, and the output path follows
 // the video path.
-#include "app/command_text.h"
+#include "core/command_text.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/path.h"
 
-namespace app {
+namespace core {
 namespace {
 
 constexpr std::string_view kSubtitleJob =
@@ -116,4 +116,4 @@ TEST(OutputPath, FollowsTheVideoPathsOwnFolder) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace core

@@ -3,7 +3,7 @@
 // selects at start-up, that item's code, and the title.
 #include <string_view>
 
-namespace app {
+namespace core {
 
 struct StreamPreset {
   int item;
@@ -16,4 +16,4 @@ inline constexpr StreamPreset kAudio2Preset{1, "chi", "国语（Mandarin）"};
 inline constexpr StreamPreset kSubtitle1Preset{0, "eng", "英文"};
 inline constexpr StreamPreset kSubtitle2Preset{1, "chi", "简体中字"};
 
-}  // namespace app
+}  // namespace core

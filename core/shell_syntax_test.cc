@@ -1,12 +1,12 @@
 // A composed line falls apart into the very values that went in, for both
 // shells; lines that need the shell itself are refused.
-#include "app/shell_syntax.h"
+#include "core/shell_syntax.h"
 
 #include <gtest/gtest.h>
 
-#include "app/command_text.h"
+#include "core/command_text.h"
 
-namespace app {
+namespace core {
 namespace {
 
 TEST(SplitCommand, GivesBackTheComposedValues) {
@@ -48,4 +48,4 @@ TEST(SplitCommand, RefusesWhatNeedsTheShell) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace core

@@ -1,4 +1,4 @@
-#include "app/command_text.h"
+#include "core/command_text.h"
 
 #include <utility>
 #include <vector>
@@ -6,7 +6,7 @@
 #include "platform/path.h"
 #include "runtime/services/text.h"
 
-namespace app {
+namespace core {
 
 namespace {
 
@@ -105,4 +105,4 @@ std::string composeCommand(std::string_view templateText, const CommandInputs& i
   return quoteValues(text, shell);
 }
 
-}  // namespace app
+}  // namespace core
