@@ -2,7 +2,7 @@
 
 #include "app/app.h"
 #include "platform/files.h"
-#include "platform/ui.h"
+#include "ui/ui.h"
 #include "runtime/services/calls.h"
 
 namespace app {

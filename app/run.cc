@@ -3,7 +3,7 @@
 #include "app/app.h"
 #include "app/ui.h"
 #include "platform/batch_file.h"
-#include "platform/ui.h"
+#include "ui/ui.h"
 #include "runtime/services/calls.h"
 
 namespace app {

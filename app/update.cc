@@ -194,7 +194,7 @@ int64_t onProgressTick(const Args&) {
 
   const Ref window{kUpdateDownloadWindow, 0};
   auto on = [&](Id c) { return Ref{window.window, c}; };
-  api().writeInt(on(progressBar), rt::progress::Position, static_cast<int32_t>(std::round(percent)));
+  api().writeInt(on(progressBar), rt::processbar::Position, static_cast<int32_t>(std::round(percent)));
   api().writeText(on(speedLabel), rt::label::Caption, "下载速度：" + decimal(d.takeRecentBytes()));
   api().writeText(on(receivedLabel), rt::label::Caption, "已下载：" + decimal(received));
   char size[64];

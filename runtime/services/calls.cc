@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/ui.h"
+#include "ui/ui.h"
 #include "runtime/services/commands.h"
 #include "runtime/services/records.h"
 
