@@ -1,13 +1,18 @@
-#include "downlib/test_ftp_server.h"
+#include "tests/support/ftp_server.h"
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 #include <memory>
 
 #include "downlib/ftp_commands.h"
 #include "downlib/http_header.h"
 
-namespace dl::testing {
+namespace testsupport {
+
+using dl::FtpPassiveAddress;
+using dl::parseDecimal;
+using dl::parsePassiveReply;
 
 namespace {
 
@@ -24,7 +29,7 @@ std::pair<std::string, int> parsePort(const std::string& args) {
 
 ScriptedFtpServer::ScriptedFtpServer(std::string body, Options options)
     : body_(std::move(body)), options_(std::move(options)),
-      acceptor_(0, [this](platform::TcpSocket& socket) { serve(&socket); }) {}
+      listener_(0, [this](platform::TcpSocket& socket) { serve(&socket); }) {}
 
 ScriptedFtpServer::~ScriptedFtpServer() = default;
 
@@ -48,7 +53,7 @@ bool ScriptedFtpServer::reply(platform::TcpSocket& control, const std::string& t
 }
 
 void ScriptedFtpServer::serve(platform::TcpSocket* control) {
-  const platform::StopCheck stop = acceptor_.stopCheck();
+  const platform::StopCheck stop = listener_.stopCheck();
   for (const std::string& line : options_.greeting) {
     if (!reply(*control, line)) return;
   }
@@ -121,7 +126,7 @@ void ScriptedFtpServer::serve(platform::TcpSocket* control) {
       } else {
         bool whole = true;
         const size_t piece = options_.chunkDelayMs > 0 ? 16384 : 262144;
-        for (size_t at = static_cast<size_t>(rest); at < body_.size() && !acceptor_.stopRequested(); at += piece) {
+        for (size_t at = static_cast<size_t>(rest); at < body_.size() && !listener_.stopRequested(); at += piece) {
           if (data.send(std::string_view(body_).substr(at, piece), kWaitMs) <= 0) {
             whole = false;
             break;
@@ -142,4 +147,4 @@ void ScriptedFtpServer::serve(platform::TcpSocket* control) {
   }
 }
 
-}  // namespace dl::testing
+}  // namespace testsupport
