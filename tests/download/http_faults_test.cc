@@ -9,6 +9,7 @@
 #include "downlib/task_param.h"
 #include "tests/download/download_checks.h"
 #include "tests/download/download_run.h"
+#include "tests/support/loopback_socket.h"
 #include "tests/support/scripted_http_server.h"
 
 namespace dltest {
