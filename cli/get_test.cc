@@ -45,7 +45,8 @@ TEST_F(GetCommand, ACompleteDownloadExitsWithZeroAndAnExistingFileIsKept) {
   const std::string body = testsupport::randomBytes(300000, 7);
   testsupport::RangeFileServer server(body);
   std::ofstream(dir_.path() / "data.bin") << "mine";
-  EXPECT_EQ(runGet({"-n", "3", "-o", dir_.path().string(), "--retries", "1", "--retry-wait", "10", server.url("/data.bin")}),
+  EXPECT_EQ(runGet({"-n", "3", "-o", dir_.path().string(), "--retries", "1", "--retry-wait", "10",
+                    server.url("/data.bin")}),
             kSuccess);
   EXPECT_TRUE(readWhole(dir_.path() / "data(1).bin") == body);
   EXPECT_EQ(readWhole(dir_.path() / "data.bin"), "mine");

@@ -7,6 +7,7 @@
 
 #include "downlib/ftp_commands.h"
 #include "downlib/http_header.h"
+#include "tests/support/loopback_socket.h"
 
 namespace testsupport {
 
@@ -49,7 +50,7 @@ int ScriptedFtpServer::count(const std::string& verb) {
 }
 
 bool ScriptedFtpServer::reply(platform::TcpSocket& control, const std::string& text) {
-  return control.send(text + "\r\n", kWaitMs) > 0;
+  return sendAll(control, text + "\r\n");
 }
 
 void ScriptedFtpServer::serve(platform::TcpSocket* control) {
@@ -66,7 +67,7 @@ void ScriptedFtpServer::serve(platform::TcpSocket* control) {
     size_t end;
     while ((end = pending.find("\r\n")) == std::string::npos) {
       char buffer[1024];
-      const int n = control->receive(buffer, sizeof buffer, kWaitMs, stop);
+      const int n = receiveWithin(*control, buffer, sizeof buffer, kWaitMs, stop);
       if (n <= 0) return;
       pending.append(buffer, static_cast<size_t>(n));
     }
@@ -127,7 +128,7 @@ void ScriptedFtpServer::serve(platform::TcpSocket* control) {
         bool whole = true;
         const size_t piece = options_.chunkDelayMs > 0 ? 16384 : 262144;
         for (size_t at = static_cast<size_t>(rest); at < body_.size() && !listener_.stopRequested(); at += piece) {
-          if (data.send(std::string_view(body_).substr(at, piece), kWaitMs) <= 0) {
+          if (!sendAll(data, std::string_view(body_).substr(at, piece))) {
             whole = false;
             break;
           }

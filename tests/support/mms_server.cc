@@ -7,6 +7,7 @@
 #include "downlib/asf_header.h"
 #include "downlib/mms_command.h"
 #include "downlib/mms_packet.h"
+#include "tests/support/loopback_socket.h"
 
 namespace testsupport {
 
@@ -98,7 +99,7 @@ void FakeMmsServer::serve(platform::TcpSocket* socket) {
   const platform::StopCheck stop = listener_.stopCheck();
   uint32_t sequence = 0;
   auto send = [&](uint32_t command, uint32_t arg1, const std::string& body) {
-    return socket->send(buildMmsCommand(command, arg1, 0, body, sequence++), kWaitMs) > 0;
+    return sendAll(*socket, buildMmsCommand(command, arg1, 0, body, sequence++));
   };
   std::string inbox;
   for (;;) {
@@ -106,7 +107,7 @@ void FakeMmsServer::serve(platform::TcpSocket* socket) {
     inbox.erase(0, reader.feed(inbox));
     while (reader.state() == MmsPacketReader::State::needMore) {
       char buffer[4096];
-      const int n = socket->receive(buffer, sizeof buffer, kWaitMs, stop);
+      const int n = receiveWithin(*socket, buffer, sizeof buffer, kWaitMs, stop);
       if (n <= 0) return;
       inbox.append(buffer, static_cast<size_t>(n));
       inbox.erase(0, reader.feed(inbox));
@@ -156,7 +157,7 @@ void FakeMmsServer::serve(platform::TcpSocket* socket) {
         for (size_t i = 0; ok && i < pieces; ++i) {
           const uint8_t flags = pieces == 1 ? 0x0C : i == 0 ? 0x04 : i + 1 == pieces ? 0x08 : 0x00;
           const std::string_view piece = std::string_view(file_.header).substr(i * each, each);
-          ok = socket->send(dataPacket(static_cast<uint32_t>(i), dl::kMmsHeaderPacket, flags, piece), kWaitMs) > 0;
+          ok = sendAll(*socket, dataPacket(static_cast<uint32_t>(i), dl::kMmsHeaderPacket, flags, piece));
         }
         break;
       }
@@ -182,7 +183,7 @@ void FakeMmsServer::serve(platform::TcpSocket* socket) {
           if (options_.trimPackets) {
             while (!payload.empty() && payload.back() == '\0') payload.remove_suffix(1);
           }
-          if (ok) ok = socket->send(dataPacket(i, id, 0, payload), kWaitMs) > 0;
+          if (ok) ok = sendAll(*socket, dataPacket(i, id, 0, payload));
           if (options_.packetDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(options_.packetDelayMs));
         }
         if (ok) ok = send(dl::kMmsEndOfStream, 0, {});
