@@ -35,9 +35,10 @@ int receiveWithin(platform::TcpSocket& socket, char* buffer, size_t size, int ti
 // cannot turn the close into a reset.
 void closeGently(platform::TcpSocket& socket);
 
-// Closes with a reset (linger 0): the peer's next receive fails. Wine
-// closes the host's socket normally whatever the linger, so there the peer
-// sees a plain end of data; resetReachesPeer() tells which.
+// Closes with a reset (linger 0): the peer's next receive fails. Under Wine
+// a linger-0 close reaches the peer only now and then, so the Windows build
+// closes normally instead and the peer sees a plain end of data;
+// resetReachesPeer() tells which.
 void resetConnection(platform::TcpSocket& socket);
 bool resetReachesPeer();
 

@@ -14,12 +14,11 @@ void closeGently(platform::TcpSocket& socket) {
   socket.close();
 }
 
-void resetConnection(platform::TcpSocket& socket) {
-  if (!socket.isOpen()) return;
-  const linger l{1, 0};
-  ::setsockopt(raw(socket), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&l), sizeof l);
-  socket.close();
-}
+// The Windows build's suites run under Wine, which does not deliver a
+// linger-0 reset to the peer every time (a reset and a plain end of data
+// then come in turns, and a suite cannot know which to expect): close
+// normally, always, and say so in resetReachesPeer.
+void resetConnection(platform::TcpSocket& socket) { closeGently(socket); }
 
 bool resetReachesPeer() { return false; }
 
