@@ -9,7 +9,7 @@ namespace {
 
 // The templates' options that take no value.
 constexpr std::string_view kSwitches[] = {"-y", "-n", "-nostdin", "-hide_banner", "-stats", "-nostats", "-vn",
-                                          "-an", "-sn", "-dn", "-shortest", "-copyts", "-xerror"};
+                                          "-an", "-sn", "-dn", "-shortest", "-copyts", "-xerror", "-re"};
 
 bool isSwitch(std::string_view a) { return std::find(std::begin(kSwitches), std::end(kSwitches), a) != std::end(kSwitches); }
 
@@ -76,6 +76,7 @@ std::optional<FfmpegArgs> readFfmpegArgs(const std::vector<std::string>& args) {
     lastWasValue = false;
     if (a.size() < 2 || a[0] != '-') {
       f.output = a;
+      f.outputAt = i;
       continue;
     }
     if (isSwitch(a)) {

@@ -1,11 +1,33 @@
 #include "cli/preflight.h"
 
+#include <filesystem>
+
 #include "app/shell_syntax.h"
+#include "platform/directories.h"
 #include "platform/files.h"
+#include "platform/fs_path.h"
+#include "platform/path.h"
 
 namespace cli {
 
-Preflight preflight(const JobCommand& command) {
+namespace {
+
+// Why the output's folder cannot take a new file, or empty when it can.
+std::string folderProblem(const std::string& output) {
+  const size_t cut = output.find_last_of(platform::kPathSeparator);
+  std::string folder = cut == std::string::npos ? "." : output.substr(0, cut);
+  if (folder.empty() || folder.back() == ':') folder += platform::kPathSeparator;  // "/x", "C:\\x"
+  std::error_code error;
+  const auto status = std::filesystem::status(platform::fsPath(folder), error);
+  if (!std::filesystem::exists(status)) return "its folder does not exist";
+  if (!std::filesystem::is_directory(status)) return "what should be its folder is a file";
+  if (!platform::directoryIsWritable(folder)) return "its folder cannot be written";
+  return "";
+}
+
+}  // namespace
+
+Preflight preflight(const JobCommand& command, bool overwrite) {
   Preflight p;
   std::string error;
   auto argv = app::splitCommand(command.command, app::nativeShell(), error);
@@ -27,6 +49,8 @@ Preflight preflight(const JobCommand& command) {
       facts.probes.push_back(exists ? probeFile(input) : Probe{});
     }
     facts.outputExists = platform::fileExists(parsed->output);
+    facts.overwrite = overwrite;
+    facts.outputFolderProblem = folderProblem(parsed->output);
   }
   p.probes = facts.probes;
   p.found = findings(facts);
