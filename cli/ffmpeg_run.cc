@@ -37,8 +37,10 @@ RunOutcome runFfmpeg(const std::vector<std::string>& argv, size_t outputAt,
       stop);
   outcome.started = result.started;
   outcome.errors = result.errors;
-  outcome.stopped = result.stopped;
   outcome.succeeded = result.started && !result.stopped && result.exitCode == 0;
+  // In a terminal Ctrl+C reaches ffmpeg too, which may end on its own before
+  // the flag is seen: a failure after the flag was set is a stop.
+  outcome.stopped = result.stopped || (!outcome.succeeded && stop && stop->load());
   if (!outcome.succeeded) platform::deleteFile(outcome.partial);
   return outcome;
 }
