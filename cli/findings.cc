@@ -66,7 +66,8 @@ std::vector<Finding> findings(const CheckFacts& facts) {
 
   auto parsed = readFfmpegArgs(facts.args);
   if (!parsed) {
-    error("the command names no input or no output", "check the job's template in data.ini");
+    error("the command names no input or no output",
+          "choose another job (see 'muxbrisk-cli jobs'), or mend this one's command in data.ini");
     return found;
   }
   bool inputsReadable = true;

@@ -33,7 +33,7 @@ Preflight preflight(const JobCommand& command, bool overwrite) {
   auto argv = app::splitCommand(command.command, app::nativeShell(), error);
   if (!argv || argv->empty()) {
     p.found.push_back({true, "the command cannot run without the shell: " + (argv ? "it is empty" : error),
-                       "run it from the window, or change the job's template"});
+                       "run it from the window, or choose another job (see 'muxbrisk-cli jobs')"});
     return p;
   }
   p.argv = *argv;
