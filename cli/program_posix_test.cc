@@ -96,5 +96,18 @@ TEST_F(CliInstalled, UsesADataIniBesideItWhenTheConfigurationFolderCannotBeMade)
   EXPECT_NE(there.out.find(utf8(u8"0  0 添加封面图\n")), std::string::npos) << there.out;
 }
 
+TEST_F(CliInstalled, CheckTellsWhenTheOutputsFolderCannotBeWritten) {
+  const fs::path config = dir / "config";
+  fs::create_directories(config);
+  fs::permissions(config, fs::perms::all);
+  const std::string output = (dir / "program" / "x_out.mkv").string();
+  const CliRun r = cli({"check", "3", "--video", "/no/a.mkv", "--audio1", "/no/b.ac3", "--output", output}, config);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("error: the output '" + output + "' cannot be written: its folder cannot be written; fix: give "
+                       "--output FILE in a folder you can write to\n"),
+            std::string::npos)
+      << r.out << r.err;
+}
+
 }  // namespace
 }  // namespace cli::testing
