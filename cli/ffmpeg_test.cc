@@ -119,6 +119,7 @@ TEST_F(CliFfmpeg, AnOutputThatExistsIsKeptUnlessOverwriteIsGiven) {
     const CliRun kept = cli(args);
     EXPECT_EQ(kept.status, 1);
     EXPECT_NE(kept.err.find("exists; give --overwrite to replace it"), std::string::npos) << kept.err;
+    EXPECT_EQ(kept.err.find("--force runs it anyway"), std::string::npos) << kept.err;
     EXPECT_EQ(fs::file_size(dir / c.output), 3u);
     args.back() = "--overwrite";
     const CliRun replaced = cli(args);

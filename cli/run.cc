@@ -10,6 +10,7 @@
 #include "cli/job_file.h"
 #include "platform/console.h"
 #include "platform/encoding.h"
+#include "platform/files.h"
 
 namespace cli {
 
@@ -46,14 +47,21 @@ int runCommand(const JobCommand& command, bool force, bool overwrite) {
   const Preflight p = preflight(command, overwrite);
   if (!p.found.empty()) out(report(p.found));
   if (p.argv.empty()) return kFailure;
-  if (anyError(p.found) && !force) {
-    err("muxbrisk-cli run: not run because the check found an error (--force runs it anyway)\n");
-    return kFailure;
-  }
   const std::vector<std::string> args(p.argv.begin() + 1, p.argv.end());
   const auto parsed = readFfmpegArgs(args);
   if (!parsed) return kFailure;
   const std::string output = platform::gbkToUtf8(parsed->output);
+  // An existing output is kept whatever else the check found; --force does
+  // not change that.
+  auto exists = [&] {
+    return failure("run", "the output '" + output +
+                              "' exists; give --overwrite to replace it, --output FILE for another name, or move it away");
+  };
+  if (!overwrite && platform::fileExists(parsed->output)) return exists();
+  if (anyError(p.found) && !force) {
+    err("muxbrisk-cli run: not run because the check found an error (--force runs it anyway)\n");
+    return kFailure;
+  }
   if (interruptFlag()) {
     err("muxbrisk-cli run: interrupted before ffmpeg started; nothing was written\n");
     return kInterrupted;
@@ -75,8 +83,7 @@ int runCommand(const JobCommand& command, bool force, bool overwrite) {
       out(output + "\n" + verifyTable(made.rows));
       return kSuccess;
     case Made::exists:
-      return failure("run", "the output '" + output +
-                                "' exists; give --overwrite to replace it, --output FILE for another name, or move it away");
+      return exists();
     case Made::notStarted:
       return failure("run", platform::gbkToUtf8(p.argv[0]) + " cannot be run (is it installed and on the PATH?)");
     case Made::stopped:
