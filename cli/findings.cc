@@ -42,11 +42,15 @@ std::string optionOf(const JobCommand& command, const std::string& path) {
   return "";
 }
 
-// The -i index a map takes its streams from ("1:a" -> 1), or -1.
+// The -i index a map takes its streams from ("1:a" -> 1), or -1 (also for
+// more digits than any command has inputs).
 int inputOfMap(const std::string& map) {
   int n = 0;
   size_t i = 0;
-  for (; i < map.size() && map[i] >= '0' && map[i] <= '9'; ++i) n = n * 10 + (map[i] - '0');
+  for (; i < map.size() && map[i] >= '0' && map[i] <= '9'; ++i) {
+    if (i >= 6) return -1;
+    n = n * 10 + (map[i] - '0');
+  }
   return i == 0 ? -1 : n;
 }
 
@@ -75,7 +79,7 @@ std::vector<Finding> findings(const CheckFacts& facts) {
   for (size_t i = 0; i < parsed->inputs.size(); ++i) {
     const std::string name = "input " + std::to_string(i) + " '" + u(parsed->inputs[i]) + "'";
     if (parsed->inputs[i].empty()) continue;  // reported above as not given
-    std::string option = optionOf(*facts.command, parsed->inputs[i]);
+    const std::string option = optionOf(*facts.command, parsed->inputs[i]);
     const std::string given = option.empty() ? "the input" : option;
     if (i < facts.inputExists.size() && !facts.inputExists[i]) {
       error(name + " does not exist", "check the path given to " + given);
