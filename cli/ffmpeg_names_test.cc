@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/config.h"
+#include "core/config_file.h"
 #include "cli/ffmpeg_fixture.h"
 
 extern char** environ;
@@ -135,7 +135,7 @@ TEST_F(CliFfmpeg, CtrlCStopsFfmpegAndLeavesNothingHalfWritten) {
   // A copy of the program whose job 3 reads its video at the video's own
   // pace (-re), so that a 30-second video takes 30 seconds.
   const fs::path program = installCli(dir);
-  std::string config = app::defaultConfig();
+  std::string config = core::defaultConfig();
   const std::string from = "ffmpeg -y -i {v} -i {a1} -map 0:v -map 1:a";
   ASSERT_NE(config.find(from), std::string::npos);
   config.replace(config.find(from), from.size(), "ffmpeg -y -re -i {v} -i {a1} -map 0:v -map 1:a");

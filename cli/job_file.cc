@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/config.h"
+#include "core/config_file.h"
 #include "platform/directories.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
@@ -55,7 +55,7 @@ std::optional<std::string> configFile(std::string& error) {
   const size_t cut = program.find_last_of(platform::kPathSeparator);
   const std::string programFolder = cut == std::string::npos ? "." : program.substr(0, cut);
   const std::string beside = programFolder + platform::kPathSeparator + "data.ini";
-  const std::string path = app::configPathIn(programFolder);
+  const std::string path = core::configPathIn(programFolder);
   if (path != beside) {
     // In the user's configuration folder, which may not be there: without
     // it a data.ini beside the program still serves, read-only.
@@ -71,7 +71,7 @@ std::optional<std::string> configFile(std::string& error) {
     }
   }
   if (!platform::fileExists(path)) {
-    const std::string contents = app::defaultConfig();
+    const std::string contents = core::defaultConfig();
     const std::string_view pieces[] = {contents};
     errno = 0;
     if (!platform::writeFile(path, pieces)) {
@@ -93,11 +93,11 @@ std::optional<std::vector<Job>> readJobs(std::string& error) {
     return rt::services::readConfigItem(*path, section, key);
   };
   std::vector<Job> jobs;
-  const auto names = rt::services::splitText(read(app::section::jobs, "name"), "|");
+  const auto names = rt::services::splitText(read(core::section::jobs, "name"), "|");
   for (size_t i = 0; i < names.size(); ++i) {
     const std::string key = std::to_string(i);
-    jobs.push_back({static_cast<int>(i), names[i], read(app::section::schemes, key),
-                    read(app::section::commandNotes, key), read(app::section::commands, key)});
+    jobs.push_back({static_cast<int>(i), names[i], read(core::section::schemes, key),
+                    read(core::section::commandNotes, key), read(core::section::commands, key)});
   }
   return jobs;
 }

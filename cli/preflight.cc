@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/shell_syntax.h"
+#include "core/shell_syntax.h"
 #include "platform/directories.h"
 #include "platform/files.h"
 #include "platform/fs_path.h"
@@ -30,7 +30,7 @@ std::string folderProblem(const std::string& output) {
 Preflight preflight(const JobCommand& command, bool overwrite) {
   Preflight p;
   std::string error;
-  auto argv = app::splitCommand(command.command, app::nativeShell(), error);
+  auto argv = core::splitCommand(command.command, core::nativeShell(), error);
   if (!argv || argv->empty()) {
     p.found.push_back({true, "the command cannot run without the shell: " + (argv ? "it is empty" : error),
                        "run it from the window, or choose another job (see 'muxbrisk-cli jobs')"});
@@ -40,8 +40,8 @@ Preflight preflight(const JobCommand& command, bool overwrite) {
   CheckFacts facts;
   facts.command = &command;
   facts.args.assign(argv->begin() + 1, argv->end());
-  facts.windows = app::nativeShell() == app::Shell::cmd;
-  facts.cmdLength = app::composeCommand(command.job.commandTemplate, command.inputs, app::Shell::cmd).size();
+  facts.windows = core::nativeShell() == core::Shell::cmd;
+  facts.cmdLength = core::composeCommand(command.job.commandTemplate, command.inputs, core::Shell::cmd).size();
   if (auto parsed = readFfmpegArgs(facts.args)) {
     for (const std::string& input : parsed->inputs) {
       const bool exists = !input.empty() && platform::fileExists(input);

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <random>
 
-#include "app/config.h"
+#include "core/config_file.h"
 #include "cli/cli_process.h"
 
 namespace cli::testing {
@@ -75,7 +75,7 @@ TEST_F(CliInstalled, UsesADataIniBesideItWhenTheConfigurationFolderCannotBeMade)
   // A readable data.ini beside the program serves.
   {
     fs::permissions(dir / "program", fs::perms::owner_write, fs::perm_options::add);
-    std::string edited = app::defaultConfig();
+    std::string edited = core::defaultConfig();
     const std::string from = "0 添加封面图|", to = "0 封面|";  // GBK, as the file holds them
     edited.replace(edited.find(from), from.size(), to);
     std::ofstream(dir / "program" / "data.ini", std::ios::binary) << edited;
