@@ -6,19 +6,24 @@
 
 #include "core/presets.h"
 #include "cli/ffmpeg_run.h"
+#include "cli/interrupt.h"
 #include "cli/job_inputs.h"
+#include "cli/make_output.h"
+#include "cli/output_place.h"
 #include "cli/preflight.h"
 #include "cli/sidecars.h"
 #include "cli/subcommands.h"
 #include "cli/verify.h"
 #include "platform/console.h"
 #include "platform/encoding.h"
+#include "platform/files.h"
+#include "platform/fs_path.h"
 #include "platform/path.h"
 
 namespace cli {
 
 const std::string_view kBatchUsage =
-    "Usage: muxbrisk-cli batch JOB DIR [--jobs N] [--force]\n"
+    "Usage: muxbrisk-cli batch JOB DIR [--jobs N] [--overwrite] [--force]\n"
     "\n"
     "Runs the job for every video in DIR (.mkv .mp4 .ts .m4v .mov .avi; not the\n"
     "NAME_out outputs), with the files beside it that share its name: subtitles\n"
@@ -26,10 +31,14 @@ const std::string_view kBatchUsage =
     "subtitle 1 and 2, audio (NAME.ac3, .dts, .flac, ...) for audio 1 and 2, a\n"
     "picture NAME.jpg or a lone cover.jpg as the cover. A three-letter code in the\n"
     "name (eng, chi) is the stream's language, with the window's title for it.\n"
-    "Each video is checked first and runs only when the check finds no error; a video\n"
-    "whose output exists is skipped unless --force, which overwrites it. At most N\n"
-    "ffmpeg processes run at once (default: the number of cores). Every output is\n"
-    "verified with ffprobe. Ends with a table of the results.\n"
+    "Each video is checked first and runs only when the check finds no error (or with\n"
+    "--force). An existing output is kept unless --overwrite: skipped when the record\n"
+    "beside it (NAME_out.EXT.muxbrisk) says this job and command made it, else reported\n"
+    "as a conflict. At most N ffmpeg processes run at once (default: the number of\n"
+    "cores; -jN works too). ffmpeg writes to temporary files; each output is verified\n"
+    "with ffprobe before it takes its name. Ctrl+C stops the running ffmpeg processes,\n"
+    "removes their temporary files, starts no further video and reports the finished\n"
+    "ones (exit status 130). Ends with a table of the results.\n"
     "Exit status: 0 when every video was done or skipped, 1 when any failed.\n";
 
 namespace {
@@ -74,23 +83,28 @@ core::CommandInputs inputsFor(const Job& job, const Episode& e, const std::strin
   return in;
 }
 
-enum class Result { pending, done, skipped, checkFailed, ffmpegFailed, differs };
+enum class Result { pending, done, skipped, conflict, checkFailed, ffmpegFailed, differs, interrupted };
 
 const char* resultText(Result r) {
   switch (r) {
+    case Result::pending:
+      return "not started";
     case Result::done:
       return "done";
     case Result::skipped:
       return "skipped";
+    case Result::conflict:
+      return "conflict";
     case Result::checkFailed:
       return "check failed";
     case Result::ffmpegFailed:
       return "ffmpeg failed";
     case Result::differs:
       return "output differs";
-    default:
-      return "";
+    case Result::interrupted:
+      return "interrupted";
   }
+  return "";
 }
 
 struct Item {
@@ -106,59 +120,81 @@ std::string firstLine(const std::string& text) {
   return text.substr(start, text.find_first_of("\r\n", start) - start);
 }
 
-// Checks, runs and verifies one video; `progress` gets its share done.
-void process(Item& item, bool force, const std::function<void(double)>& progress) {
-  const Preflight p = preflight(item.command);
+// Checks, runs and verifies one video; `progress` gets its share done. An
+// output that exists is kept unless `overwrite`: skipped when this job made
+// it, a conflict otherwise.
+void process(Item& item, bool force, bool overwrite, const std::function<void(double)>& progress) {
+  const std::string output = core::outputPath(item.command.inputs);
+  if (!overwrite && platform::fileExists(output)) {
+    if (madeBy(output, jobLabel(item.command.job), item.command.command) == MadeBy::thisJob) {
+      item.result = Result::skipped;
+      item.note = "made by this job before (--overwrite makes it anew)";
+    } else {
+      item.result = Result::conflict;
+      item.note = "the output exists and was not made by this job (--overwrite replaces it)";
+    }
+    return;
+  }
+  const Preflight p = preflight(item.command, overwrite);
   for (const Finding& f : p.found)
-    if (f.error) {
+    if (f.error && !force) {
       item.result = Result::checkFailed;
       item.note = f.text;
       return;
     }
-  const std::vector<std::string> args(p.argv.begin() + 1, p.argv.end());
+  const std::vector<std::string> args(p.argv.begin() + (p.argv.empty() ? 0 : 1), p.argv.end());
   const auto parsed = readFfmpegArgs(args);
   if (!parsed) {
     item.result = Result::checkFailed;
+    item.note = "the command names no input or no output";
     return;
   }
-  std::vector<std::string> argv = p.argv;
-  if (force) argv.insert(argv.begin() + 1, "-y");
-  double total = 0;
-  if (!p.probes.empty() && p.probes[0].format.count("duration"))
-    total = std::atof(p.probes[0].format.at("duration").c_str());
-  const RunOutcome run = runFfmpeg(argv, parsed->output, [&](double seconds) {
-    if (total > 0) progress(std::min(seconds / total, 1.0));
-  });
-  if (!run.succeeded) {
-    item.result = Result::ffmpegFailed;
-    item.note = run.started ? firstLine(run.errors) : "ffmpeg cannot be run";
-    if (run.removedBroken) item.note += " (broken output removed)";
-    return;
+  const MakeResult made = makeOutput(item.command, p, *parsed, overwrite, progress, &interruptFlag());
+  switch (made.made) {
+    case Made::done:
+      item.result = Result::done;
+      return;
+    case Made::exists:
+      item.result = Result::conflict;
+      item.note = "the output appeared while the video was checked";
+      return;
+    case Made::notStarted:
+      item.result = Result::ffmpegFailed;
+      item.note = "ffmpeg cannot be run";
+      return;
+    case Made::stopped:
+      item.result = Result::interrupted;
+      item.note = "ffmpeg stopped, its partial file removed";
+      return;
+    case Made::ffmpegFailed:
+      item.result = Result::ffmpegFailed;
+      item.note = firstLine(made.detail) + " (partial output removed)";
+      return;
+    case Made::unreadable:
+    case Made::notPlaced:
+      item.result = Result::differs;
+      item.note = made.detail;
+      return;
+    case Made::differs:
+      item.result = Result::differs;
+      for (size_t i = 0; i < made.rows.size(); ++i)
+        if (!made.rows[i].matches) {
+          item.note = "stream " + std::to_string(i) + ": intended " + made.rows[i].intended + ", got " +
+                      made.rows[i].actual + " (not kept)";
+          break;
+        }
+      return;
   }
-  const Probe result = probeFile(parsed->output);
-  const auto rows = verifyOutput(planOutput(*parsed, p.probes), result, containerOf(parsed->output));
-  if (!result.readable || !allMatch(rows)) {
-    item.result = Result::differs;
-    for (size_t i = 0; i < rows.size(); ++i)
-      if (!rows[i].matches) {
-        item.note = "stream " + std::to_string(i) + ": intended " + rows[i].intended + ", got " + rows[i].actual;
-        break;
-      }
-    return;
-  }
-  item.result = Result::done;
 }
 
 }  // namespace
 
 int runBatch(const std::vector<std::string>& args) {
   std::string error;
-  const Option options[] = {{"jobs", 'j', true}, {"force", '\0', false}};
+  const Option options[] = {{"jobs", 'j', true}, {"force", '\0', false}, {"overwrite", '\0', false}};
   auto parsed = parseArgs(args, options, error);
   if (!parsed) return usageError("batch", error);
   if (parsed->operands.size() != 2) return usageError("batch", "needs a job and a folder");
-  auto job = findJob(parsed->operands[0]);
-  if (!job) return usageError("batch", "no job '" + parsed->operands[0] + "' (see 'muxbrisk-cli jobs')");
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   long long workers = cores;
   if (auto n = parsed->value("jobs")) {
@@ -166,12 +202,26 @@ int runBatch(const std::vector<std::string>& args) {
     if (!v) return usageError("batch", "--jobs takes a number from 1 to 64");
     workers = *v;
   }
-  const bool force = parsed->has("force");
+  const auto jobs = readJobs(error);
+  if (!jobs) return failure("batch", error);
+  auto job = findJob(*jobs, parsed->operands[0]);
+  if (!job) return usageError("batch", "no job '" + parsed->operands[0] + "' (see 'muxbrisk-cli jobs')");
+  const bool force = parsed->has("force"), overwrite = parsed->has("overwrite");
   const std::string dir = platform::utf8ToGbk(parsed->operands[1]);
   std::vector<std::string> names;
   std::error_code listError;
-  for (fs::directory_iterator it(nativePath(dir), listError), end; !listError && it != end; it.increment(listError))
-    if (it->is_regular_file()) names.push_back(platform::wideToGbk(it->path().filename().wstring()));
+  for (fs::directory_iterator it(platform::fsPath(dir), listError), end; !listError && it != end;
+       it.increment(listError)) {
+    std::error_code typeError;
+    if (!it->is_regular_file(typeError)) continue;
+    const fs::path name = it->path().filename();
+    if (!platform::isTextPath(name)) {
+      err("muxbrisk-cli batch: left out '" + platform::gbkToUtf8(platform::gbkPath(name)) +
+          "': its name is not text of this system's encoding\n");
+      continue;
+    }
+    names.push_back(platform::gbkPath(name));
+  }
   if (listError) return usageError("batch", "cannot read the folder '" + parsed->operands[1] + "'");
 
   std::vector<Item> items;
@@ -181,6 +231,7 @@ int runBatch(const std::vector<std::string>& args) {
     return kSuccess;
   }
 
+  stopOnInterrupt();
   std::mutex lock;
   const bool terminal = platform::isTerminal(platform::Stream::err);
   int finished = 0, failed = 0;
@@ -193,23 +244,22 @@ int runBatch(const std::vector<std::string>& args) {
   };
   std::atomic<size_t> next{0};
   auto worker = [&] {
-    for (size_t i; (i = next++) < items.size();) {
+    // After Ctrl+C no new video starts; those running are stopped.
+    for (size_t i; !interruptFlag() && (i = next++) < items.size();) {
       Item& item = items[i];
-      const auto output = core::outputPath(item.command.inputs);
-      std::error_code ignored;
-      if (!force && fs::exists(nativePath(output), ignored)) {
-        item.result = Result::skipped;
-        item.note = "the output exists (--force overwrites it)";
-      } else {
-        process(item, force, [&](double fraction) {
+      try {
+        process(item, force, overwrite, [&](double fraction) {
           std::lock_guard<std::mutex> hold(lock);
           item.fraction = fraction;
           showProgress();
         });
+      } catch (const std::exception& e) {
+        item.result = Result::ffmpegFailed;
+        item.note = std::string("unexpected error: ") + e.what();
       }
       std::lock_guard<std::mutex> hold(lock);
       ++finished;
-      if (item.result != Result::done && item.result != Result::skipped) ++failed;
+      if (item.result != Result::done && item.result != Result::skipped && item.result != Result::interrupted) ++failed;
       showProgress();
     }
   };
@@ -224,15 +274,26 @@ int runBatch(const std::vector<std::string>& args) {
   size_t w = 5;
   for (const Item& i : items) w = std::max(w, platform::gbkToUtf8(i.command.inputs.video.substr(dir.size() + 1)).size());
   std::string table = "video" + std::string(w - 5, ' ') + "  result          note\n";
+  size_t done = 0, stopped = 0, waiting = 0;
   for (const Item& i : items) {
     const std::string name = platform::gbkToUtf8(i.command.inputs.video.substr(dir.size() + 1));
     std::string result = resultText(i.result);
     result.resize(std::max<size_t>(result.size(), 14), ' ');
     table += name + std::string(w > name.size() ? w - name.size() : 0, ' ') + "  " + result + "  " + i.note + "\n";
+    if (i.result == Result::done || i.result == Result::skipped) ++done;
+    if (i.result == Result::interrupted) ++stopped;
+    if (i.result == Result::pending) ++waiting;
   }
-  table += std::to_string(items.size()) + " videos: " + std::to_string(items.size() - failed) + " done or skipped, " +
-           std::to_string(failed) + " failed\n";
-  out(table);
+  table += std::to_string(items.size()) + " videos: " + std::to_string(done) + " done or skipped, " +
+           std::to_string(failed) + " failed";
+  if (interruptFlag())
+    table += ", " + std::to_string(stopped) + " interrupted, " + std::to_string(waiting) + " not started";
+  out(table + "\n");
+  if (interruptFlag()) {
+    err("muxbrisk-cli batch: interrupted: " + std::to_string(stopped) +
+        " running ffmpeg stopped and their partial files removed; " + std::to_string(waiting) + " videos not started\n");
+    return kInterrupted;
+  }
   return failed ? kFailure : kSuccess;
 }
 

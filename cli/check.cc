@@ -6,24 +6,28 @@
 namespace cli {
 
 const std::string kCheckUsage = std::string(
-    "Usage: muxbrisk-cli check JOB [INPUTS]\n"
+    "Usage: muxbrisk-cli check JOB [INPUTS] [--overwrite]\n"
     "\n"
     "Checks the command the window composes for the job and the inputs before it runs:\n"
     "inputs that are missing or unreadable, maps that name streams an input does not\n"
     "have, subtitles and audio the output container cannot take, language codes and\n"
-    "titles it will not keep, a cover MKV keeps as a plain video track, an output that\n"
-    "exists, a command longer than cmd takes. Each finding comes on one line with its fix.\n"
+    "titles it will not keep, a cover MKV keeps as a plain video track, a file without\n"
+    "a stream of its box's kind, an output that exists (an error unless --overwrite is\n"
+    "given, as for 'run') or whose folder cannot be written, a command longer than cmd\n"
+    "takes. Each finding comes on one line with its fix.\n"
     "Exit status: 1 when there is an error, 0 with warnings only. Needs ffprobe.\n"
-    "\n") + std::string(kInputOptionsHelp);
+    "\n") + std::string(kInputOptionsHelp) + "  --overwrite  an existing output will be replaced (as 'run --overwrite')\n";
 
 int runCheck(const std::vector<std::string>& args) {
   std::string error;
-  const auto options = inputOptions();
+  const auto options = inputOptions({{"overwrite", '\0', false}});
   auto parsed = parseArgs(args, options, error);
   if (!parsed) return usageError("check", error);
-  auto command = readJobCommand(*parsed, error);
+  const auto jobs = readJobs(error);
+  if (!jobs) return failure("check", error);
+  auto command = readJobCommand(*parsed, *jobs, error);
   if (!command) return usageError("check", error);
-  const Preflight p = preflight(*command);
+  const Preflight p = preflight(*command, parsed->has("overwrite"));
   out(report(p.found));
   return anyError(p.found) ? kFailure : kSuccess;
 }

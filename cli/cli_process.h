@@ -7,6 +7,7 @@
 
 #include "platform/child_process.h"
 #include "platform/encoding.h"
+#include "platform/fs_path.h"
 #include "platform/path.h"
 
 namespace cli::testing {
@@ -35,7 +36,7 @@ inline std::filesystem::path installCli(const std::filesystem::path& dir) {
 
 // Runs the program with UTF-8 arguments.
 inline CliRun runCli(const std::filesystem::path& program, const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {platform::wideToGbk(program.wstring())};
+  std::vector<std::string> argv = {platform::gbkPath(program)};
   for (const std::string& a : args) argv.push_back(platform::utf8ToGbk(a));
   CliRun run;
   auto result = platform::runChild(argv, [&](std::string_view piece) { run.out += piece; });

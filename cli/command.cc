@@ -54,8 +54,15 @@ std::optional<ParsedArgs> parseArgs(const std::vector<std::string>& args,
         name = name.substr(0, eq);
       }
       option = findLong(options, name);
-    } else if (arg.size() == 2) {
+    } else {
       option = findShort(options, arg[1]);
+      // "-n3": the value attached to a short option that takes one.
+      if (option && arg.size() > 2) {
+        if (option->takesValue)
+          inlineValue = arg.substr(2);
+        else
+          option = nullptr;
+      }
     }
     if (!option) {
       error = "unknown option '" + arg + "'";
@@ -102,6 +109,11 @@ int usageError(std::string_view command, std::string_view message) {
   text += " --help'.\n";
   err(text);
   return kBadUsage;
+}
+
+int failure(std::string_view command, std::string_view message) {
+  err("muxbrisk-cli " + std::string(command) + ": " + std::string(message) + "\n");
+  return kFailure;
 }
 
 }  // namespace cli

@@ -14,6 +14,7 @@ namespace cli {
 inline constexpr int kSuccess = 0;
 inline constexpr int kFailure = 1;
 inline constexpr int kBadUsage = 2;
+inline constexpr int kInterrupted = 130;  // stopped by Ctrl+C, as shells report SIGINT
 
 // One subcommand: its name, a one-line summary for the program's help, its
 // usage text (shown by `muxbrisk-cli NAME --help`) and its entry, which gets
@@ -29,7 +30,8 @@ struct Command {
 std::span<const Command> commands();
 
 // An option a subcommand accepts: "--long" and, when not '\0', "-s"; with a
-// value ("--long VALUE", "--long=VALUE", "-s VALUE") or as a plain switch.
+// value ("--long VALUE", "--long=VALUE", "-s VALUE", "-sVALUE") or as a plain
+// switch.
 struct Option {
   std::string_view longName;
   char shortName = '\0';
@@ -61,5 +63,9 @@ void err(std::string_view utf8);
 
 // Reports bad usage of `command` on standard error and returns kBadUsage.
 int usageError(std::string_view command, std::string_view message);
+
+// Reports "muxbrisk-cli COMMAND: MESSAGE" on standard error and returns
+// kFailure.
+int failure(std::string_view command, std::string_view message);
 
 }  // namespace cli

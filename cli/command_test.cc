@@ -30,6 +30,9 @@ TEST(ParseArgs, ReadsOptionsAndOperands) {
       {{"-x"}, {}, "", false, "unknown option '-x'"},
       {{"--nope=1"}, {}, "", false, "unknown option '--nope=1'"},
       {{"-n"}, {}, "", false, "option '-n' needs a value"},
+      {{"-n3", "u"}, {"u"}, "3", false, ""},  // a value attached to a short option
+      {{"-n", "-3"}, {}, "-3", false, ""},
+      {{"-vn"}, {}, "", false, "unknown option '-vn'"},  // a switch takes nothing attached
       {{"--verbose=1"}, {}, "", false, "option '--verbose' takes no value"},
   };
   for (const ParseCase& c : cases) {

@@ -10,7 +10,8 @@ const std::string kComposeUsage = std::string(
     "Usage: muxbrisk-cli compose JOB [INPUTS]\n"
     "\n"
     "Prints the command line the window composes for the job (its number or its name)\n"
-    "and the inputs, byte for byte, quoted for this system's shell.\n"
+    "and the inputs, byte for byte, quoted for this system's shell. Every file the\n"
+    "job's template names must be given.\n"
     "\n") + std::string(kInputOptionsHelp);
 
 int runCompose(const std::vector<std::string>& args) {
@@ -18,8 +19,14 @@ int runCompose(const std::vector<std::string>& args) {
   const auto options = inputOptions();
   auto parsed = parseArgs(args, options, error);
   if (!parsed) return usageError("compose", error);
-  auto command = readJobCommand(*parsed, error);
+  const auto jobs = readJobs(error);
+  if (!jobs) return failure("compose", error);
+  auto command = readJobCommand(*parsed, *jobs, error);
   if (!command) return usageError("compose", error);
+  for (const InputFile& f : command->files)
+    if (f.used && f.path.empty())
+      return usageError("compose", "job " + std::to_string(command->job.number) + " needs --" + std::string(f.option) +
+                                       " FILE");
   out(platform::gbkToUtf8(command->command) + "\n");
   return kSuccess;
 }

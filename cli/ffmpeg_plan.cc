@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 
 namespace cli {
 
@@ -9,7 +10,7 @@ namespace {
 
 // The templates' options that take no value.
 constexpr std::string_view kSwitches[] = {"-y", "-n", "-nostdin", "-hide_banner", "-stats", "-nostats", "-vn",
-                                          "-an", "-sn", "-dn", "-shortest", "-copyts", "-xerror"};
+                                          "-an", "-sn", "-dn", "-shortest", "-copyts", "-xerror", "-re"};
 
 bool isSwitch(std::string_view a) { return std::find(std::begin(kSwitches), std::end(kSwitches), a) != std::end(kSwitches); }
 
@@ -42,14 +43,22 @@ bool allDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// A stream or input index; -1 for digits too many for any (no file has that
+// many streams, so such an index matches nothing).
+int indexOf(std::string_view digits) {
+  int value = -1;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  return error == std::errc() && end == digits.data() + digits.size() ? value : -1;
+}
+
 // Whether a stream specifier ("", "a", "a:0", "2") takes a stream of `type`
 // that is the `indexOfType`-th of its type and the `index`-th overall.
 bool selectorMatches(std::string_view selector, const std::string& type, int indexOfType, int index) {
   if (selector.empty()) return true;
-  if (allDigits(selector)) return std::stoi(std::string(selector)) == index;
+  if (allDigits(selector)) return indexOf(selector) == index;
   if (typeName(selector[0]) != type) return false;
   if (selector.size() == 1) return true;
-  return selector[1] == ':' && allDigits(selector.substr(2)) && std::stoi(std::string(selector.substr(2))) == indexOfType;
+  return selector[1] == ':' && allDigits(selector.substr(2)) && indexOf(selector.substr(2)) == indexOfType;
 }
 
 // The codec ffprobe names for what an encoder writes.
@@ -76,6 +85,7 @@ std::optional<FfmpegArgs> readFfmpegArgs(const std::vector<std::string>& args) {
     lastWasValue = false;
     if (a.size() < 2 || a[0] != '-') {
       f.output = a;
+      f.outputAt = i;
       continue;
     }
     if (isSwitch(a)) {
@@ -139,8 +149,8 @@ Plan planOutput(const FfmpegArgs& args, const std::vector<Probe>& inputs) {
     const std::string file = text.substr(0, colon);
     const std::string selector = colon == std::string::npos ? "" : text.substr(colon + 1);
     if (!allDigits(file)) continue;
-    const int input = std::stoi(file);
-    if (input >= static_cast<int>(inputs.size())) {
+    const int input = indexOf(file);
+    if (input < 0 || input >= static_cast<int>(inputs.size())) {
       plan.emptyMaps.push_back(map);
       continue;
     }

@@ -26,6 +26,7 @@ struct FfmpegArgs {
   bool overwrite = false;           // -y
   bool experimental = false;        // -strict -2 or experimental
   std::string output;               // the last argument
+  size_t outputAt = 0;              // its index among the arguments
 };
 
 // Reads the arguments after the program's name; nullopt when they name no

@@ -65,6 +65,10 @@ TEST(PlanOutput, FollowsMapsCodecsMetadataAndDispositions) {
        "1:0 video mjpeg copy [|] not-default cover\n0:0 video mpeg4 copy [|]\n0:1 audio aac copy [und|]\n"},
       {"-i v.mp4 -map 0 -c:a flac o.mkv", {kVideo}, "0:0 video  [|]\n0:1 audio flac [und|]\n"},
       {"-i v.mp4 -i a.ac3 -map 3 o.mkv", {kVideo, kAc3}, "empty 3\n"},
+      // Indexes too long for any number: nothing matches, nothing throws.
+      {"-i v.mp4 -map 99999999999999999999 o.mkv", {kVideo}, "empty 99999999999999999999\n"},
+      {"-i v.mp4 -map 0:a:99999999999999999999 -map 0:99999999999999999999 o.mkv", {kVideo},
+       "empty 0:a:99999999999999999999\nempty 0:99999999999999999999\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);

@@ -2,66 +2,46 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <optional>
 
+#include "cli/output_place.h"
 #include "platform/child_process.h"
-#include "platform/encoding.h"
+#include "platform/files.h"
 
 namespace cli {
 
-namespace {
-
-namespace fs = std::filesystem;
-
-struct Stamp {
-  uintmax_t size;
-  fs::file_time_type time;
-  bool operator==(const Stamp&) const = default;
-};
-
-std::optional<Stamp> stampOf(const fs::path& p) {
-  std::error_code e1, e2;
-  const auto size = fs::file_size(p, e1);
-  const auto time = fs::last_write_time(p, e2);
-  if (e1 || e2) return std::nullopt;
-  return Stamp{size, time};
-}
-
-}  // namespace
-
-fs::path nativePath(const std::string& gbk) { return fs::path(platform::gbkToWide(gbk)); }
-
-RunOutcome runFfmpeg(const std::vector<std::string>& argv, const std::string& output,
-                     const std::function<void(double)>& onProgress) {
+RunOutcome runFfmpeg(const std::vector<std::string>& argv, size_t outputAt,
+                     const std::function<void(double)>& onProgress, const std::atomic<bool>* stop) {
   RunOutcome outcome;
   std::vector<std::string> args = argv;
+  outcome.partial = partialNameFor(argv[outputAt]);
+  args[outputAt] = outcome.partial;
   const std::string watch[] = {"-progress", "pipe:1", "-nostats", "-v", "error"};
   args.insert(args.begin() + 1, std::begin(watch), std::end(watch));
-  const fs::path out = nativePath(output);
-  const auto before = stampOf(out);
 
   std::string pending;
-  auto result = platform::runChild(args, [&](std::string_view piece) {
-    pending += piece;
-    for (size_t nl; (nl = pending.find('\n')) != std::string::npos; pending.erase(0, nl + 1)) {
-      const std::string line = pending.substr(0, nl);
-      const std::string key = "out_time_us=";
-      if (line.rfind(key, 0) != 0) continue;
-      // "N/A" before the first frame.
-      const char* text = line.c_str() + key.size();
-      char* end = nullptr;
-      const double us = std::strtod(text, &end);
-      if (end != text) onProgress(us / 1e6);
-    }
-  });
+  auto result = platform::runChild(
+      args,
+      [&](std::string_view piece) {
+        pending += piece;
+        for (size_t nl; (nl = pending.find('\n')) != std::string::npos; pending.erase(0, nl + 1)) {
+          const std::string line = pending.substr(0, nl);
+          const std::string key = "out_time_us=";
+          if (line.rfind(key, 0) != 0) continue;
+          // "N/A" before the first frame.
+          const char* text = line.c_str() + key.size();
+          char* end = nullptr;
+          const double us = std::strtod(text, &end);
+          if (end != text) onProgress(us / 1e6);
+        }
+      },
+      stop);
   outcome.started = result.started;
   outcome.errors = result.errors;
-  outcome.succeeded = result.started && result.exitCode == 0;
-  if (!outcome.succeeded) {
-    const auto after = stampOf(out);
-    std::error_code ignored;
-    if (after && (!before || !(*before == *after))) outcome.removedBroken = fs::remove(out, ignored);
-  }
+  outcome.succeeded = result.started && !result.stopped && result.exitCode == 0;
+  // In a terminal Ctrl+C reaches ffmpeg too, which may end on its own before
+  // the flag is seen: a failure after the flag was set is a stop.
+  outcome.stopped = result.stopped || (!outcome.succeeded && stop && stop->load());
+  if (!outcome.succeeded) platform::deleteFile(outcome.partial);
   return outcome;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Running a composed command's ffmpeg directly, with its progress, and never
-// leaving a broken output behind.
-#include <filesystem>
+// Running a composed command's ffmpeg directly, with its progress, into a
+// temporary file beside the output, so that nothing half-written ever bears
+// the output's name.
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,20 +12,19 @@ namespace cli {
 struct RunOutcome {
   bool started = false;
   bool succeeded = false;
-  std::string errors;         // ffmpeg's standard error
-  bool removedBroken = false; // a failed run's output was removed
+  bool stopped = false;  // the stop flag ended ffmpeg
+  std::string errors;    // ffmpeg's standard error
+  std::string partial;   // GBK: the temporary file; it exists only after success
 };
 
 // Runs argv (GBK, as split from the command) with "-progress pipe:1 -nostats
-// -v error"
-// added after the program's name. `onProgress` gets the seconds of output
-// written so far. After a failure the output is removed when this run made
-// or changed it.
-RunOutcome runFfmpeg(const std::vector<std::string>& argv, const std::string& output,
-                     const std::function<void(double seconds)>& onProgress);
-
-// A GBK path as the file system names it.
-std::filesystem::path nativePath(const std::string& gbk);
+// -v error" added after the program's name and its output argument,
+// argv[outputAt], replaced by a fresh temporary name beside the output
+// (partialNameFor). `onProgress` gets the seconds of output written so far.
+// When `stop` becomes true ffmpeg is ended. After a failure or a stop the
+// temporary file is removed.
+RunOutcome runFfmpeg(const std::vector<std::string>& argv, size_t outputAt,
+                     const std::function<void(double seconds)>& onProgress, const std::atomic<bool>* stop = nullptr);
 
 // A progress bar for a terminal line: "[#####.....]  50%".
 std::string progressBar(double fraction, int cells = 30);

@@ -1,75 +1,10 @@
 // check, run and batch against real media made with Debian's ffmpeg: each
 // finding from a file that shows it, none for files that are fine, a run
 // verified good and bad, and a folder of episodes with one broken on purpose.
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <random>
-
-#include "cli/cli_process.h"
+#include "cli/ffmpeg_fixture.h"
 
 namespace cli::testing {
 namespace {
-
-namespace fs = std::filesystem;
-
-bool shell(const std::string& line) { return std::system(line.c_str()) == 0; }
-
-// What ffprobe reads of a file, in its flat form.
-std::string probeText(const fs::path& file) {
-  std::string text;
-  platform::runChild({"ffprobe", "-v", "error", "-show_streams", "-of", "flat", file.string()},
-                     [&](std::string_view piece) { text += piece; });
-  return text;
-}
-
-class CliFfmpeg : public ::testing::Test {
- public:
-  static void SetUpTestSuite() {
-    available_ = shell("ffmpeg -version >/dev/null 2>&1") && shell("ffprobe -version >/dev/null 2>&1");
-    if (!available_) return;
-    std::random_device random;
-    do root_ = fs::temp_directory_path() / ("muxbrisk-cli-ffmpeg-" + std::to_string(random()));
-    while (!fs::create_directories(root_));
-    program_ = installCli(root_);
-    const fs::path m = root_ / "media";
-    fs::create_directories(m);
-    std::ofstream(m / "s.srt") << "1\n00:00:00,000 --> 00:00:01,000\nhello\n";
-    const std::string ff = "cd " + m.string() + " && ffmpeg -nostdin -v error -y ";
-    ready_ = shell(ff + "-f lavfi -i testsrc=size=64x48:rate=10:duration=2 -f lavfi -i sine=duration=2 "
-                        "-c:v mpeg4 -c:a aac v.mp4") &&
-             shell(ff + "-i v.mp4 -c copy v.mkv") && shell(ff + "-f lavfi -i sine=duration=2 -c:a ac3 a.ac3") &&
-             shell(ff + "-f lavfi -i sine=duration=2 c.flac") &&
-             shell(ff + "-f lavfi -i testsrc=size=160x120 -frames:v 1 cover.jpg") &&
-             shell("head -c 3000 " + (m / "v.mp4").string() + " > " + (m / "broken.mp4").string());
-  }
-  static void TearDownTestSuite() {
-    std::error_code ignored;
-    if (!root_.empty()) fs::remove_all(root_, ignored);
-  }
-
- protected:
-  void SetUp() override {
-    if (!available_) GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
-    ASSERT_TRUE(ready_) << "making the test media failed";
-    dir = root_ / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::create_directories(dir);
-  }
-  // A media file copied into the test's folder under `name`.
-  std::string media(const std::string& file, const std::string& name = "") {
-    const fs::path to = dir / (name.empty() ? file : name);
-    if (!fs::exists(to)) fs::copy_file(root_ / "media" / file, to);
-    return to.string();
-  }
-  CliRun cli(const std::vector<std::string>& args) { return runCli(program_, args); }
-
-  fs::path dir;
-
- private:
-  static inline bool available_ = false, ready_ = false;
-  static inline fs::path root_, program_;
-};
 
 TEST_F(CliFfmpeg, EachFindingComesFromMediaThatShowsIt) {
   struct Case {
@@ -91,7 +26,18 @@ TEST_F(CliFfmpeg, EachFindingComesFromMediaThatShowsIt) {
       {{"0", "--video", "@v.mkv", "--cover", "@cover.jpg"}, 0,
        {"warning: video stream 0: MKV keeps the cover as a plain video track, played before the film"}},
       {{"3", "--video", "@broken.mp4", "--audio1", "@a.ac3"}, 1, {"error: input 0 '@broken.mp4' cannot be read"}},
-      {{"3", "--video", "@v.mkv", "--audio1", "@s.srt"}, 1, {"error: -map 1:a names streams the input does not have"}},
+      {{"3", "--video", "@v.mkv", "--audio1", "@s.srt"}, 1, {"error: input 1 '@s.srt' given as --audio1 has no audio stream"}},
+      // A file in a box of another kind, a video without the audio the job
+      // maps, an output whose folder is not there.
+      {{"1", "--video", "@v.mp4", "--subtitle1", "@cover.jpg"}, 1,
+       {"error: input 1 '@cover.jpg' given as --subtitle1 has no subtitle stream"}},
+      {{"1", "--video", "@silent.mp4", "--subtitle1", "@s.srt"}, 1,
+       {"error: -map 0:a names streams the input does not have",
+        "warning: MP4 keeps track titles where few players and not ffprobe read them (subtitle stream 0)"}},
+      {{"3", "--video", "@v.mkv", "--audio1", "@a.ac3", "--output", "/no-such-folder/x.mkv"}, 1,
+       {"error: the output '/no-such-folder/x.mkv' cannot be written: its folder does not exist"}},
+      {{"3", "--video", "@v.mkv", "--audio1", "@a.ac3", "--output", "@s.srt/x.mkv"}, 1,
+       {"error: the output '@s.srt/x.mkv' cannot be written: what should be its folder is a file"}},
       {{"3", "--video", "@v.mkv", "--audio1", "@a.ac3", "--audio1-title", std::string(9000, 't')}, 0,
        {"warning: the command is 9"}},
       // Media that is fine: no finding.
@@ -101,7 +47,15 @@ TEST_F(CliFfmpeg, EachFindingComesFromMediaThatShowsIt) {
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"check"};
-    for (const std::string& a : c.args) args.push_back(a[0] == '@' ? media(a.substr(1)) : a);
+    for (const std::string& a : c.args) {
+      if (a[0] != '@') {
+        args.push_back(a);
+        continue;
+      }
+      const size_t slash = a.find('/');
+      args.push_back(media(a.substr(1, slash == std::string::npos ? std::string::npos : slash - 1)) +
+                     (slash == std::string::npos ? "" : a.substr(slash)));
+    }
     SCOPED_TRACE(::testing::PrintToString(c.args).substr(0, 200));
     const CliRun r = cli(args);
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
@@ -118,19 +72,62 @@ TEST_F(CliFfmpeg, EachFindingComesFromMediaThatShowsIt) {
         want.replace(at + 1, end - at - 1, (dir / want.substr(at + 2, end - at - 2)).string());
       }
       EXPECT_EQ(lines[i].substr(0, want.size()), want);
-      EXPECT_NE(lines[i].find("; fix: "), std::string::npos) << lines[i];
+      const size_t fix = lines[i].find("; fix: ");
+      ASSERT_NE(fix, std::string::npos) << lines[i];
+      // The advice is something to do with the program's own options, never
+      // an edit of the job's template.
+      EXPECT_EQ(lines[i].find("template", fix), std::string::npos) << lines[i];
     }
   }
 }
 
-TEST_F(CliFfmpeg, AnOutputThatExistsIsAWarning) {
+TEST_F(CliFfmpeg, AnOutputThatExistsIsKeptUnlessOverwriteIsGiven) {
   const std::string video = media("v.mp4");
-  std::ofstream(dir / "v_out.mp4") << "old";
-  const CliRun r = cli({"check", "0", "--video", video, "--cover", media("cover.jpg")});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("warning: the output '" + (dir / "v_out.mp4").string() + "' exists and will be overwritten (-y)"),
+  const std::string output = (dir / "v_out.mp4").string();
+  std::ofstream(output) << "old";
+  const CliRun check = cli({"check", "0", "--video", video, "--cover", media("cover.jpg")});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_NE(check.out.find("error: the output '" + output + "' exists; fix: give --overwrite to replace it"),
             std::string::npos)
-      << r.out;
+      << check.out;
+  const CliRun told = cli({"check", "0", "--video", video, "--cover", media("cover.jpg"), "--overwrite"});
+  EXPECT_EQ(told.status, 0);
+  EXPECT_NE(told.out.find("warning: the output '" + output + "' exists and will be replaced (--overwrite)"),
+            std::string::npos)
+      << told.out;
+
+  // Every job, whether its template says -y (0, 3) or not (1, 2): without
+  // --overwrite the output stays as it is, even with --force; with it, it is
+  // replaced.
+  struct Case {
+    std::vector<std::string> args;  // after "run"
+    std::string output;             // its name in the test's folder
+  };
+  const Case cases[] = {
+      {{"0", "--video", media("v.mp4", "j0.mp4"), "--cover", media("cover.jpg")}, "j0_out.mp4"},
+      {{"1", "--video", media("v.mp4", "j1.mp4"), "--subtitle1", media("s.srt")}, "j1_out.mp4"},
+      {{"2", "--video", media("v.mp4", "j2.mp4"), "--subtitle1", media("s.srt"), "--subtitle2", media("s.srt")},
+       "j2_out.mp4"},
+      {{"3", "--video", media("v.mkv", "j3.mkv"), "--audio1", media("a.ac3")}, "j3_out.mkv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    std::ofstream(dir / c.output) << "old";
+    std::vector<std::string> args = {"run"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("--force");
+    const CliRun kept = cli(args);
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_NE(kept.err.find("exists; give --overwrite to replace it"), std::string::npos) << kept.err;
+    EXPECT_EQ(kept.err.find("--force runs it anyway"), std::string::npos) << kept.err;
+    EXPECT_EQ(fs::file_size(dir / c.output), 3u);
+    args.back() = "--overwrite";
+    const CliRun replaced = cli(args);
+    EXPECT_EQ(replaced.status, 0) << replaced.out << replaced.err;
+    EXPECT_GT(fs::file_size(dir / c.output), 3u);
+    EXPECT_NE(probeText(dir / c.output).find("streams.stream.0"), std::string::npos);
+    EXPECT_TRUE(fs::exists(dir / (c.output + ".muxbrisk"))) << "the record of the job that made it";
+  }
 }
 
 TEST_F(CliFfmpeg, RunVerifiesTheOutputAgainstTheCommand) {
@@ -147,10 +144,21 @@ TEST_F(CliFfmpeg, RunVerifiesTheOutputAgainstTheCommand) {
 
   // MKV takes the cover as a plain track: the check warns, the run is made,
   // and the table shows the difference.
+  // An output that is not as intended does not take the output's name.
   const CliRun cover = cli({"run", "0", "--video", media("v.mkv", "cover.mkv"), "--cover", media("cover.jpg")});
   EXPECT_EQ(cover.status, 1) << cover.out;
   EXPECT_NE(cover.out.find("video mjpeg cover  video mjpeg"), std::string::npos) << cover.out;
   EXPECT_NE(cover.out.find("DIFFERS"), std::string::npos) << cover.out;
+  EXPECT_NE(cover.err.find("was not made"), std::string::npos) << cover.err;
+  EXPECT_FALSE(fs::exists(dir / "cover_out.mkv"));
+
+  // --output names the output; its folder may hold any name.
+  const fs::path chosen = dir / reinterpret_cast<const char*>(u8"其他 é.mkv");
+  const CliRun named = cli({"run", "3", "--video", media("v.mkv", "named.mkv"), "--audio1", media("a.ac3"), "-o",
+                            chosen.string()});
+  EXPECT_EQ(named.status, 0) << named.out << named.err;
+  EXPECT_TRUE(fs::exists(chosen));
+  EXPECT_FALSE(fs::exists(dir / "named_out.mkv"));
 
   // An error of the check: not run, unless forced; a failed ffmpeg leaves no
   // output behind.
@@ -162,9 +170,10 @@ TEST_F(CliFfmpeg, RunVerifiesTheOutputAgainstTheCommand) {
   forced.push_back("--force");
   const CliRun failed = cli(forced);
   EXPECT_EQ(failed.status, 1);
-  EXPECT_NE(failed.err.find("ffmpeg failed"), std::string::npos) << failed.err;
-  EXPECT_NE(failed.err.find("removed the broken output"), std::string::npos) << failed.err;
+  EXPECT_NE(failed.err.find("ffmpeg failed (its partial output was removed)"), std::string::npos) << failed.err;
   EXPECT_FALSE(fs::exists(dir / "subs_out.mkv"));
+  for (const auto& entry : fs::directory_iterator(dir))
+    EXPECT_EQ(entry.path().filename().string().find(".muxbrisk-part-"), std::string::npos) << entry.path();
 }
 
 TEST_F(CliFfmpeg, BatchRunsAFolderOfEpisodesAndReportsTheBrokenOne) {
@@ -196,14 +205,23 @@ TEST_F(CliFfmpeg, BatchRunsAFolderOfEpisodesAndReportsTheBrokenOne) {
   EXPECT_FALSE(fs::exists(episodes / "e5_out.mp4"));
   EXPECT_NE(r.out.find("5 videos: 4 done or skipped, 1 failed"), std::string::npos) << r.out;
 
-  // Again: the outputs are there and are skipped; the broken one still fails.
+  // Again: the outputs this job made are skipped; one that another made (here
+  // replaced by hand) is a conflict; the broken one still fails.
+  fs::copy_file(dir / ".." / "media" / "v.mp4", episodes / "e2_out.mp4", fs::copy_options::overwrite_existing);
   const CliRun again = cli({"batch", "1", episodes.string()});
   EXPECT_EQ(again.status, 1);
-  EXPECT_NE(again.out.find("e1.mp4  skipped"), std::string::npos) << again.out;
-  // With --force they are made anew.
+  EXPECT_NE(again.out.find("e1.mp4  skipped         made by this job"), std::string::npos) << again.out;
+  EXPECT_NE(again.out.find("e2.mp4  conflict        the output exists and was not made by this job"), std::string::npos)
+      << again.out;
+  EXPECT_NE(again.out.find("5 videos: 3 done or skipped, 2 failed"), std::string::npos) << again.out;
+  // Another job's output is a conflict too.
+  const CliRun other = cli({"batch", "2", episodes.string(), "-j1"});
+  EXPECT_NE(other.out.find("e1.mp4  conflict"), std::string::npos) << other.out;
+  // With --overwrite they are made anew.
   const auto before = fs::last_write_time(episodes / "e1_out.mp4");
-  const CliRun forced = cli({"batch", "1", episodes.string(), "--force", "--jobs", "1"});
-  EXPECT_NE(forced.out.find("e1.mp4  done"), std::string::npos) << forced.out;
+  const CliRun overwritten = cli({"batch", "1", episodes.string(), "--overwrite", "-j1"});
+  EXPECT_NE(overwritten.out.find("e1.mp4  done"), std::string::npos) << overwritten.out;
+  EXPECT_NE(overwritten.out.find("e2.mp4  done"), std::string::npos) << overwritten.out;
   EXPECT_NE(fs::last_write_time(episodes / "e1_out.mp4"), before);
 }
 

@@ -23,6 +23,8 @@ struct CheckFacts {
   std::vector<bool> inputExists;        // per -i input
   std::vector<Probe> probes;            // per -i input (not readable when missing)
   bool outputExists = false;
+  bool overwrite = false;               // the user gave --overwrite
+  std::string outputFolderProblem;      // why the output's folder cannot take it (UTF-8), or empty
   size_t cmdLength = 0;                 // the command as cmd's batch file holds it
   bool windows = false;                 // this build runs commands through cmd
 };

@@ -1,8 +1,15 @@
 #include "cli/job_file.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
 #include "core/config_file.h"
+#include "platform/directories.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
+#include "platform/fs_path.h"
 #include "platform/path.h"
 #include "runtime/services/ini_file.h"
 #include "runtime/services/text.h"
@@ -11,8 +18,26 @@ namespace cli {
 
 namespace {
 
-std::string read(std::string_view section, std::string_view key) {
-  return rt::services::readConfigItem(configFile(), section, key);
+namespace fs = std::filesystem;
+
+std::string u(const std::string& gbk) { return platform::gbkToUtf8(gbk); }
+
+// Why the file cannot be read, or empty when it can.
+std::string unreadable(const std::string& path) {
+  std::error_code error;
+  const auto status = fs::status(platform::fsPath(path), error);
+  if (!fs::exists(status)) return "it does not exist";
+  if (fs::is_directory(status)) return "it is a folder";
+  errno = 0;
+  std::ifstream in(platform::fsPath(path), std::ios::binary);
+  if (!in) return errno ? std::strerror(errno) : "it cannot be opened";
+  return "";
+}
+
+// The folder part of a path (without the trailing separator).
+std::string folderOf(const std::string& path) {
+  const size_t cut = path.find_last_of(platform::kPathSeparator);
+  return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 
 // The scheme letters with the groups they open, in the window's order.
@@ -25,19 +50,48 @@ constexpr Group kGroups[] = {{'A', "video"},      {'B', "cover"},      {'C', "au
 
 }  // namespace
 
-std::string configFile() {
+std::optional<std::string> configFile(std::string& error) {
   const std::string program = platform::moduleFileName();
   const size_t cut = program.find_last_of(platform::kPathSeparator);
-  const std::string path = core::configPathIn(cut == std::string::npos ? "." : program.substr(0, cut));
+  const std::string programFolder = cut == std::string::npos ? "." : program.substr(0, cut);
+  const std::string beside = programFolder + platform::kPathSeparator + "data.ini";
+  const std::string path = core::configPathIn(programFolder);
+  if (path != beside) {
+    // In the user's configuration folder, which may not be there: without
+    // it a data.ini beside the program still serves, read-only.
+    const std::string folder = folderOf(path);
+    std::error_code made;
+    if (!folder.empty()) fs::create_directories(platform::fsPath(folder), made);
+    if (folder.empty() || made) {
+      if (unreadable(beside).empty()) return beside;
+      error = folder.empty() ? "the user's configuration folder is unknown (is HOME set?)"
+                             : "cannot make the configuration folder '" + u(folder) + "': " + made.message();
+      error += "; and no data.ini can be read beside the program in '" + u(programFolder) + "'";
+      return std::nullopt;
+    }
+  }
   if (!platform::fileExists(path)) {
     const std::string contents = core::defaultConfig();
     const std::string_view pieces[] = {contents};
-    platform::writeFile(path, pieces);
+    errno = 0;
+    if (!platform::writeFile(path, pieces)) {
+      error = "cannot write the default data.ini '" + u(path) + "': " + (errno ? std::strerror(errno) : "it cannot be made");
+      return std::nullopt;
+    }
+  }
+  if (const std::string why = unreadable(path); !why.empty()) {
+    error = "cannot read data.ini '" + u(path) + "': " + why;
+    return std::nullopt;
   }
   return path;
 }
 
-std::vector<Job> readJobs() {
+std::optional<std::vector<Job>> readJobs(std::string& error) {
+  const auto path = configFile(error);
+  if (!path) return std::nullopt;
+  auto read = [&](std::string_view section, std::string_view key) {
+    return rt::services::readConfigItem(*path, section, key);
+  };
   std::vector<Job> jobs;
   const auto names = rt::services::splitText(read(core::section::jobs, "name"), "|");
   for (size_t i = 0; i < names.size(); ++i) {
@@ -48,9 +102,9 @@ std::vector<Job> readJobs() {
   return jobs;
 }
 
-std::optional<Job> findJob(std::string_view utf8) {
+std::optional<Job> findJob(const std::vector<Job>& jobs, std::string_view utf8) {
   const std::string gbk = platform::utf8ToGbk(utf8);
-  for (const Job& job : readJobs())
+  for (const Job& job : jobs)
     if (std::to_string(job.number) == gbk || job.name == gbk) return job;
   return std::nullopt;
 }

@@ -16,15 +16,19 @@ struct Job {
   std::string commandTemplate;
 };
 
-// data.ini beside the program. When it does not exist it is written with the
-// default contents first, as the window's first start writes it.
-std::string configFile();
+// The window's data.ini: beside the program when its folder can be written,
+// else in the user's configuration folder. When it does not exist it is
+// written with the default contents first, as the window's first start
+// writes it. When the configuration folder cannot be made, a readable
+// data.ini beside the program is used. nullopt, with `error` (UTF-8) giving
+// the file or folder and the reason, when no data.ini can be read.
+std::optional<std::string> configFile(std::string& error);
 
-// Every job of the list, in order.
-std::vector<Job> readJobs();
+// Every job of the list, in order; nullopt as configFile.
+std::optional<std::vector<Job>> readJobs(std::string& error);
 
 // The job named on the command line (UTF-8): its number, or its whole name.
-std::optional<Job> findJob(std::string_view utf8);
+std::optional<Job> findJob(const std::vector<Job>& jobs, std::string_view utf8);
 
 // Whether the scheme holds the letter (the window's rule: an upper-case
 // letter anywhere, two-byte characters stepped over).

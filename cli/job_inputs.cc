@@ -58,6 +58,7 @@ const std::string_view kInputOptionsHelp =
     "  --audio2 FILE  --audio2-lang CODE  --audio2-title TEXT\n"
     "  --subtitle1 FILE  --subtitle1-lang CODE  --subtitle1-title TEXT\n"
     "  --subtitle2 FILE  --subtitle2-lang CODE  --subtitle2-title TEXT\n"
+    "  --output FILE, -o FILE  the output (default: NAME_out.EXT beside the video)\n"
     "A language or title not given is the window's preset: eng with an English title for\n"
     "audio 1 and subtitle 1, chi with a Mandarin or simplified Chinese title for audio 2\n"
     "and subtitle 2.\n";
@@ -65,11 +66,12 @@ const std::string_view kInputOptionsHelp =
 std::vector<Option> inputOptions(std::initializer_list<Option> extra) {
   std::vector<Option> options;
   for (const InputOption& i : kInputs) options.push_back({i.name, '\0', true});
+  options.push_back({"output", 'o', true});
   options.insert(options.end(), extra.begin(), extra.end());
   return options;
 }
 
-std::optional<JobCommand> readJobCommand(const ParsedArgs& args, std::string& error) {
+std::optional<JobCommand> readJobCommand(const ParsedArgs& args, const std::vector<Job>& jobs, std::string& error) {
   if (args.operands.empty()) {
     error = "no job given";
     return std::nullopt;
@@ -78,10 +80,9 @@ std::optional<JobCommand> readJobCommand(const ParsedArgs& args, std::string& er
     error = "unexpected argument '" + args.operands[1] + "'";
     return std::nullopt;
   }
-  auto job = findJob(args.operands[0]);
+  auto job = findJob(jobs, args.operands[0]);
   if (!job) {
-    error = "no job '" + args.operands[0] + "' in " + platform::gbkToUtf8(configFile()) +
-            " (see 'muxbrisk-cli jobs')";
+    error = "no job '" + args.operands[0] + "' in data.ini (see 'muxbrisk-cli jobs')";
     return std::nullopt;
   }
   core::CommandInputs inputs = withPresets();
@@ -94,6 +95,13 @@ std::optional<JobCommand> readJobCommand(const ParsedArgs& args, std::string& er
       return std::nullopt;
     }
     inputs.*i.field = platform::utf8ToGbk(*value);
+  }
+  if (auto output = args.value("output")) {
+    if (output->empty()) {
+      error = "--output needs a file name";
+      return std::nullopt;
+    }
+    inputs.output = platform::utf8ToGbk(*output);
   }
   return composeFor(*job, inputs);
 }

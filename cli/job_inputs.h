@@ -1,8 +1,8 @@
 #pragma once
 // A job and its inputs as compose, check and run take them: JOB, then
 // --video F, --cover F, --audio1 F --audio1-lang L --audio1-title T, the same
-// for audio2, subtitle1 and subtitle2. A language or title not given is the
-// window's preset, so the command is the one the window composes.
+// for audio2, subtitle1 and subtitle2, and --output F. A language or title not
+// given is the window's preset, so the command is the one the window composes.
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,10 +34,10 @@ struct JobCommand {
   std::string command;        // GBK, composed for this build's shell
 };
 
-// Reads JOB (the one operand) and the input options. Bad usage (no job, an
-// unknown one, more operands, an input the job does not take) gives nullopt
-// with `error` saying which.
-std::optional<JobCommand> readJobCommand(const ParsedArgs& args, std::string& error);
+// Reads JOB (the one operand, one of `jobs`) and the input options. Bad usage
+// (no job, an unknown one, more operands, an input the job does not take)
+// gives nullopt with `error` saying which.
+std::optional<JobCommand> readJobCommand(const ParsedArgs& args, const std::vector<Job>& jobs, std::string& error);
 
 // Composes the command for a job and inputs already read.
 JobCommand composeFor(const Job& job, const core::CommandInputs& inputs);

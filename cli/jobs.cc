@@ -15,8 +15,11 @@ const std::string_view kJobsUsage =
 
 int runJobs(const std::vector<std::string>& args) {
   if (!args.empty()) return usageError("jobs", "takes no arguments");
+  std::string error;
+  const auto jobs = readJobs(error);
+  if (!jobs) return failure("jobs", error);
   std::string text;
-  for (const Job& job : readJobs()) {
+  for (const Job& job : *jobs) {
     text += std::to_string(job.number) + "  " + platform::gbkToUtf8(job.name) + "\n";
     text += "    scheme:   " + platform::gbkToUtf8(job.scheme) + " (" + schemeInWords(job) + ")\n";
     if (!job.note.empty()) text += "    note:     " + platform::gbkToUtf8(job.note) + "\n";

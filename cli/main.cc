@@ -1,5 +1,6 @@
 // muxbrisk-cli: the console companion of Muxbrisk, built from the same core
 // and reading the same data.ini. One subcommand per job; see `--help`.
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -22,24 +23,24 @@ std::string programHelp() {
   }
   text +=
       "\n"
-      "'muxbrisk-cli COMMAND --help' describes one command.\n"
-      "Exit status: 0 on success, 1 when the work failed, 2 on bad usage.\n";
+      "'muxbrisk-cli COMMAND --help' describes one command; --version (-V) prints the\n"
+      "program's version.\n"
+      "Exit status: 0 on success, 1 when the work failed, 2 on bad usage, 130 when\n"
+      "stopped by Ctrl+C.\n";
   return text;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::vector<std::string> args = platform::consoleArguments(argc, argv);
+int runProgram(const std::vector<std::string>& args) {
   if (args.size() < 2) {
     cli::err(programHelp());
     return cli::kBadUsage;
   }
-  const std::string& name = args[1];
+  std::string name = args[1];
   if (name == "-h" || name == "--help" || name == "help") {
     cli::out(programHelp());
     return cli::kSuccess;
   }
+  if (name == "-V" || name == "--version") name = "version";
   for (const cli::Command& c : cli::commands()) {
     if (c.name != name) continue;
     std::vector<std::string> rest(args.begin() + 2, args.end());
@@ -53,4 +54,19 @@ int main(int argc, char** argv) {
     return c.run(rest);
   }
   return cli::usageError("", "unknown command '" + name + "'");
+}
+
+}  // namespace
+
+// Whatever goes wrong unforeseen ends in one line and status 1, never in an
+// abort.
+int main(int argc, char** argv) {
+  try {
+    return runProgram(platform::consoleArguments(argc, argv));
+  } catch (const std::exception& e) {
+    cli::err(std::string("muxbrisk-cli: unexpected error: ") + e.what() + "\n");
+  } catch (...) {
+    cli::err("muxbrisk-cli: unexpected error\n");
+  }
+  return cli::kFailure;
 }

@@ -16,6 +16,7 @@ struct Preflight {
   std::vector<Finding> found;
 };
 
-Preflight preflight(const JobCommand& command);
+// With `overwrite` an existing output is only a warning.
+Preflight preflight(const JobCommand& command, bool overwrite = false);
 
 }  // namespace cli

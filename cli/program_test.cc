@@ -68,12 +68,49 @@ TEST_F(CliProgram, BadUsageIsExplainedAndEndsWithStatusTwo) {
       {{"batch", "1"}, "needs a job and a folder"},
       {{"batch", "1", ".", "--jobs", "0"}, "--jobs takes a number"},
       {{"batch", "1", "no-such-folder"}, "cannot read the folder"},
+      {{"batch", "1", ".", "-j0"}, "--jobs takes a number"},
+      {{"compose", "3"}, "job 3 needs --video FILE"},
+      {{"compose", "3", "--video", "a.mkv"}, "job 3 needs --audio1 FILE"},
+      {{"compose", "3", "--video", "a.mkv", "--audio1", "b.ac3", "--output="}, "--output needs a file name"},
+      {{"run", "3", "--overwrite=1"}, "option '--overwrite' takes no value"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     CliRun r = cli(c.args);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST_F(CliProgram, TellsItsVersionAndTakesOutputAndAttachedValues) {
+  for (const char* option : {"--version", "-V", "version"}) {
+    SCOPED_TRACE(option);
+    const CliRun r = cli({option});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Muxbrisk 1.0\n");
+  }
+  const std::string chosen = utf8(u8"目标 é.mkv");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"compose", "3", "--video", "a.mkv", "--audio1", "b.ac3", "--output", chosen},
+        std::vector<std::string>{"compose", "3", "--video", "a.mkv", "--audio1", "b.ac3", "-o" + chosen}}) {
+    const CliRun r = cli(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(chosen), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("a_out.mkv"), std::string::npos) << r.out;
+  }
+}
+
+TEST_F(CliProgram, ADataIniThatCannotBeReadIsAnErrorWithItsReason) {
+  fs::create_directories(dir / "data.ini");
+  for (const char* command : {"jobs", "compose", "check", "run"}) {
+    SCOPED_TRACE(command);
+    std::vector<std::string> args = {command};
+    if (std::string(command) != "jobs") args.insert(args.end(), {"3", "--video", "a.mkv", "--audio1", "b.ac3"});
+    const CliRun r = cli(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot read data.ini '"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("': it is a folder"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
   }
 }

@@ -1,27 +1,35 @@
 // muxbrisk-cli run: check, run ffmpeg directly with a progress bar, and
 // verify the output with ffprobe.
-#include <cstdlib>
-
-#include "cli/ffmpeg_run.h"
+#include "cli/interrupt.h"
 #include "cli/job_inputs.h"
+#include "cli/make_output.h"
 #include "cli/preflight.h"
 #include "cli/subcommands.h"
 #include "cli/verify.h"
+#include "cli/ffmpeg_run.h"
+#include "cli/job_file.h"
 #include "platform/console.h"
 #include "platform/encoding.h"
+#include "platform/files.h"
 
 namespace cli {
 
 const std::string kRunUsage = std::string(
-    "Usage: muxbrisk-cli run JOB [INPUTS] [--force]\n"
+    "Usage: muxbrisk-cli run JOB [INPUTS] [--overwrite] [--force]\n"
     "\n"
     "Checks the job's command as 'check' does and refuses on an error unless --force is\n"
     "given; then runs ffmpeg directly (no batch file; the command's words as the shell\n"
     "would split them), with a progress bar on a terminal, and verifies the output with\n"
     "ffprobe: the intended streams, languages, titles, default flags and cover against\n"
-    "the actual ones, as a table. An output that a failed ffmpeg left behind is removed.\n"
+    "the actual ones, as a table. ffmpeg writes to a temporary file beside the output,\n"
+    "which takes the output's name only when ffmpeg succeeded and the output is as\n"
+    "intended; otherwise it is removed. Ctrl+C stops ffmpeg, removes the temporary file\n"
+    "and ends with status 130. A record beside the output (NAME_out.EXT.muxbrisk) names\n"
+    "the job that made it, for 'batch'.\n"
     "Exit status: 0 when the output is as intended, 1 otherwise.\n"
-    "\n") + std::string(kInputOptionsHelp) + "  --force  run even when the check finds an error\n";
+    "\n") + std::string(kInputOptionsHelp) +
+    "  --overwrite  replace an existing output (without it, an existing output is an error)\n"
+    "  --force      run even when the check finds an error\n";
 
 namespace {
 
@@ -34,61 +42,79 @@ std::string lastLines(const std::string& text, int count) {
   return text.substr(at, end - at) + "\n";
 }
 
-}  // namespace
-
-int runCommand(const JobCommand& command, bool force) {
-  const Preflight p = preflight(command);
+int runCommand(const JobCommand& command, bool force, bool overwrite) {
+  stopOnInterrupt();
+  const Preflight p = preflight(command, overwrite);
   if (!p.found.empty()) out(report(p.found));
   if (p.argv.empty()) return kFailure;
+  const std::vector<std::string> args(p.argv.begin() + 1, p.argv.end());
+  const auto parsed = readFfmpegArgs(args);
+  if (!parsed) return kFailure;
+  const std::string output = platform::gbkToUtf8(parsed->output);
+  // An existing output is kept whatever else the check found; --force does
+  // not change that.
+  auto exists = [&] {
+    return failure("run", "the output '" + output +
+                              "' exists; give --overwrite to replace it, --output FILE for another name, or move it away");
+  };
+  if (!overwrite && platform::fileExists(parsed->output)) return exists();
   if (anyError(p.found) && !force) {
     err("muxbrisk-cli run: not run because the check found an error (--force runs it anyway)\n");
     return kFailure;
   }
-  const std::vector<std::string> args(p.argv.begin() + 1, p.argv.end());
-  const auto parsed = readFfmpegArgs(args);
-  if (!parsed) return kFailure;
+  if (interruptFlag()) {
+    err("muxbrisk-cli run: interrupted before ffmpeg started; nothing was written\n");
+    return kInterrupted;
+  }
 
-  double total = 0;
-  if (!p.probes.empty()) total = std::atof(p.probes[0].format.count("duration") ? p.probes[0].format.at("duration").c_str() : "0");
   const bool terminal = platform::isTerminal(platform::Stream::err);
   int shown = -1;
-  auto progress = [&](double seconds) {
-    if (!terminal || total <= 0) return;
-    const int percent = static_cast<int>(seconds / total * 100);
+  auto progress = [&](double fraction) {
+    if (!terminal) return;
+    const int percent = static_cast<int>(fraction * 100);
     if (percent == shown) return;
     shown = percent;
-    err("\r" + progressBar(seconds / total));
+    err("\r" + progressBar(fraction));
   };
-  const RunOutcome run = runFfmpeg(p.argv, parsed->output, progress);
-  if (terminal && shown >= 0) err(std::string(run.succeeded ? "\r" + progressBar(1) : "") + "\n");
-  const std::string output = platform::gbkToUtf8(parsed->output);
-  if (!run.started) {
-    err("muxbrisk-cli run: " + platform::gbkToUtf8(p.argv[0]) + " cannot be run (is it installed and on the PATH?)\n");
-    return kFailure;
+  const MakeResult made = makeOutput(command, p, *parsed, overwrite, progress, &interruptFlag());
+  if (terminal && shown >= 0) err(std::string(made.made == Made::done ? "\r" + progressBar(1) : "") + "\n");
+  switch (made.made) {
+    case Made::done:
+      out(output + "\n" + verifyTable(made.rows));
+      return kSuccess;
+    case Made::exists:
+      return exists();
+    case Made::notStarted:
+      return failure("run", platform::gbkToUtf8(p.argv[0]) + " cannot be run (is it installed and on the PATH?)");
+    case Made::stopped:
+      failure("run", "interrupted: stopped ffmpeg making '" + output + "' and removed its partial file");
+      return kInterrupted;
+    case Made::ffmpegFailed:
+      err("muxbrisk-cli run: ffmpeg failed (its partial output was removed):\n" + lastLines(made.detail, 5));
+      return kFailure;
+    case Made::unreadable:
+      return failure("run", "ffprobe cannot read what ffmpeg wrote for '" + output + "' (removed): " + made.detail);
+    case Made::differs:
+      out(output + "\n" + verifyTable(made.rows));
+      return failure("run", "the output is not as intended, so '" + output + "' was not made (see the table)");
+    case Made::notPlaced:
+      return failure("run", made.detail);
   }
-  if (!run.succeeded) {
-    err("muxbrisk-cli run: ffmpeg failed:\n" + lastLines(run.errors, 5));
-    if (run.removedBroken) err("muxbrisk-cli run: removed the broken output '" + output + "'\n");
-    return kFailure;
-  }
-  const Probe result = probeFile(parsed->output);
-  if (!result.readable) {
-    err("muxbrisk-cli run: ffprobe cannot read the output '" + output + "': " + result.error + "\n");
-    return kFailure;
-  }
-  const auto rows = verifyOutput(planOutput(*parsed, p.probes), result, containerOf(parsed->output));
-  out(output + "\n" + verifyTable(rows));
-  return allMatch(rows) ? kSuccess : kFailure;
+  return kFailure;
 }
+
+}  // namespace
 
 int runRun(const std::vector<std::string>& args) {
   std::string error;
-  const auto options = inputOptions({{"force", '\0', false}});
+  const auto options = inputOptions({{"force", '\0', false}, {"overwrite", '\0', false}});
   auto parsed = parseArgs(args, options, error);
   if (!parsed) return usageError("run", error);
-  auto command = readJobCommand(*parsed, error);
+  const auto jobs = readJobs(error);
+  if (!jobs) return failure("run", error);
+  auto command = readJobCommand(*parsed, *jobs, error);
   if (!command) return usageError("run", error);
-  return runCommand(*command, parsed->has("force"));
+  return runCommand(*command, parsed->has("force"), parsed->has("overwrite"));
 }
 
 }  // namespace cli

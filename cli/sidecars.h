@@ -21,7 +21,8 @@ struct Episode {
 };
 
 // The episodes among the names of one folder, in name order. A video named
-// like an output of this program (base name ending in "_out") is not one.
+// like an output of this program (base name ending in "_out") or like its
+// temporary file (isPartialName) is not one.
 std::vector<Episode> pairEpisodes(std::vector<std::string> names);
 
 }  // namespace cli

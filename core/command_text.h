@@ -18,10 +18,14 @@ struct CommandInputs {
   // The video's folder as the last pick or drop recorded it, with a trailing
   // separator; the output goes there when the video path names no folder.
   std::string videoDirectory;
+  // An output the user chose (the console program's --output); empty: the
+  // one derived from the video. The window leaves it empty.
+  std::string output;
 };
 
-// The output path: the video's folder, its base name, "_out." and its
-// extension. The folder is the video path's own when it has one.
+// The output path: `output` when given, else the video's folder, its base
+// name, "_out." and its extension. The folder is the video path's own when it
+// has one.
 std::string outputPath(const CommandInputs& in);
 
 // The template with "{v}" ... "{o}" replaced, in that order, every occurrence

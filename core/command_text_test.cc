@@ -101,9 +101,12 @@ TEST(OutputPath, FollowsTheVideoPathsOwnFolder) {
   };
   struct Case {
     std::string video, recorded, output;
+    std::string chosen = {};  // an output the user chose
   };
   const Case cases[] = {
       {p("/v/a.mkv"), p("/v/"), p("/v/a_out.mkv")},
+      {p("/v/a.mkv"), p("/v/"), p("/w/x.mp4"), p("/w/x.mp4")},
+      {"", p("/v/"), "y.mkv", "y.mkv"},
       {p("/elsewhere/b.mp4"), p("/v/"), p("/elsewhere/b_out.mp4")},  // typed after a pick
       {"b.mp4", p("/v/"), p("/v/b_out.mp4")},                        // a bare name: the recorded folder
       {"", p("/v/"), p("/v/_out.")},
@@ -111,7 +114,7 @@ TEST(OutputPath, FollowsTheVideoPathsOwnFolder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.video);
-    EXPECT_EQ(outputPath({.video = c.video, .videoDirectory = c.recorded}), c.output);
+    EXPECT_EQ(outputPath({.video = c.video, .videoDirectory = c.recorded, .output = c.chosen}), c.output);
   }
 }
 

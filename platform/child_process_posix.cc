@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include "platform/encoding.h"
 
@@ -15,7 +16,8 @@ extern char** environ;
 
 namespace platform {
 
-ChildResult runChild(const std::vector<std::string>& argv, const std::function<void(std::string_view)>& onOutput) {
+ChildResult runChild(const std::vector<std::string>& argv, const std::function<void(std::string_view)>& onOutput,
+                     const std::atomic<bool>* stop) {
   ChildResult result;
   if (argv.empty()) return result;
   std::vector<std::string> utf8;
@@ -60,8 +62,24 @@ ChildResult runChild(const std::vector<std::string>& argv, const std::function<v
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   int open = 2;
   char buffer[16384];
+  // With a stop flag the pipes are watched in short turns, so that the flag
+  // is seen soon after it is set (a signal handler setting it also wakes
+  // poll with EINTR).
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point terminated;
+  bool killed = false;
   while (open > 0) {
-    if (poll(fds, 2, -1) < 0) {
+    if (stop && stop->load()) {
+      if (!result.stopped) {
+        result.stopped = true;
+        terminated = Clock::now();
+        ::kill(pid, SIGTERM);
+      } else if (!killed && Clock::now() - terminated > std::chrono::seconds(3)) {
+        killed = true;
+        ::kill(pid, SIGKILL);
+      }
+    }
+    if (poll(fds, 2, stop ? 100 : -1) < 0) {
       if (errno == EINTR) continue;
       break;
     }

@@ -44,7 +44,8 @@ std::mutex startLock;
 
 }  // namespace
 
-ChildResult runChild(const std::vector<std::string>& argv, const std::function<void(std::string_view)>& onOutput) {
+ChildResult runChild(const std::vector<std::string>& argv, const std::function<void(std::string_view)>& onOutput,
+                     const std::atomic<bool>* stop) {
   ChildResult result;
   if (argv.empty()) return result;
   std::wstring line = commandLine(argv);
@@ -79,6 +80,21 @@ ChildResult runChild(const std::vector<std::string>& argv, const std::function<v
     CloseHandle(errRead);
     return result;
   }
+  // The reads below block until the program closes its pipes; a watcher ends
+  // the program when the stop flag is set, which closes them.
+  std::atomic<bool> ended{false};
+  std::thread watcher;
+  if (stop)
+    watcher = std::thread([&] {
+      while (!ended.load()) {
+        if (stop->load()) {
+          result.stopped = true;
+          TerminateProcess(process.hProcess, 1);
+          return;
+        }
+        if (WaitForSingleObject(process.hProcess, 100) == WAIT_OBJECT_0) return;
+      }
+    });
   std::thread errors([&] {
     char buffer[4096];
     DWORD n = 0;
@@ -89,6 +105,8 @@ ChildResult runChild(const std::vector<std::string>& argv, const std::function<v
   while (ReadFile(outRead, buffer, sizeof buffer, &n, nullptr) && n > 0) onOutput(std::string_view(buffer, n));
   errors.join();
   WaitForSingleObject(process.hProcess, INFINITE);
+  ended = true;
+  if (watcher.joinable()) watcher.join();
   DWORD code = 0;
   GetExitCodeProcess(process.hProcess, &code);
   result.exitCode = static_cast<int>(code);

@@ -1,0 +1,64 @@
+#include "cli/make_output.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "cli/ffmpeg_run.h"
+#include "cli/output_place.h"
+#include "platform/files.h"
+
+namespace cli {
+
+std::string jobLabel(const Job& job) { return std::to_string(job.number) + " " + job.name; }
+
+MakeResult makeOutput(const JobCommand& command, const Preflight& p, const FfmpegArgs& args, bool overwrite,
+                      const std::function<void(double)>& progress, const std::atomic<bool>* stop) {
+  MakeResult r;
+  if (!overwrite && platform::fileExists(args.output)) {
+    r.made = Made::exists;
+    return r;
+  }
+  double total = 0;
+  if (!p.probes.empty() && p.probes[0].format.count("duration"))
+    total = std::atof(p.probes[0].format.at("duration").c_str());
+  const RunOutcome run = runFfmpeg(
+      p.argv, args.outputAt + 1,
+      [&](double seconds) {
+        if (total > 0) progress(std::min(seconds / total, 1.0));
+      },
+      stop);
+  if (!run.started) {
+    r.made = Made::notStarted;
+    return r;
+  }
+  if (run.stopped) {
+    r.made = Made::stopped;
+    return r;
+  }
+  if (!run.succeeded) {
+    r.made = Made::ffmpegFailed;
+    r.detail = run.errors;
+    return r;
+  }
+  const Probe result = probeFile(run.partial);
+  if (!result.readable) {
+    platform::deleteFile(run.partial);
+    r.made = Made::unreadable;
+    r.detail = result.error;
+    return r;
+  }
+  r.rows = verifyOutput(planOutput(args, p.probes), result, containerOf(args.output));
+  if (!allMatch(r.rows)) {
+    platform::deleteFile(run.partial);
+    r.made = Made::differs;
+    return r;
+  }
+  if (!placeOutput(run.partial, args.output, overwrite, jobLabel(command.job), command.command, r.detail)) {
+    r.made = Made::notPlaced;
+    return r;
+  }
+  r.made = Made::done;
+  return r;
+}
+
+}  // namespace cli
