@@ -1,5 +1,5 @@
-// Running the composed command: it goes into a batch file, which the command
-// interpreter runs in a console of its own.
+// Running the composed command: it goes into a batch file of the run's own,
+// which the command interpreter runs in a console of its own.
 #include "app/app.h"
 #include "app/ui.h"
 #include "platform/batch_file.h"
@@ -24,15 +24,12 @@ int64_t onRun(const Args&) {
   std::string content = autoClose ? command : command + "\r\nPause";
   // A batch file that could not be written is never run: whatever file is
   // there may not be ours. The user learns where and why.
-  auto path = platform::batchFilePath();
-  std::string reason(platform::kNoPrivateTempDirectory);
-  if (!path || !platform::writeBatchFile(*path, content, reason)) {
-    std::string where = path ? *path + "\r\n" : std::string();
-    rt::svc::messageBox("无法写入批处理文件，命令没有运行：\r\n" + where + reason, platform::mb::IconError,
-                        kErrorCaption);
-    return 0;
+  const platform::BatchRun run = platform::startBatchRun(content);
+  if (!run.started) {
+    const std::string what = run.written ? "无法启动命令解释器，命令没有运行：" : "无法写入批处理文件，命令没有运行：";
+    const std::string where = run.path.empty() ? std::string() : run.path + "\r\n";
+    rt::svc::messageBox(what + "\r\n" + where + run.reason, platform::mb::IconError, kErrorCaption);
   }
-  rt::svc::runProgram(platform::batchCommandLine(*path));
   return 0;
 }
 

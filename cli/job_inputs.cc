@@ -98,7 +98,10 @@ std::optional<JobCommand> readJobCommand(const ParsedArgs& args, std::string& er
   return composeFor(*job, inputs);
 }
 
-JobCommand composeFor(const Job& job, const app::CommandInputs& inputs) {
+JobCommand composeFor(const Job& job, const app::CommandInputs& given) {
+  // A path pasted in quotes names the file inside them, for the probes too.
+  app::CommandInputs inputs = given;
+  for (const InputOption& f : kFiles) inputs.*f.field = app::pastedPath(inputs.*f.field);
   JobCommand c{job, inputs, {}, app::composeCommand(job.commandTemplate, inputs, app::nativeShell())};
   for (const InputOption& f : kFiles)
     if (takes(job, f.letter))
