@@ -183,7 +183,7 @@ TEST_F(RunWin32Test, TheConsoleProgramHandsNamesOutsideTheCodePageToFfmpegIntact
   fs::create_directories(folder);
   const std::string video = gbk(folder) + "\\" + gbkOf(u8"영화 파일.mkv");
   const std::string audio = gbk(folder) + "\\" + gbkOf(u8"Año señal.ac3");
-  for (const std::string& name : {video, audio}) std::ofstream(platform::gbkToWide(name)) << "x";
+  for (const std::string& name : {video, audio}) std::ofstream(fs::path(platform::gbkToWide(name))) << "x";
   const fs::path record = dir / "args.txt";
   recordTo(record);
   const auto program = cli::testing::installCli(dir);
@@ -193,10 +193,16 @@ TEST_F(RunWin32Test, TheConsoleProgramHandsNamesOutsideTheCodePageToFfmpegIntact
   const Recorded r = recorded(record);
   ASSERT_GE(r.args.size(), 6u) << "ffmpeg did not run: " << run.err;
   ASSERT_EQ(r.exists.size(), r.args.size());
-  EXPECT_EQ(platform::gbkToUtf8(r.args[3]), platform::gbkToUtf8(video));
-  EXPECT_TRUE(r.exists[3]);
-  EXPECT_EQ(platform::gbkToUtf8(r.args[5]), platform::gbkToUtf8(audio));
-  EXPECT_TRUE(r.exists[5]);
+  // The console program puts its own progress options first: the inputs
+  // follow each "-i".
+  std::vector<size_t> inputs;
+  for (size_t i = 0; i + 1 < r.args.size(); ++i)
+    if (r.args[i] == "-i") inputs.push_back(i + 1);
+  ASSERT_EQ(inputs.size(), 2u);
+  EXPECT_EQ(platform::gbkToUtf8(r.args[inputs[0]]), platform::gbkToUtf8(video));
+  EXPECT_TRUE(r.exists[inputs[0]]);
+  EXPECT_EQ(platform::gbkToUtf8(r.args[inputs[1]]), platform::gbkToUtf8(audio));
+  EXPECT_TRUE(r.exists[inputs[1]]);
   EXPECT_EQ(platform::gbkToUtf8(r.args.back()), platform::gbkToUtf8(video.substr(0, video.size() - 4) + "_out.mkv"));
   bool titled = false;
   for (const std::string& a : r.args) {

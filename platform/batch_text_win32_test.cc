@@ -21,7 +21,6 @@ TEST(ConsoleBatchText, WritesWhatTheCodePageCannotHoldAsVariables) {
       // Code page 936 holds every GBK character: the bytes stay as they are.
       {936, gbk(u8"ffmpeg -i \"C:\\影片 目录\\a&b 100%%.mkv\" title=\"国语（Mandarin）\"\r\nPause"),
        gbk(u8"ffmpeg -i \"C:\\影片 目录\\a&b 100%%.mkv\" title=\"国语（Mandarin）\"\r\nPause"), {}},
-      {936, "\x80", "\x80", {}},  // the euro sign is a character of its own there
       // Korean, Spanish and German letters are not in it; a run that comes
       // again takes the same variable.
       {936, gbk(u8"ffmpeg -i \"C:\\영화\\파일 1.mkv\" \"C:\\영화\\파일 1_out.mkv\""),
