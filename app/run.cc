@@ -17,7 +17,8 @@ int64_t onRun(const Args&) {
   bool autoClose = ui::checked(autoCloseCheck);
   std::string command = ui::editText(commandEdit);
   if (command.empty()) {
-    rt::svc::messageBox("请生成代码后再尝试！", 0, kErrorCaption);
+    // An error box looks like one: with the error icon.
+    rt::svc::messageBox("请生成代码后再尝试！", platform::mb::IconError, kErrorCaption);
     return 0;
   }
   // Without auto-close the console waits for a key, so errors can be read.

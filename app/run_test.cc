@@ -34,7 +34,7 @@ TEST_F(AppTest, AnEmptyCommandShowsTheOneMessageAndRunsNothing) {
     const auto& box = driver.backend().messageBoxes[0].request;
     EXPECT_EQ(box.text, "请生成代码后再尝试！");
     EXPECT_EQ(box.caption, "----> 出错啦 <----");
-    EXPECT_EQ(box.flags, platform::mb::TaskModal) << "OK only, no icon";
+    EXPECT_EQ(box.flags, platform::mb::IconError | platform::mb::TaskModal) << "OK only, the error icon";
     EXPECT_EQ(box.parent, 0);
   }});
   EXPECT_FALSE(std::filesystem::exists(batch));
