@@ -3,7 +3,7 @@
 // same data.ini beside both. The window shows a batch file's line, the
 // console program a console's.
 #include "app/app_fixture.h"
-#include "app/command_text.h"
+#include "core/command_text.h"
 #include "cli/cli_process.h"
 #include "platform/encoding.h"
 
@@ -57,8 +57,8 @@ TEST_F(AppTest, TheConsoleProgramComposesWhatTheWindowComposes) {
     EXPECT_EQ(run.status, 0) << run.err;
     // The window shows the batch file's line; the console program prints
     // the line for a console, where cmd wants a percent sign once.
-    EXPECT_EQ(run.out, platform::gbkToUtf8(consoleLine(composed, nativeShell())) + "\n");
-    if (nativeShell() == Shell::cmd && c.job == 2) {
+    EXPECT_EQ(run.out, platform::gbkToUtf8(core::consoleLine(composed, core::nativeShell())) + "\n");
+    if (core::nativeShell() == core::Shell::cmd && c.job == 2) {
       EXPECT_NE(composed.find("100%%.srt"), std::string::npos) << composed;
       EXPECT_NE(run.out.find("100%.srt"), std::string::npos) << run.out;
       EXPECT_EQ(run.out.find("%%"), std::string::npos) << run.out;

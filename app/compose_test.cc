@@ -1,7 +1,7 @@
 // Command composition: the job's template from the file with the fifteen
 // placeholders replaced in their order.
 #include "app/app_fixture.h"
-#include "app/shell_syntax.h"
+#include "core/shell_syntax.h"
 
 namespace app::testing {
 namespace {
@@ -83,7 +83,7 @@ TEST_F(AppTest, APathPastedInQuotesIsThePathInsideThem) {
         {audio2PathEdit, "/m/a2.ac3"},    {subtitle1PathEdit, "/m/s1.srt"}, {subtitle2PathEdit, "/m/s2.ass"}};
     for (const auto& [box, path] : boxes) type(box, "\"" + P(path) + "\"");
     click(generateButton);
-    const std::string quoted = nativeShell() == Shell::cmd ? "\"" : "'";
+    const std::string quoted = core::nativeShell() == core::Shell::cmd ? "\"" : "'";
     EXPECT_EQ(text(commandEdit), quoted + P("/m/影片 1.mkv") + quoted + P("|/m/c.jpg|/m/a1.flac|/m/a2.ac3|/m/s1.srt|/m/s2.ass|") +
                                      quoted + P("/m/影片 1_out.mkv") + quoted);
   }});

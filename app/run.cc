@@ -3,7 +3,7 @@
 #include "app/app.h"
 #include "app/ui.h"
 #include "platform/batch_file.h"
-#include "platform/ui.h"
+#include "ui/ui.h"
 #include "runtime/services/calls.h"
 
 namespace app {
@@ -18,7 +18,7 @@ int64_t onRun(const Args&) {
   std::string command = ui::editText(commandEdit);
   if (command.empty()) {
     // An error box looks like one: with the error icon.
-    rt::svc::messageBox("请生成代码后再尝试！", platform::mb::IconError, kErrorCaption);
+    rt::services::calls::messageBox("请生成代码后再尝试！", platform::mb::IconError, kErrorCaption);
     return 0;
   }
   // Without auto-close the console waits for a key, so errors can be read.
@@ -29,7 +29,7 @@ int64_t onRun(const Args&) {
   if (!run.started) {
     const std::string what = run.written ? "无法启动命令解释器，命令没有运行：" : "无法写入批处理文件，命令没有运行：";
     const std::string where = run.path.empty() ? std::string() : run.path + "\r\n";
-    rt::svc::messageBox(what + "\r\n" + where + run.reason, platform::mb::IconError, kErrorCaption);
+    rt::services::calls::messageBox(what + "\r\n" + where + run.reason, platform::mb::IconError, kErrorCaption);
   }
   return 0;
 }

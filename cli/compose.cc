@@ -1,6 +1,6 @@
 // muxbrisk-cli compose: the command line the window composes for a job and
 // its inputs.
-#include "app/command_text.h"
+#include "core/command_text.h"
 #include "cli/job_inputs.h"
 #include "cli/subcommands.h"
 #include "platform/encoding.h"
@@ -24,7 +24,7 @@ int runCompose(const std::vector<std::string>& args) {
   if (!parsed) return usageError("compose", error);
   auto command = readJobCommand(*parsed, error);
   if (!command) return usageError("compose", error);
-  out(platform::gbkToUtf8(app::consoleLine(command->command, app::nativeShell())) + "\n");
+  out(platform::gbkToUtf8(core::consoleLine(command->command, core::nativeShell())) + "\n");
   return kSuccess;
 }
 
