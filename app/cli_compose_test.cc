@@ -1,7 +1,9 @@
 // The console program composes what the window composes: the same inputs
 // through the headless window and through muxbrisk-cli compose, with the
-// same data.ini beside both.
+// same data.ini beside both. The window shows a batch file's line, the
+// console program a console's.
 #include "app/app_fixture.h"
+#include "core/command_text.h"
 #include "cli/cli_process.h"
 #include "platform/encoding.h"
 
@@ -53,7 +55,14 @@ TEST_F(AppTest, TheConsoleProgramComposesWhatTheWindowComposes) {
       if (args[i].ends_with("-title") || args[i].ends_with("-lang")) args[i + 1] = c.options[i - 1];
     const cli::testing::CliRun run = cli::testing::runCli(program, args);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, platform::gbkToUtf8(composed) + "\n");
+    // The window shows the batch file's line; the console program prints
+    // the line for a console, where cmd wants a percent sign once.
+    EXPECT_EQ(run.out, platform::gbkToUtf8(core::consoleLine(composed, core::nativeShell())) + "\n");
+    if (core::nativeShell() == core::Shell::cmd && c.job == 2) {
+      EXPECT_NE(composed.find("100%%.srt"), std::string::npos) << composed;
+      EXPECT_NE(run.out.find("100%.srt"), std::string::npos) << run.out;
+      EXPECT_EQ(run.out.find("%%"), std::string::npos) << run.out;
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // Command composition: the job's template from the file with the fifteen
 // placeholders replaced in their order.
 #include "app/app_fixture.h"
+#include "core/shell_syntax.h"
 
 namespace app::testing {
 namespace {
@@ -50,6 +51,8 @@ TEST_F(AppTest, OutputNameFollowsTheLastDotAndTheVideosFolder) {
       {P("/v/a.mkv"), P("/elsewhere/b.mp4"), P("/elsewhere/b_out.mp4")},  // a typed path names its folder
       {P("/v/a.mkv"), "b.mp4", P("/v/b_out.mp4")},                      // a bare name: the recorded one
       {P("/v/a.mkv"), "-", P("/v/_out.")},          // an emptied video path
+      // A path pasted in quotes, as Explorer's "copy as path" gives it.
+      {P("/v/a.mkv"), P("\"/elsewhere/b.mp4\""), P("/elsewhere/b_out.mp4")},
   };
   writeConfig({{"0=ffmpeg -i {v} -i {c} -map 1 -map 0 -c copy -disposition:0 attached_pic -y {o}", "0={o}"}});
   session({[&] {
@@ -64,6 +67,25 @@ TEST_F(AppTest, OutputNameFollowsTheLastDotAndTheVideosFolder) {
       click(generateButton);
       EXPECT_EQ(text(commandEdit), c.output);
     }
+  }});
+}
+
+// Explorer's "copy as path" puts the path in quotes: each path box takes the
+// path inside them, on both systems.
+TEST_F(AppTest, APathPastedInQuotesIsThePathInsideThem) {
+  writeConfig({{"0=ffmpeg -i {v} -i {c} -map 1 -map 0 -c copy -disposition:0 attached_pic -y {o}",
+                "0={v}|{c}|{a1}|{a2}|{s1}|{s2}|{o}"},
+               {"0=AB", "0=ABCDEF"}});
+  session({[&] {
+    pick(jobCombo, 0);
+    const std::pair<Id, std::string> boxes[] = {
+        {videoPathEdit, "/m/影片 1.mkv"}, {coverPathEdit, "/m/c.jpg"},     {audio1PathEdit, "/m/a1.flac"},
+        {audio2PathEdit, "/m/a2.ac3"},    {subtitle1PathEdit, "/m/s1.srt"}, {subtitle2PathEdit, "/m/s2.ass"}};
+    for (const auto& [box, path] : boxes) type(box, "\"" + P(path) + "\"");
+    click(generateButton);
+    const std::string quoted = core::nativeShell() == core::Shell::cmd ? "\"" : "'";
+    EXPECT_EQ(text(commandEdit), quoted + P("/m/影片 1.mkv") + quoted + P("|/m/c.jpg|/m/a1.flac|/m/a2.ac3|/m/s1.srt|/m/s2.ass|") +
+                                     quoted + P("/m/影片 1_out.mkv") + quoted);
   }});
 }
 

@@ -1,5 +1,5 @@
-// Running the composed command: it goes into a batch file, which the command
-// interpreter runs in a console of its own.
+// Running the composed command: it goes into a batch file of the run's own,
+// which the command interpreter runs in a console of its own.
 #include "app/app.h"
 #include "app/ui.h"
 #include "platform/batch_file.h"
@@ -17,22 +17,20 @@ int64_t onRun(const Args&) {
   bool autoClose = ui::checked(autoCloseCheck);
   std::string command = ui::editText(commandEdit);
   if (command.empty()) {
-    rt::services::calls::messageBox("请生成代码后再尝试！", 0, kErrorCaption);
+    // An error box looks like one: with the error icon.
+    rt::services::calls::messageBox("请生成代码后再尝试！", platform::mb::IconError, kErrorCaption);
     return 0;
   }
   // Without auto-close the console waits for a key, so errors can be read.
   std::string content = autoClose ? command : command + "\r\nPause";
   // A batch file that could not be written is never run: whatever file is
   // there may not be ours. The user learns where and why.
-  auto path = platform::batchFilePath();
-  std::string reason(platform::kNoPrivateTempDirectory);
-  if (!path || !platform::writeBatchFile(*path, content, reason)) {
-    std::string where = path ? *path + "\r\n" : std::string();
-    rt::services::calls::messageBox("无法写入批处理文件，命令没有运行：\r\n" + where + reason, platform::mb::IconError,
-                        kErrorCaption);
-    return 0;
+  const platform::BatchRun run = platform::startBatchRun(content);
+  if (!run.started) {
+    const std::string what = run.written ? "无法启动命令解释器，命令没有运行：" : "无法写入批处理文件，命令没有运行：";
+    const std::string where = run.path.empty() ? std::string() : run.path + "\r\n";
+    rt::services::calls::messageBox(what + "\r\n" + where + run.reason, platform::mb::IconError, kErrorCaption);
   }
-  rt::services::calls::runProgram(platform::batchCommandLine(*path));
   return 0;
 }
 

@@ -18,6 +18,12 @@ bool waitForFile(const std::filesystem::path& p) {
   return std::filesystem::exists(p);
 }
 
+bool waitForNoFile(const std::filesystem::path& p) {
+  for (int i = 0; i < 200 && std::filesystem::exists(p); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return !std::filesystem::exists(p);
+}
+
 TEST_F(AppTest, AnEmptyCommandShowsTheOneMessageAndRunsNothing) {
   auto batch = *platform::batchFilePath();
   std::filesystem::remove(batch);
@@ -28,14 +34,17 @@ TEST_F(AppTest, AnEmptyCommandShowsTheOneMessageAndRunsNothing) {
     const auto& box = driver.backend().messageBoxes[0].request;
     EXPECT_EQ(box.text, "请生成代码后再尝试！");
     EXPECT_EQ(box.caption, "----> 出错啦 <----");
-    EXPECT_EQ(box.flags, platform::mb::TaskModal) << "OK only, no icon";
+    EXPECT_EQ(box.flags, platform::mb::IconError | platform::mb::TaskModal) << "OK only, the error icon";
     EXPECT_EQ(box.parent, 0);
   }});
   EXPECT_FALSE(std::filesystem::exists(batch));
 }
 
+// Windows removes a run's batch file when the run ends (the file's bytes
+// while a run holds it: run_win32_test.cc); Linux leaves it behind.
 TEST_F(AppTest, TheBatchFileHoldsTheCommandAndPauseUnlessAutoClose) {
   auto batch = *platform::batchFilePath();
+  const bool removedAtTheEnd = platform::kPathSeparator == '\\';
   auto marker = dir / "ran";
   // Lines both command interpreters understand.
   std::string command = "echo ran> " + marker.string() + "\r\necho 第二行";
@@ -43,17 +52,30 @@ TEST_F(AppTest, TheBatchFileHoldsTheCommandAndPauseUnlessAutoClose) {
     ASSERT_TRUE(checked(autoCloseCheck));
     type(commandEdit, command);
     click(runButton);
-    EXPECT_EQ(readFile(batch), command);
+    if (!removedAtTheEnd) {
+      EXPECT_EQ(readFile(batch), command);
+    }
     ASSERT_TRUE(waitForFile(marker)) << "the interpreter ran the batch file";
+    if (removedAtTheEnd) {
+      EXPECT_TRUE(waitForNoFile(batch)) << "the run's end removes its batch file";
+    }
     showSettings();
     click(autoCloseCheck);
     std::filesystem::remove(marker);
     click(runButton);
-    EXPECT_EQ(readFile(batch), command + "\r\nPause");
+    // The console's "Pause" returns at once here: the interpreter shares
+    // this program's console, whose input is empty.
+    if (!removedAtTheEnd) {
+      EXPECT_EQ(readFile(batch), command + "\r\nPause");
+    }
     EXPECT_TRUE(waitForFile(marker));
     EXPECT_TRUE(driver.backend().messageBoxes.empty());
   }});
-  EXPECT_TRUE(std::filesystem::exists(batch)) << "the batch file stays behind";
+  if (removedAtTheEnd) {
+    EXPECT_TRUE(waitForNoFile(batch)) << "the run's end removes its batch file";
+  } else {
+    EXPECT_TRUE(std::filesystem::exists(batch)) << "the batch file stays behind";
+  }
 }
 
 TEST_F(AppTest, ABatchFileThatCannotBeWrittenIsSaidAndNotRun) {

@@ -1,5 +1,6 @@
 // muxbrisk-cli compose: the command line the window composes for a job and
 // its inputs.
+#include "core/command_text.h"
 #include "cli/job_inputs.h"
 #include "cli/subcommands.h"
 #include "platform/encoding.h"
@@ -10,8 +11,11 @@ const std::string kComposeUsage = std::string(
     "Usage: muxbrisk-cli compose JOB [INPUTS]\n"
     "\n"
     "Prints the command line the window composes for the job (its number or its name)\n"
-    "and the inputs, byte for byte, quoted for this system's shell. Every file the\n"
-    "job's template names must be given.\n"
+    "and the inputs, quoted for this system's shell, as a line to paste into a console.\n"
+    "Every file the job's template names must be given. On Windows the window's\n"
+    "command box shows the line of a batch file, where each percent sign of a name or\n"
+    "title is doubled (%%); the line printed here has it once (%), as a console wants\n"
+    "it. In a batch file, double every %.\n"
     "\n") + std::string(kInputOptionsHelp);
 
 int runCompose(const std::vector<std::string>& args) {
@@ -27,7 +31,7 @@ int runCompose(const std::vector<std::string>& args) {
     if (f.used && f.path.empty())
       return usageError("compose", "job " + std::to_string(command->job.number) + " needs --" + std::string(f.option) +
                                        " FILE");
-  out(platform::gbkToUtf8(command->command) + "\n");
+  out(platform::gbkToUtf8(core::consoleLine(command->command, core::nativeShell())) + "\n");
   return kSuccess;
 }
 

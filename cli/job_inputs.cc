@@ -106,7 +106,10 @@ std::optional<JobCommand> readJobCommand(const ParsedArgs& args, const std::vect
   return composeFor(*job, inputs);
 }
 
-JobCommand composeFor(const Job& job, const core::CommandInputs& inputs) {
+JobCommand composeFor(const Job& job, const core::CommandInputs& given) {
+  // A path pasted in quotes names the file inside them, for the probes too.
+  core::CommandInputs inputs = given;
+  for (const InputOption& f : kFiles) inputs.*f.field = core::pastedPath(inputs.*f.field);
   JobCommand c{job, inputs, {}, core::composeCommand(job.commandTemplate, inputs, core::nativeShell())};
   for (const InputOption& f : kFiles)
     if (takes(job, f.letter))

@@ -41,7 +41,8 @@ TEST_F(CliProgram, HelpListsTheCommandsAndEachCommandsOptions) {
     const char* command;
     const char* mentions;
   };
-  for (const Case& c : {Case{"compose", "--subtitle2-title"}, Case{"check", "fix"}, Case{"run", "--force"},
+  for (const Case& c : {Case{"compose", "--subtitle2-title"}, Case{"compose", "paste into a console"},
+                        Case{"compose", "double every %"}, Case{"check", "fix"}, Case{"run", "--force"},
                         Case{"batch", "--jobs N"}}) {
     CliRun r = cli({c.command, "--help"});
     EXPECT_EQ(r.status, 0) << c.command;

@@ -83,7 +83,32 @@ std::string outputPath(const CommandInputs& in) {
   return folder + base + "_out." + extension;
 }
 
-std::string composeCommand(std::string_view templateText, const CommandInputs& in, Shell shell) {
+std::string pastedPath(std::string_view path) {
+  const size_t first = path.find_first_not_of(" \t");
+  const size_t last = path.find_last_not_of(" \t");
+  if (first == std::string_view::npos || last - first < 1 || path[first] != '"' || path[last] != '"') {
+    return std::string(path);
+  }
+  const std::string_view inside = path.substr(first + 1, last - first - 1);
+  if (inside.empty() || inside.find('"') != std::string_view::npos) return std::string(path);
+  return std::string(inside);
+}
+
+std::string consoleLine(std::string_view line, Shell shell) {
+  if (shell != Shell::cmd) return std::string(line);
+  // No trail byte of a two-byte character is a "%" (0x25).
+  std::string out;
+  for (size_t i = 0; i < line.size(); ++i) {
+    out += line[i];
+    if (line[i] == '%' && i + 1 < line.size() && line[i + 1] == '%') ++i;
+  }
+  return out;
+}
+
+std::string composeCommand(std::string_view templateText, const CommandInputs& given, Shell shell) {
+  CommandInputs in = given;
+  for (std::string* path : {&in.video, &in.cover, &in.audio1, &in.audio2, &in.subtitle1, &in.subtitle2})
+    *path = pastedPath(*path);
   const std::pair<std::string_view, std::string> values[] = {
       {"{v}", in.video},
       {"{c}", in.cover},

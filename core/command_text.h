@@ -23,6 +23,11 @@ struct CommandInputs {
   std::string output;
 };
 
+// A path as the user gave it, without one pair of double quotes around it
+// (and blanks outside them): Explorer's "copy as path" puts them there, and
+// no file name on Windows holds a quote. Any other text comes back as it is.
+std::string pastedPath(std::string_view path);
+
 // The output path: `output` when given, else the video's folder, its base
 // name, "_out." and its extension. The folder is the video path's own when it
 // has one.
@@ -33,6 +38,12 @@ std::string outputPath(const CommandInputs& in);
 // that holds a blank, a quote or a character `shell` reads is quoted and
 // escaped for it, or only escaped where the template already quotes the
 // placeholder; every other value is inserted as it is.
+// The six paths are taken through pastedPath first.
 std::string composeCommand(std::string_view templateText, const CommandInputs& in, Shell shell);
+
+// A composed line as a user pastes it into a console of `shell`. A batch file
+// makes one "%" of "%%", a cmd console keeps "%%" as it is: for cmd each "%%"
+// becomes "%". sh lines come back as they are.
+std::string consoleLine(std::string_view line, Shell shell);
 
 }  // namespace core

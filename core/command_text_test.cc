@@ -118,5 +118,55 @@ TEST(OutputPath, FollowsTheVideoPathsOwnFolder) {
   }
 }
 
+TEST(PastedPath, TakesThePathInsideOnePairOfQuotes) {
+  struct Case {
+    std::string given, path;
+  };
+  const Case cases[] = {
+      {"\"C:\\v\\video.mp4\"", "C:\\v\\video.mp4"},  // Explorer's "copy as path"
+      {"  \"/v/My Movie (2020).mkv\" ", "/v/My Movie (2020).mkv"},
+      {"\"/影片 目录/a.mkv\"", "/影片 目录/a.mkv"},
+      // Anything else is taken as it is.
+      {"/v/a.mkv", "/v/a.mkv"},
+      {" /v/a.mkv", " /v/a.mkv"},
+      {"\"", "\""},
+      {"\"\"", "\"\""},
+      {"\"/v/a.mkv", "\"/v/a.mkv"},
+      {"/v/a.mkv\"", "/v/a.mkv\""},
+      {"\"/v/a\" \"b.mkv\"", "\"/v/a\" \"b.mkv\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    EXPECT_EQ(pastedPath(c.given), c.path);
+  }
+}
+
+TEST(ComposeCommand, TakesEachPastedPathInsideItsQuotes) {
+  const CommandInputs in{.video = "\"/v/a b.mkv\"", .subtitle1 = "\"/s/x.srt\""};
+  for (Shell shell : {Shell::sh, Shell::cmd}) {
+    const CommandInputs bare{.video = "/v/a b.mkv", .subtitle1 = "/s/x.srt"};
+    EXPECT_EQ(composeCommand("ffmpeg -i {v} -i {s1} {o}", in, shell), composeCommand("ffmpeg -i {v} -i {s1} {o}", bare, shell));
+  }
+  EXPECT_EQ(composeCommand("ffmpeg -i {v} -i {s1} {o}", in, Shell::sh), "ffmpeg -i '/v/a b.mkv' -i /s/x.srt '/v/a b_out.mkv'");
+}
+
+TEST(ConsoleLine, HasOnePercentSignWhereTheBatchLineHasTwo) {
+  struct Case {
+    Shell shell;
+    std::string batch, console;
+  };
+  const Case cases[] = {
+      {Shell::cmd, "ffmpeg -i 100%%.mkv title=\"50%% 乗\"", "ffmpeg -i 100%.mkv title=\"50% 乗\""},
+      {Shell::cmd, "%%%%PATH%%%%.mkv", "%%PATH%%.mkv"},
+      {Shell::cmd, "a%b", "a%b"},
+      {Shell::cmd, "%%%", "%%"},
+      {Shell::sh, "ffmpeg -i 100%%.mkv", "ffmpeg -i 100%%.mkv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.batch);
+    EXPECT_EQ(consoleLine(c.batch, c.shell), c.console);
+  }
+}
+
 }  // namespace
 }  // namespace core

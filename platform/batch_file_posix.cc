@@ -1,13 +1,16 @@
 #include "platform/batch_file.h"
 
+#include "platform/process.h"
 #include "platform/user_temp_dir.h"
 
 namespace platform {
 
+std::string batchFileName(int n) { return n <= 1 ? "FF.bat" : "FF" + std::to_string(n) + ".bat"; }
+
 std::optional<std::string> batchFilePath() {
   auto dir = userTempDirectory();
   if (!dir) return std::nullopt;
-  return *dir + "FF.bat";
+  return *dir + batchFileName(1);
 }
 
 bool writeBatchFile(const std::string& path, std::string_view bytes, std::string& reason) {
@@ -17,5 +20,21 @@ bool writeBatchFile(const std::string& path, std::string_view bytes, std::string
 // The batch interpreter takes everything after "/c" as the file's name,
 // blanks included.
 std::string batchCommandLine(const std::string& path) { return "cmd /c" + path; }
+
+BatchRun startBatchRun(std::string_view bytes) {
+  BatchRun run;
+  const auto path = batchFilePath();
+  if (!path) {
+    run.reason = kNoPrivateTempDirectory;
+    return run;
+  }
+  run.path = *path;
+  if (!writeBatchFile(run.path, bytes, run.reason)) return run;
+  run.written = true;
+  // The normal show mode: a console of its own.
+  run.started = startProgram(batchCommandLine(run.path), false, 2);
+  if (!run.started) run.reason = "muxbrisk-batch";
+  return run;
+}
 
 }  // namespace platform

@@ -1,7 +1,13 @@
 // A stand-in for a Windows program: writes the arguments it receives, split
 // from its command line by CommandLineToArgvW as ffmpeg splits its own, to
 // the file named by MUXBRISK_ARGV_RECORD, one argument per line in UTF-8
-// (the program's own name first). The file appears whole, by a rename.
+// (the program's own name first). Beside it, in that name with ".exists"
+// added, one line per argument: "1" when the argument names an existing file
+// or folder, else "0". Each file appears whole, by a rename, the ".exists"
+// one first.
+//
+// With MUXBRISK_ARGV_HOLD set, the program then waits until the file it
+// names exists (at most 60 s) before it ends, so a test can keep a run going.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -16,6 +22,17 @@ std::string utf8(const wchar_t* w) {
   return s;
 }
 
+bool writeWhole(const std::wstring& target, const std::string& text) {
+  const std::wstring partial = target + L".part";
+  HANDLE file = CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+                  written == text.size();
+  CloseHandle(file);
+  return ok && MoveFileExW(partial.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
 }  // namespace
 
 int main() {
@@ -24,15 +41,15 @@ int main() {
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (!argv) return 2;
-  std::string text;
-  for (int i = 0; i < argc; ++i) text += utf8(argv[i]) + "\n";
-  const std::wstring partial = std::wstring(target) + L".part";
-  HANDLE file = CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return 2;
-  DWORD written = 0;
-  const bool ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-                  written == text.size();
-  CloseHandle(file);
-  if (!ok || !MoveFileExW(partial.c_str(), target, MOVEFILE_REPLACE_EXISTING)) return 2;
+  std::string text, exists;
+  for (int i = 0; i < argc; ++i) {
+    text += utf8(argv[i]) + "\n";
+    exists += GetFileAttributesW(argv[i]) != INVALID_FILE_ATTRIBUTES ? "1\n" : "0\n";
+  }
+  if (!writeWhole(std::wstring(target) + L".exists", exists) || !writeWhole(target, text)) return 2;
+  wchar_t hold[MAX_PATH];
+  if (GetEnvironmentVariableW(L"MUXBRISK_ARGV_HOLD", hold, MAX_PATH)) {
+    for (int i = 0; i < 600 && GetFileAttributesW(hold) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(100);
+  }
   return 0;
 }

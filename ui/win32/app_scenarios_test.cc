@@ -152,34 +152,55 @@ TEST_F(Win32AppScenario, PickedAndTypedInputsComposeTheCommand) {
                          L"-metadata:s:s:0 title=\"\x7B80\x4F53\" " + output);
 }
 
+// A drag source of our own drags a file from another program onto the
+// video box, as Explorer would: a Chinese name and a Korean one, outside the
+// code page. The box shows the name as it is, and the source learns that the
+// drop was taken as a copy (DoDragDrop's DRAGDROP_S_DROP and effect 1).
 TEST_F(Win32AppScenario, FilesDraggedFromAnotherProgramFillThePathBox) {
-  const std::wstring video = file(L"\x89C6\x9891 1.mkv");
-  std::wstring shown;
-  session([&] {
-    HWND edit = hwnd(videoPathEdit);
-    std::wstring source = hostPath(MUXBRISK_DRAG_SOURCE) + L" 20 20 \"" + video + L"\"";
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(nullptr, source.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-    for (int i = 0; i < 200 && !FindWindowW(L"MuxbriskDragSource", nullptr); ++i) settle(50);
-    RECT r;
-    GetWindowRect(edit, &r);
-    const int tx = (r.left + r.right) / 2, ty = (r.top + r.bottom) / 2;
-    std::string mouse = "xdotool mousemove 80 80 sleep 0.5 mousedown 1 sleep 0.5";
-    for (int step = 1; step <= 10; ++step)
-      mouse += " mousemove " + std::to_string(80 + (tx - 80) * step / 10) + " " +
-               std::to_string(80 + (ty - 80) * step / 10) + " sleep 0.1";
-    mouse += " sleep 0.5 mouseup 1";
-    std::thread user([&] { runHostShell(mouse, 30000); });
-    for (int i = 0; i < 300 && text(videoPathEdit).empty(); ++i) settle(100);
-    user.join();
-    WaitForSingleObject(pi.hProcess, 10000);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    shown = text(videoPathEdit);
-  });
-  EXPECT_EQ(shown, video);
+  for (const wchar_t* name : {L"\x89C6\x9891 1.mkv", L"\xC601\xD654 1.mkv"}) {
+    const std::wstring video = file(name);
+    std::wstring shown;
+    std::string result;
+    session([&] {
+      HWND edit = hwnd(videoPathEdit);
+      std::wstring source = hostPath(MUXBRISK_DRAG_SOURCE) + L" 20 20 \"" + video + L"\"";
+      // The source prints DoDragDrop's result on its standard output.
+      SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+      HANDLE readEnd = nullptr, writeEnd = nullptr;
+      ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
+      SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+      STARTUPINFOW si{};
+      si.cb = sizeof si;
+      si.dwFlags = STARTF_USESTDHANDLES;
+      si.hStdOutput = writeEnd;
+      si.hStdError = writeEnd;
+      PROCESS_INFORMATION pi{};
+      ASSERT_TRUE(CreateProcessW(nullptr, source.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi));
+      CloseHandle(writeEnd);
+      for (int i = 0; i < 200 && !FindWindowW(L"MuxbriskDragSource", nullptr); ++i) settle(50);
+      RECT r;
+      GetWindowRect(edit, &r);
+      const int tx = (r.left + r.right) / 2, ty = (r.top + r.bottom) / 2;
+      std::string mouse = "xdotool mousemove 80 80 sleep 0.5 mousedown 1 sleep 0.5";
+      for (int step = 1; step <= 10; ++step)
+        mouse += " mousemove " + std::to_string(80 + (tx - 80) * step / 10) + " " +
+                 std::to_string(80 + (ty - 80) * step / 10) + " sleep 0.1";
+      mouse += " sleep 0.5 mouseup 1";
+      std::thread user([&] { runHostShell(mouse, 30000); });
+      for (int i = 0; i < 300 && text(videoPathEdit).empty(); ++i) settle(100);
+      user.join();
+      for (int i = 0; i < 100 && WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT; ++i) settle(100);
+      char buffer[256];
+      DWORD n = 0;
+      while (ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0) result.append(buffer, n);
+      CloseHandle(readEnd);
+      CloseHandle(pi.hThread);
+      CloseHandle(pi.hProcess);
+      shown = text(videoPathEdit);
+    });
+    EXPECT_EQ(shown, video);
+    EXPECT_NE(result.find("DoDragDrop 0x00040100 effect 1"), std::string::npos) << result;
+  }
 }
 
 TEST_F(Win32AppScenario, AlwaysOnTopGoesThroughTheDeclaredUser32Functions) {

@@ -4,6 +4,7 @@
 
 #include "platform/encoding.h"
 #include "ui/win32/controls.h"
+#include "ui/win32/dpi.h"
 
 namespace platform::win32 {
 
@@ -159,7 +160,7 @@ class ComboBox final : public Win32Control {
     applyItemHeight();
   }
   void applyItemHeight() {
-    const int height = std::max(1, baseItemHeight_ + host_.intProp(ItemHeightDelta));
+    const int height = std::max(1, baseItemHeight_ + scaled(host_.intProp(ItemHeightDelta)));
     SendMessageW(hwnd_, CB_SETITEMHEIGHT, 0, height);
   }
 

@@ -1,6 +1,7 @@
 // The native control of each component kind.
 #include "ui/win32/controls.h"
 
+#include "ui/win32/dpi.h"
 #include "ui/win32/win32_backend.h"
 
 namespace platform::win32 {
@@ -20,7 +21,8 @@ LRESULT CALLBACK PrivateControl::proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
 HWND createHiddenChild(ControlHost& host, HWND parent, int controlId, WNDPROC proc, const wchar_t* className) {
   registerClass(className, proc, nullptr, nullptr, 0);
   const auto& u = host.unit();
-  return CreateWindowExW(0, className, L"", WS_CHILD, u.left, u.top, u.width, u.height, parent,
+  return CreateWindowExW(0, className, L"", WS_CHILD, scaled(u.left), scaled(u.top), scaled(u.width), scaled(u.height),
+                         parent,
                          reinterpret_cast<HMENU>(static_cast<intptr_t>(controlId)), GetModuleHandleW(nullptr),
                          nullptr);
 }

@@ -60,6 +60,46 @@ TEST_F(Win32Dialogs, MessageBoxShowsTheTextAndAnswersWithThePressedButton) {
   EXPECT_TRUE(IsWindowEnabled(main));
 }
 
+// The error box of an empty command: a short text under a longer caption.
+// The whole caption shows in the title bar, and the box has its icon.
+TEST_F(Win32Dialogs, AShortTextStillLeavesTheWholeCaptionRoomAndTheIconShows) {
+  const std::wstring caption = gbkToWide("----> 出错啦 <----");
+  int width = 0, needed = 0;
+  bool icon = false;
+  std::thread user([&] {
+    HWND box = waitForDialog(caption);
+    if (!box) return;
+    RECT r{};
+    GetWindowRect(box, &r);
+    width = r.right - r.left;
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    HFONT font = CreateFontIndirectW(&metrics.lfCaptionFont);
+    HDC dc = GetDC(box);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(box, dc);
+    DeleteObject(font);
+    // A title bar holds the caption beside the close button, inside the frame.
+    needed = size.cx + metrics.iCaptionWidth + 2 * GetSystemMetrics(SM_CXFIXEDFRAME);
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+      if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON && IsWindowVisible(child) &&
+          SendMessageW(child, STM_GETICON, 0, 0) != 0)
+        icon = true;
+    const std::string dir = screenshotDir();
+    if (!dir.empty()) shootWindow(box, dir + "/run_error_box.png");
+    SendMessageW(box, WM_COMMAND, IDOK, 0);
+  });
+  backend().messageBox({"请生成代码后再尝试！", "----> 出错啦 <----", mb::IconError | mb::TaskModal, 0});
+  user.join();
+  ASSERT_GT(width, 0) << "no box";
+  EXPECT_GE(width, needed);
+  EXPECT_TRUE(icon);
+}
+
 class Win32FileDialog : public Win32Dialogs {
  protected:
   void SetUp() override {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/encoding.h"
+#include "ui/win32/dpi.h"
 
 namespace platform::win32 {
 
@@ -16,8 +17,9 @@ std::optional<COLORREF> colourOf(int32_t stored) {
 
 LOGFONTW logFontOf(const rt::LogFont& f) {
   LOGFONTW lf{};
-  lf.lfHeight = f.height;
-  lf.lfWidth = f.width;
+  // Font sizes are pixels at 96 dpi, as the layouts are.
+  lf.lfHeight = scaled(f.height);
+  lf.lfWidth = scaled(f.width);
   lf.lfEscapement = f.escapement;
   lf.lfOrientation = f.orientation;
   lf.lfWeight = f.weight;

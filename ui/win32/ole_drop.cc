@@ -177,8 +177,19 @@ HRESULT OleDropTarget::Drop(IDataObject* data, DWORD keys, POINTL pt, DWORD* eff
     helper_->Drop(data, &p, *effect);
   }
   OleDropData offered(data);
-  *effect = sink_.drop(offered, keys, *effect);
-  return E_FAIL;
+  const DWORD allowed = *effect;
+  *effect = reportedEffect(sink_.drop(offered, keys, allowed), allowed);
+  return S_OK;
+}
+
+DWORD OleDropTarget::reportedEffect(DWORD taken, DWORD allowed) {
+  if (taken == DROPEFFECT_NONE) return DROPEFFECT_NONE;
+  // The program reads a dropped file where it is. A move reported back
+  // would have the source delete its original, so a taken drop is a copy,
+  // or a link where the source allows only that.
+  if (allowed & DROPEFFECT_COPY) return DROPEFFECT_COPY;
+  if (allowed & DROPEFFECT_LINK) return DROPEFFECT_LINK;
+  return DROPEFFECT_NONE;
 }
 
 bool Win32Backend::registerDrop(NativeHandle target, DropSink& sink) {

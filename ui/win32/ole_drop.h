@@ -41,9 +41,14 @@ class OleDropTarget final : public IDropTarget {
   HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keys, POINTL pt, DWORD* effect) override;
   HRESULT STDMETHODCALLTYPE DragOver(DWORD keys, POINTL pt, DWORD* effect) override;
   HRESULT STDMETHODCALLTYPE DragLeave() override;
-  // Hands the data to the sink, which raises its events, and then answers
-  // E_FAIL in every case, with the effect the sink computed.
+  // Hands the data to the sink, which raises its events, and answers S_OK
+  // with the effect reportedEffect makes of the sink's.
   HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD keys, POINTL pt, DWORD* effect) override;
+
+  // What the drag source learns of a drop the sink answered `taken` to:
+  // none when not taken; else a copy, or a link where the source allows
+  // only that; never a move, which would have the source delete its file.
+  static DWORD reportedEffect(DWORD taken, DWORD allowed);
 
  private:
   ~OleDropTarget();

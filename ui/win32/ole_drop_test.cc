@@ -139,7 +139,7 @@ class Win32Drop : public LayoutsTest {
   std::vector<std::wstring> files_;
 };
 
-TEST_F(Win32Drop, ShellFilesArriveAsGbkPathsAndTheDropAnswersFailure) {
+TEST_F(Win32Drop, ShellFilesArriveAsGbkPathsAndATakenDropAnswersSuccess) {
   open(kMainWindow);
   RecordingSink sink;
   IDataObject* data = shellData(3);
@@ -156,9 +156,28 @@ TEST_F(Win32Drop, ShellFilesArriveAsGbkPathsAndTheDropAnswersFailure) {
   EXPECT_EQ(target->DragOver(0, pt, &effect), S_OK);
   EXPECT_EQ(effect, 0u) << "the sink's answer limited to what the source allows";
   effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
-  EXPECT_EQ(target->Drop(data, 0, pt, &effect), E_FAIL);
+  EXPECT_EQ(target->Drop(data, 0, pt, &effect), S_OK);
   EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
   EXPECT_EQ(sink.dropped[DropFormat::Files], expectedFiles(3));
+  // The source learns whether the drop was taken, and never of a move: it
+  // would delete its file.
+  struct Case {
+    uint32_t answer;
+    DWORD allowed, reported;
+  };
+  const Case cases[] = {
+      {DROPEFFECT_NONE, DROPEFFECT_COPY | DROPEFFECT_MOVE, DROPEFFECT_NONE},
+      {DROPEFFECT_MOVE, DROPEFFECT_COPY | DROPEFFECT_MOVE, DROPEFFECT_COPY},
+      {DROPEFFECT_MOVE, DROPEFFECT_MOVE, DROPEFFECT_NONE},
+      {DROPEFFECT_LINK, DROPEFFECT_MOVE | DROPEFFECT_LINK, DROPEFFECT_LINK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    sink.answer = c.answer;
+    effect = c.allowed;
+    EXPECT_EQ(target->Drop(data, 0, pt, &effect), S_OK);
+    EXPECT_EQ(effect, c.reported);
+  }
   target->Release();
   data->Release();
 }

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "ui/win32/controls.h"
+#include "ui/win32/dpi.h"
 #include "ui/win32/win32_backend.h"
 
 namespace platform::win32 {
@@ -168,7 +169,10 @@ class PicButton final : public PrivateControl {
     if (HBITMAP bmp = bitmaps_[state]) {
       HDC mem = CreateCompatibleDC(dc);
       HGDIOBJ old = SelectObject(mem, bmp);
-      BitBlt(dc, 0, 0, sizes_[state].cx, sizes_[state].cy, mem, 0, 0, SRCCOPY);
+      // The picture's pixels are the layout's: scaled with it.
+      const SIZE size = sizes_[state];
+      SetStretchBltMode(dc, HALFTONE);
+      StretchBlt(dc, 0, 0, scaled(size.cx), scaled(size.cy), mem, 0, 0, size.cx, size.cy, SRCCOPY);
       SelectObject(mem, old);
       DeleteDC(mem);
     }

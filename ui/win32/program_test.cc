@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -223,6 +224,117 @@ TEST(Win32Program, TopMostFromTheFileStaysAboveTheConsoleOfARun) {
   EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
+}
+
+// For each visible control of `window`, in the order of the window's
+// children: by how many pixels it reaches outside the client area of its
+// parent. The layout itself lets the pages' group boxes reach a few pixels
+// past the window's edge.
+std::vector<int> overflows(HWND window) {
+  std::vector<int> found;
+  EnumChildWindows(
+      window,
+      [](HWND w, LPARAM p) -> BOOL {
+        if (!IsWindowVisible(w)) return TRUE;
+        RECT r{}, client{};
+        GetWindowRect(w, &r);
+        MapWindowPoints(HWND_DESKTOP, GetParent(w), reinterpret_cast<POINT*>(&r), 2);
+        GetClientRect(GetParent(w), &client);
+        const LONG out = std::max({0L, client.left - r.left, client.top - r.top, r.right - client.right,
+                                   r.bottom - client.bottom});
+        reinterpret_cast<std::vector<int>*>(p)->push_back(static_cast<int>(out));
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// At 125, 150 and 200 % (the desktop's LogPixels: 120, 144, 192) the
+// program scales its layout and fonts with the system, as its manifest says
+// it will: the window grows in proportion and no control is cut. A scale at
+// which the window would not fit on this screen is left out (200 % needs
+// more than 1280 x 1024). With MUXBRISK_SCREENSHOT_DIR set, a picture of
+// each.
+TEST(Win32Program, AtEverySystemScaleTheWindowGrowsAndNothingIsCut) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const fs::path dir = fs::path(temp) / (L"muxbrisk-dpi-" + std::to_wstring(GetCurrentProcessId()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path exe = dir / L"muxbrisk.exe";
+  ASSERT_TRUE(CopyFileW(hostPath(MUXBRISK_PROGRAM).c_str(), exe.wstring().c_str(), FALSE));
+  std::string config = core::defaultConfig();
+  config.replace(config.find("update=1"), 8, "update=0");
+  std::ofstream(dir / "data.ini", std::ios::binary) << config;
+
+  // The desktop's setting comes back however the test ends.
+  struct SavedScale {
+    const wchar_t* key = L"Control Panel\\Desktop";
+    DWORD value = 0;
+    bool had = false;
+    SavedScale() {
+      DWORD size = sizeof value;
+      had = RegGetValueW(HKEY_CURRENT_USER, key, L"LogPixels", RRF_RT_REG_DWORD, nullptr, &value, &size) == ERROR_SUCCESS;
+    }
+    ~SavedScale() {
+      if (had) {
+        RegSetKeyValueW(HKEY_CURRENT_USER, key, L"LogPixels", REG_DWORD, &value, sizeof value);
+      } else {
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, key, L"LogPixels");
+      }
+    }
+  } saved;
+  const wchar_t* desktop = saved.key;
+  SIZE atLayoutScale{};
+  std::vector<int> atLayoutOverflow;
+  SIZE outerAtLayoutScale{};
+  for (DWORD dpi : {96u, 120u, 144u, 192u}) {
+    SCOPED_TRACE(dpi);
+    // A window larger than the screen is cut by the screen: such a scale is
+    // for a larger screen than this one.
+    if (dpi != 96 && (outerAtLayoutScale.cx * static_cast<LONG>(dpi) / 96 > GetSystemMetrics(SM_CXSCREEN) ||
+                      outerAtLayoutScale.cy * static_cast<LONG>(dpi) / 96 > GetSystemMetrics(SM_CYSCREEN))) {
+      std::printf("%lu dpi: the window would be larger than the screen\n", static_cast<unsigned long>(dpi));
+      continue;
+    }
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, desktop, L"LogPixels", REG_DWORD, &dpi, sizeof dpi), ERROR_SUCCESS);
+    std::wstring line = L"\"" + exe.wstring() + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.wstring().c_str(), &si, &pi));
+    HWND main = nullptr;
+    for (int i = 0; i < 400 && !main; ++i, Sleep(50)) main = mainWindowOf(pi.dwProcessId);
+    if (main) {
+      RECT client{};
+      GetClientRect(main, &client);
+      RECT outer{};
+      GetWindowRect(main, &outer);
+      if (dpi == 96) {
+        atLayoutScale = {client.right, client.bottom};
+        outerAtLayoutScale = {outer.right - outer.left, outer.bottom - outer.top};
+      }
+      // In proportion, give or take the rounding of each control.
+      EXPECT_GE(client.right, static_cast<LONG>(atLayoutScale.cx * dpi / 96) - 2);
+      EXPECT_GE(client.bottom, static_cast<LONG>(atLayoutScale.cy * dpi / 96) - 2);
+      // No control reaches further out than the layout has it, scaled.
+      const std::vector<int> out = overflows(main);
+      if (dpi == 96) atLayoutOverflow = out;
+      ASSERT_EQ(out.size(), atLayoutOverflow.size());
+      for (size_t i = 0; i < out.size(); ++i)
+        EXPECT_LE(out[i], atLayoutOverflow[i] * static_cast<int>(dpi) / 96 + 1) << "control " << i;
+      if (const std::string shots = screenshotDir(); !shots.empty())
+        shootWindow(main, shots + "/main_window_" + std::to_string(dpi * 100 / 96) + "_percent.png");
+      PostMessageW(main, WM_CLOSE, 0, 0);
+    }
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
+    if (!main) TerminateProcess(pi.hProcess, 1);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    ASSERT_NE(main, nullptr) << "the main window did not appear";
+  }
   std::error_code ignored;
   fs::remove_all(dir, ignored);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ui/win32/controls.h"
+#include "ui/win32/dpi.h"
 #include "ui/win32/ole_drop.h"
 
 namespace platform {
@@ -111,7 +112,7 @@ void Win32Backend::setParent(NativeControl& control, NativeControl& group) {
   SetParent(c.hwnd(), static_cast<Win32Control&>(group).hwnd());
   // The template places a component relative to its group box.
   const auto& u = c.host().unit();
-  SetWindowPos(c.hwnd(), nullptr, u.left, u.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(c.hwnd(), nullptr, scaled(u.left), scaled(u.top), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool Win32Backend::hasPendingMessage() {

@@ -12,6 +12,7 @@ add_library(muxbrisk_ui_native OBJECT
   ${_win32}/common_dlg.cc
   ${_win32}/controls.cc
   ${_win32}/edit_box.cc
+  ${_win32}/dpi.cc
   ${_win32}/gdi.cc
   ${_win32}/group_box.cc
   ${_win32}/label.cc

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/encoding.h"
+#include "ui/win32/dpi.h"
 #include "ui/win32/win32_backend.h"
 
 namespace platform::win32 {
@@ -49,7 +50,7 @@ Win32Control* Win32Control::fromHwnd(HWND hwnd) {
 bool Win32Control::apply(int) { return false; }
 
 void Win32Control::setRect(int left, int top, int width, int height) {
-  SetWindowPos(hwnd_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(hwnd_, nullptr, scaled(left), scaled(top), scaled(width), scaled(height), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Win32Control::getRect(int& left, int& top, int& width, int& height) const {
@@ -57,10 +58,10 @@ void Win32Control::getRect(int& left, int& top, int& width, int& height) const {
   GetWindowRect(hwnd_, &r);
   HWND parent = (GetWindowLongW(hwnd_, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd_) : nullptr;
   if (parent) MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&r), 2);
-  left = r.left;
-  top = r.top;
-  width = r.right - r.left;
-  height = r.bottom - r.top;
+  left = unscaled(r.left);
+  top = unscaled(r.top);
+  width = unscaled(r.right - r.left);
+  height = unscaled(r.bottom - r.top);
 }
 
 void Win32Control::setVisible(bool visible) { ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE); }
@@ -104,7 +105,8 @@ HWND createChild(ControlHost& host, HWND parent, int controlId, const wchar_t* c
   style |= WS_CHILD | WS_CLIPSIBLINGS;
   if (u.disabled()) style |= WS_DISABLED;
   if (u.tabStop()) style |= WS_TABSTOP;
-  return CreateWindowExW(exStyle, className, text.c_str(), style, u.left, u.top, u.width, u.height, parent,
+  return CreateWindowExW(exStyle, className, text.c_str(), style, scaled(u.left), scaled(u.top), scaled(u.width),
+                         scaled(u.height), parent,
                          reinterpret_cast<HMENU>(static_cast<intptr_t>(controlId)), GetModuleHandleW(nullptr),
                          nullptr);
 }

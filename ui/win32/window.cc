@@ -3,6 +3,7 @@
 
 #include "platform/encoding.h"
 #include "ui/win32/controls.h"
+#include "ui/win32/dpi.h"
 #include "ui/win32/win32_backend.h"
 
 namespace platform::win32 {
@@ -56,15 +57,17 @@ class Win32Window final : public PrivateControl {
     registerClass(className.c_str(), PrivateControl::proc, LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)), nullptr,
                   CS_DBLCLKS, programIcon(GetSystemMetrics(SM_CXICON)), programIcon(GetSystemMetrics(SM_CXSMICON)));
     WindowStyles s = stylesOf(host_);
-    int left = u.left, top = u.top;
+    // The template sizes are outer sizes at 96 dpi.
+    const SIZE outer = outerSizeFor(u.width, u.height, s.style, s.exStyle);
+    int left = scaled(u.left), top = scaled(u.top);
     if (host_.intProp(WindowState) == 1) {
-      // Centred on the screen; the template sizes are outer sizes.
-      left = (GetSystemMetrics(SM_CXSCREEN) - u.width) / 2;
-      top = (GetSystemMetrics(SM_CYSCREEN) - u.height) / 2;
+      // Centred on the screen.
+      left = (GetSystemMetrics(SM_CXSCREEN) - outer.cx) / 2;
+      top = (GetSystemMetrics(SM_CYSCREEN) - outer.cy) / 2;
     }
     if (u.disabled()) s.style |= WS_DISABLED;
     attach(CreateWindowExW(s.exStyle, className.c_str(), gbkToWide(host_.textProp(Caption)).c_str(), s.style, left,
-                           top, u.width, u.height, owner, nullptr, GetModuleHandleW(nullptr), nullptr));
+                           top, outer.cx, outer.cy, owner, nullptr, GetModuleHandleW(nullptr), nullptr));
     if (!hwnd_) return;
     SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
     setIcons();
@@ -97,7 +100,18 @@ class Win32Window final : public PrivateControl {
   }
 
   void setRect(int left, int top, int width, int height) override {
-    SetWindowPos(hwnd_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    const SIZE outer = outerSizeFor(width, height, GetWindowLongW(hwnd_, GWL_STYLE), GetWindowLongW(hwnd_, GWL_EXSTYLE));
+    SetWindowPos(hwnd_, nullptr, scaled(left), scaled(top), outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  void getRect(int& left, int& top, int& width, int& height) const override {
+    RECT r{};
+    GetWindowRect(hwnd_, &r);
+    const SIZE layout = layoutSizeFor(r.right - r.left, r.bottom - r.top, GetWindowLongW(hwnd_, GWL_STYLE),
+                                      GetWindowLongW(hwnd_, GWL_EXSTYLE));
+    left = unscaled(r.left);
+    top = unscaled(r.top);
+    width = layout.cx;
+    height = layout.cy;
   }
   void setVisible(bool visible) override { ShowWindow(hwnd_, visible ? SW_SHOW : SW_HIDE); }
 

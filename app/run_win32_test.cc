@@ -1,0 +1,216 @@
+// Windows: what a run hands ffmpeg when names hold characters the console's
+// code page (936 here) cannot, when a path is pasted in quotes, and when two
+// runs go at once. A stand-in ffmpeg.exe on the PATH records its arguments
+// and which of them name existing files.
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "app/app_fixture.h"
+#include "cli/cli_process.h"
+#include "platform/batch_file.h"
+#include "platform/encoding.h"
+#include "platform/environment.h"
+
+namespace app::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string gbk(const fs::path& p) { return platform::wideToGbk(p.wstring()); }
+std::string utf8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+std::string gbkOf(const char8_t* s) { return platform::utf8ToGbk(utf8(s)); }
+
+// The lines of a file the stand-in wrote, once it can be read (at most
+// 30 s): under load Wine may refuse to open it for a moment after the rename.
+std::vector<std::string> recordLines(const fs::path& record) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 600 && lines.empty(); ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream in(record, std::ios::binary);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  return lines;
+}
+
+struct Recorded {
+  std::vector<std::string> args;  // GBK, the program's name first
+  std::vector<bool> exists;       // per argument: it names an existing file
+};
+
+Recorded recorded(const fs::path& record) {
+  Recorded r;
+  for (const std::string& line : recordLines(record)) r.args.push_back(platform::utf8ToGbk(line));
+  fs::path existsRecord = record;
+  existsRecord += ".exists";
+  for (const std::string& line : recordLines(existsRecord)) r.exists.push_back(line == "1");
+  return r;
+}
+
+bool waitUntil(const std::function<bool()>& done) {
+  for (int i = 0; i < 600 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return done();
+}
+
+class RunWin32Test : public AppTest {
+ protected:
+  RunWin32Test() {
+    const fs::path bin = dir / "bin";
+    fs::create_directories(bin);
+    // The build tree's path as Wine shows it.
+    std::string recorder = std::string("Z:") + MUXBRISK_ARGV_RECORDER;
+    for (char& c : recorder)
+      if (c == '/') c = '\\';
+    fs::copy_file(recorder, bin / "ffmpeg.exe");
+    const char* path = std::getenv("PATH");
+    platform::setEnvironment("PATH", gbk(bin) + ";" + (path ? path : ""));
+    platform::setEnvironment("MUXBRISK_ARGV_HOLD", "");
+  }
+  void recordTo(const fs::path& record) {
+    fs::remove(record);
+    platform::setEnvironment("MUXBRISK_ARGV_RECORD", gbk(record));
+  }
+};
+
+// A Korean, a Spanish and a German name, and a symbol outside the Basic
+// Multilingual Plane: picked, dropped, typed and typed in quotes.
+TEST_F(RunWin32Test, NamesOutsideTheConsoleCodePageReachTheProgramIntact) {
+  struct Case {
+    std::string folder, video, audio1, audio2, title;
+    bool quoted;  // the second audio path typed in quotes, as Explorer copies it
+  };
+  const Case cases[] = {
+      {gbkOf(u8"영화 폴더"), gbkOf(u8"영화 파일.mkv"), gbkOf(u8"더빙 1.ac3"), gbkOf(u8"Año Nuevo.flac"),
+       gbkOf(u8"한국어 더빙"), false},
+      {gbkOf(u8"Schön"), gbkOf(u8"Über uns 第1集.mkv"), gbkOf(u8"señal.ac3"), gbkOf(u8"音轨 😀.flac"),
+       gbkOf(u8"Größe & 100%"), true},
+  };
+  const fs::path record = dir / "args.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::gbkToUtf8(c.video));
+    const fs::path folder = dir / platform::gbkToWide(c.folder);
+    fs::create_directories(folder);
+    const std::string base = gbk(folder) + "\\";
+    for (const std::string& name : {c.video, c.audio1, c.audio2})
+      std::ofstream(folder / platform::gbkToWide(name)) << "x";
+    const std::string output = base + c.video.substr(0, c.video.size() - 4) + "_out.mkv";
+    recordTo(record);
+    session({[&] {
+      pick(jobCombo, 5);
+      driver.answerFileDialog(base + c.video);
+      click(videoPickButton);
+      dropFiles(audio1PathEdit, {base + c.audio1});
+      type(audio2PathEdit, c.quoted ? "\"" + base + c.audio2 + "\"" : base + c.audio2);
+      type(audio1TitleEdit, c.title);
+      click(generateButton);
+      ASSERT_TRUE(checked(autoCloseCheck));
+      click(runButton);
+      EXPECT_TRUE(driver.backend().messageBoxes.empty());
+    }});
+    const Recorded r = recorded(record);
+    ASSERT_GE(r.args.size(), 8u) << "the stand-in did not run";
+    ASSERT_EQ(r.exists.size(), r.args.size());
+    const std::pair<size_t, std::string> inputs[] = {{3, base + c.video}, {5, base + c.audio1}, {7, base + c.audio2}};
+    for (const auto& [at, path] : inputs) {
+      EXPECT_EQ(platform::gbkToUtf8(r.args[at]), platform::gbkToUtf8(path));
+      EXPECT_TRUE(r.exists[at]) << platform::gbkToUtf8(path);
+    }
+    EXPECT_EQ(platform::gbkToUtf8(r.args.back()), platform::gbkToUtf8(output));
+    EXPECT_FALSE(r.exists.back()) << "the output is not made by the stand-in";
+    bool titled = false;
+    for (const std::string& a : r.args) {
+      EXPECT_EQ(a.find('?'), std::string::npos) << platform::gbkToUtf8(a);
+      titled = titled || a == "title=" + c.title;
+    }
+    EXPECT_TRUE(titled) << "the title reaches the program whole";
+  }
+}
+
+// The second run starts while the first still holds FF.bat: it gets a batch
+// file of its own, and each file goes when its run ends.
+TEST_F(RunWin32Test, TwoRunsAtOnceEachHaveABatchFileOfTheirOwn) {
+  const fs::path first = dir / "first.txt", second = dir / "second.txt", hold = dir / "go on";
+  const std::string command = "ffmpeg \"%~f0\" 第一";
+  session({[&] {
+    showSettings();
+    click(autoCloseCheck);
+    ASSERT_FALSE(checked(autoCloseCheck));
+    recordTo(first);
+    platform::setEnvironment("MUXBRISK_ARGV_HOLD", gbk(hold));
+    type(commandEdit, command);
+    click(runButton);
+    const Recorded one = recorded(first);
+    ASSERT_EQ(one.args.size(), 3u) << "the first run did not start";
+    const std::string firstBatch = *platform::batchFilePath();
+    EXPECT_EQ(one.args[1], firstBatch);
+    EXPECT_TRUE(one.exists[1]);
+    EXPECT_EQ(readFile(platform::gbkToWide(firstBatch)), command + "\r\nPause")
+        << "the batch file holds the command as it is, and Pause without auto-close";
+    click(autoCloseCheck);
+
+    recordTo(second);
+    platform::setEnvironment("MUXBRISK_ARGV_HOLD", "");
+    click(runButton);
+    const Recorded two = recorded(second);
+    ASSERT_EQ(two.args.size(), 3u) << "the second run did not start";
+    EXPECT_NE(two.args[1], firstBatch);
+    EXPECT_EQ(fs::path(platform::gbkToWide(two.args[1])).filename(), fs::path(platform::batchFileName(2)));
+    EXPECT_TRUE(two.exists[1]);
+    const fs::path secondBatch = platform::gbkToWide(two.args[1]);
+    EXPECT_TRUE(waitUntil([&] { return !fs::exists(secondBatch); })) << "the second run's file goes when it ends";
+    EXPECT_TRUE(fs::exists(platform::gbkToWide(firstBatch))) << "the first run still holds its file";
+
+    std::ofstream(hold) << "x";
+    EXPECT_TRUE(waitUntil([&] { return !fs::exists(platform::gbkToWide(firstBatch)); }))
+        << "the first run's file goes when it ends";
+
+    // With no run left, FF.bat serves again.
+    recordTo(first);
+    click(runButton);
+    const Recorded three = recorded(first);
+    ASSERT_EQ(three.args.size(), 3u);
+    EXPECT_EQ(three.args[1], firstBatch);
+    EXPECT_TRUE(driver.backend().messageBoxes.empty());
+  }});
+}
+
+// The console program starts ffmpeg itself, without a batch file: the same
+// names reach it whole, and a path given in quotes is the path inside them.
+TEST_F(RunWin32Test, TheConsoleProgramHandsNamesOutsideTheCodePageToFfmpegIntact) {
+  session();  // data.ini beside the program, which the console program reads too
+  const fs::path folder = dir / platform::gbkToWide(gbkOf(u8"영화 폴더"));
+  fs::create_directories(folder);
+  const std::string video = gbk(folder) + "\\" + gbkOf(u8"영화 파일.mkv");
+  const std::string audio = gbk(folder) + "\\" + gbkOf(u8"Año señal.ac3");
+  for (const std::string& name : {video, audio}) std::ofstream(fs::path(platform::gbkToWide(name))) << "x";
+  const fs::path record = dir / "args.txt";
+  recordTo(record);
+  const auto program = cli::testing::installCli(dir);
+  const cli::testing::CliRun run = cli::testing::runCli(
+      program, {"run", "3", "--video", platform::gbkToUtf8(video), "--audio1", "\"" + platform::gbkToUtf8(audio) + "\"",
+                "--audio1-title", utf8(u8"한국어 더빙"), "--force"});
+  const Recorded r = recorded(record);
+  ASSERT_GE(r.args.size(), 6u) << "ffmpeg did not run: " << run.err;
+  ASSERT_EQ(r.exists.size(), r.args.size());
+  // The console program puts its own progress options first: the inputs
+  // follow each "-i".
+  std::vector<size_t> inputs;
+  for (size_t i = 0; i + 1 < r.args.size(); ++i)
+    if (r.args[i] == "-i") inputs.push_back(i + 1);
+  ASSERT_EQ(inputs.size(), 2u);
+  EXPECT_EQ(platform::gbkToUtf8(r.args[inputs[0]]), platform::gbkToUtf8(video));
+  EXPECT_TRUE(r.exists[inputs[0]]);
+  EXPECT_EQ(platform::gbkToUtf8(r.args[inputs[1]]), platform::gbkToUtf8(audio));
+  EXPECT_TRUE(r.exists[inputs[1]]);
+  EXPECT_EQ(platform::gbkToUtf8(r.args.back()), platform::gbkToUtf8(video.substr(0, video.size() - 4) + "_out.mkv"));
+  bool titled = false;
+  for (const std::string& a : r.args) {
+    EXPECT_EQ(a.find('?'), std::string::npos) << platform::gbkToUtf8(a);
+    titled = titled || a == "title=" + gbkOf(u8"한국어 더빙");
+  }
+  EXPECT_TRUE(titled);
+}
+
+}  // namespace
+}  // namespace app::testing
