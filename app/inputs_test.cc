@@ -12,6 +12,7 @@ TEST_F(AppTest, PickFillsPathAndDirectoryAndOpensOnTheDesktopWithTheGroupFilter)
   std::filesystem::create_directories(films);
   std::string movie = (films / "movie.mkv").string();
   session({[&] {
+    const std::string before = platform::currentDirectory();
     driver.answerFileDialog(movie);
     click(videoPickButton);
     EXPECT_EQ(text(videoPathEdit), movie);
@@ -22,9 +23,10 @@ TEST_F(AppTest, PickFillsPathAndDirectoryAndOpensOnTheDesktopWithTheGroupFilter)
     EXPECT_EQ(request.filterIndex, 1);
     EXPECT_EQ(request.initialDir, platform::specialFolder(3));
     EXPECT_EQ(request.fileName, "");
-    EXPECT_FALSE(request.noChangeDir);
-    // A confirmed pick makes the file's folder the current directory.
-    EXPECT_EQ(platform::currentDirectory(), films.string());
+    EXPECT_TRUE(request.noChangeDir);
+    // A confirmed pick leaves the current directory where it was.
+    EXPECT_NE(before, films.string());
+    EXPECT_EQ(platform::currentDirectory(), before);
   }});
 }
 

@@ -20,6 +20,10 @@ int runCompose(const std::vector<std::string>& args) {
   if (!parsed) return usageError("compose", error);
   auto command = readJobCommand(*parsed, error);
   if (!command) return usageError("compose", error);
+  if (!command->refusal.empty()) {
+    err("muxbrisk-cli compose: " + command->refusal + "; nothing composed\n");
+    return kFailure;
+  }
   out(platform::gbkToUtf8(command->command) + "\n");
   return kSuccess;
 }

@@ -13,27 +13,50 @@ struct InputOption {
   std::string_view name;
   char letter;
   std::string app::CommandInputs::*field;
-  std::string_view placeholder = {};
+  std::string_view placeholder;
 };
 constexpr InputOption kInputs[] = {
     {"video", 'A', &app::CommandInputs::video, "{v}"},
     {"cover", 'B', &app::CommandInputs::cover, "{c}"},
     {"audio1", 'C', &app::CommandInputs::audio1, "{a1}"},
-    {"audio1-lang", 'C', &app::CommandInputs::audio1Language},
-    {"audio1-title", 'C', &app::CommandInputs::audio1Title},
+    {"audio1-lang", 'C', &app::CommandInputs::audio1Language, "{al1}"},
+    {"audio1-title", 'C', &app::CommandInputs::audio1Title, "{at1}"},
     {"audio2", 'D', &app::CommandInputs::audio2, "{a2}"},
-    {"audio2-lang", 'D', &app::CommandInputs::audio2Language},
-    {"audio2-title", 'D', &app::CommandInputs::audio2Title},
+    {"audio2-lang", 'D', &app::CommandInputs::audio2Language, "{al2}"},
+    {"audio2-title", 'D', &app::CommandInputs::audio2Title, "{at2}"},
     {"subtitle1", 'E', &app::CommandInputs::subtitle1, "{s1}"},
-    {"subtitle1-lang", 'E', &app::CommandInputs::subtitle1Language},
-    {"subtitle1-title", 'E', &app::CommandInputs::subtitle1Title},
+    {"subtitle1-lang", 'E', &app::CommandInputs::subtitle1Language, "{sl1}"},
+    {"subtitle1-title", 'E', &app::CommandInputs::subtitle1Title, "{st1}"},
     {"subtitle2", 'F', &app::CommandInputs::subtitle2, "{s2}"},
-    {"subtitle2-lang", 'F', &app::CommandInputs::subtitle2Language},
-    {"subtitle2-title", 'F', &app::CommandInputs::subtitle2Title},
+    {"subtitle2-lang", 'F', &app::CommandInputs::subtitle2Language, "{sl2}"},
+    {"subtitle2-title", 'F', &app::CommandInputs::subtitle2Title, "{st2}"},
 };
 
 // The file options, one per input group.
 constexpr InputOption kFiles[] = {kInputs[0], kInputs[1], kInputs[2], kInputs[5], kInputs[8], kInputs[11]};
+
+// What the console calls the field of a refused composition.
+std::string fieldName(std::string_view placeholder) {
+  if (placeholder == "{o}") return "the output path (from --video)";
+  for (const InputOption& i : kInputs)
+    if (i.placeholder == placeholder) return "--" + std::string(i.name);
+  return std::string(placeholder);
+}
+
+std::string refusalText(const app::CommandFault& fault) {
+  const std::string field = fieldName(fault.placeholder);
+  switch (fault.kind) {
+    case app::CommandFault::Kind::lineBreak:
+      return field + " holds a line break, where the shell would start another command";
+    case app::CommandFault::Kind::zeroByte:
+      return field + " holds a NUL byte, where the command line would end";
+    case app::CommandFault::Kind::brokenCharacter:
+      return field + " holds a byte that starts no whole character";
+    case app::CommandFault::Kind::notWhole:
+      return field + " would not reach ffmpeg as one argument: " + fault.detail;
+  }
+  return field;
+}
 
 app::CommandInputs withPresets() {
   app::CommandInputs in;
@@ -99,7 +122,9 @@ std::optional<JobCommand> readJobCommand(const ParsedArgs& args, std::string& er
 }
 
 JobCommand composeFor(const Job& job, const app::CommandInputs& inputs) {
-  JobCommand c{job, inputs, {}, app::composeCommand(job.commandTemplate, inputs, app::nativeShell())};
+  app::CommandFault fault{};
+  auto command = app::composeChecked(job.commandTemplate, inputs, app::nativeShell(), fault);
+  JobCommand c{job, inputs, {}, command.value_or(""), command ? "" : refusalText(fault)};
   for (const InputOption& f : kFiles)
     if (takes(job, f.letter))
       c.files.push_back({f.letter, f.name, inputs.*f.field,

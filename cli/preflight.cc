@@ -7,6 +7,11 @@ namespace cli {
 
 Preflight preflight(const JobCommand& command) {
   Preflight p;
+  if (!command.refusal.empty()) {
+    p.found.push_back({true, command.refusal + "; nothing is run",
+                       "rename the file or change the value"});
+    return p;
+  }
   std::string error;
   auto argv = app::splitCommand(command.command, app::nativeShell(), error);
   if (!argv || argv->empty()) {
