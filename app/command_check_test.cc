@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/command_text.h"
+#include "app/hostile_values_test_cases.h"
 
 namespace app {
 namespace {
@@ -17,42 +18,20 @@ constexpr std::string_view kAudioJob =
     "ffmpeg -y -i {v} -i {a1} -map 0:v -map 1:a -metadata:s:a:0 language={al1} "
     "-metadata:s:a:0 title=\"{at1}\" -c:v copy -c:a copy {o}";
 
-// Byte 0x80 is the euro sign of code page 936, a character of its own: the
-// byte after it is one the shell reads.
+// Byte 0x80 is the euro sign of code page 936, a character of its own.
 const std::string kEuro = "\x80";
-
-struct Hostile {
-  std::string value;
-  std::optional<Kind> refused;  // nullopt: it must arrive whole
-};
-
-std::vector<Hostile> hostileValues() {
-  std::vector<Hostile> values;
-  for (const char* after : {"&calc", "|calc", "<x", ">x", "^x", "%PATH%", "\"x", " x"})
-    values.push_back({kEuro + after + "," + kEuro + "x", std::nullopt});
-  values.push_back({"a\rcalc", Kind::lineBreak});
-  values.push_back({"a\ncalc", Kind::lineBreak});
-  values.push_back({"a\r\ncalc", Kind::lineBreak});
-  values.push_back({std::string("a\0calc", 6), Kind::zeroByte});
-  values.push_back({"\x81\"calc", Kind::brokenCharacter});  // a lead byte before a quote
-  values.push_back({"end\xFE", Kind::brokenCharacter});     // and at the very end
-  for (const char* v : {"{a,b}", "!x", "$(touch pwned)", "`touch pwned`", "it's \"q\"", "-y", "~x", "#x", "*",
-                        "a\\", "\\\"&calc", "%%", "^^&"})
-    values.push_back({v, std::nullopt});
-  return values;
-}
 
 TEST(ComposeChecked, HostileValuesAreRefusedOrArriveWhole) {
   for (Shell shell : {Shell::sh, Shell::cmd}) {
-    for (const Hostile& h : hostileValues()) {
+    for (const testing::HostileValue& h : testing::hostileValues()) {
       SCOPED_TRACE(std::string(shell == Shell::sh ? "sh: " : "cmd: ") + h.value);
       const std::string video = "/w/" + h.value + ".mkv";
       const CommandInputs in{.video = video, .audio1 = h.value, .audio1Language = "eng", .audio1Title = h.value};
       CommandFault fault{};
       const auto line = composeChecked(kAudioJob, in, shell, fault);
-      if (h.refused) {
+      if (h.refusedFor) {
         ASSERT_FALSE(line);
-        EXPECT_EQ(fault.kind, *h.refused);
+        EXPECT_EQ(fault.kind, *h.refusedFor);
         EXPECT_EQ(fault.placeholder, "{v}");  // the first field that holds it
         continue;
       }
