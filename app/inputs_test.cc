@@ -77,7 +77,7 @@ TEST_F(AppTest, DropsFillPathAndDirectory) {
   const Case cases[] = {
       {{P("/v/字幕/a.srt")}, P("/v/字幕/a.srt"), P("/v/字幕/")},
       {{P("/v/folder/")}, P("/v/folder/"), P("/v/folder/")},
-      {{P("/v/one.srt"), P("/w/two.srt")}, P("/v/one.srt\r\n/w/two.srt\r\n"), P("/v/one.srt\r\n/w/")},
+      {{P("/v/one.srt"), P("/w/two.srt")}, P("/v/one.srt"), P("/v/")},  // several: the first
       {{"plain"}, "plain", ""},
       // GBK characters whose second byte is the byte of a backslash.
       {{P("/v/淺")}, P("/v/淺"), P("/v/")},
