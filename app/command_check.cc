@@ -195,10 +195,15 @@ TaggedLine expandPercents(const TaggedLine& line, size_t from, size_t to, Faults
       ++i;
       continue;
     }
-    // The template's own variable (%NAME%) or parameter (%0 ... %9, %*):
+    // The template's own variable (%NAME%) or parameter (%0 ... %9, %*, %~dp0):
     // its text is the template's business, as long as no value is in it.
     size_t end = i + 1;
-    if (end < to && (std::isdigit(static_cast<unsigned char>(b[end])) || b[end] == '*')) {
+    size_t modifiers = end;  // %~dp0 and the like: modifiers, then the parameter's digit
+    if (modifiers < to && b[modifiers] == '~')
+      while (++modifiers < to && std::isalpha(static_cast<unsigned char>(b[modifiers]))) continue;
+    if (modifiers > end && modifiers < to && std::isdigit(static_cast<unsigned char>(b[modifiers]))) {
+      end = modifiers + 1;
+    } else if (end < to && (std::isdigit(static_cast<unsigned char>(b[end])) || b[end] == '*')) {
       end += 1;
     } else {
       const size_t close = b.find('%', end);

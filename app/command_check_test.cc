@@ -144,6 +144,7 @@ TEST(FindValueNotWhole, LeavesTheTemplatesOwnSyntaxAlone) {
       {Shell::sh, "ffmpeg -i ", "'a b'", " -y 2>&1 | tee \"$HOME/log\"", "a b"},
       {Shell::cmd, "ffmpeg -i ", "\"a&b\"", " -y > %TEMP%\\log 2>&1", "a&b"},
       {Shell::cmd, "ffmpeg -i ", "a^&b", " -y\r\necho %%done", "a&b"},
+      {Shell::cmd, "%~dp0ffmpeg -i ", "a", " %~nx1 %1 -y", "a"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.before + c.written + c.after);
