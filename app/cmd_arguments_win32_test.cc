@@ -145,8 +145,9 @@ TEST_F(AppTest, AnFfmpegBatBesideTheVideoDoesNotRun) {
   const fs::path marker = dir / "planted-ran";
   writeFile(media / "ffmpeg.bat", "@echo planted>\"" + gbk(marker) + "\"\r\n");
   const std::string video = gbk(media) + "\\movie.mkv";
-  const std::string before = platform::currentDirectory();
+  std::string before;
   session({[&] {
+    before = platform::currentDirectory();
     pick(jobCombo, 3);
     driver.answerFileDialog(video);
     click(videoPickButton);
@@ -158,7 +159,7 @@ TEST_F(AppTest, AnFfmpegBatBesideTheVideoDoesNotRun) {
     click(runButton);
   }});
   const std::vector<std::string> args = recordedArguments(record);
-  platform::setCurrentDirectory(before);
+  fs::current_path(dir);
   EXPECT_FALSE(args.empty()) << "the real stand-in did not run";
   EXPECT_FALSE(fs::exists(marker)) << "the planted ffmpeg.bat ran";
 }
