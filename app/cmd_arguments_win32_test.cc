@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "app/app_fixture.h"
-#include "app/hostile_values_test_cases.h"
+#include "core/hostile_values_test_cases.h"
 #include "platform/encoding.h"
 #include "platform/environment.h"
 #include "platform/files.h"
@@ -90,13 +90,13 @@ TEST_F(AppTest, CmdHandsEachPathAndTitleToTheProgramAsItIs) {
 // at 生成 with a message naming its field, and nothing runs.
 TEST_F(AppTest, HostileNamesAndTitlesReachTheProgramWholeThroughCmdOrAreRefused) {
   const fs::path record = installStandIn(dir);
-  std::vector<HostileValue> values = hostileValues();
+  std::vector<core::testing::HostileValue> values = core::testing::hostileValues();
   // An edit box ends its text at a NUL, so the window never holds one: what
   // it holds is the text before it, an ordinary value.
-  for (HostileValue& h : values)
-    if (h.refusedFor == CommandFault::Kind::zeroByte) h = {h.value.substr(0, h.value.find('\0')), std::nullopt};
+  for (core::testing::HostileValue& h : values)
+    if (h.refusedFor == core::CommandFault::Kind::zeroByte) h = {h.value.substr(0, h.value.find('\0')), std::nullopt};
   for (size_t i = 0; i < values.size(); ++i) {
-    const HostileValue& h = values[i];
+    const core::testing::HostileValue& h = values[i];
     SCOPED_TRACE(::testing::Message() << "case " << i << ": " << platform::gbkToUtf8(h.value));
     const fs::path caseDir = dir / ("case" + std::to_string(i));
     fs::create_directories(caseDir);
@@ -130,7 +130,7 @@ TEST_F(AppTest, HostileNamesAndTitlesReachTheProgramWholeThroughCmdOrAreRefused)
     args.erase(args.begin());
     const std::vector<std::string> want = {
         "-y", "-i", video, "-i", audio, "-map", "0:v", "-map", "1:a", "-metadata:s:a:0", "language=eng",
-        "-metadata:s:a:0", "title=" + h.value, "-c:v", "copy", "-c:a", "copy", outputPath({.video = video})};
+        "-metadata:s:a:0", "title=" + h.value, "-c:v", "copy", "-c:a", "copy", core::outputPath({.video = video})};
     EXPECT_EQ(args, want) << platform::gbkToUtf8(composed);
   }
 }

@@ -1,10 +1,10 @@
 // Command composition: the selected job's template from data.ini filled with
 // the input fields, checked so that no value can become a command.
 #include "app/app.h"
-#include "app/command_text.h"
+#include "core/command_text.h"
 #include "app/config.h"
 #include "app/ui.h"
-#include "platform/ui.h"
+#include "ui/ui.h"
 #include "runtime/services/calls.h"
 
 namespace app {
@@ -19,19 +19,19 @@ constexpr std::pair<std::string_view, std::string_view> kFieldNames[] = {
     {"{sl2}", "字幕2语言"}, {"{st2}", "字幕2标题"}, {"{o}", "视频输出"},
 };
 
-std::string refusal(const CommandFault& fault) {
+std::string refusal(const core::CommandFault& fault) {
   std::string_view name = fault.placeholder;
   for (const auto& [placeholder, label] : kFieldNames)
     if (placeholder == fault.placeholder) name = label;
   const std::string field = "“" + std::string(name) + "”";
   switch (fault.kind) {
-    case CommandFault::Kind::lineBreak:
+    case core::CommandFault::Kind::lineBreak:
       return field + "含有换行符，它会让命令行另起一条命令。";
-    case CommandFault::Kind::zeroByte:
+    case core::CommandFault::Kind::zeroByte:
       return field + "含有空字符（NUL），命令行会在那里中断。";
-    case CommandFault::Kind::brokenCharacter:
+    case core::CommandFault::Kind::brokenCharacter:
       return field + "含有不完整的字符。";
-    case CommandFault::Kind::notWhole:
+    case core::CommandFault::Kind::notWhole:
       return field + "不能作为一个完整的参数交给 ffmpeg。";
   }
   return field;
@@ -41,7 +41,7 @@ std::string refusal(const CommandFault& fault) {
 
 int64_t onGenerate(const Args&) {
   using namespace main_ids;
-  const CommandInputs inputs{
+  const core::CommandInputs inputs{
       .video = ui::editText(videoPathEdit),
       .cover = ui::editText(coverPathEdit),
       .audio1 = ui::editText(audio1PathEdit),
@@ -59,14 +59,14 @@ int64_t onGenerate(const Args&) {
       .videoDirectory = ui::editText(videoDirEdit),
   };
   // A fresh read of the template; the view above plays no part.
-  const std::string templateText = readConfig(section::commands, std::to_string(ui::comboIndex(jobCombo)));
+  const std::string templateText = readConfig(core::section::commands, std::to_string(ui::comboIndex(jobCombo)));
   // A value that could change what the shell runs is refused: the command
   // box is emptied, so nothing stale can be run either.
-  CommandFault fault{};
-  const std::optional<std::string> command = composeChecked(templateText, inputs, nativeShell(), fault);
+  core::CommandFault fault{};
+  const std::optional<std::string> command = core::composeChecked(templateText, inputs, core::nativeShell(), fault);
   ui::setEditText(commandEdit, command.value_or(""));
   if (!command)
-    rt::svc::messageBox(refusal(fault) + "\r\n命令没有生成，请改正后再试。", platform::mb::IconError, kErrorCaption);
+    rt::services::calls::messageBox(refusal(fault) + "\r\n命令没有生成，请改正后再试。", platform::mb::IconError, kErrorCaption);
   return 0;
 }
 

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "app/app_fixture.h"
-#include "app/hostile_values_test_cases.h"
+#include "core/hostile_values_test_cases.h"
 #include "platform/encoding.h"
 #include "platform/environment.h"
 #include "platform/files.h"
@@ -52,13 +52,13 @@ TEST_F(AppTest, HostileNamesAndTitlesReachFfmpegWholeThroughTheShellOrAreRefused
   const fs::path record = dir / "args";
   platform::setEnvironment("MUXBRISK_ARGV_RECORD", record.string());
 
-  std::vector<HostileValue> values = hostileValues();
+  std::vector<core::testing::HostileValue> values = core::testing::hostileValues();
   // An edit box ends its text at a NUL byte, so the window never holds one:
   // what it holds is the text before it, an ordinary value.
-  for (HostileValue& h : values)
-    if (h.refusedFor == CommandFault::Kind::zeroByte) h = {h.value.substr(0, h.value.find('\0')), std::nullopt};
+  for (core::testing::HostileValue& h : values)
+    if (h.refusedFor == core::CommandFault::Kind::zeroByte) h = {h.value.substr(0, h.value.find('\0')), std::nullopt};
   for (size_t i = 0; i < values.size(); ++i) {
-    const HostileValue& h = values[i];
+    const core::testing::HostileValue& h = values[i];
     SCOPED_TRACE(::testing::Message() << "case " << i << ": " << platform::gbkToUtf8(h.value));
     const fs::path caseDir = dir / ("case" + std::to_string(i));
     fs::create_directories(caseDir);

@@ -1,0 +1,61 @@
+#pragma once
+// Composing a command line: a job's template with its fifteen placeholders
+// replaced by the input fields, each value quoted for the shell that will
+// run the line. One routine for the window's generate button and for the
+// console program.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/shell_syntax.h"
+
+namespace core {
+
+// What the user gave for one command; texts are GBK.
+struct CommandInputs {
+  std::string video, cover, audio1, audio2, subtitle1, subtitle2;
+  std::string audio1Language, audio1Title, audio2Language, audio2Title;
+  std::string subtitle1Language, subtitle1Title, subtitle2Language, subtitle2Title;
+  // The video's folder as the last pick or drop recorded it, with a trailing
+  // separator; the output goes there when the video path names no folder.
+  std::string videoDirectory;
+};
+
+// The output path: the video's folder, its base name, "_out." and its
+// extension. The folder is the video path's own when it has one.
+std::string outputPath(const CommandInputs& in);
+
+// The template with "{v}" ... "{o}" replaced, in that order, every occurrence
+// of each; a value holding a later placeholder has it replaced too. A value
+// that holds a blank, a quote or a character `shell` reads is quoted and
+// escaped for it, or only escaped where the template already quotes the
+// placeholder; every other value is inserted as it is.
+std::string composeCommand(std::string_view templateText, const CommandInputs& in, Shell shell);
+
+// Why a composition was refused, and the field at fault.
+struct CommandFault {
+  enum class Kind {
+    lineBreak,        // the value holds CR or LF: the shell would start a new command there
+    zeroByte,         // the value holds a NUL byte, where the line would end
+    brokenCharacter,  // a lead byte that starts no whole character
+    notWhole,         // the shell would not hand the value over as one piece of one argument
+  };
+  Kind kind;
+  // The field: its placeholder, "{v}" ... "{o}"; the video's folder, which
+  // only the output path holds, is "{o}".
+  std::string_view placeholder;
+  std::string detail;  // for notWhole: what the shell would make of it, in English
+};
+
+// composeCommand behind two locks. Before it, every value (and the video's
+// folder) is checked: a value holding CR, LF or NUL, or a byte that starts no
+// whole character, is refused. After it, the line is split again the way
+// `shell` will split it (for cmd: percent signs, carets, quotes, then the
+// rules of Windows programs; for sh: the POSIX rules), and every value must
+// arrive as one piece of one argument, byte for byte; a line where one would
+// not is refused, so a fault in the quoting becomes a refusal, not a command.
+// Returns the line, or nullopt with `fault` saying why.
+std::optional<std::string> composeChecked(std::string_view templateText, const CommandInputs& in, Shell shell,
+                                          CommandFault& fault);
+
+}  // namespace core
