@@ -1,13 +1,19 @@
-#include "downlib/test_ftp_server.h"
+#include "tests/support/ftp_server.h"
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 #include <memory>
 
 #include "downlib/ftp_commands.h"
 #include "downlib/http_header.h"
+#include "tests/support/loopback_socket.h"
 
-namespace dl::testing {
+namespace testsupport {
+
+using dl::FtpPassiveAddress;
+using dl::parseDecimal;
+using dl::parsePassiveReply;
 
 namespace {
 
@@ -24,7 +30,7 @@ std::pair<std::string, int> parsePort(const std::string& args) {
 
 ScriptedFtpServer::ScriptedFtpServer(std::string body, Options options)
     : body_(std::move(body)), options_(std::move(options)),
-      acceptor_(0, [this](platform::TcpSocket& socket) { serve(&socket); }) {}
+      listener_(0, [this](platform::TcpSocket& socket) { serve(&socket); }) {}
 
 ScriptedFtpServer::~ScriptedFtpServer() = default;
 
@@ -44,11 +50,11 @@ int ScriptedFtpServer::count(const std::string& verb) {
 }
 
 bool ScriptedFtpServer::reply(platform::TcpSocket& control, const std::string& text) {
-  return control.send(text + "\r\n", kWaitMs) > 0;
+  return sendAll(control, text + "\r\n");
 }
 
 void ScriptedFtpServer::serve(platform::TcpSocket* control) {
-  const platform::StopCheck stop = acceptor_.stopCheck();
+  const platform::StopCheck stop = listener_.stopCheck();
   for (const std::string& line : options_.greeting) {
     if (!reply(*control, line)) return;
   }
@@ -61,7 +67,7 @@ void ScriptedFtpServer::serve(platform::TcpSocket* control) {
     size_t end;
     while ((end = pending.find("\r\n")) == std::string::npos) {
       char buffer[1024];
-      const int n = control->receive(buffer, sizeof buffer, kWaitMs, stop);
+      const int n = receiveWithin(*control, buffer, sizeof buffer, kWaitMs, stop);
       if (n <= 0) return;
       pending.append(buffer, static_cast<size_t>(n));
     }
@@ -121,8 +127,8 @@ void ScriptedFtpServer::serve(platform::TcpSocket* control) {
       } else {
         bool whole = true;
         const size_t piece = options_.chunkDelayMs > 0 ? 16384 : 262144;
-        for (size_t at = static_cast<size_t>(rest); at < body_.size() && !acceptor_.stopRequested(); at += piece) {
-          if (data.send(std::string_view(body_).substr(at, piece), kWaitMs) <= 0) {
+        for (size_t at = static_cast<size_t>(rest); at < body_.size() && !listener_.stopRequested(); at += piece) {
+          if (!sendAll(data, std::string_view(body_).substr(at, piece))) {
             whole = false;
             break;
           }
@@ -142,4 +148,4 @@ void ScriptedFtpServer::serve(platform::TcpSocket* control) {
   }
 }
 
-}  // namespace dl::testing
+}  // namespace testsupport
