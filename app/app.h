@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/ids.h"
 #include "downlib/task_param.h"
@@ -32,6 +33,9 @@ struct Globals {
 Globals& globals();
 void initGlobals();
 void releaseGlobals(int32_t position);
+
+// The caption of the error messages of the command buttons.
+inline constexpr std::string_view kErrorCaption = "----> 出错啦 <----";
 
 // Declared system functions, by their number in the program description.
 namespace declared {

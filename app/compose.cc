@@ -1,11 +1,43 @@
 // Command composition: the selected job's template from data.ini filled with
-// the input fields.
+// the input fields, checked so that no value can become a command.
 #include "app/app.h"
 #include "core/command_text.h"
 #include "app/config.h"
 #include "app/ui.h"
+#include "ui/ui.h"
+#include "runtime/services/calls.h"
 
 namespace app {
+
+namespace {
+
+// The fields by the names the help page gives them.
+constexpr std::pair<std::string_view, std::string_view> kFieldNames[] = {
+    {"{v}", "视频输入"},    {"{c}", "封面图片"},    {"{a1}", "音轨1"},      {"{a2}", "音轨2"},
+    {"{s1}", "字幕1"},      {"{s2}", "字幕2"},      {"{al1}", "音轨1语言"}, {"{at1}", "音轨1标题"},
+    {"{al2}", "音轨2语言"}, {"{at2}", "音轨2标题"}, {"{sl1}", "字幕1语言"}, {"{st1}", "字幕1标题"},
+    {"{sl2}", "字幕2语言"}, {"{st2}", "字幕2标题"}, {"{o}", "视频输出"},
+};
+
+std::string refusal(const core::CommandFault& fault) {
+  std::string_view name = fault.placeholder;
+  for (const auto& [placeholder, label] : kFieldNames)
+    if (placeholder == fault.placeholder) name = label;
+  const std::string field = "“" + std::string(name) + "”";
+  switch (fault.kind) {
+    case core::CommandFault::Kind::lineBreak:
+      return field + "含有换行符，它会让命令行另起一条命令。";
+    case core::CommandFault::Kind::zeroByte:
+      return field + "含有空字符（NUL），命令行会在那里中断。";
+    case core::CommandFault::Kind::brokenCharacter:
+      return field + "含有不完整的字符。";
+    case core::CommandFault::Kind::notWhole:
+      return field + "不能作为一个完整的参数交给 ffmpeg。";
+  }
+  return field;
+}
+
+}  // namespace
 
 int64_t onGenerate(const Args&) {
   using namespace main_ids;
@@ -28,7 +60,13 @@ int64_t onGenerate(const Args&) {
   };
   // A fresh read of the template; the view above plays no part.
   const std::string templateText = readConfig(core::section::commands, std::to_string(ui::comboIndex(jobCombo)));
-  ui::setEditText(commandEdit, core::composeCommand(templateText, inputs, core::nativeShell()));
+  // A value that could change what the shell runs is refused: the command
+  // box is emptied, so nothing stale can be run either.
+  core::CommandFault fault{};
+  const std::optional<std::string> command = core::composeChecked(templateText, inputs, core::nativeShell(), fault);
+  ui::setEditText(commandEdit, command.value_or(""));
+  if (!command)
+    rt::services::calls::messageBox(refusal(fault) + "\r\n命令没有生成，请改正后再试。", platform::mb::IconError, kErrorCaption);
   return 0;
 }
 

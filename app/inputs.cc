@@ -35,6 +35,10 @@ int64_t pick(const Group& group) {
   api.writeText(dialog, rt::dialog::FileName, "");
   api.writeText(dialog, rt::dialog::Filter, group.filter);
   api.writeText(dialog, rt::dialog::InitialDir, rt::services::calls::specialFolder(kDesktopFolder));
+  // The process's current folder stays where it is: a pick that moved it to
+  // the media's folder would let a program planted beside a video be found
+  // before the real one.
+  api.writeBool(dialog, rt::dialog::NoChangeDir, true);
   // A cancelled dialog changes nothing: the path box and its directory keep
   // what they held.
   if (!rt::services::calls::openDialog(dialog)) return 0;

@@ -12,6 +12,7 @@ TEST_F(AppTest, PickFillsPathAndDirectoryAndOpensOnTheDesktopWithTheGroupFilter)
   std::filesystem::create_directories(films);
   std::string movie = (films / "movie.mkv").string();
   session({[&] {
+    const std::string before = platform::currentDirectory();
     driver.answerFileDialog(movie);
     click(videoPickButton);
     EXPECT_EQ(text(videoPathEdit), movie);
@@ -22,9 +23,10 @@ TEST_F(AppTest, PickFillsPathAndDirectoryAndOpensOnTheDesktopWithTheGroupFilter)
     EXPECT_EQ(request.filterIndex, 1);
     EXPECT_EQ(request.initialDir, platform::specialFolder(3));
     EXPECT_EQ(request.fileName, "");
-    EXPECT_FALSE(request.noChangeDir);
-    // A confirmed pick makes the file's folder the current directory.
-    EXPECT_EQ(platform::currentDirectory(), films.string());
+    EXPECT_TRUE(request.noChangeDir);
+    // A confirmed pick leaves the current directory where it was.
+    EXPECT_NE(before, films.string());
+    EXPECT_EQ(platform::currentDirectory(), before);
   }});
 }
 
@@ -75,7 +77,7 @@ TEST_F(AppTest, DropsFillPathAndDirectory) {
   const Case cases[] = {
       {{P("/v/字幕/a.srt")}, P("/v/字幕/a.srt"), P("/v/字幕/")},
       {{P("/v/folder/")}, P("/v/folder/"), P("/v/folder/")},
-      {{P("/v/one.srt"), P("/w/two.srt")}, P("/v/one.srt\r\n/w/two.srt\r\n"), P("/v/one.srt\r\n/w/")},
+      {{P("/v/one.srt"), P("/w/two.srt")}, P("/v/one.srt"), P("/v/")},  // several: the first
       {{"plain"}, "plain", ""},
       // GBK characters whose second byte is the byte of a backslash.
       {{P("/v/淺")}, P("/v/淺"), P("/v/")},

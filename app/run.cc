@@ -8,10 +8,6 @@
 
 namespace app {
 
-namespace {
-constexpr std::string_view kErrorCaption = "----> 出错啦 <----";
-}  // namespace
-
 int64_t onRun(const Args&) {
   using namespace main_ids;
   bool autoClose = ui::checked(autoCloseCheck);

@@ -212,6 +212,9 @@ TEST_F(UpdateTest, SignedDownloadReplacesTheProgramAndStartsTheNewOne) {
   session({[&] { acceptReminder(); },
            [&] {
              click(videoPickButton);
+             // A pick leaves the current folder alone; whatever else moves
+             // it, the update keeps to the executable's folder.
+             fs::current_path(elsewhere);
              ASSERT_EQ(fs::current_path(), elsewhere);
              clickUpdate();
              ASSERT_TRUE(downloadEnded());

@@ -31,6 +31,10 @@ int runCompose(const std::vector<std::string>& args) {
     if (f.used && f.path.empty())
       return usageError("compose", "job " + std::to_string(command->job.number) + " needs --" + std::string(f.option) +
                                        " FILE");
+  if (!command->refusal.empty()) {
+    err("muxbrisk-cli compose: " + command->refusal + "; nothing composed\n");
+    return kFailure;
+  }
   out(platform::gbkToUtf8(core::consoleLine(command->command, core::nativeShell())) + "\n");
   return kSuccess;
 }

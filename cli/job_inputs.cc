@@ -13,27 +13,50 @@ struct InputOption {
   std::string_view name;
   char letter;
   std::string core::CommandInputs::*field;
-  std::string_view placeholder = {};
+  std::string_view placeholder;
 };
 constexpr InputOption kInputs[] = {
     {"video", 'A', &core::CommandInputs::video, "{v}"},
     {"cover", 'B', &core::CommandInputs::cover, "{c}"},
     {"audio1", 'C', &core::CommandInputs::audio1, "{a1}"},
-    {"audio1-lang", 'C', &core::CommandInputs::audio1Language},
-    {"audio1-title", 'C', &core::CommandInputs::audio1Title},
+    {"audio1-lang", 'C', &core::CommandInputs::audio1Language, "{al1}"},
+    {"audio1-title", 'C', &core::CommandInputs::audio1Title, "{at1}"},
     {"audio2", 'D', &core::CommandInputs::audio2, "{a2}"},
-    {"audio2-lang", 'D', &core::CommandInputs::audio2Language},
-    {"audio2-title", 'D', &core::CommandInputs::audio2Title},
+    {"audio2-lang", 'D', &core::CommandInputs::audio2Language, "{al2}"},
+    {"audio2-title", 'D', &core::CommandInputs::audio2Title, "{at2}"},
     {"subtitle1", 'E', &core::CommandInputs::subtitle1, "{s1}"},
-    {"subtitle1-lang", 'E', &core::CommandInputs::subtitle1Language},
-    {"subtitle1-title", 'E', &core::CommandInputs::subtitle1Title},
+    {"subtitle1-lang", 'E', &core::CommandInputs::subtitle1Language, "{sl1}"},
+    {"subtitle1-title", 'E', &core::CommandInputs::subtitle1Title, "{st1}"},
     {"subtitle2", 'F', &core::CommandInputs::subtitle2, "{s2}"},
-    {"subtitle2-lang", 'F', &core::CommandInputs::subtitle2Language},
-    {"subtitle2-title", 'F', &core::CommandInputs::subtitle2Title},
+    {"subtitle2-lang", 'F', &core::CommandInputs::subtitle2Language, "{sl2}"},
+    {"subtitle2-title", 'F', &core::CommandInputs::subtitle2Title, "{st2}"},
 };
 
 // The file options, one per input group.
 constexpr InputOption kFiles[] = {kInputs[0], kInputs[1], kInputs[2], kInputs[5], kInputs[8], kInputs[11]};
+
+// What the console calls the field of a refused composition.
+std::string fieldName(std::string_view placeholder) {
+  if (placeholder == "{o}") return "the output path (from --video)";
+  for (const InputOption& i : kInputs)
+    if (i.placeholder == placeholder) return "--" + std::string(i.name);
+  return std::string(placeholder);
+}
+
+std::string refusalText(const core::CommandFault& fault) {
+  const std::string field = fieldName(fault.placeholder);
+  switch (fault.kind) {
+    case core::CommandFault::Kind::lineBreak:
+      return field + " holds a line break, where the shell would start another command";
+    case core::CommandFault::Kind::zeroByte:
+      return field + " holds a NUL byte, where the command line would end";
+    case core::CommandFault::Kind::brokenCharacter:
+      return field + " holds a byte that starts no whole character";
+    case core::CommandFault::Kind::notWhole:
+      return field + " would not reach ffmpeg as one argument: " + fault.detail;
+  }
+  return field;
+}
 
 core::CommandInputs withPresets() {
   core::CommandInputs in;
@@ -110,7 +133,9 @@ JobCommand composeFor(const Job& job, const core::CommandInputs& given) {
   // A path pasted in quotes names the file inside them, for the probes too.
   core::CommandInputs inputs = given;
   for (const InputOption& f : kFiles) inputs.*f.field = core::pastedPath(inputs.*f.field);
-  JobCommand c{job, inputs, {}, core::composeCommand(job.commandTemplate, inputs, core::nativeShell())};
+  core::CommandFault fault{};
+  auto command = core::composeChecked(job.commandTemplate, inputs, core::nativeShell(), fault);
+  JobCommand c{job, inputs, {}, command.value_or(""), command ? "" : refusalText(fault)};
   for (const InputOption& f : kFiles)
     if (takes(job, f.letter))
       c.files.push_back({f.letter, f.name, inputs.*f.field,

@@ -31,7 +31,11 @@ struct JobCommand {
   Job job;
   core::CommandInputs inputs;  // GBK
   std::vector<InputFile> files;  // the groups the job takes, in order
-  std::string command;        // GBK, composed for this build's shell
+  std::string command;        // GBK, composed for this build's shell; empty when refused
+  // Why the command was not composed (UTF-8): a value that holds a line
+  // break, a NUL or a broken character, or that the shell would not hand to
+  // ffmpeg as one argument. Empty when it was.
+  std::string refusal;
 };
 
 // Reads JOB (the one operand, one of `jobs`) and the input options. Bad usage
@@ -39,7 +43,8 @@ struct JobCommand {
 // gives nullopt with `error` saying which.
 std::optional<JobCommand> readJobCommand(const ParsedArgs& args, const std::vector<Job>& jobs, std::string& error);
 
-// Composes the command for a job and inputs already read.
+// Composes the command for a job and inputs already read, or refuses it
+// (JobCommand::refusal).
 JobCommand composeFor(const Job& job, const core::CommandInputs& inputs);
 
 }  // namespace cli

@@ -29,6 +29,11 @@ std::string folderProblem(const std::string& output) {
 
 Preflight preflight(const JobCommand& command, bool overwrite) {
   Preflight p;
+  if (!command.refusal.empty()) {
+    p.found.push_back({true, command.refusal + "; nothing is run",
+                       "rename the file or change the value"});
+    return p;
+  }
   std::string error;
   auto argv = core::splitCommand(command.command, core::nativeShell(), error);
   if (!argv || argv->empty()) {

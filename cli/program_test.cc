@@ -160,5 +160,49 @@ TEST_F(CliProgram, AMissingInputIsAFindingOfCheck) {
   }
 }
 
+// A value holding a line break would run the rest of it as a command: it is
+// refused, with the option named, and nothing is composed or run.
+TEST_F(CliProgram, ALineBreakInAnyValueIsRefusedAndNothingRuns) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::string video = (dir / "v.mkv").string(), audio = (dir / "a.ac3").string();
+  const Case cases[] = {
+      {{"compose", "3", "--video", video + "\ntouch pwned", "--audio1", audio}, "--video holds a line break"},
+      {{"compose", "3", "--video", video, "--audio1", audio, "--audio1-title", "x\r\ntouch pwned"},
+       "--audio1-title holds a line break"},
+      {{"check", "3", "--video", video, "--audio1", audio, "--audio1-lang", "e\rng"},
+       "--audio1-lang holds a line break"},
+      {{"run", "3", "--video", video, "--audio1", audio + "\n", "--force"}, "--audio1 holds a line break"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    CliRun r = cli(c.args);
+    EXPECT_EQ(r.status, 1);
+    if (c.args[0] == "compose") EXPECT_EQ(r.out, "");
+    EXPECT_NE((r.out + r.err).find(c.message), std::string::npos) << r.out << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir / "pwned"));
+  EXPECT_FALSE(fs::exists(dir / "v_out.mkv"));
+}
+
+// batch: a video whose name holds a line feed fails its check; no ffmpeg
+// runs for it. (Windows names cannot hold one.)
+TEST_F(CliProgram, BatchRefusesAVideoWhoseNameHoldsALineBreak) {
+  if (platform::kPathSeparator == '\\') GTEST_SKIP() << "no line break in a Windows file name";
+  const fs::path folder = dir / "in";
+  fs::create_directories(folder);
+  std::ofstream(folder / "x\ntouch pwned.mkv") << "not a video";
+  CliRun r = cli({"batch", "3", folder.string()});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("check failed"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("--video holds a line break"), std::string::npos) << r.out;
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) ++files;
+  EXPECT_EQ(files, 1u) << "no output was written";
+  EXPECT_FALSE(fs::exists(dir / "pwned"));
+}
+
 }  // namespace
 }  // namespace cli::testing

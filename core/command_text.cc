@@ -1,8 +1,11 @@
 #include "core/command_text.h"
 
+#include <iterator>
 #include <utility>
 #include <vector>
 
+#include "core/command_check.h"
+#include "downlib/gbk.h"
 #include "platform/path.h"
 #include "runtime/services/text.h"
 
@@ -16,55 +19,133 @@ using rt::services::textLeft;
 using rt::services::textLength;
 using rt::services::textRight;
 
-// A command line under construction: its bytes, and for each byte whether it
-// came from a value rather than from the template.
+// The values, in the order their placeholders are replaced; the output path
+// (no field of its own) is last.
+struct Field {
+  std::string_view placeholder;
+  std::string CommandInputs::*member;
+};
+constexpr Field kFields[] = {
+    {"{v}", &CommandInputs::video},
+    {"{c}", &CommandInputs::cover},
+    {"{a1}", &CommandInputs::audio1},
+    {"{a2}", &CommandInputs::audio2},
+    {"{s1}", &CommandInputs::subtitle1},
+    {"{s2}", &CommandInputs::subtitle2},
+    {"{al1}", &CommandInputs::audio1Language},
+    {"{at1}", &CommandInputs::audio1Title},
+    {"{al2}", &CommandInputs::audio2Language},
+    {"{at2}", &CommandInputs::audio2Title},
+    {"{sl1}", &CommandInputs::subtitle1Language},
+    {"{st1}", &CommandInputs::subtitle1Title},
+    {"{sl2}", &CommandInputs::subtitle2Language},
+    {"{st2}", &CommandInputs::subtitle2Title},
+    {"{o}", nullptr},
+};
+constexpr int kTemplate = -1;
+
+// A command line under construction: its bytes, and for each byte the index
+// in kFields of the value it came from, or kTemplate.
 struct MarkedText {
   std::string bytes;
-  std::vector<bool> fromValue;
+  std::vector<int> field;
 };
 
 // Every match of `placeholder`, left to right and without overlap; the
 // search steps over two-byte characters.
-MarkedText replaceMarked(const MarkedText& text, std::string_view placeholder, std::string_view value) {
+MarkedText replaceMarked(const MarkedText& text, std::string_view placeholder, std::string_view value, int field) {
   MarkedText out;
   int from = 1;
   for (int at; (at = findText(text.bytes, placeholder, from)) > 0; from = at + static_cast<int>(placeholder.size())) {
     out.bytes.append(text.bytes, from - 1, at - from);
-    out.fromValue.insert(out.fromValue.end(), text.fromValue.begin() + (from - 1), text.fromValue.begin() + (at - 1));
+    out.field.insert(out.field.end(), text.field.begin() + (from - 1), text.field.begin() + (at - 1));
     out.bytes += value;
-    out.fromValue.insert(out.fromValue.end(), value.size(), true);
+    out.field.insert(out.field.end(), value.size(), field);
   }
   out.bytes.append(text.bytes, from - 1);
-  out.fromValue.insert(out.fromValue.end(), text.fromValue.begin() + (from - 1), text.fromValue.end());
+  out.field.insert(out.field.end(), text.field.begin() + (from - 1), text.field.end());
   return out;
 }
 
+MarkedText substituted(std::string_view templateText, const CommandInputs& given) {
+  CommandInputs in = given;
+  for (std::string* path : {&in.video, &in.cover, &in.audio1, &in.audio2, &in.subtitle1, &in.subtitle2})
+    *path = pastedPath(*path);
+  MarkedText text{std::string(templateText), std::vector<int>(templateText.size(), kTemplate)};
+  for (int f = 0; f < static_cast<int>(std::size(kFields)); ++f) {
+    const std::string value = kFields[f].member ? in.*kFields[f].member : outputPath(in);
+    text = replaceMarked(text, kFields[f].placeholder, value, f);
+  }
+  return text;
+}
+
+// The composed line, and for the check after it: each byte's run of value
+// bytes (kTemplate for the template's own), each run's bytes as the program
+// must receive them and the field it starts with.
+struct QuotedLine {
+  TaggedLine line;
+  std::vector<std::string> expected;
+  std::vector<int> firstField;
+};
+
 // Each run of value bytes quoted for the place of the template it sits in;
 // for cmd also escaped for what cmd will make of the line up to there.
-std::string quoteValues(const MarkedText& text, Shell shell) {
-  std::string out;
+QuotedLine quoteValues(const MarkedText& text, Shell shell) {
+  QuotedLine out;
   QuoteTracker tracker(shell);
   CmdLine cmd;
   const std::string& b = text.bytes;
   for (size_t i = 0; i < b.size();) {
-    if (!text.fromValue[i]) {
-      const size_t n = rt::services::characterLength(b, i);
+    if (text.field[i] == kTemplate) {
+      const size_t n = shellCharacterLength(b, i);
       const std::string_view c = std::string_view(b).substr(i, n);
       tracker.feed(c);
       cmd.feed(c);
-      out += c;
+      out.line.add(c, kTemplate);
       i += n;
       continue;
     }
     size_t end = i;
-    while (end < b.size() && text.fromValue[end]) ++end;
+    while (end < b.size() && text.field[end] != kTemplate) ++end;
     const bool closingQuoteFollows = end < b.size() && b[end] == '"';
-    const std::string quoted =
-        quoteValue(std::string_view(b).substr(i, end - i), shell, tracker.context(), closingQuoteFollows);
-    out += shell == Shell::cmd ? cmd.escape(quoted) : quoted;
+    const std::string_view value = std::string_view(b).substr(i, end - i);
+    const std::string quoted = quoteValue(value, shell, tracker.context(), closingQuoteFollows);
+    out.line.add(shell == Shell::cmd ? cmd.escape(quoted) : quoted, static_cast<int>(out.expected.size()));
+    out.expected.emplace_back(value);
+    out.firstField.push_back(text.field[i]);
     i = end;
   }
   return out;
+}
+
+// Whether every lead byte of `value` starts a whole character: a two-byte
+// one of code page 936, or a four-byte one of GB18030 (lead, digit, lead,
+// digit), which the conversions of the program write for names outside GBK.
+bool wholeCharacters(std::string_view value) {
+  auto digit = [&](size_t k) { return k < value.size() && value[k] >= '0' && value[k] <= '9'; };
+  auto lead = [&](size_t k) { return k < value.size() && dl::isGbkLead(static_cast<unsigned char>(value[k])); };
+  for (size_t i = 0; i < value.size();) {
+    if (!lead(i)) ++i;
+    else if (dl::startsGbkPair(value, i)) i += 2;
+    else if (digit(i + 1) && lead(i + 2) && digit(i + 3)) i += 4;
+    else return false;
+  }
+  return true;
+}
+
+// The first value (or the video's folder) that no quoting can carry.
+std::optional<CommandFault> unfitValue(const CommandInputs& in) {
+  std::vector<std::pair<std::string_view, const std::string*>> values;
+  for (const Field& f : kFields)
+    if (f.member) values.emplace_back(f.placeholder, &(in.*f.member));
+  values.emplace_back("{o}", &in.videoDirectory);
+  for (const auto& [placeholder, value] : values) {
+    using Kind = CommandFault::Kind;
+    if (value->find_first_of("\r\n") != std::string::npos) return CommandFault{Kind::lineBreak, placeholder, {}};
+    if (value->find('\0') != std::string::npos) return CommandFault{Kind::zeroByte, placeholder, {}};
+    if (!wholeCharacters(*value)) return CommandFault{Kind::brokenCharacter, placeholder, {}};
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -105,30 +186,22 @@ std::string consoleLine(std::string_view line, Shell shell) {
   return out;
 }
 
-std::string composeCommand(std::string_view templateText, const CommandInputs& given, Shell shell) {
-  CommandInputs in = given;
-  for (std::string* path : {&in.video, &in.cover, &in.audio1, &in.audio2, &in.subtitle1, &in.subtitle2})
-    *path = pastedPath(*path);
-  const std::pair<std::string_view, std::string> values[] = {
-      {"{v}", in.video},
-      {"{c}", in.cover},
-      {"{a1}", in.audio1},
-      {"{a2}", in.audio2},
-      {"{s1}", in.subtitle1},
-      {"{s2}", in.subtitle2},
-      {"{al1}", in.audio1Language},
-      {"{at1}", in.audio1Title},
-      {"{al2}", in.audio2Language},
-      {"{at2}", in.audio2Title},
-      {"{sl1}", in.subtitle1Language},
-      {"{st1}", in.subtitle1Title},
-      {"{sl2}", in.subtitle2Language},
-      {"{st2}", in.subtitle2Title},
-      {"{o}", outputPath(in)},
-  };
-  MarkedText text{std::string(templateText), std::vector<bool>(templateText.size(), false)};
-  for (const auto& [placeholder, value] : values) text = replaceMarked(text, placeholder, value);
-  return quoteValues(text, shell);
+std::string composeCommand(std::string_view templateText, const CommandInputs& in, Shell shell) {
+  return quoteValues(substituted(templateText, in), shell).line.bytes;
+}
+
+std::optional<std::string> composeChecked(std::string_view templateText, const CommandInputs& in, Shell shell,
+                                          CommandFault& fault) {
+  if (auto unfit = unfitValue(in)) {
+    fault = *unfit;
+    return std::nullopt;
+  }
+  QuotedLine quoted = quoteValues(substituted(templateText, in), shell);
+  if (auto broken = findValueNotWhole(quoted.line, quoted.expected, shell)) {
+    fault = {CommandFault::Kind::notWhole, kFields[quoted.firstField[broken->run]].placeholder, broken->detail};
+    return std::nullopt;
+  }
+  return std::move(quoted.line.bytes);
 }
 
 }  // namespace core

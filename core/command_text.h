@@ -3,6 +3,7 @@
 // replaced by the input fields, each value quoted for the shell that will
 // run the line. One routine for the window's generate button and for the
 // console program.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,5 +46,31 @@ std::string composeCommand(std::string_view templateText, const CommandInputs& i
 // makes one "%" of "%%", a cmd console keeps "%%" as it is: for cmd each "%%"
 // becomes "%". sh lines come back as they are.
 std::string consoleLine(std::string_view line, Shell shell);
+
+// Why a composition was refused, and the field at fault.
+struct CommandFault {
+  enum class Kind {
+    lineBreak,        // the value holds CR or LF: the shell would start a new command there
+    zeroByte,         // the value holds a NUL byte, where the line would end
+    brokenCharacter,  // a lead byte that starts no whole character
+    notWhole,         // the shell would not hand the value over as one piece of one argument
+  };
+  Kind kind;
+  // The field: its placeholder, "{v}" ... "{o}"; the video's folder, which
+  // only the output path holds, is "{o}".
+  std::string_view placeholder;
+  std::string detail;  // for notWhole: what the shell would make of it, in English
+};
+
+// composeCommand behind two locks. Before it, every value (and the video's
+// folder) is checked: a value holding CR, LF or NUL, or a byte that starts no
+// whole character, is refused. After it, the line is split again the way
+// `shell` will split it (for cmd: percent signs, carets, quotes, then the
+// rules of Windows programs; for sh: the POSIX rules), and every value must
+// arrive as one piece of one argument, byte for byte; a line where one would
+// not is refused, so a fault in the quoting becomes a refusal, not a command.
+// Returns the line, or nullopt with `fault` saying why.
+std::optional<std::string> composeChecked(std::string_view templateText, const CommandInputs& in, Shell shell,
+                                          CommandFault& fault);
 
 }  // namespace core

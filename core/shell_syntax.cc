@@ -1,13 +1,13 @@
 #include "core/shell_syntax.h"
 
+#include "downlib/gbk.h"
 #include "platform/path.h"
-#include "runtime/services/text.h"
 
 namespace core {
 
 namespace {
 
-using rt::services::characterLength;
+size_t characterLength(std::string_view text, size_t i) { return shellCharacterLength(text, i); }
 
 Shell shellOfPlatform() { return platform::kPathSeparator == '\\' ? Shell::cmd : Shell::sh; }
 
@@ -31,8 +31,9 @@ bool anyOf(std::string_view text, std::string_view set) {
 
 // What makes a value need quotes outside them: blanks, quotes, and what the
 // shell reads as an operator, an expansion or a pattern; for sh also a
-// comment sign or a tilde where a word starts.
-constexpr std::string_view kShSpecial = " \t\r\n$`\\;&|<>()'\"*?[";
+// comment sign or a tilde where a word starts. Braces and the exclamation
+// mark too: bash, where it is /bin/sh, expands "{a,b}" into two words.
+constexpr std::string_view kShSpecial = " \t\r\n$`\\;&|<>()'\"*?[{}!";
 constexpr std::string_view kShSpecialFirst = "#~";
 constexpr std::string_view kCmdSpecial = " \t\r\n&|<>^\"";
 
@@ -77,6 +78,8 @@ std::string windowsQuotedInside(std::string_view value, bool closingQuoteFollows
 }  // namespace
 
 Shell nativeShell() { return shellOfPlatform(); }
+
+size_t shellCharacterLength(std::string_view text, size_t i) { return dl::startsGbkPair(text, i) ? 2 : 1; }
 
 std::string quoteValue(std::string_view value, Shell shell, QuoteContext context, bool closingQuoteFollows) {
   if (shell == Shell::sh) {

@@ -4,7 +4,10 @@
 // and how a command line falls apart into the program's arguments.
 //
 // Texts are GBK; two-byte characters are stepped over whole, so none of their
-// trail bytes is taken for a quote, a backslash or an operator.
+// trail bytes is taken for a quote, a backslash or an operator. Characters are
+// those of code page 936, as cmd reads the batch file: 0x80 is a character of
+// its own, and only a lead byte 0x81-0xFE followed by a trail byte 0x40-0x7E
+// or 0x80-0xFE makes a two-byte one.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +22,10 @@ enum class Shell {
 
 // The shell of this build's batch file.
 Shell nativeShell();
+
+// The byte length of the character that starts at text[i] as the shell sees
+// it (1 or 2), by code page 936's own boundaries.
+size_t shellCharacterLength(std::string_view text, size_t i);
 
 // Where a value lands in a command line, as far as the shell's quoting goes.
 enum class QuoteContext {

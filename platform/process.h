@@ -17,7 +17,10 @@ namespace platform {
 // Windows: CreateProcessW with the real cmd.exe for batch files; no handle is
 // inherited. A command line whose program is "cmd" or "cmd.exe" starts the
 // cmd.exe of the system directory, never one found in the program's or the
-// current folder.
+// current folder; it runs in the program's own folder (not the caller's
+// current one, which a file dialog may have moved), with
+// NoDefaultCurrentDirectoryInExePath set so that it never runs a program from
+// its current folder, and the program's folder first in PATH.
 //
 // Linux: "cmd /c<file>" and a command line naming a .bat or .cmd file run the
 // file through the batch interpreter (the muxbrisk-batch program installed

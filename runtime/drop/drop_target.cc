@@ -71,21 +71,13 @@ uint32_t DropTargetLogic::drop(const platform::DropData& data, uint32_t keyState
     if (auto url = data.get(DropFormat::Url)) fire(drop_event::UrlDropped, upToZero(*url));
   if (accepts(drop::AcceptFiles) && data.has(DropFormat::Files)) {
     if (auto list = data.get(DropFormat::Files)) {
-      // One path bare; several, each followed by CR LF.
-      std::vector<std::string> paths;
-      for (size_t at = 0; at < list->size();) {
-        size_t end = list->find('\0', at);
-        if (end == std::string::npos) end = list->size();
-        if (end > at) paths.push_back(list->substr(at, end - at));
-        at = end + 1;
-      }
-      std::string text;
-      if (paths.size() == 1) {
-        text = paths.front();
-      } else {
-        for (const auto& p : paths) text += p + "\r\n";
-      }
-      if (!paths.empty()) fire(drop_event::FilesDropped, text);
+      // The first path, bare, however many were dropped: a box holds one
+      // file, and paths joined with line breaks would become lines of the
+      // batch file.
+      size_t at = 0;
+      while (at < list->size() && (*list)[at] == '\0') ++at;
+      const std::string first = list->substr(at, list->find('\0', at) - at);
+      if (!first.empty()) fire(drop_event::FilesDropped, first);
     }
   }
   return effect;

@@ -102,14 +102,14 @@ TEST(DropEffect, FollowsTheKeysAndWhatTheSourceAllows) {
   }
 }
 
-TEST_F(DropTargetTest, OneFileIsDeliveredBareSeveralEachWithALineEnd) {
+TEST_F(DropTargetTest, OneFileOrSeveralDeliverTheFirstPathBare) {
   ASSERT_TRUE(attach(kEdit));
   accept(drop::AcceptFiles);
   EXPECT_EQ(driver_.dropFiles({kWindow, kEdit}, {"D:\\字幕\\a.srt"}), effect::Copy);
   EXPECT_EQ(driver_.dropFiles({kWindow, kEdit}, {"C:\\a", "C:\\b", "C:\\c"}), effect::Copy);
   ASSERT_EQ(g_events.size(), 2u);
   EXPECT_EQ(g_events[0], std::make_pair(3, std::string("D:\\字幕\\a.srt")));
-  EXPECT_EQ(g_events[1], std::make_pair(3, std::string("C:\\a\r\nC:\\b\r\nC:\\c\r\n")));
+  EXPECT_EQ(g_events[1], std::make_pair(3, std::string("C:\\a")));
 }
 
 TEST_F(DropTargetTest, DropsGoOnlyToTheAttachedWindow) {

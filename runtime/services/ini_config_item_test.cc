@@ -167,6 +167,35 @@ TEST_F(ConfigItemTest, WriteFailsWhereNoFileCanBe) {
   EXPECT_EQ(entryCount(), 0u);
 }
 
+// A line break in a name or a value would start a line of its own: a value
+// "x\r\n[命令]" would make a section that wins over the real one.
+TEST_F(ConfigItemTest, WriteRefusesLineBreaksInNamesAndValues) {
+  const std::string before = "[s]\r\nk=1\r\n";
+  struct Case {
+    std::string_view section, key, value;
+  };
+  const Case cases[] = {
+      {"s", "k", "x\r\n[\xC3\xFC\xC1\xEE]\r\n0=calc"},  // [命令]
+      {"s", "k", "x\ny"},
+      {"s", "k", "x\ry"},
+      {"s", "k\n[t]", "1"},
+      {"s\r\nk2=2", "k", "1"},
+  };
+  for (bool batch : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.section) + "/" + std::string(c.key) + "=" + std::string(c.value));
+      put(before);
+      if (batch) beginConfigBatch(file_);
+      EXPECT_FALSE(writeConfigItem(file_, c.section, c.key, c.value));
+      if (batch) EXPECT_TRUE(endConfigBatch(file_));
+      EXPECT_EQ(contents(), before);
+    }
+  }
+  // Deleting by such a name finds nothing to delete and changes nothing either.
+  EXPECT_FALSE(writeConfigItem(file_, "s\n", nullopt, nullopt));
+  EXPECT_EQ(contents(), before);
+}
+
 TEST_F(ConfigItemTest, ABatchReplacesTheFileOnceAtItsEnd) {
   const std::string before = "[s]\r\nk=1\r\n\r\n[t]\r\n";
   put(before);

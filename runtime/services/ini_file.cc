@@ -286,6 +286,12 @@ std::string readConfigItem(std::string_view file, std::string_view section, std:
 bool writeConfigItem(std::string_view file, std::string_view section, std::optional<std::string_view> key,
                      std::optional<std::string_view> value) {
   if (file.empty()) return false;
+  // A line break would end the line early and start another: a key, or a
+  // section heading that wins over the real one.
+  auto breaksLine = [](std::optional<std::string_view> text) {
+    return text && text->find_first_of("\r\n") != std::string_view::npos;
+  };
+  if (breaksLine(section) || breaksLine(key) || breaksLine(value)) return false;
   if (Batch* batch = openBatch(file)) {
     if (!batch->readable) return false;
     if (applyWrite(batch->doc, section, key, value)) batch->changed = true;

@@ -94,9 +94,10 @@ std::string readConfigItem(std::string_view file, std::string_view section, std:
 
 // writeConfigItem: sets the key to the value, creating the file and the
 // section when needed; an absent value deletes the key, an absent key the
-// whole section. The names are not trimmed here: they match and are stored as
-// IniDocument says. The file is replaced atomically,
-// so a reader never meets it half written. False when the file cannot be
+// whole section. A section, key or value holding CR or LF is refused (false,
+// nothing written): it would start lines of its own. The names are not
+// trimmed here: they match and are stored as IniDocument says. The file is
+// replaced atomically, so a reader never meets it half written. False when the file cannot be
 // read or written, or its name is empty; deleting from a missing file
 // succeeds without creating it. Inside a batch on the same file the write
 // changes the batch's copy instead, and a failure to store it shows in the

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,7 +148,25 @@ TEST_F(PathBoxDrops, WhatTheSourceOffersDecidesWhetherFilesCanBeDropped) {
 
 // A real drag from another program, on a display of its own, without and
 // with a window manager.
-class RealDrag : public ::testing::TestWithParam<bool> {};
+class RealDrag : public ::testing::TestWithParam<bool> {
+ protected:
+  // xdotool presses at the source's window in the top-left corner, moves in
+  // steps to the middle of the box and lets go.
+  void dragWithThePointer(LayoutScene& scene, rt::Id box) {
+    Fl_Window& w = *scene.window(kMain);
+    Fl_Widget* target = scene.widget({kMain, box});
+    int tx = w.x() + target->x() + target->w() / 2, ty = w.y() + target->y() + target->h() / 2;
+    std::vector<std::string> steps{"xdotool", "mousemove", "30", "30", "mousedown", "1"};
+    for (int i = 1; i <= 10; ++i) {
+      steps.insert(steps.end(), {"sleep", "0.05", "mousemove", std::to_string(30 + (tx - 30) * i / 10),
+                                 std::to_string(30 + (ty - 30) * i / 10)});
+    }
+    steps.insert(steps.end(), {"sleep", "0.2", "mouseup", "1"});
+    pointer_.emplace(steps);
+  }
+
+  std::optional<ChildProcess> pointer_;
+};
 
 TEST_P(RealDrag, AFileDraggedFromAnotherProgramReachesTheBoxUnderThePointer) {
   if (!onPrivateDisplay(GetParam())) return;
@@ -158,20 +177,27 @@ TEST_P(RealDrag, AFileDraggedFromAnotherProgramReachesTheBoxUnderThePointer) {
   ChildProcess source({MUXBRISK_XDND_SOURCE, "file:///srv/%E5%AD%97%E5%B9%95.srt\r\n"});
   ASSERT_EQ(source.readLine(5000), "ready");
 
-  Fl_Window& w = *scene.window(kMain);
-  Fl_Widget* box = scene.widget({kMain, kVideoPath});
-  int tx = w.x() + box->x() + box->w() / 2, ty = w.y() + box->y() + box->h() / 2;
-  std::vector<std::string> steps{"mousemove", "30", "30", "mousedown", "1"};
-  for (int i = 1; i <= 10; ++i) {
-    steps.insert(steps.end(), {"sleep", "0.05", "mousemove", std::to_string(30 + (tx - 30) * i / 10),
-                               std::to_string(30 + (ty - 30) * i / 10)});
-  }
-  steps.insert(steps.end(), {"sleep", "0.2", "mouseup", "1"});
-  steps.insert(steps.begin(), "xdotool");
-  ChildProcess pointer(steps);
-  EXPECT_TRUE(scene.pumpUntil([&] { return !video.files.empty(); }, 10000)) << source.output() << pointer.output();
+  dragWithThePointer(scene, kVideoPath);
+  EXPECT_TRUE(scene.pumpUntil([&] { return !video.files.empty(); }, 10000)) << source.output();
   EXPECT_EQ(video.files, std::string("/srv/字幕.srt") + '\0');
   EXPECT_EQ(scene.api.readText({kMain, kVideoPath}, rt::edit::Content), "");
+  scene.pumpUntil([&] { return source.wait(0).has_value(); }, 3000);
+  EXPECT_EQ(source.output(), "dropped\n");
+}
+
+// A source that offers its plain text first, with the name's characters
+// escaped: the URI list is taken, and the name arrives as it is.
+TEST_P(RealDrag, TheUriListIsTakenBeforePlainText) {
+  if (!onPrivateDisplay(GetParam())) return;
+  LayoutScene scene;
+  scene.open(kMain);
+  RecordingSink video;
+  ASSERT_TRUE(backend().registerDrop(scene.control({kMain, kVideoPath})->handle(), video));
+  ChildProcess source({MUXBRISK_XDND_SOURCE, "file:///srv/%E5%AD%97%E5%B9%95.srt\r\n", "/srv/\\u5b57\\u5e55.srt"});
+  ASSERT_EQ(source.readLine(5000), "ready");
+  dragWithThePointer(scene, kVideoPath);
+  EXPECT_TRUE(scene.pumpUntil([&] { return !video.files.empty(); }, 10000)) << source.output();
+  EXPECT_EQ(video.files, std::string("/srv/字幕.srt") + '\0');
   scene.pumpUntil([&] { return source.wait(0).has_value(); }, 3000);
   EXPECT_EQ(source.output(), "dropped\n");
 }

@@ -237,6 +237,15 @@ int watchXdndEnter(void* event, void* data) {
       XFree(name);
     }
   }
+  // FLTK asks for a text type before the URI list, and a plain-text offer
+  // may name a file differently (some programs escape its characters as
+  // \uXXXX). When the list is offered, FLTK sees only the list.
+  static Atom uriList = XInternAtom(fl_display, "text/uri-list", False);
+  if (std::find(atoms.begin(), atoms.end(), uriList) != atoms.end()) {
+    xe->xclient.data.l[1] &= ~1L;  // no XdndTypeList to read
+    xe->xclient.data.l[2] = static_cast<long>(uriList);
+    xe->xclient.data.l[3] = xe->xclient.data.l[4] = 0;
+  }
   static_cast<DropRouter*>(data)->setOfferedTypes(std::move(names));
   return 0;  // FLTK goes on with the message
 }

@@ -2,9 +2,11 @@
 // dragged out of it. Its window sits at the top-left corner of the screen;
 // a press there starts the drag, the pointer's moves are sent to the XDND
 // aware window under it, and the release drops. The data is offered as
-// text/uri-list and as UTF-8 plain text, as file managers offer it.
+// text/uri-list and as UTF-8 plain text, as file managers offer it. Given a
+// second text, the plain text is offered first and is that text, as some
+// programs offer a file's name as text with its characters escaped.
 //
-//   xdnd_test_source <text>   prints "ready", then "dropped" or "refused"
+//   xdnd_test_source <text> [<plain text>]   prints "ready", then "dropped" or "refused"
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -61,11 +63,13 @@ Window targetAt(int x, int y) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <text>\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s <text> [<plain text>]\n", argv[0]);
     return 2;
   }
   std::string text = argv[1];
+  const bool plainFirst = argc == 3;
+  std::string plain = plainFirst ? argv[2] : text;
   d = XOpenDisplay(nullptr);
   if (!d) return 2;
   auto atom = [](const char* n) { return XInternAtom(d, n, False); };
@@ -123,7 +127,8 @@ int main(int argc, char** argv) {
           if (target) send(target, leave, 0, 0, 0, 0);
           target = under;
           accepted = false;
-          if (target) send(target, enter, 5L << 24, static_cast<long>(uriList), static_cast<long>(plainUtf8), 0);
+          const Atom first = plainFirst ? plainUtf8 : uriList, second = plainFirst ? uriList : plainUtf8;
+          if (target) send(target, enter, 5L << 24, static_cast<long>(first), static_cast<long>(second), 0);
         }
         if (target)
           send(target, position, 0, (static_cast<long>(e.xmotion.x_root) << 16) | e.xmotion.y_root,
@@ -159,8 +164,9 @@ int main(int argc, char** argv) {
         reply.xselection.time = r.time;
         reply.xselection.property = None;
         if (r.target == uriList || r.target == plainUtf8) {
+          const std::string& data = r.target == uriList ? text : plain;
           XChangeProperty(d, r.requestor, r.property, r.target, 8, PropModeReplace,
-                          reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+                          reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
           reply.xselection.property = r.property;
         }
         XSendEvent(d, r.requestor, False, NoEventMask, &reply);

@@ -1,0 +1,343 @@
+#include "core/command_check.h"
+
+#include <cctype>
+
+namespace core {
+
+namespace {
+
+constexpr int kTemplate = -1;
+
+bool oneOf(char c, std::string_view set) { return set.find(c) != std::string_view::npos; }
+
+// The first fault found while splitting; later ones add nothing.
+struct Faults {
+  std::optional<RunFault> first;
+
+  void note(int tag, std::string detail) {
+    if (tag != kTemplate && !first) first = RunFault{static_cast<size_t>(tag), std::move(detail)};
+  }
+};
+
+// The character at bytes[i] (code page 936 boundaries) and its run. A
+// two-byte character made of a value's byte and another's is a fault of the
+// value: the shell would read them as one.
+struct Character {
+  std::string_view bytes;
+  int tag;
+};
+
+Character characterAt(const TaggedLine& line, size_t i, Faults& faults) {
+  const size_t n = shellCharacterLength(line.bytes, i);
+  const int tag = line.tags[i];
+  if (n == 2 && line.tags[i + 1] != tag) {
+    faults.note(tag != kTemplate ? tag : line.tags[i + 1], "its edge and the next byte form one character");
+  }
+  return {std::string_view(line.bytes).substr(i, n), tag};
+}
+
+// The arguments as they form, each byte with its run.
+class Words {
+ public:
+  void add(Character c) {
+    word_.add(c.bytes, c.tag);
+    inWord_ = true;
+  }
+  // A quote starts an argument, even one that stays empty.
+  void open() { inWord_ = true; }
+  void end() {
+    if (inWord_) words_.push_back(std::move(word_));
+    word_ = {};
+    inWord_ = false;
+  }
+  bool inWord() const { return inWord_; }
+  std::vector<TaggedLine> take() {
+    end();
+    return std::move(words_);
+  }
+
+ private:
+  std::vector<TaggedLine> words_;
+  TaggedLine word_;
+  bool inWord_ = false;
+};
+
+std::string quotedByte(char c) { return std::string("'") + c + "'"; }
+
+// sh: skips the expansion that a '$' or a backtick of the template starts
+// (bytes[i] is the byte after it) and returns where it ends; a value's byte
+// inside it would be read as shell code or a name.
+size_t skipTemplateExpansion(const TaggedLine& line, size_t i, char opener, Faults& faults) {
+  const std::string& b = line.bytes;
+  size_t end = i;
+  if (opener == '`') {
+    end = b.find('`', i);
+    end = end == std::string::npos ? b.size() : end + 1;
+  } else if (i < b.size() && (b[i] == '(' || b[i] == '{')) {
+    const char open = b[i], close = open == '(' ? ')' : '}';
+    int depth = 0;
+    for (end = i; end < b.size(); ++end) {
+      if (b[end] == open) ++depth;
+      if (b[end] == close && --depth == 0) break;
+    }
+    end = std::min(end + 1, b.size());
+  } else if (i < b.size() && (std::isalpha(static_cast<unsigned char>(b[i])) || b[i] == '_')) {
+    while (end < b.size() && (std::isalnum(static_cast<unsigned char>(b[end])) || b[end] == '_')) ++end;
+  } else if (i < b.size() && (std::isdigit(static_cast<unsigned char>(b[i])) || oneOf(b[i], "?#@*!$-"))) {
+    end = i + 1;
+  }
+  for (size_t k = i; k < end; ++k) faults.note(line.tags[k], "sh reads it as part of the template's " + quotedByte(opener));
+  return end;
+}
+
+// The POSIX shell: quotes, backslashes, blanks and operators, comments,
+// expansions; bash's braces and the exclamation mark count as patterns.
+std::vector<TaggedLine> splitSh(const TaggedLine& line, Faults& faults) {
+  const std::string& b = line.bytes;
+  Words words;
+  QuoteContext q = QuoteContext::none;
+  size_t quoteStart = 0;
+  for (size_t i = 0; i < b.size();) {
+    const Character c = characterAt(line, i, faults);
+    i += c.bytes.size();
+    if (c.bytes.size() == 2) {
+      words.add(c);
+      continue;
+    }
+    const char ch = c.bytes[0];
+    if (q == QuoteContext::single) {
+      if (ch == '\'') q = QuoteContext::none;
+      else words.add(c);
+      continue;
+    }
+    if (ch == '$' || ch == '`') {
+      if (c.tag != kTemplate) {
+        faults.note(c.tag, "sh reads " + quotedByte(ch) + " in it as a substitution");
+        continue;
+      }
+      const size_t end = skipTemplateExpansion(line, i, ch, faults);
+      if (end == i) words.add(c);  // a '$' before nothing it could expand is itself
+      else words.open();
+      i = end;
+      continue;
+    }
+    if (q == QuoteContext::double_) {
+      if (ch == '"') q = QuoteContext::none;
+      else if (ch == '\\' && i < b.size() && oneOf(b[i], "$`\"\\\n")) {
+        words.add({std::string_view(b).substr(i, 1), line.tags[i]});
+        ++i;
+      } else {
+        words.add(c);
+      }
+      continue;
+    }
+    if (ch == '\\') {
+      if (i < b.size() && b[i] == '\n') {
+        ++i;  // a line continues
+      } else if (i < b.size()) {
+        const Character next = characterAt(line, i, faults);
+        words.add(next);
+        i += next.bytes.size();
+      }
+      continue;
+    }
+    if (ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n') {
+      words.end();
+      continue;
+    }
+    if (ch == '#' && !words.inWord()) {
+      const size_t end = std::min(b.find('\n', i), b.size());
+      faults.note(c.tag, "sh reads it as a comment");
+      for (; i < end; ++i) faults.note(line.tags[i], "sh reads it as a comment");
+      continue;
+    }
+    if (oneOf(ch, ";&|<>()")) {
+      faults.note(c.tag, "sh reads " + quotedByte(ch) + " in it as an operator");
+      words.end();
+      continue;
+    }
+    if (c.tag != kTemplate && oneOf(ch, "*?[{}!")) faults.note(c.tag, "sh reads " + quotedByte(ch) + " in it as a pattern");
+    if (c.tag != kTemplate && ch == '~' && !words.inWord()) faults.note(c.tag, "sh reads '~' at its start as a home folder");
+    if (ch == '\'' || ch == '"') {
+      q = ch == '\'' ? QuoteContext::single : QuoteContext::double_;
+      quoteStart = i - 1;
+      words.open();
+      continue;
+    }
+    words.add(c);
+  }
+  if (q != QuoteContext::none)
+    for (size_t k = quoteStart; k < b.size(); ++k) faults.note(line.tags[k], "a quote around it is not closed");
+  return words.take();
+}
+
+// cmd reading one line of a batch file: "%%" is a percent sign, a single
+// one starts a variable or a parameter of the batch file.
+TaggedLine expandPercents(const TaggedLine& line, size_t from, size_t to, Faults& faults) {
+  const std::string& b = line.bytes;
+  TaggedLine out;
+  for (size_t i = from; i < to;) {
+    const Character c = characterAt(line, i, faults);
+    if (c.bytes != "%") {
+      out.add(c.bytes, c.tag);
+      i += c.bytes.size();
+      continue;
+    }
+    if (i + 1 < to && b[i + 1] == '%') {
+      const int other = line.tags[i + 1];
+      if (other != c.tag) faults.note(c.tag != kTemplate ? c.tag : other, "cmd reads a percent sign at its edge with the next one");
+      out.add("%", c.tag);
+      i += 2;
+      continue;
+    }
+    if (c.tag != kTemplate) {
+      faults.note(c.tag, "cmd reads '%' in it as a variable of the batch file");
+      ++i;
+      continue;
+    }
+    // The template's own variable (%NAME%) or parameter (%0 ... %9, %*, %~dp0):
+    // its text is the template's business, as long as no value is in it.
+    size_t end = i + 1;
+    size_t modifiers = end;  // %~dp0 and the like: modifiers, then the parameter's digit
+    if (modifiers < to && b[modifiers] == '~')
+      while (++modifiers < to && std::isalpha(static_cast<unsigned char>(b[modifiers]))) continue;
+    if (modifiers > end && modifiers < to && std::isdigit(static_cast<unsigned char>(b[modifiers]))) {
+      end = modifiers + 1;
+    } else if (end < to && (std::isdigit(static_cast<unsigned char>(b[end])) || b[end] == '*')) {
+      end += 1;
+    } else {
+      const size_t close = b.find('%', end);
+      end = close < to ? close + 1 : i + 1;  // a lone percent sign is dropped
+    }
+    for (size_t k = i; k < end; ++k) faults.note(line.tags[k], "cmd reads it as part of a variable of the batch file");
+    i = end;
+  }
+  return out;
+}
+
+// cmd's own syntax: quotes switch its quoting, outside them a caret takes
+// the next character as it is and & | < > are operators. What is left is
+// the command line of each program, one per piece.
+std::vector<TaggedLine> commandLines(const TaggedLine& line, Faults& faults) {
+  std::vector<TaggedLine> pieces(1);
+  bool quoted = false;
+  for (size_t i = 0; i < line.bytes.size();) {
+    const Character c = characterAt(line, i, faults);
+    i += c.bytes.size();
+    const char ch = c.bytes[0];
+    if (c.bytes.size() == 1 && ch == '"') quoted = !quoted;
+    if (c.bytes.size() == 1 && !quoted && ch == '^') {
+      if (i < line.bytes.size()) {
+        const Character next = characterAt(line, i, faults);
+        pieces.back().add(next.bytes, next.tag);
+        i += next.bytes.size();
+      }
+      continue;
+    }
+    if (c.bytes.size() == 1 && !quoted && oneOf(ch, "&|<>")) {
+      faults.note(c.tag, "cmd reads " + quotedByte(ch) + " in it as an operator");
+      pieces.emplace_back();
+      continue;
+    }
+    pieces.back().add(c.bytes, c.tag);
+  }
+  return pieces;
+}
+
+// How a Windows program splits its command line: blanks outside quotes
+// separate, 2n backslashes before a quote give n and the quote switches the
+// quoting, 2n+1 give n and a literal quote; other backslashes are literal.
+// Two quotes in a row inside quotes are read differently by different
+// programs, so a value may not take part in them.
+void splitWindows(const TaggedLine& line, Words& words, Faults& faults) {
+  const std::string& b = line.bytes;
+  bool quoted = false;
+  for (size_t i = 0; i < b.size();) {
+    const Character c = characterAt(line, i, faults);
+    const char ch = c.bytes[0];
+    if (c.bytes.size() == 2) {
+      words.add(c);
+      i += 2;
+      continue;
+    }
+    if (ch == '\\') {
+      size_t end = i;
+      while (end < b.size() && b[end] == '\\') ++end;
+      const size_t run = end - i;
+      const bool beforeQuote = end < b.size() && b[end] == '"';
+      const size_t kept = beforeQuote ? run / 2 : run;
+      for (size_t k = 0; k < kept; ++k) words.add({"\\", line.tags[i + k]});
+      words.open();
+      if (beforeQuote && run % 2) {
+        words.add({"\"", line.tags[end]});
+        ++end;
+      }
+      i = end;
+      continue;
+    }
+    ++i;
+    if (!quoted && (ch == ' ' || ch == '\t')) {
+      words.end();
+      continue;
+    }
+    if (ch == '"') {
+      if (quoted && i < b.size() && b[i] == '"')
+        faults.note(c.tag != kTemplate ? c.tag : line.tags[i], "two quotes in a row inside quotes");
+      quoted = !quoted;
+      words.open();
+      continue;
+    }
+    words.add(c);
+  }
+}
+
+std::vector<TaggedLine> splitCmd(const TaggedLine& line, Faults& faults) {
+  std::vector<TaggedLine> all;
+  const std::string& b = line.bytes;
+  for (size_t from = 0; from < b.size();) {
+    size_t to = std::min(b.find('\n', from), b.size());
+    const size_t next = to + 1;
+    if (to > from && b[to - 1] == '\r') --to;
+    for (const TaggedLine& program : commandLines(expandPercents(line, from, to, faults), faults)) {
+      Words words;
+      splitWindows(program, words, faults);
+      for (TaggedLine& w : words.take()) all.push_back(std::move(w));
+    }
+    from = next;
+  }
+  return all;
+}
+
+}  // namespace
+
+std::optional<RunFault> findValueNotWhole(const TaggedLine& line, const std::vector<std::string>& expected,
+                                          Shell shell) {
+  Faults faults;
+  const std::vector<TaggedLine> words = shell == Shell::sh ? splitSh(line, faults) : splitCmd(line, faults);
+  if (faults.first) return faults.first;
+  for (size_t run = 0; run < expected.size(); ++run) {
+    const int tag = static_cast<int>(run);
+    size_t argumentsHoldingIt = 0;
+    std::string arrived;
+    bool contiguous = true;
+    for (const TaggedLine& w : words) {
+      size_t first = w.tags.size(), last = 0;
+      for (size_t k = 0; k < w.tags.size(); ++k)
+        if (w.tags[k] == tag) {
+          first = std::min(first, k);
+          last = k;
+          arrived += w.bytes[k];
+        }
+      if (first == w.tags.size()) continue;
+      ++argumentsHoldingIt;
+      for (size_t k = first; k <= last; ++k) contiguous = contiguous && w.tags[k] == tag;
+    }
+    if (argumentsHoldingIt > 1)
+      return RunFault{run, "it would reach the program as " + std::to_string(argumentsHoldingIt) + " arguments"};
+    if (!contiguous) return RunFault{run, "other text would come between its pieces"};
+    if (arrived != expected[run]) return RunFault{run, "the program would receive other bytes than it holds"};
+  }
+  return std::nullopt;
+}
+
+}  // namespace core
