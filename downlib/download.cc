@@ -1,6 +1,7 @@
 // The Download object's commands and the task's controller thread.
 #include <chrono>
 
+#include "downlib/ftp_commands.h"
 #include "downlib/log_text.h"
 #include "downlib/task.h"
 
@@ -43,6 +44,7 @@ bool Download::startTask(const TaskParam& param) {
   const TaskParam copy = cleanedCopy(param);
   const std::optional<UrlParts> url = recognizeUrl(copy.url);
   if (!url) return false;
+  if (url->protocol == Protocol::ftp && !ftpAddressIsSafe(copy, *url)) return false;
   auto task = std::make_shared<DownloadTask>(copy, *url);
   {
     std::lock_guard<std::mutex> lock(ownerLock());

@@ -164,6 +164,10 @@ void PageServer::serve(SocketHandle s) {
     if (!sendAll(s, std::string_view(a.body).substr(at, n))) break;
     at += n;
     remaining -= n;
+    if (remaining == 0 && a.endless) {
+      at = from;
+      remaining = to - from;
+    }
     if (remaining > 0 && a.pieceDelayMs > 0 && !pause(a.pieceDelayMs)) break;
   }
   closeSocket(s);
