@@ -259,8 +259,9 @@ void DownloadTask::endTask() {
       value = bytesDone(segments_);
       received_ = value;
     }
-    complete = !stopping_ && !writeFailed_ && total_ > 0 && allComplete(segments_) && bytesDone(segments_) == total_ &&
-               received_ == total_;
+    // An empty file is complete once its one empty segment is planned.
+    complete = !stopping_ && !writeFailed_ && !unsound_ && total_ >= 0 && !segments_.empty() &&
+               allComplete(segments_) && bytesDone(segments_) == total_ && received_ == total_;
   }
   {
     std::lock_guard<std::mutex> lock(ownerLock());

@@ -28,6 +28,9 @@ enum class DataMode { passive = 1, active = 2 };
 
 // Bytes read from the control connection after a normal end.
 constexpr int kClosingReadSize = 256;
+// How long a data connection that has delivered the whole file is watched
+// for more bytes; a server that closes it at once costs nothing.
+constexpr int kPastEndWaitMs = 200;
 
 // What the connections of one task share.
 class FtpSession : public ProtocolSession {
@@ -91,6 +94,13 @@ class FtpTransport : public Transport {
   }
 
   void finish(bool normal) override;
+
+  // The data connection carries the file from the position asked for to its
+  // end: anything after that is more than SIZE announced.
+  bool bytesPastEnd() override {
+    char c;
+    return data_.isOpen() && data_.receive(&c, 1, kPastEndWaitMs, stop_) > 0;
+  }
 
  private:
   const TaskParam& params() const { return context_.params(); }
