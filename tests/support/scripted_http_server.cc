@@ -150,11 +150,15 @@ bool ScriptedHttpServer::sendReply(SocketId s, const Reply& reply) {
   std::string_view body = reply.body;
   if (reply.cutAfter) body = body.substr(0, std::min(*reply.cutAfter, body.size()));
   // In pieces, so that a server being torn down stops between them.
-  constexpr size_t kPiece = 64 * 1024;
+  const size_t piece = reply.bodyByteDelay.count() > 0 ? 1 : 64 * 1024;
+  if (reply.bodyByteDelay.count() > 0) sendImmediately(s);
   while (!body.empty() && !stopping_) {
-    const size_t n = std::min(kPiece, body.size());
+    const size_t n = std::min(piece, body.size());
     if (!sendAll(s, body.substr(0, n))) return false;
     body.remove_prefix(n);
+    const auto until = std::chrono::steady_clock::now() + reply.bodyByteDelay;
+    while (!body.empty() && !stopping_ && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (reply.ending == Ending::stall) {
     const auto until = std::chrono::steady_clock::now() + reply.stall;

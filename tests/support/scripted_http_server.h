@@ -51,6 +51,9 @@ struct Reply {
   Ending ending = Ending::close;
   std::chrono::milliseconds stall{0};
   bool headOneByteAtATime = false;
+  // When set, the body goes one byte at a time with this pause between
+  // bytes (a drip that never lets a receive time out).
+  std::chrono::milliseconds bodyByteDelay{0};
 };
 
 using Route = std::function<Reply(const Request&)>;
