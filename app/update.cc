@@ -59,9 +59,14 @@ void replaceExecutable(const std::string& downloaded) {
   const std::string text =
       replacementScript(directory, rt::svc::exeFileName(), downloaded.substr(cut + 1), platform::kPathSeparator);
   if (!rt::svc::writeFile(script, {text})) return;
-  // The command line of FF.bat: it survives blanks, parentheses and per
-  // cent signs in the folder's path.
-  rt::svc::runProgram(platform::batchCommandLine(script), true, 1);
+  // The script runs in its own folder and is named relative to it, through
+  // the command line of FF.bat: no character of the folder's path reaches
+  // the command line, where cmd would expand a pair of per cent signs as a
+  // variable (to nothing, under some interpreters) and parentheses and
+  // blanks need quotes. Inside the script the paths are quoted for it.
+  if (!platform::setCurrentDirectory(directory)) return;
+  rt::svc::runProgram(platform::batchCommandLine(std::string(".") + platform::kPathSeparator + std::string(kScriptName)),
+                      true, 1);
 }
 
 // Checks the downloaded file and, when it is accepted, replaces the

@@ -161,8 +161,18 @@ std::string fetchPage(const PageRequest& request) {
 
   for (;;) {
     setTimeout(req.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, deadline.cap(request.receiveTimeoutMs));
+    // A read waits until it has filled the buffer; asking first what has
+    // arrived keeps every read short, so the deadline is seen between them.
+    DWORD available = 0;
+    if (!InternetQueryDataAvailable(req.get(), &available, 0, 0)) {
+      if (deadline.passed()) return {};
+      break;
+    }
+    if (available == 0) break;  // the whole body
+    if (deadline.passed()) return {};
     DWORD got = 0;
-    const bool read = InternetReadFile(req.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got);
+    const DWORD want = std::min<DWORD>(available, static_cast<DWORD>(buffer.size()));
+    const bool read = InternetReadFile(req.get(), buffer.data(), want, &got);
     if (read && got == 0) break;  // the whole body
     if (deadline.passed()) return {};
     if (!read) break;
