@@ -96,7 +96,16 @@ TEST(HttpRedirects, ALoginGoesOnlyToItsOwnServerAsAuthorization) {
   const std::string source = testsupport::patternBytes(300000);
   ScriptedHttpServer first;
   ScriptedHttpServer second;
-  first.on("/a.bin", [&](const Request& r) { return serveSource(r, source); });
+  first.on("/a.bin", [&](const Request& r) {
+    testsupport::Reply reply = serveSource(r, source);
+    if (r.indexOnRoute == 0) {
+      // A pause, so that the other connections ask meanwhile.
+      reply.cutAfter = 100000;
+      reply.ending = testsupport::Ending::stall;
+      reply.stall = std::chrono::milliseconds(1000);
+    }
+    return reply;
+  });
   first.on("/moved", [&](const Request&) { return redirect(second.url("/b.bin")); });
   second.on("/b.bin", [&](const Request& r) { return serveSource(r, source); });
   const std::string login = "user:se%63ret@";  // "secret", escaped as an address may write it

@@ -20,6 +20,9 @@ SocketId listenLoopback(uint16_t& port);
 
 // A client connection to 127.0.0.1:port; kNoSocket on failure.
 SocketId connectLoopback(uint16_t port);
+// The same from another loopback address, 127.0.0.<sourceHost> (a peer that
+// is not the one a client talks to, still on the loopback network).
+SocketId connectLoopbackFrom(uint8_t sourceHost, uint16_t port);
 
 // Waits up to timeoutMs for a connection; kNoSocket when none came.
 SocketId acceptWithin(SocketId listener, int timeoutMs);

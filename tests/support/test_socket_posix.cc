@@ -56,6 +56,20 @@ SocketId connectLoopback(uint16_t port) {
   return fd;
 }
 
+SocketId connectLoopbackFrom(uint8_t sourceHost, uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return kNoSocket;
+  sockaddr_in source = loopback(0);
+  source.sin_addr.s_addr = htonl(0x7F000000u | sourceHost);
+  const sockaddr_in a = loopback(port);
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0 ||
+      ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return kNoSocket;
+  }
+  return fd;
+}
+
 SocketId acceptWithin(SocketId listener, int timeoutMs) {
   if (!pollIn(static_cast<int>(listener), timeoutMs)) return kNoSocket;
   const int fd = ::accept4(static_cast<int>(listener), nullptr, nullptr, SOCK_CLOEXEC);

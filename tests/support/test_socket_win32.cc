@@ -64,6 +64,21 @@ SocketId connectLoopback(uint16_t port) {
   return static_cast<SocketId>(s);
 }
 
+SocketId connectLoopbackFrom(uint8_t sourceHost, uint16_t port) {
+  needWinsock();
+  const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (s == INVALID_SOCKET) return kNoSocket;
+  sockaddr_in source = loopback(0);
+  source.sin_addr.s_addr = htonl(0x7F000000u | sourceHost);
+  const sockaddr_in a = loopback(port);
+  if (::bind(s, reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0 ||
+      ::connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+    ::closesocket(s);
+    return kNoSocket;
+  }
+  return static_cast<SocketId>(s);
+}
+
 SocketId acceptWithin(SocketId listener, int timeoutMs) {
   if (!selectIn(raw(listener), timeoutMs)) return kNoSocket;
   const SOCKET s = ::accept(raw(listener), nullptr, nullptr);
