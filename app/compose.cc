@@ -1,7 +1,7 @@
 // Command composition: the selected job's template from data.ini filled with
 // the input fields.
 #include "app/app.h"
-#include "app/command_text.h"
+#include "core/command_text.h"
 #include "app/config.h"
 #include "app/ui.h"
 
@@ -9,7 +9,7 @@ namespace app {
 
 int64_t onGenerate(const Args&) {
   using namespace main_ids;
-  const CommandInputs inputs{
+  const core::CommandInputs inputs{
       .video = ui::editText(videoPathEdit),
       .cover = ui::editText(coverPathEdit),
       .audio1 = ui::editText(audio1PathEdit),
@@ -27,8 +27,8 @@ int64_t onGenerate(const Args&) {
       .videoDirectory = ui::editText(videoDirEdit),
   };
   // A fresh read of the template; the view above plays no part.
-  const std::string templateText = readConfig(section::commands, std::to_string(ui::comboIndex(jobCombo)));
-  ui::setEditText(commandEdit, composeCommand(templateText, inputs, nativeShell()));
+  const std::string templateText = readConfig(core::section::commands, std::to_string(ui::comboIndex(jobCombo)));
+  ui::setEditText(commandEdit, core::composeCommand(templateText, inputs, core::nativeShell()));
   return 0;
 }
 

@@ -2,7 +2,7 @@
 
 #include "app/app.h"
 #include "platform/files.h"
-#include "platform/ui.h"
+#include "ui/ui.h"
 #include "runtime/services/calls.h"
 
 namespace app {
@@ -18,39 +18,39 @@ std::string configPath() {
   // The place depends only on the folder, and the probe of a folder costs a
   // file creation on Windows: remember the last answer.
   static std::string lastDirectory, lastPath;
-  const std::string directory = rt::svc::runDirectory();
+  const std::string directory = rt::services::calls::runDirectory();
   if (lastPath.empty() || directory != lastDirectory) {
-    lastPath = configPathIn(directory);
+    lastPath = core::configPathIn(directory);
     lastDirectory = directory;
   }
   return lastPath;
 }
 
 std::string readConfig(std::string_view section, std::string_view key) {
-  return rt::svc::readConfigItem(configPath(), section, key);
+  return rt::services::calls::readConfigItem(configPath(), section, key);
 }
 
 void writeConfig(std::string_view section, std::string_view key, std::string_view value) {
-  if (!rt::svc::writeConfigItem(configPath(), section, key, value)) reportConfigWriteFailure();
+  if (!rt::services::calls::writeConfigItem(configPath(), section, key, value)) reportConfigWriteFailure();
 }
 
-ConfigWrites::ConfigWrites() : path_(configPath()) { rt::svc::beginConfigBatch(path_); }
+ConfigWrites::ConfigWrites() : path_(configPath()) { rt::services::calls::beginConfigBatch(path_); }
 
 ConfigWrites::~ConfigWrites() {
-  if (!rt::svc::endConfigBatch(path_)) reportConfigWriteFailure();
+  if (!rt::services::calls::endConfigBatch(path_)) reportConfigWriteFailure();
 }
 
 void reportConfigWriteFailure() {
   auto& g = globals();
   if (g.configWriteFailureShown) return;
   g.configWriteFailureShown = true;
-  rt::svc::messageBox("无法写入配置文件：\r\n" + configPath() + "\r\n本次运行中的选择将不会被保存。",
+  rt::services::calls::messageBox("无法写入配置文件：\r\n" + configPath() + "\r\n本次运行中的选择将不会被保存。",
                       platform::mb::IconWarning, kConfigCaption);
 }
 
 void offerDefaultConfig() {
   const std::string path = configPath();
-  const int32_t answer = rt::svc::messageBox(
+  const int32_t answer = rt::services::calls::messageBox(
       "配置文件中没有项目列表：\r\n" + path + "\r\n\r\n是否恢复默认配置？原文件将保留为 data.ini.bak。",
       platform::mb::YesNo | platform::mb::IconQuestion, kConfigCaption);
   if (answer != kAnswerYes) return;
@@ -58,11 +58,11 @@ void offerDefaultConfig() {
   // survives whatever fails.
   const std::optional<std::string> old = platform::readFile(path);
   if (!old || !platform::replaceFileAtomically(path + ".bak", *old) ||
-      !platform::replaceFileAtomically(path, defaultConfig())) {
+      !platform::replaceFileAtomically(path, core::defaultConfig())) {
     reportConfigWriteFailure();
   }
 }
 
-bool optionSet(std::string_view key) { return readConfig(section::configuration, key) == "1"; }
+bool optionSet(std::string_view key) { return readConfig(core::section::configuration, key) == "1"; }
 
 }  // namespace app

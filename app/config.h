@@ -1,35 +1,17 @@
 #pragma once
-// data.ini: its place, its default contents, and the reads and writes of the
-// handlers. Nothing of the file is cached: every
-// access goes to the file.
+// data.ini for the window: its place for the running program, and the reads
+// and writes of the handlers. Nothing of the file is cached: every access
+// goes to the file. Its sections, the place rule and the default contents
+// are core/config_file.h, shared with the console program.
 #include <string>
 #include <string_view>
 
+#include "core/config_file.h"
+
 namespace app {
 
-// Sections of data.ini.
-namespace section {
-inline constexpr std::string_view currentSelection = "当前选择";
-inline constexpr std::string_view currentState = "当前状态";
-inline constexpr std::string_view jobs = "项目";
-inline constexpr std::string_view schemes = "方案";
-inline constexpr std::string_view commands = "命令";
-inline constexpr std::string_view commandNotes = "命令备注";
-inline constexpr std::string_view configuration = "配置";
-}  // namespace section
-
-// Where data.ini lives for a program in `programDirectory` (no trailing
-// separator): beside the program when that folder is writable (a portable
-// copy, as unpacked or run from its build folder), else in the user's
-// configuration folder (an installed copy, whose folder belongs to the
-// system).
-std::string configPathIn(std::string_view programDirectory);
-
-// configPathIn the run directory.
+// core::configPathIn of the run directory.
 std::string configPath();
-
-// The contents written on first start: 2180 bytes, CR LF line ends.
-std::string defaultConfig();
 
 std::string readConfig(std::string_view section, std::string_view key);
 // A write that fails is reported once per run (reportConfigWriteFailure).

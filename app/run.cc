@@ -3,7 +3,7 @@
 #include "app/app.h"
 #include "app/ui.h"
 #include "platform/batch_file.h"
-#include "platform/ui.h"
+#include "ui/ui.h"
 #include "runtime/services/calls.h"
 
 namespace app {
@@ -17,7 +17,7 @@ int64_t onRun(const Args&) {
   bool autoClose = ui::checked(autoCloseCheck);
   std::string command = ui::editText(commandEdit);
   if (command.empty()) {
-    rt::svc::messageBox("请生成代码后再尝试！", 0, kErrorCaption);
+    rt::services::calls::messageBox("请生成代码后再尝试！", 0, kErrorCaption);
     return 0;
   }
   // Without auto-close the console waits for a key, so errors can be read.
@@ -28,11 +28,11 @@ int64_t onRun(const Args&) {
   std::string reason(platform::kNoPrivateTempDirectory);
   if (!path || !platform::writeBatchFile(*path, content, reason)) {
     std::string where = path ? *path + "\r\n" : std::string();
-    rt::svc::messageBox("无法写入批处理文件，命令没有运行：\r\n" + where + reason, platform::mb::IconError,
+    rt::services::calls::messageBox("无法写入批处理文件，命令没有运行：\r\n" + where + reason, platform::mb::IconError,
                         kErrorCaption);
     return 0;
   }
-  rt::svc::runProgram(platform::batchCommandLine(*path));
+  rt::services::calls::runProgram(platform::batchCommandLine(*path));
   return 0;
 }
 

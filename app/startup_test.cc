@@ -130,7 +130,7 @@ TEST_F(AppTest, AnExistingFileIsNeverRewritten) {
 }
 
 TEST_F(AppTest, WithoutAStateSectionEveryInputStartsEnabled) {
-  std::string text = defaultConfig();
+  std::string text = core::defaultConfig();
   auto from = text.find("[当前状态]");
   auto to = text.find("[项目]");
   text.erase(from, to - from);
@@ -226,7 +226,7 @@ TEST_F(AppTest, AFileWithoutAJobListOffersTheDefaultsAndKeepsTheOldOne) {
         EXPECT_EQ(std::get<rt::ItemList>(*list->read(rt::combo::Items)).size(), yes ? 7u : 0u);
       }});
       if (yes) {
-        EXPECT_EQ(readFile(configPath()), defaultConfig());
+        EXPECT_EQ(readFile(configPath()), core::defaultConfig());
         EXPECT_EQ(readFile(backup), c.content);
       } else {
         EXPECT_EQ(readFile(configPath()), c.content);

@@ -30,7 +30,7 @@ std::string fetchText(const std::string& url) {
 
 // Where the download is asked to go: beside the executable.
 std::string downloadPath() {
-  return rt::svc::runDirectory() + platform::kPathSeparator + std::string(kDownloadName);
+  return rt::services::calls::runDirectory() + platform::kPathSeparator + std::string(kDownloadName);
 }
 
 // A downloaded file counts only as the signed manifest beside it on the
@@ -51,21 +51,21 @@ bool downloadIsAccepted(const std::string& path) {
 // script cannot do its work. `downloaded` is the accepted file, in the
 // executable's own folder.
 void replaceExecutable(const std::string& downloaded) {
-  const std::string directory = rt::svc::runDirectory();
+  const std::string directory = rt::services::calls::runDirectory();
   const size_t cut = downloaded.rfind(platform::kPathSeparator);
   if (cut == std::string::npos || downloaded.substr(0, cut) != directory) return;
   const std::string script = directory + platform::kPathSeparator + std::string(kScriptName);
   platform::makeExecutable(downloaded);
   const std::string text =
-      replacementScript(directory, rt::svc::exeFileName(), downloaded.substr(cut + 1), platform::kPathSeparator);
-  if (!rt::svc::writeFile(script, {text})) return;
+      replacementScript(directory, rt::services::calls::exeFileName(), downloaded.substr(cut + 1), platform::kPathSeparator);
+  if (!rt::services::calls::writeFile(script, {text})) return;
   // The script runs in its own folder and is named relative to it, through
   // the command line of FF.bat: no character of the folder's path reaches
   // the command line, where cmd would expand a pair of per cent signs as a
   // variable (to nothing, under some interpreters) and parentheses and
   // blanks need quotes. Inside the script the paths are quoted for it.
   if (!platform::setCurrentDirectory(directory)) return;
-  rt::svc::runProgram(platform::batchCommandLine(std::string(".") + platform::kPathSeparator + std::string(kScriptName)),
+  rt::services::calls::runProgram(platform::batchCommandLine(std::string(".") + platform::kPathSeparator + std::string(kScriptName)),
                       true, 1);
 }
 
@@ -102,17 +102,17 @@ std::string decimal(int64_t n) { return std::to_string(n); }
 
 // A copy in a folder the user cannot write (an installed package) is
 // replaced by its package manager, never by itself.
-bool canReplaceItself() { return platform::directoryIsWritable(rt::svc::runDirectory()); }
+bool canReplaceItself() { return platform::directoryIsWritable(rt::services::calls::runDirectory()); }
 
 bool serverVersionIsNewer(std::string_view ownVersion, std::string_view serverVersion) {
-  return rt::svc::toNumber(ownVersion) - rt::svc::toNumber(serverVersion) < -0.0000001;
+  return rt::services::calls::toNumber(ownVersion) - rt::services::calls::toNumber(serverVersion) < -0.0000001;
 }
 
 void runVersionCheck() {
   if (!ui::checked(main_ids::updateReminderCheck)) return;
   const std::string note = fetchText(versionNoteUrl());
   if (serverVersionIsNewer(ui::editText(main_ids::currentVersionEdit), note))
-    rt::svc::loadWindow(kUpdateReminderWindow, kMainWindow, true);
+    rt::services::calls::loadWindow(kUpdateReminderWindow, kMainWindow, true);
 }
 
 int64_t onUpdateReminderCreated(const Args&) {
@@ -122,13 +122,13 @@ int64_t onUpdateReminderCreated(const Args&) {
 }
 
 int64_t onUpdateYes(const Args&) {
-  rt::svc::destroyUnit(kUpdateReminderWindow);
-  rt::svc::loadWindow(kUpdateDownloadWindow, kMainWindow, false);
+  rt::services::calls::destroyUnit(kUpdateReminderWindow);
+  rt::services::calls::loadWindow(kUpdateDownloadWindow, kMainWindow, false);
   return 0;
 }
 
 int64_t onUpdateNo(const Args&) {
-  rt::svc::destroyUnit(kUpdateReminderWindow);
+  rt::services::calls::destroyUnit(kUpdateReminderWindow);
   api().writeBool({kMainWindow, 0}, rt::common::Visible, true);
   return 0;
 }
@@ -153,7 +153,7 @@ int onUpdateDownloadEvent(int kind, const void*, int64_t value, int64_t value2, 
       g.updateReceivedTotal = total;
     }
     const std::string path = dl::taskLocalPath(task);
-    rt::svc::postToUiThread([run, complete, path] { onDownloadEnded(run, complete, path); });
+    rt::services::calls::postToUiThread([run, complete, path] { onDownloadEnded(run, complete, path); });
   }
   return 0;
 }
@@ -162,13 +162,13 @@ int64_t onUpdateButton(const Args&) {
   auto& g = globals();
   if (g.updateDownloader->hasTask() || g.updateState == UpdateState::Replacing) return 0;
   if (!canReplaceItself()) {
-    rt::svc::messageBox("这份 Muxbrisk 由软件包管理器安装，它所在的文件夹不可写：\r\n"
+    rt::services::calls::messageBox("这份 Muxbrisk 由软件包管理器安装，它所在的文件夹不可写：\r\n"
                         "请用软件包管理器安装新版本。",
                         platform::mb::IconInformation, "更新");
     return 0;
   }
   const std::string path = downloadPath();
-  if (rt::svc::fileExists(path)) {
+  if (rt::services::calls::fileExists(path)) {
     if (downloadIsAccepted(path)) {
       g.updateState = UpdateState::Replacing;
       replaceExecutable(path);
@@ -216,7 +216,7 @@ int64_t onProgressTick(const Args&) {
 
   const Ref window{kUpdateDownloadWindow, 0};
   auto on = [&](Id c) { return Ref{window.window, c}; };
-  api().writeInt(on(progressBar), rt::progress::Position, static_cast<int32_t>(std::round(percent)));
+  api().writeInt(on(progressBar), rt::processbar::Position, static_cast<int32_t>(std::round(percent)));
   api().writeText(on(speedLabel), rt::label::Caption, "下载速度：" + decimal(d.takeRecentBytes()));
   api().writeText(on(receivedLabel), rt::label::Caption, "已下载：" + decimal(received));
   char size[64];
