@@ -343,7 +343,9 @@ TEST(ChunkedDecoder, DecodesInEverySplitAndRefusesBadOrEndlessBodies) {
       } else {
         EXPECT_EQ(out, c.decoded);
       }
-      if (c.state == ChunkedDecoder::State::done) EXPECT_EQ(taken, c.bytes.size() - c.trailing);
+      if (c.state == ChunkedDecoder::State::done) {
+        EXPECT_EQ(taken, c.bytes.size() - c.trailing);
+      }
     }
   }
 }

@@ -9,6 +9,7 @@
 #include "downlib/task_param.h"
 #include "tests/download/download_checks.h"
 #include "tests/download/download_run.h"
+#include "tests/support/loopback_socket.h"
 #include "tests/support/scripted_http_server.h"
 
 namespace dltest {
@@ -51,9 +52,9 @@ TEST_P(SizeTest, ArrivesWholeInThePlannedSegments) {
   }
   EXPECT_EQ(run.totalSize, static_cast<int64_t>(c.size));
   // One connection per planned segment. Every request opens a segment
-  // (kind 6) or one a finished connection went on with (kind 7; a connection
-  // whose stream reads on into the next segment needs no request for it),
-  // and no position is asked for twice.
+  // (kEventFirstSegment) or one a finished connection went on with
+  // (kEventNextSegment; a connection whose stream reads on into the next
+  // segment needs no request for it), and no position is asked for twice.
   EXPECT_LE(run.count(dl::kEventFirstSegment), static_cast<int>(c.requests)) << run.logText();
   EXPECT_GE(server.requests().size(), 1u);
   EXPECT_LE(static_cast<int>(server.requests().size()),
@@ -344,7 +345,8 @@ const FaultCase kFaults[] = {
     {"OneByteDrip", 20000, 1,
      [](const Request& r, const std::string& s) {
        Reply reply = serveSource(r, s);
-       reply.bodyByteDelay = 300ms;
+       reply.pieceBytes = 1;
+       reply.pieceDelay = 300ms;
        return reply;
      },
      Outcome::failed, "接收数据超时", 1000},

@@ -1,10 +1,10 @@
 #pragma once
-// The part every loopback test server shares: a listener on 127.0.0.1, a
+// The listener every loopback test server shares: a socket on 127.0.0.1, a
 // thread that accepts connections, and a thread per connection that serves
-// it. Destroying the acceptor stops accepting, asks the serving threads to
-// stop (stopRequested) and waits for all of them; a server declares it as its
-// last member, so it is destroyed first, while what its serving threads use
-// is still there.
+// it. stop() (and the destructor) stops accepting, closes the listening
+// socket, asks the serving threads to stop (stopRequested) and waits for all
+// of them; a server declares its listener as its last member, so it is
+// destroyed first, while what its serving threads use is still there.
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -12,19 +12,19 @@
 
 #include "platform/socket.h"
 
-namespace dl::testing {
+namespace testsupport {
 
-class LoopbackAcceptor {
+class LoopbackListener {
  public:
   using Serve = std::function<void(platform::TcpSocket& socket)>;
 
   // Listens on `port` (0: any free port), trying `listenTries` times 100 ms
   // apart (a fixed port may still be held by another suite for a moment),
   // then serves every connection with `serve`.
-  LoopbackAcceptor(int port, Serve serve, int listenTries = 1);
-  ~LoopbackAcceptor();
-  LoopbackAcceptor(const LoopbackAcceptor&) = delete;
-  LoopbackAcceptor& operator=(const LoopbackAcceptor&) = delete;
+  LoopbackListener(int port, Serve serve, int listenTries = 1);
+  ~LoopbackListener();
+  LoopbackListener(const LoopbackListener&) = delete;
+  LoopbackListener& operator=(const LoopbackListener&) = delete;
 
   bool listening() const { return port_ > 0; }
   int port() const { return port_; }
@@ -32,6 +32,9 @@ class LoopbackAcceptor {
   platform::StopCheck stopCheck() const {
     return [this] { return stopping_.load(); };
   }
+  // Ends listening and every connection; later calls do nothing. After it,
+  // connections to the port are refused.
+  void stop();
 
  private:
   void acceptLoop();
@@ -44,4 +47,4 @@ class LoopbackAcceptor {
   std::thread acceptor_;
 };
 
-}  // namespace dl::testing
+}  // namespace testsupport

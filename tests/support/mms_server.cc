@@ -1,17 +1,34 @@
-#include "downlib/test_mms_server.h"
+#include "tests/support/mms_server.h"
 
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include "downlib/asf_header.h"
 #include "downlib/mms_command.h"
 #include "downlib/mms_packet.h"
+#include "tests/support/loopback_socket.h"
 
-namespace dl::testing {
+namespace testsupport {
+
+using dl::AsfInfo;
+using dl::AsfObject;
+using dl::MmsMessage;
+using dl::MmsPacketReader;
+using dl::asfGuid;
+using dl::buildMmsCommand;
+using dl::parseAsfHeader;
+using dl::putLe16;
+using dl::putLe32;
+using dl::readLe32;
 
 namespace {
 
 constexpr int kWaitMs = 10000;
+// ffmpeg's client measures the link before opening the file; real servers
+// answer with these.
+constexpr uint32_t kTimingTest = 0x18;
+constexpr uint32_t kTimingAnswer = 0x15;
 // The Data object's head: identifier, size, file id, packet count, reserved.
 constexpr size_t kDataHeadSize = 50;
 
@@ -48,7 +65,7 @@ std::optional<AsfFile> splitAsfFile(const std::string& bytes) {
 // it, a bounded time (600 tries 100 ms apart).
 FakeMmsServer::FakeMmsServer(AsfFile file, Options options)
     : file_(std::move(file)), options_(options),
-      acceptor_(kMmsTestPort, [this](platform::TcpSocket& socket) { serve(&socket); }, 600) {}
+      listener_(kMmsTestPort, [this](platform::TcpSocket& socket) { serve(&socket); }, 600) {}
 
 FakeMmsServer::~FakeMmsServer() = default;
 
@@ -79,10 +96,10 @@ std::vector<FakeMmsServer::Selection> FakeMmsServer::selections() {
 }
 
 void FakeMmsServer::serve(platform::TcpSocket* socket) {
-  const platform::StopCheck stop = acceptor_.stopCheck();
+  const platform::StopCheck stop = listener_.stopCheck();
   uint32_t sequence = 0;
   auto send = [&](uint32_t command, uint32_t arg1, const std::string& body) {
-    return socket->send(buildMmsCommand(command, arg1, 0, body, sequence++), kWaitMs) > 0;
+    return sendAll(*socket, buildMmsCommand(command, arg1, 0, body, sequence++));
   };
   std::string inbox;
   for (;;) {
@@ -90,7 +107,7 @@ void FakeMmsServer::serve(platform::TcpSocket* socket) {
     inbox.erase(0, reader.feed(inbox));
     while (reader.state() == MmsPacketReader::State::needMore) {
       char buffer[4096];
-      const int n = socket->receive(buffer, sizeof buffer, kWaitMs, stop);
+      const int n = receiveWithin(*socket, buffer, sizeof buffer, kWaitMs, stop);
       if (n <= 0) return;
       inbox.append(buffer, static_cast<size_t>(n));
       inbox.erase(0, reader.feed(inbox));
@@ -103,16 +120,16 @@ void FakeMmsServer::serve(platform::TcpSocket* socket) {
     }
     bool ok = true;
     switch (m.command) {
-      case 0x01:  // connect
-        ok = send(0x01, 0, std::string(40, '\0'));
+      case dl::kMmsConnect:
+        ok = send(dl::kMmsConnect, 0, std::string(40, '\0'));
         break;
-      case 0x18:  // timing test (ffmpeg's client)
-        ok = send(0x15, 0, std::string(24, '\0'));
+      case kTimingTest:  // ffmpeg's client
+        ok = send(kTimingAnswer, 0, std::string(24, '\0'));
         break;
-      case 0x02:  // transport
-        ok = send(0x02, 0, std::string(8, '\0'));
+      case dl::kMmsTransport:
+        ok = send(dl::kMmsTransport, 0, std::string(8, '\0'));
         break;
-      case 0x05: {  // open the file
+      case dl::kMmsOpenFile: {
         std::string path;
         for (size_t i = 8; i + 1 < m.body.size() && (m.body[i] != '\0' || m.body[i + 1] != '\0'); i += 2) {
           path += m.body[i];
@@ -130,28 +147,28 @@ void FakeMmsServer::serve(platform::TcpSocket* socket) {
         putLe32(fields, static_cast<uint32_t>(file_.header.size()));
         details.replace(44, fields.size(), fields);
         details += std::string(16, '\0');
-        ok = send(0x06, 0, details);
+        ok = send(dl::kMmsFileOpened, 0, details);
         break;
       }
-      case 0x15: {  // the header
-        ok = send(0x11, 0, std::string(8, '\0'));
+      case dl::kMmsRequestHeader: {
+        ok = send(dl::kMmsHeaderAccepted, 0, std::string(8, '\0'));
         const size_t pieces = std::max<size_t>(1, options_.headerPieces);
         const size_t each = (file_.header.size() + pieces - 1) / pieces;
         for (size_t i = 0; ok && i < pieces; ++i) {
           const uint8_t flags = pieces == 1 ? 0x0C : i == 0 ? 0x04 : i + 1 == pieces ? 0x08 : 0x00;
           const std::string_view piece = std::string_view(file_.header).substr(i * each, each);
-          ok = socket->send(dataPacket(static_cast<uint32_t>(i), 2, flags, piece), kWaitMs) > 0;
+          ok = sendAll(*socket, dataPacket(static_cast<uint32_t>(i), dl::kMmsHeaderPacket, flags, piece));
         }
         break;
       }
-      case 0x33:  // stream selection
+      case dl::kMmsSelectStreams:
         {
           std::lock_guard<std::mutex> lock(mutex_);
           selections_.push_back({m.arg1, m.arg2, m.body});
         }
-        ok = send(0x21, 0, std::string(8, '\0'));
+        ok = send(dl::kMmsStreamsSelected, 0, std::string(8, '\0'));
         break;
-      case 0x07: {  // packets from a number on
+      case dl::kMmsStartPackets: {  // packets from a number on
         uint32_t from = readLe32(m.body, 12);
         if (from == 0xFFFFFFFF) from = 0;
         const uint8_t id = static_cast<uint8_t>(m.body.size() > 20 ? m.body[20] : 4);
@@ -159,18 +176,18 @@ void FakeMmsServer::serve(platform::TcpSocket* socket) {
           std::lock_guard<std::mutex> lock(mutex_);
           starts_.push_back(from);
         }
-        ok = send(0x05, 0, std::string(8, '\0'));
-        for (uint32_t i = from; ok && i < file_.packets.size() && !acceptor_.stopRequested(); ++i) {
+        ok = send(dl::kMmsPacketsFollow, 0, std::string(8, '\0'));
+        for (uint32_t i = from; ok && i < file_.packets.size() && !listener_.stopRequested(); ++i) {
           if (static_cast<int>(i) == options_.skipPacket) continue;
-          if (static_cast<int>(i) == options_.keepAliveBeforePacket) ok = send(0x1B, 0, {});
+          if (static_cast<int>(i) == options_.keepAliveBeforePacket) ok = send(dl::kMmsKeepAlive, 0, {});
           std::string_view payload = file_.packets[i];
           if (options_.trimPackets) {
             while (!payload.empty() && payload.back() == '\0') payload.remove_suffix(1);
           }
-          if (ok) ok = socket->send(dataPacket(i, id, 0, payload), kWaitMs) > 0;
+          if (ok) ok = sendAll(*socket, dataPacket(i, id, 0, payload));
           if (options_.packetDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(options_.packetDelayMs));
         }
-        if (ok) ok = send(0x1E, 0, {});
+        if (ok) ok = send(dl::kMmsEndOfStream, 0, {});
         break;
       }
       default:  // keep-alive answers and whatever else: no answer
@@ -180,4 +197,4 @@ void FakeMmsServer::serve(platform::TcpSocket* socket) {
   }
 }
 
-}  // namespace dl::testing
+}  // namespace testsupport

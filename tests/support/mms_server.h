@@ -4,17 +4,16 @@
 // data packets, speaks the opening sequence that clients use, and can put a
 // keep-alive in the middle of the data or send packets without their
 // trailing zeros. It records the commands it got.
-#include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "downlib/test_acceptor.h"
 #include "platform/socket.h"
+#include "tests/support/loopback_listener.h"
 
-namespace dl::testing {
+namespace testsupport {
 
 // An ASF file taken apart as an MMS server sends it: the header (the Data
 // object's 50-byte head included) and the fixed-length packets after it.
@@ -42,7 +41,7 @@ class FakeMmsServer {
   FakeMmsServer(AsfFile file, Options options);
   ~FakeMmsServer();
 
-  bool listening() const { return acceptor_.listening(); }
+  bool listening() const { return listener_.listening(); }
   // Command numbers received, in order, from all connections.
   std::vector<int> commands();
   int count(int command);
@@ -67,7 +66,7 @@ class FakeMmsServer {
   std::vector<uint32_t> starts_;
   std::vector<std::string> paths_;
   std::vector<Selection> selections_;
-  LoopbackAcceptor acceptor_;  // last: its threads use the members above
+  LoopbackListener listener_;  // last: its threads use the members above
 };
 
-}  // namespace dl::testing
+}  // namespace testsupport

@@ -1,14 +1,19 @@
-#include "downlib/test_ftp_server.h"
+#include "tests/support/ftp_server.h"
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 #include <memory>
 
 #include "downlib/ftp_commands.h"
 #include "downlib/http_header.h"
-#include "tests/support/test_socket.h"
+#include "tests/support/loopback_socket.h"
 
-namespace dl::testing {
+namespace testsupport {
+
+using dl::FtpPassiveAddress;
+using dl::parseDecimal;
+using dl::parsePassiveReply;
 
 namespace {
 
@@ -25,7 +30,7 @@ std::pair<std::string, int> parsePort(const std::string& args) {
 
 ScriptedFtpServer::ScriptedFtpServer(std::string body, Options options)
     : body_(std::move(body)), options_(std::move(options)),
-      acceptor_(0, [this](platform::TcpSocket& socket) { serve(&socket); }) {}
+      listener_(0, [this](platform::TcpSocket& socket) { serve(&socket); }) {}
 
 ScriptedFtpServer::~ScriptedFtpServer() = default;
 
@@ -45,15 +50,15 @@ int ScriptedFtpServer::count(const std::string& verb) {
 }
 
 bool ScriptedFtpServer::reply(platform::TcpSocket& control, const std::string& text) {
-  return control.send(text + "\r\n", kWaitMs) > 0;
+  return sendAll(control, text + "\r\n");
 }
 
 void ScriptedFtpServer::serve(platform::TcpSocket* control) {
-  const platform::StopCheck stop = acceptor_.stopCheck();
+  const platform::StopCheck stop = listener_.stopCheck();
   for (const std::string& line : options_.greeting) {
     if (!reply(*control, line)) return;
   }
-  for (int n = 0; options_.endlessGreeting && !acceptor_.stopRequested(); ++n) {
+  for (int n = 0; options_.endlessGreeting && !listener_.stopRequested(); ++n) {
     if (!reply(*control, "220-and more, line " + std::to_string(n))) return;
     if (options_.greetingLineDelayMs > 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(options_.greetingLineDelayMs));
@@ -67,7 +72,7 @@ void ScriptedFtpServer::serve(platform::TcpSocket* control) {
     size_t end;
     while ((end = pending.find("\r\n")) == std::string::npos) {
       char buffer[1024];
-      const int n = control->receive(buffer, sizeof buffer, kWaitMs, stop);
+      const int n = receiveWithin(*control, buffer, sizeof buffer, kWaitMs, stop);
       if (n <= 0) return;
       pending.append(buffer, static_cast<size_t>(n));
     }
@@ -123,16 +128,9 @@ void ScriptedFtpServer::serve(platform::TcpSocket* control) {
         passive.close();
       } else if (active.second > 0) {
         if (!options_.activeConnects) continue;  // the client waits for a connection that never comes
-        if (options_.strangerFirst) {
-          // The client should close it unread; then the server connects.
-          const testsupport::SocketId stranger =
-              testsupport::connectLoopbackFrom(2, static_cast<uint16_t>(active.second));
-          if (stranger != testsupport::kNoSocket) {
-            testsupport::sendAll(stranger, "bytes of a stranger");
-            testsupport::readableWithin(stranger, kWaitMs);
-            testsupport::closeSocket(stranger);
-          }
-        }
+        // The client should close the stranger's connection unread; then
+        // the server connects.
+        if (options_.strangerFirst) strangerConnects(active.second, "bytes of a stranger", kWaitMs);
         opened = data.connect(active.first, active.second, kWaitMs, stop);
       }
       if (opened != platform::kSocketOk) {
@@ -140,8 +138,8 @@ void ScriptedFtpServer::serve(platform::TcpSocket* control) {
       } else {
         bool whole = true;
         const size_t piece = options_.chunkDelayMs > 0 ? 16384 : 262144;
-        for (size_t at = static_cast<size_t>(rest); at < body_.size() && !acceptor_.stopRequested(); at += piece) {
-          if (data.send(std::string_view(body_).substr(at, piece), kWaitMs) <= 0) {
+        for (size_t at = static_cast<size_t>(rest); at < body_.size() && !listener_.stopRequested(); at += piece) {
+          if (!sendAll(data, std::string_view(body_).substr(at, piece))) {
             whole = false;
             break;
           }
@@ -161,4 +159,4 @@ void ScriptedFtpServer::serve(platform::TcpSocket* control) {
   }
 }
 
-}  // namespace dl::testing
+}  // namespace testsupport

@@ -3,17 +3,15 @@
 // one file, speaks the few commands a download uses, answers some of them
 // with scripted texts (no real server refuses PASV or SIZE on demand), and
 // records every command line it got.
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "downlib/test_acceptor.h"
 #include "platform/socket.h"
+#include "tests/support/loopback_listener.h"
 
-namespace dl::testing {
+namespace testsupport {
 
 class ScriptedFtpServer {
  public:
@@ -45,7 +43,7 @@ class ScriptedFtpServer {
   ScriptedFtpServer(std::string body, Options options);
   ~ScriptedFtpServer();
 
-  int port() const { return acceptor_.port(); }
+  int port() const { return listener_.port(); }
   // ftp://[login@]127.0.0.1:port/path
   std::string url(const std::string& path, const std::string& login = {}) const;
   std::vector<std::string> commands();
@@ -60,7 +58,7 @@ class ScriptedFtpServer {
   const Options options_;
   std::mutex mutex_;
   std::vector<std::string> commands_;
-  LoopbackAcceptor acceptor_;  // last: its threads use the members above
+  LoopbackListener listener_;  // last: its threads use the members above
 };
 
-}  // namespace dl::testing
+}  // namespace testsupport
