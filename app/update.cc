@@ -1,15 +1,16 @@
 // The update flow: the version check at start-up, the reminder, the download
 // window with its progress timer, and the replacement of the program by the
-// signed new executable through update1.bat.
+// new executable that its signed manifest accepts, through update1.bat.
 #include <cmath>
 #include <cstdio>
 
 #include "app/app.h"
 #include "app/ui.h"
 #include "app/update_script.h"
-#include "app/update_signature.h"
+#include "app/update_manifest.h"
 #include "app/update_source.h"
 #include "inet/page_fetch.h"
+#include "platform/batch_file.h"
 #include "platform/directories.h"
 #include "platform/files.h"
 #include "platform/path.h"
@@ -27,54 +28,72 @@ std::string fetchText(const std::string& url) {
   return bytes.substr(0, bytes.find('\0'));
 }
 
+// Where the download is asked to go: beside the executable.
 std::string downloadPath() {
   return rt::services::calls::runDirectory() + platform::kPathSeparator + std::string(kDownloadName);
 }
 
-// The downloaded file counts only with a signature from the update server
-// that matches the key built into the program.
-bool downloadIsSigned(const std::string& path) {
+// A downloaded file counts only as the signed manifest beside it on the
+// server describes it: signed with the key built into the program, for this
+// platform, newer than the running version, of that size and SHA-256.
+bool downloadIsAccepted(const std::string& path) {
   auto bytes = platform::readFile(path);
-  return bytes && signatureMatches(*bytes, inet::httpReadFile(signatureUrl()), updateSource().publicKey);
+  if (!bytes) return false;
+  const std::optional<UpdateManifest> manifest =
+      verifiedManifest(inet::httpReadFile(manifestUrl()), updateSource().publicKey);
+  return manifest && manifest->platform == updateSource().platform &&
+         serverVersionIsNewer(ui::editText(main_ids::currentVersionEdit), manifest->version) &&
+         fileMatches(*manifest, *bytes);
 }
 
 // Writes update1.bat beside the executable and runs it hidden, waiting for
 // it: its first line ends this program, so the wait ends only when the
-// script cannot do its work.
-void replaceExecutable() {
+// script cannot do its work. `downloaded` is the accepted file, in the
+// executable's own folder.
+void replaceExecutable(const std::string& downloaded) {
   const std::string directory = rt::services::calls::runDirectory();
+  const size_t cut = downloaded.rfind(platform::kPathSeparator);
+  if (cut == std::string::npos || downloaded.substr(0, cut) != directory) return;
   const std::string script = directory + platform::kPathSeparator + std::string(kScriptName);
-  platform::makeExecutable(directory + platform::kPathSeparator + std::string(kDownloadName));
-  const std::string program = rt::services::calls::exeFileName();
-  if (!rt::services::calls::writeFile(script, {replacementScript(directory, program, platform::kPathSeparator)})) return;
-  rt::services::calls::runProgram("cmd /c" + batchWord(script), true, 1);
+  platform::makeExecutable(downloaded);
+  const std::string text =
+      replacementScript(directory, rt::services::calls::exeFileName(), downloaded.substr(cut + 1), platform::kPathSeparator);
+  if (!rt::services::calls::writeFile(script, {text})) return;
+  // The script runs in its own folder and is named relative to it, through
+  // the command line of FF.bat: no character of the folder's path reaches
+  // the command line, where cmd would expand a pair of per cent signs as a
+  // variable (to nothing, under some interpreters) and parentheses and
+  // blanks need quotes. Inside the script the paths are quoted for it.
+  if (!platform::setCurrentDirectory(directory)) return;
+  rt::services::calls::runProgram(platform::batchCommandLine(std::string(".") + platform::kPathSeparator + std::string(kScriptName)),
+                      true, 1);
 }
 
-// Checks the downloaded file and, when it is signed, replaces the program;
-// otherwise the file goes and nothing runs.
-void replaceWhenSigned() {
+// Checks the downloaded file and, when it is accepted, replaces the
+// program; otherwise the file goes and nothing runs.
+void replaceWhenAccepted(const std::string& path) {
   auto& g = globals();
-  const std::string path = downloadPath();
-  if (!downloadIsSigned(path)) {
+  if (!downloadIsAccepted(path)) {
     platform::deleteFile(path);
     g.updateState = UpdateState::Rejected;
     return;
   }
   g.updateState = UpdateState::Replacing;
-  replaceExecutable();
+  replaceExecutable(path);
 }
 
-// The end of a task, on the user-interface thread.
-void onDownloadEnded(uint64_t run, bool complete) {
+// The end of a task, on the user-interface thread. `path` is the file the
+// task wrote, which is not the one asked for when that name was taken.
+void onDownloadEnded(uint64_t run, bool complete, const std::string& path) {
   auto& g = globals();
   if (run != g.updateRun || g.updateState != UpdateState::Downloading) return;
   if (!complete) {
     // A partial file is of no use: the next click downloads afresh.
-    platform::deleteFile(downloadPath());
+    platform::deleteFile(path);
     g.updateState = UpdateState::Failed;
     return;
   }
-  replaceWhenSigned();
+  replaceWhenAccepted(path);
 }
 
 std::string decimal(int64_t n) { return std::to_string(n); }
@@ -114,7 +133,7 @@ int64_t onUpdateNo(const Args&) {
   return 0;
 }
 
-int onUpdateDownloadEvent(int kind, const void*, int64_t value, int64_t value2, const dl::DownloadTask*) {
+int onUpdateDownloadEvent(int kind, const void*, int64_t value, int64_t value2, const dl::DownloadTask* task) {
   auto& g = globals();
   if (kind == dl::kEventTotalSize) g.updateTotalSize = static_cast<double>(value);
   if (kind == dl::kEventBytesReceived) g.updateReceivedTotal += value;
@@ -133,7 +152,8 @@ int onUpdateDownloadEvent(int kind, const void*, int64_t value, int64_t value2, 
     } else if (total > 0 && g.updateReceivedTotal.load() > total) {
       g.updateReceivedTotal = total;
     }
-    rt::services::calls::postToUiThread([run, complete] { onDownloadEnded(run, complete); });
+    const std::string path = dl::taskLocalPath(task);
+    rt::services::calls::postToUiThread([run, complete, path] { onDownloadEnded(run, complete, path); });
   }
   return 0;
 }
@@ -149,11 +169,13 @@ int64_t onUpdateButton(const Args&) {
   }
   const std::string path = downloadPath();
   if (rt::services::calls::fileExists(path)) {
-    if (downloadIsSigned(path)) {
+    if (downloadIsAccepted(path)) {
       g.updateState = UpdateState::Replacing;
-      replaceExecutable();
+      replaceExecutable(path);
       return 0;
     }
+    // When it cannot go (in use, read-only), the engine downloads under
+    // another name and the end of the task names that file.
     platform::deleteFile(path);
   }
 

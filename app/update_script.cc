@@ -17,11 +17,12 @@ std::string batchWord(std::string_view text) {
   return quote ? "\"" + word + "\"" : word;
 }
 
-std::string replacementScript(std::string_view directory, std::string_view exeName, char separator) {
+std::string replacementScript(std::string_view directory, std::string_view exeName, std::string_view downloadName,
+                              char separator) {
   const std::string base = std::string(directory) + separator;
   const std::string exe = batchWord(exeName);
   const std::string oldExe = batchWord(base + std::string(exeName));
-  const std::string download = batchWord(base + std::string(kDownloadName));
+  const std::string download = batchWord(base + std::string(downloadName));
   // A quoted first word of "start" is the window title: give an empty one.
   const std::string started = oldExe.front() == '"' ? "\"\" " + oldExe : oldExe;
   return "@echo off\r\n"

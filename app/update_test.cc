@@ -1,13 +1,14 @@
 // The update flow against a loopback server of our own: the version check,
-// the reminder, the download window and its labels, the signature check and
-// the replacement run on a stand-in executable with a name of its own (so
-// that Taskkill ends nothing else).
+// the reminder, the download window and its labels, the signed manifest's
+// check and the replacement run on a stand-in executable with a name of its
+// own (so that Taskkill ends nothing else).
 #include <chrono>
 #include <cmath>
 #include <fstream>
 #include <thread>
 
 #include "app/app_fixture.h"
+#include "app/update_manifest.h"
 #include "app/update_script.h"
 #include "app/update_signature.h"
 #include "app/update_source.h"
@@ -44,6 +45,14 @@ std::string newExecutable() {
   return image;
 }
 
+// What the manifest served beside an update says: by default version 1.1
+// for this platform, describing the bytes served.
+struct Manifest {
+  std::string version = "1.1";
+  std::string platform = updateSource().platform;
+  std::optional<std::string> describes;  // other bytes than those served
+};
+
 class UpdateTest : public AppTest {
  protected:
   UpdateTest() : saved_(updateSource()) {
@@ -60,17 +69,20 @@ class UpdateTest : public AppTest {
     a.body = text;
     server.answer("/ffmpeg/version.txt", a);
   }
-  // Serves `bytes` as the new executable, with range support, and a
-  // signature made with `secretHex` (none when empty).
-  void serveUpdate(const std::string& bytes, const std::string& secretHex, Answer answer = {}) {
+  // Serves `bytes` as the new executable, with range support, and its
+  // manifest signed with `secretHex` (none when empty).
+  void serveUpdate(const std::string& bytes, const std::string& secretHex, Answer answer = {},
+                   const Manifest& manifest = Manifest()) {
     answer.body = bytes;
     answer.ranges = true;
     server.answer(updateSource().executablePath, answer);
+    Answer text{Answer::Mode::Reply, "404 Not Found"};
     if (!secretHex.empty()) {
-      Answer sig;
-      sig.body = *signing::sign(secretHex, bytes);
-      server.answer(updateSource().executablePath + ".sig", sig);
+      const std::string body = manifestBody(manifest.version, manifest.platform, manifest.describes.value_or(bytes));
+      text = Answer();
+      text.body = manifestText(body, *signing::sign(secretHex, body));
     }
+    server.answer(updateSource().executablePath + ".manifest", text);
   }
 
   // Lets the loop run the work that other threads hand it until `done`.
@@ -184,9 +196,10 @@ TEST_F(UpdateTest, ReminderYesOpensTheDownloadWindowAndNoShowsTheMainWindow) {
            }});
 }
 
-// The whole flow: five connections, a good signature, the replacement in the
-// executable's own folder although a pick has moved the current directory,
-// the old program ended, the new one started.
+// The whole flow: five connections, an accepted manifest, the replacement in
+// the executable's own folder although a pick has moved the current
+// directory, the old program ended, the new one started; in a plain folder
+// and in one whose path holds blanks, parentheses and per cent signs.
 TEST_F(UpdateTest, SignedDownloadReplacesTheProgramAndStartsTheNewOne) {
   const std::string image = newExecutable();
   // Slow enough that the first connection does not read it all alone.
@@ -194,63 +207,101 @@ TEST_F(UpdateTest, SignedDownloadReplacesTheProgramAndStartsTheNewOne) {
   paced.pieceBytes = 16384;
   paced.pieceDelayMs = 10;
   serveUpdate(image, keys.secretHex, paced);
-  const fs::path oldExe = dir / exeName;
-  fs::copy_file(MUXBRISK_UPDATE_DUMMY, oldExe);
-  if (!kWindows) fs::permissions(oldExe, fs::perms::owner_all);
-  // The old version runs until the script ends it.
-  std::atomic<bool> oldEnded{false};
-  std::thread old([&] {
-    platform::startProgram(oldExe.string() + " --wait", true, 1);
-    oldEnded = true;
-  });
-  ASSERT_TRUE(waitUntil([&] { return fs::exists(oldExe.string() + ".alive"); }, 30000));
+  const fs::path top = dir;
+  for (const char* folder : {"plain", "Muxbrisk (x86) 50% of 100%"}) {
+    SCOPED_TRACE(folder);
+    dir = top / folder;
+    fs::create_directories(dir);
+    const size_t before = server.requestCount(updateSource().executablePath);
+    const fs::path oldExe = dir / exeName;
+    fs::copy_file(MUXBRISK_UPDATE_DUMMY, oldExe);
+    if (!kWindows) fs::permissions(oldExe, fs::perms::owner_all);
+    // The old version runs until the script ends it.
+    std::atomic<bool> oldEnded{false};
+    std::thread old([&] {
+      platform::startProgram("\"" + oldExe.string() + "\" --wait", true, 1);
+      oldEnded = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(oldExe.string() + ".alive"); }, 30000));
 
-  const fs::path elsewhere = dir / "picked";
-  fs::create_directory(elsewhere);
-  writeFile(elsewhere / "video.mp4", "x");
-  driver.answerFileDialog((elsewhere / "video.mp4").string());
+    const fs::path elsewhere = dir / "picked";
+    fs::create_directory(elsewhere);
+    writeFile(elsewhere / "video.mp4", "x");
+    driver.answerFileDialog((elsewhere / "video.mp4").string());
+    session({[&] { acceptReminder(); },
+             [&] {
+               click(videoPickButton);
+               // A pick leaves the current folder alone; whatever else moves
+               // it, the update keeps to the executable's folder.
+               fs::current_path(elsewhere);
+               ASSERT_EQ(fs::current_path(), elsewhere);
+               clickUpdate();
+               ASSERT_TRUE(downloadEnded());
+               EXPECT_EQ(globals().updateState, UpdateState::Replacing);
+             }});
+    EXPECT_GE(server.requestCount(updateSource().executablePath), before + 5) << "five connections";
+    EXPECT_TRUE(waitUntil([&] { return fs::exists(oldExe.string() + ".started"); }, 30000)) << "the new one runs";
+    EXPECT_TRUE(waitUntil([&] { return oldEnded.load(); }, 30000)) << "the old one was ended";
+    old.join();
+    EXPECT_TRUE(fileBytes(oldExe) == image) << "the download took the executable's name";
+    EXPECT_FALSE(fs::exists(dir / "update.exe.tmp"));
+    EXPECT_FALSE(fs::exists(dir / "update1.bat")) << "the script deletes itself";
+    EXPECT_FALSE(fs::exists(elsewhere / "update.exe.tmp"));
+    EXPECT_FALSE(fs::exists(elsewhere / "update1.bat"));
+    fs::current_path(top);
+  }
+}
+
+// When update.exe.tmp is there and cannot be removed (here: a folder of that
+// name), the engine writes update(1).exe.tmp; that file is the one checked
+// and put in place.
+TEST_F(UpdateTest, ARenamedDownloadIsTheFileCheckedAndPutInPlace) {
+  const std::string image = newExecutable();
+  serveUpdate(image, keys.secretHex);
+  fs::create_directories(dir / "update.exe.tmp" / "busy");
   session({[&] { acceptReminder(); },
            [&] {
-             click(videoPickButton);
-             // A pick leaves the current folder alone; whatever else moves
-             // it, the update keeps to the executable's folder.
-             fs::current_path(elsewhere);
-             ASSERT_EQ(fs::current_path(), elsewhere);
              clickUpdate();
              ASSERT_TRUE(downloadEnded());
              EXPECT_EQ(globals().updateState, UpdateState::Replacing);
            }});
-  EXPECT_GE(server.requestCount(updateSource().executablePath), 5u) << "five connections";
-  EXPECT_TRUE(waitUntil([&] { return fs::exists(oldExe.string() + ".started"); }, 30000)) << "the new one runs";
-  EXPECT_TRUE(waitUntil([&] { return oldEnded.load(); }, 30000)) << "the old one was ended";
-  old.join();
-  EXPECT_TRUE(fileBytes(oldExe) == image) << "the download took the executable's name";
-  EXPECT_FALSE(fs::exists(dir / "update.exe.tmp"));
-  EXPECT_FALSE(fs::exists(dir / "update1.bat")) << "the script deletes itself";
-  EXPECT_FALSE(fs::exists(elsewhere / "update.exe.tmp"));
-  EXPECT_FALSE(fs::exists(elsewhere / "update1.bat"));
+  EXPECT_TRUE(waitUntil([&] { return fs::exists((dir / exeName).string() + ".started"); }, 30000));
+  EXPECT_TRUE(fileBytes(dir / exeName) == image);
+  EXPECT_FALSE(fs::exists(dir / "update(1).exe.tmp")) << "renamed into place";
+  EXPECT_TRUE(fs::is_directory(dir / "update.exe.tmp")) << "the obstacle stays as it was";
 }
 
-TEST_F(UpdateTest, UnsignedOrBrokenDownloadsAreDeletedAndNothingRuns) {
+// Anything but a manifest signed by the built-in key, for this platform, of
+// a newer version and of exactly the bytes received is refused: the file is
+// deleted and nothing runs. Whoever is on the path may serve any version
+// note and any older signed build.
+TEST_F(UpdateTest, DownloadsTheManifestDoesNotAcceptAreDeletedAndNothingRuns) {
   const std::string image = newExecutable();
   const auto stranger = signing::newKeyPair();
   Answer truncated;
   truncated.cutAfter = image.size() / 2;
+  std::string otherBytes = image;
+  otherBytes[otherBytes.size() / 3] ^= 1;
   struct Case {
     const char* name;
     std::string secret;
     Answer answer;
+    Manifest manifest;
     const char* state;
   };
   const Case cases[] = {
-      {"signed with another key", stranger.secretHex, {}, "校验失败"},
-      {"no signature", "", {}, "校验失败"},
-      {"cut short", keys.secretHex, truncated, "下载失败"},
+      {"signed with another key", stranger.secretHex, {}, {}, "校验失败"},
+      {"no manifest", "", {}, {}, "校验失败"},
+      {"cut short", keys.secretHex, truncated, {}, "下载失败"},
+      {"an older signed build", keys.secretHex, {}, {"0.9"}, "校验失败"},
+      {"the running version again", keys.secretHex, {}, {"1.0"}, "校验失败"},
+      {"another platform's build", keys.secretHex, {}, {"1.1", "other-x86_64"}, "校验失败"},
+      {"a manifest of other bytes of the same size", keys.secretHex, {}, {"1.1", updateSource().platform, otherBytes},
+       "校验失败"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    server.answer(updateSource().executablePath + ".sig", Answer{Answer::Mode::Reply, "404 Not Found"});
-    serveUpdate(image, c.secret, c.answer);
+    serveUpdate(image, c.secret, c.answer, c.manifest);
     session({[&] { acceptReminder(); },
              [&] {
                globals().updateTaskParam->retryCount = 0;
@@ -292,10 +343,10 @@ TEST_F(UpdateTest, TimerShowsTheProgressWhileTheFileArrives) {
            }});
 }
 
-TEST_F(UpdateTest, AnExistingSignedDownloadIsUsedAtOnceAndAnUnsignedOneIsFetchedAgain) {
+TEST_F(UpdateTest, AnExistingAcceptedDownloadIsUsedAtOnceAndAnyOtherIsFetchedAgain) {
   const std::string image = newExecutable();
   serveUpdate(image, keys.secretHex);
-  // Present but not what the server signed: deleted, then downloaded.
+  // Present but not what the manifest describes: deleted, then downloaded.
   writeFile(dir / "update.exe.tmp", "stale");
   session({[&] { acceptReminder(); },
            [&] {
@@ -306,7 +357,7 @@ TEST_F(UpdateTest, AnExistingSignedDownloadIsUsedAtOnceAndAnUnsignedOneIsFetched
   EXPECT_GE(server.requestCount(updateSource().executablePath), 1u);
   EXPECT_TRUE(waitUntil([&] { return fs::exists((dir / exeName).string() + ".started"); }, 30000));
 
-  // Present and signed: no download, the replacement at once.
+  // Present and accepted: no download, the replacement at once.
   fs::remove(dir / exeName);
   fs::remove((dir / exeName).string() + ".started");
   writeFile(dir / "update.exe.tmp", image);
@@ -320,32 +371,92 @@ TEST(UpdateScript, SevenLinesWithFullPathsQuotedWhereNeeded) {
   struct Case {
     const char* directory;
     const char* exe;
+    const char* download;
     char separator;
     const char* script;
   };
   const Case cases[] = {
-      {"C:\\Tools", "muxbrisk.exe", '\\',
+      {"C:\\Tools", "muxbrisk.exe", "update.exe.tmp", '\\',
        "@echo off\r\nTaskkill /f /im muxbrisk.exe\r\nDel C:\\Tools\\muxbrisk.exe\r\n"
        "ren C:\\Tools\\update.exe.tmp muxbrisk.exe\r\nif EXIST C:\\Tools\\muxbrisk.exe start "
        "C:\\Tools\\muxbrisk.exe\r\nDel %0\r\nExit"},
-      {"C:\\Program Files\\工具", "muxbrisk.exe", '\\',
+      {"C:\\Program Files\\工具", "muxbrisk.exe", "update.exe.tmp", '\\',
        "@echo off\r\nTaskkill /f /im muxbrisk.exe\r\nDel \"C:\\Program Files\\工具\\muxbrisk.exe\"\r\n"
        "ren \"C:\\Program Files\\工具\\update.exe.tmp\" muxbrisk.exe\r\nif EXIST \"C:\\Program "
        "Files\\工具\\muxbrisk.exe\" start \"\" \"C:\\Program Files\\工具\\muxbrisk.exe\"\r\nDel %0\r\nExit"},
-      {"C:\\100%", "my tool.exe", '\\',
+      {"C:\\100%", "my tool.exe", "update.exe.tmp", '\\',
        "@echo off\r\nTaskkill /f /im \"my tool.exe\"\r\nDel \"C:\\100%%\\my tool.exe\"\r\n"
        "ren C:\\100%%\\update.exe.tmp \"my tool.exe\"\r\nif EXIST \"C:\\100%%\\my tool.exe\" start \"\" "
        "\"C:\\100%%\\my tool.exe\"\r\nDel %0\r\nExit"},
-      {"/home/u/bin", "muxbrisk", '/',
+      {"/home/u/bin", "muxbrisk", "update.exe.tmp", '/',
        "@echo off\r\nTaskkill /f /im muxbrisk\r\nDel /home/u/bin/muxbrisk\r\nren /home/u/bin/update.exe.tmp "
        "muxbrisk\r\nif EXIST /home/u/bin/muxbrisk start /home/u/bin/muxbrisk\r\nDel %0\r\nExit"},
+      {"C:\\Tools", "muxbrisk.exe", "update(1).exe.tmp", '\\',
+       "@echo off\r\nTaskkill /f /im muxbrisk.exe\r\nDel C:\\Tools\\muxbrisk.exe\r\n"
+       "ren \"C:\\Tools\\update(1).exe.tmp\" muxbrisk.exe\r\nif EXIST C:\\Tools\\muxbrisk.exe start "
+       "C:\\Tools\\muxbrisk.exe\r\nDel %0\r\nExit"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
-    EXPECT_EQ(replacementScript(c.directory, c.exe, c.separator), c.script);
+    EXPECT_EQ(replacementScript(c.directory, c.exe, c.download, c.separator), c.script);
   }
   EXPECT_EQ(batchWord("C:\\100%\\my tool.exe"), "\"C:\\100%%\\my tool.exe\"");
   EXPECT_EQ(batchWord("a&b"), "\"a&b\"");
+}
+
+// The manifest is read strictly: a signature over every byte before its
+// line, the lines in their order, nothing else.
+TEST(UpdateManifest, OnlyAnUntouchedSignedManifestIsRead) {
+  const auto pair = signing::newKeyPair();
+  const std::string key = *publicKeyFromHex(pair.publicHex);
+  const std::string file = "MZ new executable";
+  auto signedText = [&](const std::string& body) { return manifestText(body, *signing::sign(pair.secretHex, body)); };
+  const std::string body = manifestBody("1.1", "windows-x86_64", file);
+  const std::string good = signedText(body);
+  auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    return text.replace(text.find(from), from.size(), to);
+  };
+  const std::string signatureHex = good.substr(good.find("signature ") + 10, 128);
+  auto upper = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    bool read;
+  };
+  const Case cases[] = {
+      {"good", good, true},
+      {"version changed after signing", replaced(good, "version 1.1", "version 9.9"), false},
+      {"size changed after signing", replaced(good, "size 17", "size 18"), false},
+      {"signature line missing", body, false},
+      {"signature in capitals", replaced(good, signatureHex, upper(signatureHex)), false},
+      {"a line after the signature", good + "extra 1\n", false},
+      {"no line end after the signature", good.substr(0, good.size() - 1), false},
+      {"CR LF line ends", replaced(good, "\n", "\r\n"), false},
+      {"signed, but a line is missing", signedText(replaced(body, "platform windows-x86_64\n", "")), false},
+      {"signed, but an extra line", signedText(body + "note hello\n"), false},
+      {"signed, but a size that is no number", signedText(replaced(body, "size 17", "size 1e3")), false},
+      {"signed, but another format", signedText(replaced(body, "muxbrisk-update 1", "muxbrisk-update 2")), false},
+      {"signed, but a CR in a value", signedText(replaced(body, "version 1.1", "version 1.1\r")), false},
+      {"empty", "", false},
+      {"404 page", "<html>404</html>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto m = verifiedManifest(c.text, key);
+    EXPECT_EQ(m.has_value(), c.read);
+    if (m) {
+      EXPECT_EQ(m->version, "1.1");
+      EXPECT_EQ(m->platform, "windows-x86_64");
+      EXPECT_EQ(m->size, static_cast<int64_t>(file.size()));
+      EXPECT_TRUE(fileMatches(*m, file));
+      EXPECT_FALSE(fileMatches(*m, file + "!"));
+      EXPECT_FALSE(fileMatches(*m, "MZ new executablf"));
+    }
+  }
+  EXPECT_FALSE(verifiedManifest(good, *publicKeyFromHex(signing::newKeyPair().publicHex))) << "another key";
 }
 
 TEST(UpdateSignature, OnlyTheRightKeysSignatureOfTheSameBytesMatches) {

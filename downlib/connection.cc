@@ -6,6 +6,7 @@
 
 #include "downlib/log_text.h"
 #include "downlib/naming.h"
+#include "downlib/progress_window.h"
 #include "downlib/settings.h"
 #include "downlib/task.h"
 #include "platform/socket.h"
@@ -36,6 +37,10 @@ class ConnectionRun : public ConnectionContext {
     task_.recent_ += bytes;
   }
   int64_t totalSize() const override { return task_.total_; }
+  void refuseCompletion(std::string why) override {
+    log(3, std::move(why));
+    task_.unsound_ = true;
+  }
 
  private:
   End openFirstAndPlan();
@@ -58,6 +63,12 @@ class ConnectionRun : public ConnectionContext {
   // not reach that one and reports the segment; false when there is none.
   bool goOnWithNextSegment();
   int64_t segmentPosition();
+  // The bytes each receive time-out must bring while reading the current
+  // segment (ProgressWindow).
+  int64_t minimumPerWindow();
+  // The stream went past the end its answer announced: nothing it wrote can
+  // be trusted, so the task will not report a complete file.
+  End distrustStream();
   void event(int kind, int64_t value, int64_t value2 = 0) { task_.postEvent(kind, &connection_, value, value2); }
 
   DownloadTask& task_;
@@ -141,7 +152,7 @@ End ConnectionRun::openFirstAndPlan() {
     return End::failure;
   }
   const int64_t total = opened.totalSize;
-  const int count = task_.session_->plannedConnections(total, params().connectionCount);
+  const int count = opened.wholeInBody ? 1 : task_.session_->plannedConnections(total, params().connectionCount);
   {
     std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
     task_.segments_ = task_.session_->planSegments(total, count);
@@ -360,6 +371,7 @@ End ConnectionRun::readSegments() {
       bufferAt_ = task_.segments_[segment_].position();
     }
     streamAhead_ = false;
+    ProgressWindow window(params().receiveTimeout, minimumPerWindow());
     for (;;) {
       int64_t end;
       {
@@ -382,6 +394,10 @@ End ConnectionRun::readSegments() {
       } else {
         got = transport_->receive(receiveBuffer.data(), static_cast<int>(want));
         if (got == platform::kSocketStopped) return End::normal;
+        // A drip that keeps the socket from ever timing out counts as a
+        // time-out all the same.
+        if (got > 0 && !window.add(got)) got = platform::kSocketReceiveTimedOut;
+        if (got == platform::kSocketClosedByPeer && transport_->bytesPastEnd()) return distrustStream();
         if (got <= 0) {
           // The peer closed or the connection broke before the segment's
           // end: keep what came and ask again from where it stopped.
@@ -406,6 +422,9 @@ End ConnectionRun::readSegments() {
       }
     }
     if (!flush()) return End::failure;
+    if (haveStream_ && !streamAhead_ && bufferAt_ >= task_.total_ && transport_->bytesPastEnd()) {
+      return distrustStream();
+    }
     if (streamAhead_) {
       transport_->finish(true);
       haveStream_ = false;
@@ -419,6 +438,25 @@ End ConnectionRun::readSegments() {
     if (unfinished) continue;  // read on, or ask again from where it stopped
     if (!goOnWithNextSegment()) return End::normal;
   }
+}
+
+int64_t ConnectionRun::minimumPerWindow() {
+  int64_t minimum = kMinimumBytesPerWindow;
+  {
+    std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
+    minimum = std::min(minimum, task_.segments_[segment_].remaining());
+  }
+  // A speed limit may allow less than that: half of what it allows.
+  if (params().speedLimit > 0)
+    minimum = std::min<int64_t>(minimum, task_.speedShare_.load() * params().receiveTimeout / 2000);
+  return std::max<int64_t>(1, minimum);
+}
+
+End ConnectionRun::distrustStream() {
+  refuseCompletion("服务器发送的数据超出它声明的结尾, 不能信任这次回应写入的数据");
+  transport_->finish(false);
+  haveStream_ = false;
+  return End::failure;
 }
 
 bool ConnectionRun::goOnWithNextSegment() {

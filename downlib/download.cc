@@ -1,6 +1,7 @@
 // The Download object's commands and the task's controller thread.
 #include <chrono>
 
+#include "downlib/ftp_commands.h"
 #include "downlib/log_text.h"
 #include "downlib/task.h"
 
@@ -43,6 +44,7 @@ bool Download::startTask(const TaskParam& param) {
   const TaskParam copy = cleanedCopy(param);
   const std::optional<UrlParts> url = recognizeUrl(copy.url);
   if (!url) return false;
+  if (url->protocol == Protocol::ftp && !ftpAddressIsSafe(copy, *url)) return false;
   auto task = std::make_shared<DownloadTask>(copy, *url);
   {
     std::lock_guard<std::mutex> lock(ownerLock());
@@ -257,8 +259,9 @@ void DownloadTask::endTask() {
       value = bytesDone(segments_);
       received_ = value;
     }
-    complete = !stopping_ && !writeFailed_ && total_ > 0 && allComplete(segments_) && bytesDone(segments_) == total_ &&
-               received_ == total_;
+    // An empty file is complete once its one empty segment is planned.
+    complete = !stopping_ && !writeFailed_ && !unsound_ && total_ >= 0 && !segments_.empty() &&
+               allComplete(segments_) && bytesDone(segments_) == total_ && received_ == total_;
   }
   {
     std::lock_guard<std::mutex> lock(ownerLock());

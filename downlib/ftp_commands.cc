@@ -18,6 +18,17 @@ FtpLogin ftpLogin(const TaskParam& param, std::string_view hostPart) {
   return login;
 }
 
+bool ftpAddressIsSafe(const TaskParam& param, const UrlParts& url) {
+  const FtpLogin login = ftpLogin(param, url.hostPart);
+  // The login is sent as written; it is refused also when decoding would
+  // give such a byte, so that no reading of the address hides one.
+  for (const std::string& text : {decodeUrlPath(url.path), login.user, login.password, decodeUrlPath(login.user),
+                                  decodeUrlPath(login.password)}) {
+    if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) return false;
+  }
+  return true;
+}
+
 bool ftpBinaryTransfer(int transferType, std::string_view extensions, std::string_view path) {
   if (transferType == 1) return true;
   if (transferType != 3) return false;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "downlib/task_param.h"
+#include "downlib/url.h"
 
 namespace dl {
 
@@ -20,6 +21,12 @@ struct FtpLogin {
 // anonymous password), replaced by a "user:password@" written in the host
 // part of the address.
 FtpLogin ftpLogin(const TaskParam& param, std::string_view hostPart);
+
+// False when the decoded path or the login of an FTP address holds a
+// carriage return, a line feed or a zero byte: sent on the control
+// connection they would end the command and start another one
+// ("ftp://h/a%0D%0ADELE%20x"). Such an address is not a valid address.
+bool ftpAddressIsSafe(const TaskParam& param, const UrlParts& url);
 
 // A user name or password this long or longer is not sent.
 inline constexpr size_t kMaxFtpCredential = 251;

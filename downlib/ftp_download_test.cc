@@ -219,5 +219,84 @@ TEST_F(FtpDownloadTest, BadLoginIsRetriedWithTheLoggedReasons) {
   EXPECT_EQ(server.count("PASS wrong"), 2);
 }
 
+// A server that refuses "REST n" sends from byte 0: those bytes are never
+// written at n. The connections that asked end; the file is whole (the
+// first connection reads on) or the task fails, never shifted.
+TEST_F(FtpDownloadTest, RefusedRestAtAPositionNeverWritesThere) {
+  const std::string body = testsupport::randomBytes(2000003, 11);
+  ScriptedFtpServer::Options o;
+  o.restAtReply = "500 REST not understood";
+  o.chunkDelayMs = 10;
+  ScriptedFtpServer server(body, o);
+  const bool complete = run(param(server.url("/r.bin"), 5));
+  if (complete) {
+    EXPECT_TRUE(testsupport::readWhole(dir_.path() / "r.bin") == body) << "reported complete";
+  }
+  int refused = 0;
+  for (const std::string& c : server.commands()) {
+    if (c.rfind("REST ", 0) != 0 || c == "REST 100" || c == "REST 0") continue;
+    ++refused;
+    EXPECT_TRUE(recorder_.logged("服务器不接受 " + c + ", 该连接结束")) << c << "\n" << recorder_.dump();
+  }
+  EXPECT_GE(refused, 1) << recorder_.dump();
+  EXPECT_EQ(server.count("RETR"), 1) << "no retrieval after a refused REST";
+}
+
+// Decoded, a CR LF in the path or the login would end the command and send
+// another; such an address is refused before anything is sent.
+TEST_F(FtpDownloadTest, LineBreaksOrZeroBytesAfterDecodingMakeTheAddressInvalid) {
+  ScriptedFtpServer server(testsupport::randomBytes(1000, 12), {});
+  for (const std::string& url :
+       {server.url("/a%0D%0ADELE%20x"), server.url("/a%0ADELE%20x"), server.url("/a%00.bin"),
+        server.url("/a.bin", "anonymous%0D%0ADELE%20x:pw")}) {
+    SCOPED_TRACE(url);
+    EXPECT_FALSE(download_->startTask(param(url, 1)));
+    EXPECT_FALSE(download_->hasTask());
+  }
+  EXPECT_TRUE(server.commands().empty()) << "nothing reached the server";
+  EXPECT_EQ(server.count("DELE"), 0);
+}
+
+// In active mode anyone may connect to the port PORT named; only the
+// server's own connection (from the control connection's peer address)
+// carries the file.
+TEST_F(FtpDownloadTest, ActiveModeTakesDataOnlyFromTheServer) {
+  ScriptedFtpServer::Options o;
+  o.pasvReply = "500 no passive";
+  o.strangerFirst = true;
+  const std::string body = testsupport::randomBytes(300000, 13);
+  ScriptedFtpServer server(body, o);
+  ASSERT_TRUE(run(param(server.url("/s.bin"), 1))) << recorder_.dump();
+  EXPECT_TRUE(testsupport::readWhole(dir_.path() / "s.bin") == body);
+  EXPECT_EQ(recorder_.levelOf("拒绝来自 [127.0.0.2] 的数据连接"), 3) << recorder_.dump();
+}
+
+// A reply that never ends, fast or slow, is given up at its line bound or
+// when the receive time-out has passed for the whole of it, on every try.
+TEST_F(FtpDownloadTest, AnEndlessReplyFailsWithinItsBoundsOnEveryTry) {
+  struct Case {
+    const char* name;
+    int lineDelayMs;
+  };
+  for (const Case& c : {Case{"fast", 0}, Case{"one line every 100 ms", 100}}) {
+    SCOPED_TRACE(c.name);
+    TaskRecorder recorder;
+    TaskRecorder::current() = &recorder;
+    ScriptedFtpServer::Options o;
+    o.greeting = {"220-welcome"};
+    o.endlessGreeting = true;
+    o.greetingLineDelayMs = c.lineDelayMs;
+    ScriptedFtpServer server(testsupport::randomBytes(1000, 14), o);
+    TaskParam p = param(server.url("/e.bin"), 1);
+    p.connectTimeout = 1000;  // the greeting's time-out
+    ASSERT_TRUE(download_->startTask(p));
+    ASSERT_TRUE(recorder.waitForEnd());
+    EXPECT_EQ(recorder.endComplete, 0);
+    EXPECT_EQ(recorder.levelOf("获得返回命令失败"), 3) << recorder.dump();
+    EXPECT_EQ(recorder.levelOf("无法得到欢迎消息"), 3) << recorder.dump();
+    EXPECT_TRUE(server.commands().empty()) << "no command after a greeting that never ended";
+  }
+}
+
 }  // namespace
 }  // namespace dl

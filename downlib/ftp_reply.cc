@@ -44,9 +44,15 @@ void FtpReplyReader::endLine(bool withLineFeed) {
     haveFinal_ = true;
     final_ = lines_.size();
     code_ = (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
+  } else {
+    continuationBytes_ += line.size();
   }
   lines_.push_back(std::move(line));
-  if (haveFinal_ && withLineFeed) state_ = State::done;
+  if (haveFinal_ && withLineFeed) {
+    state_ = State::done;
+  } else if (lines_.size() >= kMaxFtpReplyLines || continuationBytes_ > kMaxFtpContinuationBytes) {
+    state_ = State::failed;
+  }
 }
 
 std::string FtpReplyReader::text() const {

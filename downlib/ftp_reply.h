@@ -8,6 +8,12 @@
 // collected. A final line cut at the length limit is continued with further
 // lines until one ends with a line feed. The reply code is the number of the
 // final line's first three characters.
+//
+// A reply is bounded, so that a chatty server cannot grow memory without
+// end: at most kMaxFtpReplyLines lines, and at most kMaxFtpContinuationBytes
+// bytes in the lines other than the one that gives the code; a reply that
+// goes past either fails. (The caller also bounds the time a whole reply may
+// take.)
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -16,6 +22,8 @@
 namespace dl {
 
 inline constexpr size_t kMaxFtpLineLength = 5120;
+inline constexpr size_t kMaxFtpReplyLines = 64;
+inline constexpr size_t kMaxFtpContinuationBytes = 8192;
 
 class FtpReplyReader {
  public:
@@ -47,6 +55,7 @@ class FtpReplyReader {
   int code_ = 0;
   size_t final_ = 0;
   bool haveFinal_ = false;  // a final line was read, but cut at the limit
+  size_t continuationBytes_ = 0;
 };
 
 // True when `line` begins with three digits and a blank.

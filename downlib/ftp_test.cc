@@ -101,6 +101,70 @@ TEST(FtpReplyReader, EndOfInputEndsThePartLine) {
   }
 }
 
+// A chatty server cannot grow a reply without end: too many lines, or too
+// many bytes before the final line, fail the reply as soon as they are read.
+TEST(FtpReplyReader, RepliesAreBoundedInLinesAndBytes) {
+  auto lines = [](size_t count, size_t width) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) text += "220-" + std::string(width, 'w') + "\r\n";
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    FtpReplyReader::State state;
+  };
+  const Case cases[] = {
+      {"63 lines then the final one", lines(kMaxFtpReplyLines - 1, 10) + "220 ok\r\n", FtpReplyReader::State::done},
+      {"64 lines without a final one", lines(kMaxFtpReplyLines, 10) + "220 ok\r\n", FtpReplyReader::State::failed},
+      {"continuation bytes at the limit", lines(2, kMaxFtpContinuationBytes / 2 - 4) + "220 ok\r\n",
+       FtpReplyReader::State::done},
+      {"continuation bytes over the limit", lines(2, kMaxFtpContinuationBytes / 2) + "220 ok\r\n",
+       FtpReplyReader::State::failed},
+      {"an endless multi-line reply", lines(100000, 60), FtpReplyReader::State::failed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FtpReplyReader reader;
+    const size_t taken = reader.feed(c.bytes);
+    EXPECT_EQ(reader.state(), c.state);
+    if (c.state == FtpReplyReader::State::failed) {
+      EXPECT_LE(reader.lines().size(), kMaxFtpReplyLines);
+      EXPECT_LT(taken, c.bytes.size()) << "reading stops at the bound";
+    }
+  }
+}
+
+TEST(FtpAddress, LineBreaksAndZeroBytesAfterDecodingAreRefused) {
+  struct Case {
+    std::string url;
+    std::string user;  // the task's own login
+    bool safe;
+  };
+  const Case cases[] = {
+      {"ftp://h/dir/a%20b+c.zip", "", true},
+      {"ftp://h/100%25.zip", "", true},
+      {"ftp://h/a%0D%0ADELE%20x", "", false},
+      {"ftp://h/a%0d%0aDELE%20x", "", false},
+      {"ftp://h/a%0ADELE%20x", "", false},
+      {"ftp://h/a%0DDELE%20x", "", false},
+      {"ftp://h/a%00b", "", false},
+      {"ftp://us%0D%0Aer:pw@h/a", "", false},
+      {"ftp://user:p%0A@h/a", "", false},
+      {"ftp://user:p%00@h/a", "", false},
+      {"ftp://h/a", std::string("an\0on", 5), false},
+      {"ftp://user:p%41ss@h/a", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    TaskParam p;
+    if (!c.user.empty()) p.ftpUser = c.user;
+    const auto url = recognizeUrl(c.url);
+    ASSERT_TRUE(url);
+    EXPECT_EQ(ftpAddressIsSafe(p, *url), c.safe);
+  }
+}
+
 TEST(FtpPassiveReply, OnlySixNumbersInParenthesesGiveAPort) {
   struct Case {
     const char* line;

@@ -5,9 +5,12 @@
 // The data connection always goes to the address of the control
 // connection's peer, with only the port taken from the PASV reply, so that a
 // server cannot point the download at another host. In active mode the
-// connection listens on the control connection's own local address and
-// waits for the server's data connection no longer than receiveTimeout.
+// connection listens on the control connection's own local address, waits
+// for the server's data connection no longer than receiveTimeout and takes
+// it only from the control connection's peer address. The reply to
+// "REST n" is checked: bytes a server sends from 0 are never written at n.
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 #include "downlib/ftp_commands.h"
@@ -25,6 +28,9 @@ enum class DataMode { passive = 1, active = 2 };
 
 // Bytes read from the control connection after a normal end.
 constexpr int kClosingReadSize = 256;
+// How long a data connection that has delivered the whole file is watched
+// for more bytes; a server that closes it at once costs nothing.
+constexpr int kPastEndWaitMs = 200;
 
 // What the connections of one task share.
 class FtpSession : public ProtocolSession {
@@ -89,6 +95,13 @@ class FtpTransport : public Transport {
 
   void finish(bool normal) override;
 
+  // The data connection carries the file from the position asked for to its
+  // end: anything after that is more than SIZE announced.
+  bool bytesPastEnd() override {
+    char c;
+    return data_.isOpen() && data_.receive(&c, 1, kPastEndWaitMs, stop_) > 0;
+  }
+
  private:
   const TaskParam& params() const { return context_.params(); }
   void log(int level, std::string text) { context_.log(level, std::move(text)); }
@@ -107,6 +120,10 @@ class FtpTransport : public Transport {
   OpenResult openPassive();
   OpenResult listenActive();
   OpenResult retrieve();
+  // Waits for the server's data connection in active mode: connections from
+  // any other address are closed and the wait goes on, within one receive
+  // time-out in all. 0 with data_ connected, or a socket-layer code.
+  int acceptFromServer();
 
   FtpSession& session_;
   ConnectionContext& context_;
@@ -125,10 +142,15 @@ std::unique_ptr<Transport> FtpSession::newTransport(ConnectionContext& context) 
 int FtpTransport::readReply(int timeoutMs) {
   FtpReplyReader reader;
   size_t logged = 0;
+  // The whole reply must arrive within the time-out, not each byte of it:
+  // a server that trickles an endless reply is given up all the same.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   // One byte per receive: nothing after the reply is taken from the socket.
   while (reader.state() == FtpReplyReader::State::needMore) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     char c;
-    const int n = control_.receive(&c, 1, timeoutMs, stop_);
+    const int n = left > 0 ? control_.receive(&c, 1, static_cast<int>(left), stop_) : platform::kSocketReceiveTimedOut;
     if (n <= 0) {
       if (n != platform::kSocketStopped) log(3, std::string(errorText(n)));
       reader.endOfInput();
@@ -239,7 +261,13 @@ OpenResult FtpTransport::openFirst(FirstOpen& out) {
   // retrieval at byte 100: it is set back to 0.
   if (rest == 350) {
     log(1, "REST 0");
-    if (command("REST 0", params().receiveTimeout) <= 0) return OpenResult::retry;
+    const int restart = command("REST 0", params().receiveTimeout);
+    if (restart <= 0) return OpenResult::retry;
+    // Refused, the server may still start at byte 100.
+    if (restart != 350) {
+      log(3, "服务器不接受 REST 0");
+      return OpenResult::fail;
+    }
   }
   const std::string path = session_.pathForCommand();
   log(2, "SIZE " + path);
@@ -268,7 +296,13 @@ OpenResult FtpTransport::openAt(int64_t position, std::string&) {
   if (r != OpenResult::ok) return r;
   const std::string restAt = "REST " + std::to_string(position);
   log(1, restAt);
-  command(restAt, params().receiveTimeout);
+  // Anything but 350 means the server would send from byte 0: those bytes
+  // must never be written at this position.
+  const int restart = command(restAt, params().receiveTimeout);
+  if (restart != 350) {
+    log(3, format("服务器不接受 %s, 该连接结束", restAt.c_str()));
+    return OpenResult::fail;
+  }
   return retrieve();
 }
 
@@ -334,7 +368,7 @@ OpenResult FtpTransport::retrieve() {
     return OpenResult::retry;
   }
   if (listener_.port() != 0) {
-    const int accepted = listener_.accept(data_, params().receiveTimeout, stop_);
+    const int accepted = acceptFromServer();
     listener_.close();
     if (accepted == platform::kSocketStopped) return OpenResult::retry;
     if (accepted != platform::kSocketOk) {
@@ -344,6 +378,24 @@ OpenResult FtpTransport::retrieve() {
     }
   }
   return OpenResult::ok;
+}
+
+int FtpTransport::acceptFromServer() {
+  const std::optional<std::string> server = control_.peerAddress();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(params().receiveTimeout);
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return platform::kSocketReceiveTimedOut;
+    const int accepted = listener_.accept(data_, static_cast<int>(left), stop_);
+    if (accepted != platform::kSocketOk) return accepted;
+    const std::optional<std::string> peer = data_.peerAddress();
+    if (server && peer == server) return accepted;
+    // Anyone may connect to the port the PORT command named; only the
+    // server's own connection carries the file.
+    log(3, format("拒绝来自 [%s] 的数据连接", peer.value_or("?").c_str()));
+    data_.close();
+  }
 }
 
 void FtpTransport::finish(bool normal) {

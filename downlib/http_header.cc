@@ -102,7 +102,10 @@ HttpResponse parseHttpHeader(std::string_view header) {
       std::string_view v = *range;
       if (v.substr(0, 6) == "bytes ") v.remove_prefix(6);
       r.rangeStart = parseDecimal(v.substr(0, v.find('-'))).value_or(-1);
+      const size_t dash = v.find('-');
       const size_t slash = v.find('/');
+      if (dash != std::string_view::npos && slash != std::string_view::npos && dash < slash)
+        r.rangeEnd = parseDecimal(v.substr(dash + 1, slash - dash - 1)).value_or(-1);
       if (slash != std::string_view::npos) r.rangeTotal = parseDecimal(v.substr(slash + 1)).value_or(-1);
     }
     r.via = field(header, "Via: ");
@@ -113,6 +116,7 @@ HttpResponse parseHttpHeader(std::string_view header) {
   r.contentType = field(header, "Content-Type: ", "Content-type: ");
   r.cookie = field(header, "Set-Cookie: ", "Set-cookie: ");
   r.lastModified = field(header, "Last-Modified: ");
+  r.etag = field(header, "ETag: ", "Etag: ");
   r.server = field(header, "Server: ");
   // The disposition runs to the next line feed, so it may keep its CR.
   for (std::string_view name : {"Content-Disposition: ", "Content-disposition: "}) {

@@ -38,12 +38,18 @@ struct HttpResponse {
   int status = 0;               // the three characters after "HTTP/1.x "; 0 when not digits
   int64_t contentLength = -1;   // 200, 301, 302 only
   int64_t rangeStart = -1;      // 206 only: the first number of Content-Range
+  int64_t rangeEnd = -1;        // 206 only: the last byte's position, the number after its '-'
   int64_t rangeTotal = -1;      // 206 only: the number after its '/' (-1 also for "*")
   std::optional<std::string> location;     // 301, 302
   std::optional<std::string> cookie;
   std::optional<std::string> disposition;  // to the next line feed
   std::optional<std::string> transferEncoding;
   std::optional<std::string> acceptRanges, connection, contentType, lastModified, server, via;
+  std::optional<std::string> etag;  // "ETag: " or "Etag: "
+
+  // What tells one version of the file from another: the ETag, else the
+  // Last-Modified date; nullopt when the answer carries neither.
+  std::optional<std::string> validator() const { return etag ? etag : lastModified; }
 };
 
 // Reads the fields from a whole header. A field is a line beginning with its

@@ -1,5 +1,6 @@
 #include "downlib/http_request.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "downlib/url.h"
@@ -39,16 +40,80 @@ std::string cookieScope(std::string_view hostPart) {
   return lowercase(hostPart.substr(0, colon)) + ":" + port;
 }
 
+std::string base64(std::string_view bytes) {
+  static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    const size_t n = std::min<size_t>(3, bytes.size() - i);
+    uint32_t v = 0;
+    for (size_t k = 0; k < 3; ++k) v = v << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+    for (size_t k = 0; k < 4; ++k) out += k <= n ? digits[(v >> (18 - 6 * k)) & 63] : '=';
+  }
+  return out;
+}
+
+// Percent escapes decoded (a login is written escaped in an address); '+'
+// stays as it is.
+std::string percentDecoded(std::string_view text) {
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The host part without a "user:password@".
+std::string_view withoutLogin(std::string_view hostPart) {
+  const size_t at = hostPart.rfind('@');
+  return at == std::string_view::npos ? hostPart : hostPart.substr(at + 1);
+}
+
+bool holdsControlByte(std::string_view text) {
+  for (unsigned char c : text)
+    if (c < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
 }  // namespace
 
-std::string buildHttpRequest(const HttpTarget& t, std::string_view extraHeader,
-                             std::optional<int64_t> rangeFrom) {
-  const std::string range =
-      rangeFrom ? "Range: bytes=" + std::to_string(*rangeFrom) + "-\r\n" : std::string();
+HttpTarget initialHttpTarget(const UrlParts& parts, bool viaProxy, std::string_view referer) {
+  HttpTarget t;
+  t.viaProxy = viaProxy;
+  t.host = std::string(withoutLogin(parts.hostPart));
+  // The address as it may be shown to others: without its login.
+  const std::string plain = "http://" + t.host + parts.path;
+  t.target = viaProxy ? plain : parts.path;
+  t.referer = !referer.empty() ? std::string(referer) : upToLastSlash(plain);
+  const size_t at = parts.hostPart.rfind('@');
+  if (at != std::string::npos) {
+    t.authorization = "Basic " + base64(percentDecoded(std::string_view(parts.hostPart).substr(0, at)));
+    t.authorizationScope = cookieScope(t.host);
+  }
+  return t;
+}
+
+std::string buildHttpRequest(const HttpTarget& t, std::string_view extraHeader, std::optional<int64_t> rangeFrom,
+                             std::string_view ifRange) {
+  std::string range = rangeFrom ? "Range: bytes=" + std::to_string(*rangeFrom) + "-\r\n" : std::string();
+  if (rangeFrom && !ifRange.empty()) range += "If-Range: " + std::string(ifRange) + "\r\n";
+  const bool authorized = !t.authorization.empty() && cookieScope(t.host) == t.authorizationScope;
+  const std::string authorization = authorized ? "Authorization: " + t.authorization + "\r\n" : std::string();
   std::string r = "GET " + withEscapedBlanks(t.target) + " HTTP/1.1\r\n";
   r += "Host: " + t.host + "\r\n";
   if (t.viaProxy) {
     r += "User-Agent: " + std::string(kUserAgent) + "\r\n";
+    r += authorization;
     r += range;
     r += "Proxy-Connection: Keep-Alive\r\n\r\n";
     return r;
@@ -56,6 +121,7 @@ std::string buildHttpRequest(const HttpTarget& t, std::string_view extraHeader,
   r += "Accept: */*\r\n";
   r += "Referer: " + t.referer + "\r\n";
   r += "User-Agent: " + std::string(kUserAgent) + "\r\n";
+  r += authorization;
   r += rangeFrom ? range : std::string(extraHeader);
   r += "Pragma: no-cache\r\n";
   r += "Cache-Control: no-cache\r\n";
@@ -63,8 +129,22 @@ std::string buildHttpRequest(const HttpTarget& t, std::string_view extraHeader,
   return r;
 }
 
+std::string requestForLog(std::string request) {
+  constexpr std::string_view kName = "\r\nAuthorization: ";
+  const size_t at = request.find(kName);
+  if (at == std::string::npos) return request;
+  const size_t from = at + kName.size();
+  const size_t end = request.find("\r\n", from);
+  const size_t blank = request.find(' ', from);  // after the scheme's name
+  const size_t value = blank != std::string::npos && blank < end ? blank + 1 : from;
+  return request.replace(value, end - value, "******");
+}
+
 bool applyRedirect(HttpTarget& t, const HttpResponse& response, std::string& cookieLine) {
   cookieLine.clear();
+  // A control byte in the location would end a line of the next request or
+  // hide part of the address.
+  if (response.location && holdsControlByte(*response.location)) return false;
   std::string cookie;
   if (response.cookie) {
     if (response.cookie->size() > 4086) return false;
@@ -75,9 +155,10 @@ bool applyRedirect(HttpTarget& t, const HttpResponse& response, std::string& coo
   if (location.compare(0, 7, "http://") == 0) {
     const std::optional<UrlParts> url = recognizeUrl(location);
     if (!url || url->protocol != Protocol::http) return false;
-    t.host = url->hostPart;
-    t.target = t.viaProxy ? location : url->path;
-    t.referer = upToLastSlash(location);
+    t.host = std::string(withoutLogin(url->hostPart));
+    const std::string plain = "http://" + t.host + url->path;
+    t.target = t.viaProxy ? plain : url->path;
+    t.referer = upToLastSlash(plain);
   } else if (location.find("://") != std::string::npos || location.empty()) {
     // ftp:// and every other scheme: this transport cannot follow it.
     return false;

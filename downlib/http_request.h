@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "downlib/http_header.h"
+#include "downlib/url.h"
 
 namespace dl {
 
@@ -14,22 +15,40 @@ inline constexpr std::string_view kUserAgent = "Mozilla/4.0 (compatible; MSIE 5.
 // The request data of a task; redirects change it.
 struct HttpTarget {
   bool viaProxy = false;
-  std::string host;     // host part as written, with its port
-  std::string target;   // the path, or through a proxy the whole URL
+  std::string host;     // host part as written, with its port, never a "user:password@"
+  std::string target;   // the path, or through a proxy the whole URL (without a login)
   std::string referer;
+  // The login written in the address, as the value of an Authorization
+  // line ("Basic ..."), sent only while `host` is `authorizationScope`
+  // (lowercase host and port): never to a redirect target on another host.
+  std::string authorization;
+  std::string authorizationScope;
 };
 
+// The request data of an address: a "user:password@" in its host part
+// becomes the Authorization value for that host and appears in no other
+// line (Host, Referer, a proxy's request line). `referer` is the task's
+// own, or empty for the address up to its last slash.
+HttpTarget initialHttpTarget(const UrlParts& parts, bool viaProxy, std::string_view referer);
+
 // The GET request. `extraHeader` is a whole line (a cookie); `rangeFrom`
-// adds "Range: bytes=N-". Blanks in the target are written as %20. Through a
-// proxy the short form is sent, with its Range line but no other extra line.
-std::string buildHttpRequest(const HttpTarget& t, std::string_view extraHeader,
-                             std::optional<int64_t> rangeFrom);
+// adds "Range: bytes=N-", and with a validator (an ETag or a date)
+// "If-Range: " and it. Blanks in the target are written as %20. Through a
+// proxy the short form is sent, with its Range and If-Range lines but no
+// other extra line.
+std::string buildHttpRequest(const HttpTarget& t, std::string_view extraHeader, std::optional<int64_t> rangeFrom,
+                             std::string_view ifRange = {});
+
+// A request as the log shows it: the Authorization value masked.
+std::string requestForLog(std::string request);
 
 // Follows a redirect answer: updates `t` and sets `cookieLine` (the cookie
 // line for the next request, or empty). A cookie is passed on only when the
 // new address has the same host and port as the one that set it. False when
 // the redirect cannot be followed: a cookie over 4086 characters, an
-// "http://" location without a host, or a location with another scheme.
+// "http://" location without a host, a location with another scheme, or a
+// location holding a control byte (CR, LF, TAB, NUL, DEL or any other below
+// a blank). A login written in the location is dropped.
 bool applyRedirect(HttpTarget& t, const HttpResponse& response, std::string& cookieLine);
 
 }  // namespace dl

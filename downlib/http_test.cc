@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "downlib/http_chunked.h"
 #include "downlib/http_header.h"
 #include "downlib/http_request.h"
 
@@ -188,13 +189,21 @@ TEST(ApplyRedirect, ByTable) {
       {"ftp", false, "h", "/f", "ftp://o/g", nullptr, false, "", "", "", ""},
       {"https", false, "h", "/f", "https://o/g", nullptr, false, "", "", "", ""},
       {"no host", false, "h", "/f", "http:///g", nullptr, false, "", "", "", ""},
+      {"line feed in the location", false, "h", "/f", "/g\nSet-Cookie: x=1", nullptr, false, "", "", "", ""},
+      {"carriage return in the location", false, "h", "/f", "/g\rX: 1", nullptr, false, "", "", "", ""},
+      {"tab in the location", false, "h", "/f", "http://o/g\t.zip", nullptr, false, "", "", "", ""},
+      {"zero byte in the location", false, "h", "/f", "/g\0x", nullptr, false, "", "", "", ""},
+      {"DEL in the location", false, "h", "/f", "/g\x7f", nullptr, false, "", "", "", ""},
+      {"a login in the location is dropped", false, "h", "/f", "http://u:p@o/g", nullptr, true, "o", "/g",
+       "http://o", ""},
   };
   for (const RedirectCase& c : cases) {
     SCOPED_TRACE(c.note);
     HttpTarget t{c.proxy, c.host, c.target, "old"};
     HttpResponse r;
     r.status = 302;
-    r.location = c.location;
+    r.location = std::string(c.location, c.location + std::char_traits<char>::length(c.location) +
+                                             (std::string_view(c.note) == "zero byte in the location" ? 2 : 0));
     if (c.cookie) r.cookie = c.cookie;
     std::string cookieLine = "stale";
     ASSERT_EQ(applyRedirect(t, r, cookieLine), c.follows);
@@ -215,6 +224,130 @@ TEST(ApplyRedirect, AnOverlongCookieFails) {
   EXPECT_FALSE(applyRedirect(t, r, line));
   r.cookie = std::string(4086, 'c');
   EXPECT_TRUE(applyRedirect(t, r, line));
+}
+
+// A login in the address goes into one line only: Authorization, to its own
+// host; Host, Referer and a proxy's request line never carry it.
+TEST(HttpTarget, ALoginIsSentOnlyAsAuthorizationToItsOwnHost) {
+  struct Case {
+    const char* url;
+    bool proxy;
+    const char* host;
+    const char* target;
+    const char* referer;
+    const char* authorization;
+  };
+  const Case cases[] = {
+      {"http://u:pw@h/d/f.zip", false, "h", "/d/f.zip", "http://h/d", "Basic dTpwdw=="},
+      {"http://u:pw@h:81/d/f.zip", true, "h:81", "http://h:81/d/f.zip", "http://h:81/d", "Basic dTpwdw=="},
+      {"http://user%40x:p%3Aw@h/f", false, "h", "/f", "http://h", "Basic dXNlckB4OnA6dw=="},
+      {"http://h/f", false, "h", "/f", "http://h", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    const auto url = recognizeUrl(c.url);
+    ASSERT_TRUE(url);
+    HttpTarget t = initialHttpTarget(*url, c.proxy, "");
+    EXPECT_EQ(t.host, c.host);
+    EXPECT_EQ(t.target, c.target);
+    EXPECT_EQ(t.referer, c.referer);
+    EXPECT_EQ(t.authorization, c.authorization);
+    const std::string request = buildHttpRequest(t, {}, std::nullopt);
+    EXPECT_EQ(request.find("u:pw"), std::string::npos);
+    EXPECT_EQ(request.find("@"), std::string::npos) << request;
+    EXPECT_EQ(request.find("Authorization: ") != std::string::npos, *c.authorization != 0);
+    EXPECT_EQ(requestForLog(request).find("dTpwdw"), std::string::npos) << "the log masks it";
+    // Redirected to another host, the login stays behind; back on its own
+    // host it goes again.
+    HttpResponse moved;
+    moved.location = "http://other/g";
+    std::string cookie;
+    ASSERT_TRUE(applyRedirect(t, moved, cookie));
+    EXPECT_EQ(buildHttpRequest(t, {}, std::nullopt).find("Authorization"), std::string::npos);
+    moved.location = std::string("http://") + c.host + "/g";
+    ASSERT_TRUE(applyRedirect(t, moved, cookie));
+    EXPECT_EQ(buildHttpRequest(t, {}, std::nullopt).find("Authorization: ") != std::string::npos,
+              *c.authorization != 0);
+  }
+  EXPECT_EQ(requestForLog("GET / HTTP/1.1\r\nAuthorization: Basic dTpwdw==\r\nX: 1\r\n\r\n"),
+            "GET / HTTP/1.1\r\nAuthorization: Basic ******\r\nX: 1\r\n\r\n");
+}
+
+TEST(BuildHttpRequest, PositionedRequestsCarryIfRange) {
+  HttpTarget t{false, "h", "/f", "http://h"};
+  const std::string direct = buildHttpRequest(t, {}, 100, "\"v1\"");
+  EXPECT_NE(direct.find("Range: bytes=100-\r\nIf-Range: \"v1\"\r\n"), std::string::npos) << direct;
+  EXPECT_EQ(buildHttpRequest(t, {}, 100).find("If-Range"), std::string::npos) << "no validator, no line";
+  EXPECT_EQ(buildHttpRequest(t, {}, std::nullopt, "\"v1\"").find("If-Range"), std::string::npos)
+      << "only positioned requests";
+  t.viaProxy = true;
+  const std::string proxied = buildHttpRequest(t, {}, 100, "Tue, 01 Dec 2026 10:00:00 GMT");
+  EXPECT_NE(proxied.find("If-Range: Tue, 01 Dec 2026 10:00:00 GMT\r\n"), std::string::npos) << proxied;
+}
+
+TEST(ParseHttpHeader, ValidatorIsTheETagElseTheDate) {
+  struct Case {
+    const char* header;
+    const char* validator;  // "" for none
+    int64_t rangeEnd;
+  };
+  const Case cases[] = {
+      {"HTTP/1.1 200 OK\r\nETag: \"a1\"\r\nLast-Modified: Tue\r\n\r\n", "\"a1\"", -1},
+      {"HTTP/1.1 200 OK\r\nEtag: W/\"a1\"\r\n\r\n", "W/\"a1\"", -1},
+      {"HTTP/1.1 200 OK\r\nLast-Modified: Tue\r\n\r\n", "Tue", -1},
+      {"HTTP/1.1 200 OK\r\n\r\n", "", -1},
+      {"HTTP/1.1 206 P\r\nContent-Range: bytes 5-9/10\r\nETag: \"b\"\r\n\r\n", "\"b\"", 9},
+      {"HTTP/1.1 206 P\r\nContent-Range: bytes 5-/10\r\n\r\n", "", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    const HttpResponse r = parseHttpHeader(c.header);
+    EXPECT_EQ(r.validator().value_or(""), c.validator);
+    EXPECT_EQ(r.rangeEnd, c.rangeEnd);
+  }
+}
+
+TEST(ChunkedDecoder, DecodesInEverySplitAndRefusesBadOrEndlessBodies) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    ChunkedDecoder::State state;
+    std::string decoded;
+    size_t trailing;  // bytes after the body, not taken
+  };
+  const Case cases[] = {
+      {"two chunks", "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n", ChunkedDecoder::State::done, "hello world", 0},
+      {"extension and trailer", "5;x=1\r\nhello\r\n0\r\nX-T: 1\r\n\r\nNEXT", ChunkedDecoder::State::done, "hello",
+       4},
+      {"hex in capitals", "A\r\n0123456789\r\n0\r\n\r\n", ChunkedDecoder::State::done, "0123456789", 0},
+      {"empty body", "0\r\n\r\n", ChunkedDecoder::State::done, "", 0},
+      {"not hex", "g\r\nx\r\n0\r\n\r\n", ChunkedDecoder::State::bad, "", 0},
+      {"no CR before LF", "5\nhello\r\n0\r\n\r\n", ChunkedDecoder::State::bad, "", 0},
+      {"data longer than its size", "2\r\nabc\r\n0\r\n\r\n", ChunkedDecoder::State::bad, "", 0},
+      {"over the limit", "20\r\n" + std::string(32, 'x') + "\r\n0\r\n\r\n", ChunkedDecoder::State::bad, "", 0},
+      {"endless size line", std::string(2000, '1'), ChunkedDecoder::State::bad, "", 0},
+      {"not ended yet", "5\r\nhel", ChunkedDecoder::State::needMore, "hel", 0},
+  };
+  for (const Case& c : cases) {
+    for (size_t cut : {size_t(0), size_t(1), size_t(3), size_t(7)}) {
+      SCOPED_TRACE(std::string(c.name) + " cut at " + std::to_string(cut));
+      ChunkedDecoder decoder(16);
+      std::string out;
+      const size_t first = std::min(cut, c.bytes.size());
+      size_t taken = decoder.feed(std::string_view(c.bytes).substr(0, first), out);
+      if (decoder.state() == ChunkedDecoder::State::needMore)
+        taken += decoder.feed(std::string_view(c.bytes).substr(first), out);
+      EXPECT_EQ(decoder.state(), c.state);
+      if (c.state == ChunkedDecoder::State::bad) {
+        EXPECT_LE(out.size(), 16u) << "never more than the limit";
+      } else {
+        EXPECT_EQ(out, c.decoded);
+      }
+      if (c.state == ChunkedDecoder::State::done) {
+        EXPECT_EQ(taken, c.bytes.size() - c.trailing);
+      }
+    }
+  }
 }
 
 }  // namespace

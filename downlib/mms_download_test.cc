@@ -189,5 +189,16 @@ TEST_F(MmsDownloadTest, StreamsChosenByTheBandwidthAndTheOthersBitratesCleared) 
   EXPECT_TRUE(testsupport::readWhole(dir_.path() / "x.asf") == expectedDownload(expected));
 }
 
+// A packet the server never sent leaves a hole: it keeps its place as
+// zeros, but the task does not call the file complete.
+TEST_F(MmsDownloadTest, ASkippedPacketLeavesTheFileIncomplete) {
+  FakeMmsServer::Options o;
+  o.skipPacket = 7;
+  FakeMmsServer server(asfFile(), o);
+  ASSERT_TRUE(server.listening());
+  EXPECT_FALSE(run(recorder_, param("mms://127.0.0.1/skip.asf", 1))) << recorder_.dump();
+  EXPECT_EQ(recorder_.levelOf("服务器跳过了第7至7个数据包, 文件不完整"), 3) << recorder_.dump();
+}
+
 }  // namespace
 }  // namespace dl

@@ -364,6 +364,11 @@ int MmsTransport::nextPacket() {
   if (m.sequence < nextPacket_) return 0;
   if (m.sequence >= layout_.packetCount) return -1;
   zeroBytes_ = (m.sequence - nextPacket_) * layout_.packetLength;
+  if (zeroBytes_ > 0) {
+    // They keep their places as zeros, but the file is not whole.
+    context_.refuseCompletion(format("服务器跳过了第%lld至%lld个数据包, 文件不完整",
+                                     static_cast<long long>(nextPacket_), static_cast<long long>(m.sequence - 1)));
+  }
   out_ = std::move(m.body);
   out_.resize(static_cast<size_t>(layout_.packetLength), '\0');
   outAt_ = 0;
@@ -373,8 +378,14 @@ int MmsTransport::nextPacket() {
 
 int MmsTransport::receive(char* buffer, int size) {
   int copied = 0;
+  // Keep-alives and other messages without data, each within the receive
+  // time-out, must not hold the connection for ever: data must come within
+  // one time-out.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(params().receiveTimeout);
   while (copied < size) {
     if (context_.stopRequested()) return copied > 0 ? copied : platform::kSocketStopped;
+    if (copied == 0 && std::chrono::steady_clock::now() > deadline) return platform::kSocketReceiveTimedOut;
     if (zeroBytes_ > 0) {
       const int64_t dropped = std::min(skip_, zeroBytes_);
       zeroBytes_ -= dropped;

@@ -90,6 +90,7 @@ class DownloadTask {
 
   std::atomic<bool> stopping_{false};
   std::atomic<bool> writeFailed_{false};  // bytes counted as done never reached the file
+  std::atomic<bool> unsound_{false};      // a transport refused completion (holes, untrusted bytes)
   std::atomic<int64_t> total_{-1};
   std::atomic<int64_t> received_{0};
   std::atomic<int64_t> recent_{0};

@@ -39,6 +39,11 @@ class ConnectionContext {
   virtual void countReceived(int64_t bytes) = 0;
   // The task's total size; -1 before the first connection has learnt it.
   virtual int64_t totalSize() const = 0;
+  // Something the transport saw means the file cannot be whole or cannot be
+  // trusted (packets the server skipped, bytes past an announced end): the
+  // task may go on, but it will not report a complete file. `why` is logged
+  // at level 3.
+  virtual void refuseCompletion(std::string why) = 0;
 };
 
 // What the first opening learns.
@@ -47,6 +52,9 @@ struct FirstOpen {
   std::string body;               // body bytes that arrived with the answer
   std::optional<std::string> fileName;    // a name the server suggests (safe already)
   std::optional<std::string> targetName;  // else the name at the end of the request path
+  // The whole file is in `body` already (a body that had to be decoded as
+  // it came): it is one segment, and no request at a position is made.
+  bool wholeInBody = false;
 };
 
 class Transport {
@@ -63,6 +71,10 @@ class Transport {
   // The end of the connection (`normal` after a normal end); closes
   // everything the transport holds. Also called before a retry.
   virtual void finish(bool normal) = 0;
+  // Asked once the stream has delivered the last byte of the file: true
+  // when the server sends bytes past the end it announced, which only a
+  // broken or hostile server does. Waits a moment for such bytes.
+  virtual bool bytesPastEnd() { return false; }
 };
 
 class ProtocolSession {

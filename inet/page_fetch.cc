@@ -37,6 +37,8 @@ platform::PageRequest pageRequest(std::string_view url) {
   r.connectTimeoutMs = kConnectTimeoutMs;
   r.sendTimeoutMs = kSendTimeoutMs;
   r.receiveTimeoutMs = kReceiveTimeoutMs;
+  r.totalTimeoutMs = kTotalTimeoutMs;
+  r.maxBodyBytes = kMaxBodyBytes;
   r.readBufferSize = readBufferSize;
   return r;
 }

@@ -11,7 +11,10 @@ namespace inet {
 
 // The body received, an error status's body included; empty for an empty or
 // unusable URL and when nothing was received. Never blocks for long: a
-// server that does not answer is given up after the time-outs below.
+// server that does not answer is given up after the time-outs below, and
+// the whole fetch after kTotalTimeoutMs. A body that does not arrive whole
+// within that time, or that is larger than kMaxBodyBytes, gives an empty
+// result: a part of it is never handed on.
 std::string httpReadFile(std::string_view url);
 
 // The request httpReadFile hands to the system client for `url`.
@@ -32,5 +35,13 @@ size_t readBufferSize(std::string_view contentLength);
 inline constexpr int kConnectTimeoutMs = 5000;
 inline constexpr int kSendTimeoutMs = 5000;
 inline constexpr int kReceiveTimeoutMs = 5000;
+
+// The whole fetch (every redirect included) ends within this time, however
+// the server paces its bytes, and holds at most this many body bytes. The
+// version note is a few bytes and a signed manifest a few hundred, so
+// neither bound is reached by an honest server; a hostile or broken one can
+// neither hold start-up nor fill memory.
+inline constexpr int kTotalTimeoutMs = 10000;
+inline constexpr size_t kMaxBodyBytes = 64 * 1024;
 
 }  // namespace inet

@@ -56,7 +56,9 @@ TEST(PageFetch, ReadsEveryBodyWhateverItsLengthOrStatus) {
   };
   Answer noLength = body(pattern(30000));
   noLength.announceLength = false;
-  Answer large = body(pattern(500000));
+  Answer atLimit = body(pattern(inet::kMaxBodyBytes));
+  Answer atLimitUnannounced = atLimit;
+  atLimitUnannounced.announceLength = false;
   Answer notFound = body("<html><body>404: no such page</body></html>");
   notFound.status = "404 Not Found";
   Answer serverError = body("down for maintenance");
@@ -69,7 +71,8 @@ TEST(PageFetch, ReadsEveryBodyWhateverItsLengthOrStatus) {
   slow.pieceDelayMs = 50;
   const Case cases[] = {
       {"no Content-Length, read in 10240-byte pieces", noLength, pattern(30000)},
-      {"500000 bytes, read in 102400-byte pieces", large, pattern(500000)},
+      {"exactly the largest body", atLimit, pattern(inet::kMaxBodyBytes)},
+      {"exactly the largest body, no Content-Length", atLimitUnannounced, pattern(inet::kMaxBodyBytes)},
       {"404 page", notFound, notFound.body},
       {"500 page", serverError, serverError.body},
       {"empty body", empty, ""},
@@ -156,6 +159,58 @@ TEST(PageFetch, GivesUpOnASilentServerAfterItsTimeOut) {
   EXPECT_GE(waited, std::chrono::milliseconds(inet::kReceiveTimeoutMs - 500));
 }
 
+// A body larger than the limit, announced or not, endless or not, gives an
+// empty result: nothing of it is handed on and memory stays bounded.
+TEST(PageFetch, RefusesABodyOverTheLimit) {
+  struct Case {
+    const char* name;
+    size_t size;
+    bool announced;
+    bool endless;
+  };
+  const Case cases[] = {
+      {"one byte over, announced", inet::kMaxBodyBytes + 1, true, false},
+      {"one byte over, not announced", inet::kMaxBodyBytes + 1, false, false},
+      {"500000 bytes announced", 500000, true, false},
+      {"endless body without a length", 4096, false, true},
+      {"endless body behind a small announced length", 100, true, true},
+  };
+  PageServer server;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Answer a = body(pattern(c.size));
+    a.announceLength = c.announced;
+    a.endless = c.endless;
+    server.answer("/big", a);
+    const std::string got = inet::httpReadFile(server.url("/big"));
+    if (c.endless && c.announced) {
+      // The announced 100 bytes are the whole answer; what follows them is
+      // not part of it.
+      EXPECT_EQ(got, pattern(c.size));
+    } else {
+      EXPECT_EQ(got, "");
+    }
+  }
+}
+
+// A server that trickles a byte now and then never goes silent for a
+// receive time-out, yet the whole fetch ends at its deadline, empty.
+TEST(PageFetch, EndsATrickleAtTheWholeFetchsDeadline) {
+  PageServer server;
+  Answer trickle = body(pattern(200));
+  trickle.pieceBytes = 1;
+  trickle.pieceDelayMs = 250;  // 50 s for the whole body
+  trickle.announceLength = true;
+  server.answer("/ffmpeg/version.txt", trickle);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(inet::httpReadFile(server.url("/ffmpeg/version.txt")), "");
+  const auto waited = std::chrono::steady_clock::now() - start;
+  // The trickle would take 50 s; the fetch ends at its deadline (generous
+  // bound: the machine may be busy).
+  EXPECT_GE(waited, std::chrono::milliseconds(inet::kTotalTimeoutMs - 500));
+  EXPECT_LT(waited, std::chrono::milliseconds(inet::kTotalTimeoutMs + 15000));
+}
+
 TEST(PageFetch, SizesItsReadBufferFromTheAnnouncedLength) {
   struct Case {
     const char* contentLength;
@@ -178,6 +233,8 @@ TEST(PageFetch, RequestCarriesTheFixedTextsAndTimeOuts) {
   EXPECT_EQ(r.extraHeaders, "Accept: */*\r\n\r\n");
   EXPECT_EQ(r.connectTimeoutMs, inet::kConnectTimeoutMs);
   EXPECT_EQ(r.receiveTimeoutMs, inet::kReceiveTimeoutMs);
+  EXPECT_EQ(r.totalTimeoutMs, inet::kTotalTimeoutMs);
+  EXPECT_EQ(r.maxBodyBytes, inet::kMaxBodyBytes);
 }
 
 }  // namespace

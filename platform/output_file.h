@@ -15,9 +15,9 @@ class OutputFile {
  public:
   // Creates the file and reserves `size` bytes on the disk (the file reads as
   // zeros where nothing has been written yet). nullptr when the file exists
-  // (a link of that name counts as existing), the size is not positive, the
+  // (a link of that name counts as existing), the size is negative, the
   // disk cannot take it or the directory is not writable; no file is left
-  // behind then.
+  // behind then. A size of 0 makes an empty file.
   static std::unique_ptr<OutputFile> create(const std::string& path, int64_t size);
 
   ~OutputFile();

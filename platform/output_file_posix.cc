@@ -10,7 +10,7 @@
 namespace platform {
 
 std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, int64_t size) {
-  if (size <= 0) return nullptr;
+  if (size < 0) return nullptr;
   const std::string native = gbkToUtf8(path);
   // O_EXCL with O_CREAT never follows a link of that name: it fails instead.
   const int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

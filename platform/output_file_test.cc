@@ -41,12 +41,20 @@ TEST_F(OutputFileTest, HasItsFullLengthAtOnceAndTakesBytesAtPositions) {
   EXPECT_FALSE(existingFileSize(path("none.bin")).has_value());
 }
 
-TEST_F(OutputFileTest, NeverOpensAnExistingNameOrAnEmptySize) {
+// A download of an empty file is a whole file: it gets an empty file. A
+// negative size or an existing name gets none.
+TEST_F(OutputFileTest, NeverOpensAnExistingNameOrANegativeSize) {
   std::ofstream(dir_ / "old.bin") << "keep";
   EXPECT_EQ(OutputFile::create(path("old.bin"), 10), nullptr);
   EXPECT_EQ(fs::file_size(dir_ / "old.bin"), 4u);
-  EXPECT_EQ(OutputFile::create(path("zero.bin"), 0), nullptr);
-  EXPECT_FALSE(fs::exists(dir_ / "zero.bin"));
+  EXPECT_EQ(OutputFile::create(path("negative.bin"), -1), nullptr);
+  EXPECT_FALSE(fs::exists(dir_ / "negative.bin"));
+  auto empty = OutputFile::create(path("zero.bin"), 0);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_FALSE(empty->writeAt(0, "x")) << "nothing fits in an empty file";
+  empty.reset();
+  EXPECT_EQ(fs::file_size(dir_ / "zero.bin"), 0u);
+  EXPECT_EQ(OutputFile::create(path("zero.bin"), 0), nullptr) << "now it exists";
   EXPECT_EQ(OutputFile::create(path("missing-dir/x.bin"), 10), nullptr);
 }
 

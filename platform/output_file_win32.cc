@@ -7,7 +7,7 @@
 namespace platform {
 
 std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, int64_t size) {
-  if (size <= 0) return nullptr;
+  if (size < 0) return nullptr;
   const std::wstring native = gbkToWide(path);
   // CREATE_NEW fails on any existing name, a link included.
   HANDLE file = CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,

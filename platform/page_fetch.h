@@ -17,14 +17,18 @@ struct PageRequest {
   int connectTimeoutMs = 0;
   int sendTimeoutMs = 0;
   int receiveTimeoutMs = 0;  // the longest silence while waiting or reading
+  int totalTimeoutMs = 0;    // the whole fetch, redirects included; 0: none
+  size_t maxBodyBytes = 0;   // the largest body accepted; 0: no limit
   // The read buffer's size for a Content-Length header value (empty when
   // the response has none).
   size_t (*readBufferSize)(std::string_view contentLength) = nullptr;
 };
 
 // The body received (an error status's body too); empty when nothing was
-// received. A read that fails midway keeps what came before it. The session
-// is opened by the first call and kept until the process ends.
+// received. A read that fails midway keeps what came before it; a fetch
+// that runs past totalTimeoutMs, or a body (announced or received) larger
+// than maxBodyBytes, gives an empty result. The session is opened by the
+// first call and kept until the process ends.
 std::string fetchPage(const PageRequest& request);
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <vector>
 
@@ -44,6 +45,7 @@ struct Transfer {
   std::string body;
   std::string contentLength;
   bool sized = false;
+  bool tooLarge = false;  // the body passed maxBodyBytes: the transfer was ended
 };
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
@@ -70,6 +72,11 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     // only tells how much room to make.
     t->body.reserve(t->request->readBufferSize(t->contentLength));
     t->sized = true;
+  }
+  const size_t limit = t->request->maxBodyBytes;
+  if (limit > 0 && t->body.size() + size * count > limit) {
+    t->tooLarge = true;
+    return 0;  // ends the transfer
   }
   t->body.append(data, size * count);
   return size * count;
@@ -118,7 +125,16 @@ std::string fetchPage(const PageRequest& request) {
   UrlParts url;
   if (!splitUrl(request.url, url) || (url.scheme != "http" && url.scheme != "https")) return {};
   std::string address = request.url;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(request.totalTimeoutMs);
   for (int hop = 0;; ++hop) {
+    // Every hop gets what is left of the whole fetch's time.
+    long leftMs = 0;
+    if (request.totalTimeoutMs > 0) {
+      leftMs = static_cast<long>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+      if (leftMs <= 0) return {};
+    }
     Transfer t;
     t.request = &request;
     CURL* curl = g_session.get();
@@ -131,7 +147,13 @@ std::string fetchPage(const PageRequest& request) {
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, hop == 0 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutMs));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                     leftMs > 0 ? std::min(leftMs, static_cast<long>(request.connectTimeoutMs))
+                                : static_cast<long>(request.connectTimeoutMs));
+    if (leftMs > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, leftMs);
+    // An announced length over the limit is refused before any body byte.
+    if (request.maxBodyBytes > 0)
+      curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
     // A transfer that moves no byte for this long is given up, whether it
     // waits for the answer or reads it.
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -158,6 +180,9 @@ std::string fetchPage(const PageRequest& request) {
     char* location = nullptr;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
+    if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) return {};
+    // A transfer that the whole fetch's time ended is not whole.
+    if (code != CURLE_OK && request.totalTimeoutMs > 0 && Clock::now() >= deadline) return {};
     if (code != CURLE_OK || !followed(status) || !location || hop == kRedirectLimit) return t.body;
     address = utf8ToGbk(location);
     if (!splitUrl(address, url) || (url.scheme != "http" && url.scheme != "https")) return t.body;

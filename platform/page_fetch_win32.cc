@@ -3,6 +3,9 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -72,9 +75,30 @@ bool splitUrl(const std::wstring& url, UrlParts& parts) {
   return true;
 }
 
+// What is left of the whole fetch's time; WinINet's own time-outs are
+// shortened to it before every step, so no step outlives the deadline.
+class Deadline {
+ public:
+  explicit Deadline(int totalMs)
+      : limited_(totalMs > 0), end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(totalMs)) {}
+  bool passed() const { return limited_ && std::chrono::steady_clock::now() >= end_; }
+  // `ms`, or what is left when that is less (at least 1 ms).
+  int cap(int ms) const {
+    if (!limited_) return ms;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now()).count();
+    return static_cast<int>(std::max<long long>(1, std::min<long long>(ms, left)));
+  }
+
+ private:
+  bool limited_;
+  std::chrono::steady_clock::time_point end_;
+};
+
 }  // namespace
 
 std::string fetchPage(const PageRequest& request) {
+  const Deadline deadline(request.totalTimeoutMs);
   std::string result;
   UrlParts url;
   if (!splitUrl(gbkToWide(request.url), url)) return result;
@@ -88,14 +112,14 @@ std::string fetchPage(const PageRequest& request) {
     g_session.reset(InternetOpenW(gbkToWide(request.userAgent).c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr,
                                   nullptr, 0));
     if (!g_session) return result;
-    // The system's defaults wait a minute or more for a silent server.
-    setTimeout(g_session.get(), INTERNET_OPTION_CONNECT_TIMEOUT, request.connectTimeoutMs);
-    setTimeout(g_session.get(), INTERNET_OPTION_SEND_TIMEOUT, request.sendTimeoutMs);
-    setTimeout(g_session.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, request.receiveTimeoutMs);
     DWORD retries = 1;
     InternetSetOptionW(g_session.get(), INTERNET_OPTION_CONNECT_RETRIES, &retries, sizeof retries);
   }
 
+  // The system's defaults wait a minute or more for a silent server.
+  setTimeout(g_session.get(), INTERNET_OPTION_CONNECT_TIMEOUT, deadline.cap(request.connectTimeoutMs));
+  setTimeout(g_session.get(), INTERNET_OPTION_SEND_TIMEOUT, deadline.cap(request.sendTimeoutMs));
+  setTimeout(g_session.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, deadline.cap(request.receiveTimeoutMs));
   InetHandle connection(InternetConnectW(g_session.get(), url.host.c_str(), url.port,
                                          url.user.empty() ? nullptr : url.user.c_str(),
                                          url.password.empty() ? nullptr : url.password.c_str(),
@@ -116,11 +140,13 @@ std::string fetchPage(const PageRequest& request) {
   if (!req) return result;
   // Set on the request as well: not every WinINet hands the session's
   // values down to its requests.
-  setTimeout(req.get(), INTERNET_OPTION_SEND_TIMEOUT, request.sendTimeoutMs);
-  setTimeout(req.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, request.receiveTimeoutMs);
+  setTimeout(req.get(), INTERNET_OPTION_CONNECT_TIMEOUT, deadline.cap(request.connectTimeoutMs));
+  setTimeout(req.get(), INTERNET_OPTION_SEND_TIMEOUT, deadline.cap(request.sendTimeoutMs));
+  setTimeout(req.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, deadline.cap(request.receiveTimeoutMs));
   std::wstring headers = gbkToWide(request.extraHeaders);
   if (!HttpSendRequestW(req.get(), headers.c_str(), static_cast<DWORD>(headers.size()), nullptr, 0))
     return result;
+  if (deadline.passed()) return {};
 
   wchar_t length[16] = {};  // 32 bytes
   DWORD lengthBytes = sizeof length;
@@ -128,10 +154,29 @@ std::string fetchPage(const PageRequest& request) {
   if (HttpQueryInfoW(req.get(), HTTP_QUERY_CONTENT_LENGTH, length, &lengthBytes, nullptr))
     for (const wchar_t* p = length; *p; ++p) lengthText += static_cast<char>(*p < 128 ? *p : '?');
   std::vector<char> buffer(request.readBufferSize(lengthText));
+  // An announced length over the limit is refused before any body byte.
+  if (request.maxBodyBytes > 0 && !lengthText.empty() &&
+      std::strtoull(lengthText.c_str(), nullptr, 10) > request.maxBodyBytes)
+    return {};
 
   for (;;) {
+    setTimeout(req.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, deadline.cap(request.receiveTimeoutMs));
+    // A read waits until it has filled the buffer; asking first what has
+    // arrived keeps every read short, so the deadline is seen between them.
+    DWORD available = 0;
+    if (!InternetQueryDataAvailable(req.get(), &available, 0, 0)) {
+      if (deadline.passed()) return {};
+      break;
+    }
+    if (available == 0) break;  // the whole body
+    if (deadline.passed()) return {};
     DWORD got = 0;
-    if (!InternetReadFile(req.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got) || got == 0) break;
+    const DWORD want = std::min<DWORD>(available, static_cast<DWORD>(buffer.size()));
+    const bool read = InternetReadFile(req.get(), buffer.data(), want, &got);
+    if (read && got == 0) break;  // the whole body
+    if (deadline.passed()) return {};
+    if (!read) break;
+    if (request.maxBodyBytes > 0 && result.size() + got > request.maxBodyBytes) return {};
     result.append(buffer.data(), got);
   }
   return result;

@@ -43,12 +43,13 @@ TEST_P(SizeTest, ArrivesWholeInThePlannedSegments) {
   TestDirectory dir;
   const DownloadRun run = runDownload({.url = server.url("/f.bin"), .directory = dir.path(), .connections = c.connections});
   expectWholeOrFailed(run, dir.path() / "f.bin", source);
+  // An empty file is a whole file too.
+  EXPECT_TRUE(run.complete) << run.logText();
   if (c.size == 0) {
-    // An empty file cannot be laid out in segments; either outcome is fine
-    // as long as it is honest.
+    EXPECT_EQ(run.totalSize, 0);
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "f.bin"));
     return;
   }
-  EXPECT_TRUE(run.complete) << run.logText();
   EXPECT_EQ(run.totalSize, static_cast<int64_t>(c.size));
   // One connection per planned segment. Every request opens a segment
   // (kEventFirstSegment) or one a finished connection went on with
@@ -109,6 +110,37 @@ TEST(HttpDownload, FinishedConnectionsTakeOverAStalledSegmentsTail) {
   EXPECT_GE(run.count(dl::kEventNextSegment), 1);
 }
 
+// Positioned requests carry the first answer's validator; without one the
+// log says that versions cannot be told apart.
+TEST(HttpDownload, PositionedRequestsCarryTheFirstAnswersValidator) {
+  const std::string source = testsupport::patternBytes(300000);
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    const char* ifRange;  // nullptr: no If-Range line, and the log says why
+  };
+  const Case cases[] = {
+      {"ETag", {"ETag: \"abc\"", "Last-Modified: Sun, 13 Dec 2026 09:00:00 GMT"}, "\"abc\""},
+      {"date only", {"Last-Modified: Sun, 13 Dec 2026 09:00:00 GMT"}, "Sun, 13 Dec 2026 09:00:00 GMT"},
+      {"neither", {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedHttpServer server;
+    server.on("/f.bin", [&](const Request& r) { return serveSource(r, source, {.extraLines = c.lines}); });
+    TestDirectory dir;
+    const DownloadRun run = runDownload({.url = server.url("/f.bin"), .directory = dir.path(), .connections = 3});
+    expectWholeOrFailed(run, dir.path() / "f.bin", source);
+    EXPECT_TRUE(run.complete) << run.logText();
+    for (const auto& r : server.requests()) {
+      if (!r.rangeStart()) continue;
+      EXPECT_EQ(r.header("If-Range"), c.ifRange ? std::optional<std::string>(c.ifRange) : std::nullopt) << r.raw;
+    }
+    EXPECT_EQ(run.logged("服务器没有给出ETag或Last-Modified, 各连接取得的是否同一版本无法核对", 2), c.ifRange == nullptr)
+        << run.logText();
+  }
+}
+
 // ---- Misbehaving servers ----
 
 enum class Outcome {
@@ -136,6 +168,33 @@ Reply cutFirst(const Request& r, const std::string& source, size_t after, Ending
     reply.ending = ending;
     reply.stall = stall;
   }
+  return reply;
+}
+
+constexpr const char* kChangedLine = "服务器上的文件已改变, 不混用两个版本的数据";
+constexpr const char* kPastEndLine = "服务器发送的数据超出它声明的结尾, 不能信任这次回应写入的数据";
+
+// The whole source in the chunked coding, in pieces of `piece` bytes, with
+// no Content-Length.
+Reply chunked(const std::string& s, size_t piece) {
+  std::string body;
+  for (size_t at = 0; at < s.size(); at += piece) {
+    const std::string part = s.substr(at, piece);
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx\r\n", part.size());
+    body += size + part + "\r\n";
+  }
+  body += "0\r\n\r\n";
+  return Reply{testsupport::head("200 OK", {"Transfer-Encoding: chunked"}), body};
+}
+
+// The first answer stops after 100000 bytes for two seconds, then ends, so
+// that the other connections' answers come meanwhile and the first
+// connection asks again from its position.
+Reply stalledFirst(Reply reply) {
+  reply.cutAfter = 100000;
+  reply.ending = Ending::stall;
+  reply.stall = 2000ms;
   return reply;
 }
 
@@ -226,7 +285,71 @@ const FaultCase kFaults[] = {
        body += "0\r\n\r\n";
        return Reply{testsupport::head("200 OK", {"Content-Length: 100000", "Transfer-Encoding: chunked"}), body};
      },
-     Outcome::honest, ""},
+     Outcome::whole, ""},
+    {"ChunkedBodyWithoutALength", 100000, 5,
+     [](const Request&, const std::string& s) { return chunked(s, 3000); }, Outcome::whole, ""},
+    {"ChunkedBodyWithBytesAfterItsEnd", 1000, 1,
+     [](const Request&, const std::string& s) {
+       Reply reply = chunked(s, 300);
+       reply.body += "MORE";
+       return reply;
+     },
+     Outcome::failed, kPastEndLine},
+    {"ChunkedBodyCutShort", 100000, 1,
+     [](const Request&, const std::string& s) {
+       Reply reply = chunked(s, 3000);
+       reply.cutAfter = 50000;
+       return reply;
+     },
+     Outcome::failed, ""},
+    {"EmptyChunkedBody", 0, 1, [](const Request&, const std::string& s) { return chunked(s, 100); }, Outcome::whole,
+     ""},
+    // The file changed between the first answer and the later ones: the
+    // first connection stalls and falls back on a request at its position,
+    // like the others, and every such request meets the other version.
+    {"TwoVersionsOfTheSameSizeWithOtherETags", 300000, 3,
+     [](const Request& r, const std::string& s) {
+       if (r.indexOnRoute == 0) return stalledFirst(serveSource(r, s, {.extraLines = {"ETag: \"v1\""}}));
+       return serveSource(r, otherVersion(s.size()), {.extraLines = {"ETag: \"v2\""}});
+     },
+     Outcome::failed, kChangedLine},
+    {"IfRangeAnsweredWithTheWholeNewVersion", 300000, 3,
+     [](const Request& r, const std::string& s) {
+       if (r.indexOnRoute == 0) return stalledFirst(serveSource(r, s, {.extraLines = {"ETag: \"v1\""}}));
+       return serveSource(r, otherVersion(s.size()), {.honourRange = !r.header("If-Range"), .extraLines = {"ETag: \"v2\""}});
+     },
+     Outcome::failed, kChangedLine},
+    {"TwoVersionsWithOtherDates", 300000, 3,
+     [](const Request& r, const std::string& s) {
+       if (r.indexOnRoute == 0)
+         return stalledFirst(serveSource(r, s, {.extraLines = {"Last-Modified: Sun, 13 Dec 2026 09:00:00 GMT"}}));
+       return serveSource(r, otherVersion(s.size()), {.extraLines = {"Last-Modified: Sun, 13 Dec 2026 10:00:00 GMT"}});
+     },
+     Outcome::failed, kChangedLine},
+    {"BytesPastTheContentLength", 100000, 1,
+     [](const Request& r, const std::string& s) {
+       Reply reply = serveSource(r, s);
+       reply.body += "EXTRA BYTES";
+       return reply;
+     },
+     Outcome::failed, kPastEndLine},
+    {"BytesPastTheContentLengthWithTheHeader", 1000, 1,
+     [](const Request& r, const std::string& s) {
+       Reply reply = serveSource(r, s);
+       reply.body += "X";
+       return reply;
+     },
+     Outcome::failed, kPastEndLine},
+    // One byte now and then: the socket never times out, the connection's
+    // progress does, on every try.
+    {"OneByteDrip", 20000, 1,
+     [](const Request& r, const std::string& s) {
+       Reply reply = serveSource(r, s);
+       reply.pieceBytes = 1;
+       reply.pieceDelay = 300ms;
+       return reply;
+     },
+     Outcome::failed, "接收数据超时", 1000},
     {"LastBytesNeverSent", 100000, 1,
      [](const Request& r, const std::string& s) {
        Reply reply = serveSource(r, s);

@@ -87,6 +87,57 @@ TEST(HttpRedirects, CookieIsNotCarriedToAnotherServer) {
   for (const auto& r : second.requests()) EXPECT_FALSE(hasCookieLine(r)) << r.raw;
 }
 
+constexpr const char* kRefusedLine = "COOKIE过长或获得重定向信息错误或不支持的协议";
+
+// "user:password@" in the address: sent as Authorization to that server,
+// on every connection, and nowhere else: not in Host or Referer, not to the
+// server a redirect leads to, not in the log.
+TEST(HttpRedirects, ALoginGoesOnlyToItsOwnServerAsAuthorization) {
+  const std::string source = testsupport::patternBytes(300000);
+  ScriptedHttpServer first;
+  ScriptedHttpServer second;
+  first.on("/a.bin", [&](const Request& r) {
+    testsupport::Reply reply = serveSource(r, source);
+    if (r.indexOnRoute == 0) {
+      // A pause, so that the other connections ask meanwhile.
+      reply.cutAfter = 100000;
+      reply.ending = testsupport::Ending::stall;
+      reply.stall = std::chrono::milliseconds(1000);
+    }
+    return reply;
+  });
+  first.on("/moved", [&](const Request&) { return redirect(second.url("/b.bin")); });
+  second.on("/b.bin", [&](const Request& r) { return serveSource(r, source); });
+  const std::string login = "user:se%63ret@";  // "secret", escaped as an address may write it
+  auto withLogin = [&](const std::string& url) { return url.substr(0, 7) + login + url.substr(7); };
+  constexpr const char* kBasic = "Basic dXNlcjpzZWNyZXQ=";  // user:secret
+
+  TestDirectory dir;
+  const DownloadRun run =
+      runDownload({.url = withLogin(first.url("/a.bin")), .directory = dir.path(), .connections = 3});
+  expectWholeOrFailed(run, dir.path() / "a.bin", source);
+  EXPECT_TRUE(run.complete) << run.logText();
+  const std::string hostPort = "127.0.0.1:" + std::to_string(first.port());
+  ASSERT_GE(first.requests().size(), 2u);
+  for (const auto& r : first.requests()) {
+    EXPECT_EQ(r.header("Authorization"), kBasic) << r.raw;
+    EXPECT_EQ(r.header("Host"), hostPort);
+    EXPECT_EQ(r.raw.find('@'), std::string::npos) << r.raw;
+  }
+  EXPECT_EQ(run.logText().find("dXNlcjpzZWNyZXQ"), std::string::npos) << "the log masks it";
+
+  TestDirectory other;
+  const DownloadRun moved = runDownload({.url = withLogin(first.url("/moved")), .directory = other.path()});
+  expectWholeOrFailed(moved, other.path() / "b.bin", source);
+  EXPECT_TRUE(moved.complete) << moved.logText();
+  ASSERT_FALSE(second.requests().empty());
+  for (const auto& r : second.requests()) {
+    EXPECT_FALSE(r.header("Authorization").has_value()) << r.raw;
+    EXPECT_EQ(r.raw.find("secret"), std::string::npos) << r.raw;
+    EXPECT_EQ(r.raw.find('@'), std::string::npos) << r.raw;
+  }
+}
+
 struct RefusedRedirect {
   const char* name;
   std::string location;  // "" for none
@@ -117,13 +168,18 @@ TEST_P(RefusedRedirectTest, EndsTheDownloadWithItsReason) {
   EXPECT_TRUE(dir.fileNames().empty());
   // A loop is followed a bounded number of times, and not retried.
   EXPECT_LE(server.requests().size(), 30u);
+  // A refused location is never asked for, not even in part.
+  for (const auto& r : server.requests()) EXPECT_TRUE(r.target == "/a" || r.target == "/b") << r.raw;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     HttpRedirects, RefusedRedirectTest,
-    ::testing::Values(RefusedRedirect{"ToFtp", "ftp://127.0.0.1/x.bin", "COOKIE过长或获得重定向信息错误或不支持的协议"},
+    ::testing::Values(RefusedRedirect{"ToFtp", "ftp://127.0.0.1/x.bin", kRefusedLine},
                       RefusedRedirect{"WithoutLocation", "", "获得重定向信息错误"},
-                      RefusedRedirect{"InALoop", "/b", ""}),
+                      RefusedRedirect{"InALoop", "/b", ""},
+                      RefusedRedirect{"LineFeedInTheLocation", "/b\nX-Injected: 1", kRefusedLine},
+                      RefusedRedirect{"CarriageReturnInTheLocation", "/b\rX-Injected: 1", kRefusedLine},
+                      RefusedRedirect{"TabInTheLocation", "/b\t.bin", kRefusedLine}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

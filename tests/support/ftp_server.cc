@@ -58,6 +58,11 @@ void ScriptedFtpServer::serve(platform::TcpSocket* control) {
   for (const std::string& line : options_.greeting) {
     if (!reply(*control, line)) return;
   }
+  for (int n = 0; options_.endlessGreeting && !listener_.stopRequested(); ++n) {
+    if (!reply(*control, "220-and more, line " + std::to_string(n))) return;
+    if (options_.greetingLineDelayMs > 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(options_.greetingLineDelayMs));
+  }
   platform::TcpListener passive;
   std::pair<std::string, int> active{"", 0};
   int64_t rest = 0;
@@ -91,9 +96,12 @@ void ScriptedFtpServer::serve(platform::TcpSocket* control) {
       answer = "200 Type set";
     } else if (verb == "REST") {
       rest = parseDecimal(args).value_or(0);
+      const bool atPosition = rest != 0 && rest != 100 && !options_.restAtReply.empty();
       char text[256];
-      std::snprintf(text, sizeof text, options_.restReply.c_str(), static_cast<long long>(rest));
+      std::snprintf(text, sizeof text, (atPosition ? options_.restAtReply : options_.restReply).c_str(),
+                    static_cast<long long>(rest));
       answer = text;
+      if (answer.rfind("350", 0) != 0) rest = 0;
     } else if (verb == "SIZE") {
       answer = !options_.sizeReply.empty() ? options_.sizeReply : "213 " + std::to_string(body_.size());
     } else if (verb == "PASV") {
@@ -120,6 +128,9 @@ void ScriptedFtpServer::serve(platform::TcpSocket* control) {
         passive.close();
       } else if (active.second > 0) {
         if (!options_.activeConnects) continue;  // the client waits for a connection that never comes
+        // The client should close the stranger's connection unread; then
+        // the server connects.
+        if (options_.strangerFirst) strangerConnects(active.second, "bytes of a stranger", kWaitMs);
         opened = data.connect(active.first, active.second, kWaitMs, stop);
       }
       if (opened != platform::kSocketOk) {

@@ -27,6 +27,17 @@ class ScriptedFtpServer {
     bool portAccepted = true;
     bool activeConnects = true;        // false: after PORT and RETR, never connect
     int chunkDelayMs = 0;              // pause after each 16384-byte piece
+    // Reply to "REST n" at a position (n other than the resume test's 100
+    // and 0); empty: restReply. A reply other than 350 leaves the retrieval
+    // at 0, as a server that refused it would send.
+    std::string restAtReply;
+    // In active mode a stranger (from 127.0.0.2) connects to the client's
+    // port first and sends bytes of its own, before the server's connection.
+    bool strangerFirst = false;
+    // The greeting never ends: "220-" lines, each after this pause (0: as
+    // fast as the client reads), until the client goes.
+    bool endlessGreeting = false;
+    int greetingLineDelayMs = 0;
   };
 
   ScriptedFtpServer(std::string body, Options options);

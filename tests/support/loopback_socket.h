@@ -17,6 +17,11 @@ inline constexpr int kSendLimitMs = 10000;
 // Connects `socket` to 127.0.0.1:port. False on failure.
 bool connectLoopback(platform::TcpSocket& socket, int port);
 
+// A stranger on the loopback network: connects to 127.0.0.1:port from
+// another loopback address (127.0.0.2), sends `bytes`, and waits up to
+// timeoutMs for the peer to close the connection. True when it did.
+bool strangerConnects(int port, std::string_view bytes, int timeoutMs);
+
 // Sends every byte; false when the peer is gone or stopped reading for
 // kSendLimitMs.
 bool sendAll(platform::TcpSocket& socket, std::string_view bytes);

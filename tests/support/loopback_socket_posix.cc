@@ -1,4 +1,8 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include "tests/support/loopback_socket.h"
 
@@ -18,5 +22,25 @@ void resetConnection(platform::TcpSocket& socket) {
 }
 
 bool resetReachesPeer() { return true; }
+
+bool strangerConnects(int port, std::string_view bytes, int timeoutMs) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in from{}, to{};
+  from.sin_family = to.sin_family = AF_INET;
+  from.sin_addr.s_addr = htonl(0x7F000002u);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  bool closedByPeer = false;
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&from), sizeof from) == 0 &&
+      ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) {
+    (void)::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    pollfd p{fd, POLLIN, 0};
+    char c;
+    closedByPeer = ::poll(&p, 1, timeoutMs) > 0 && ::recv(fd, &c, 1, 0) <= 0;
+  }
+  ::close(fd);
+  return closedByPeer;
+}
 
 }  // namespace testsupport

@@ -178,6 +178,7 @@ void FakeMmsServer::serve(platform::TcpSocket* socket) {
         }
         ok = send(dl::kMmsPacketsFollow, 0, std::string(8, '\0'));
         for (uint32_t i = from; ok && i < file_.packets.size() && !listener_.stopRequested(); ++i) {
+          if (static_cast<int>(i) == options_.skipPacket) continue;
           if (static_cast<int>(i) == options_.keepAliveBeforePacket) ok = send(dl::kMmsKeepAlive, 0, {});
           std::string_view payload = file_.packets[i];
           if (options_.trimPackets) {

@@ -35,6 +35,7 @@ class FakeMmsServer {
     uint32_t bandwidth = 1000000;    // in the file details
     size_t headerPieces = 2;         // header packets the header is sent in
     int packetDelayMs = 0;           // pause after each packet
+    int skipPacket = -1;             // never send this packet (the next one follows at once)
   };
 
   FakeMmsServer(AsfFile file, Options options);

@@ -96,6 +96,7 @@ Reply PageServer::replyFor(const Request& request, const Answer& a) {
   if (a.cutAfter != std::string::npos) reply.cutAfter = a.cutAfter > from ? a.cutAfter - from : 0;
   reply.pieceBytes = a.pieceBytes;
   reply.pieceDelay = std::chrono::milliseconds(a.pieceDelayMs);
+  reply.repeatBody = a.endless;
   return reply;
 }
 

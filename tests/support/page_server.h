@@ -27,6 +27,7 @@ struct Answer {
   size_t cutAfter = std::string::npos;  // close after this many body bytes
   size_t pieceBytes = 0;       // send the body in pieces of this size...
   int pieceDelayMs = 0;        // ...with this pause between them
+  bool endless = false;        // after the body, send it again and again until the client goes
 };
 
 class PageServer {

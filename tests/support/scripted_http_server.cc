@@ -149,6 +149,7 @@ bool ScriptedHttpServer::sendReply(platform::TcpSocket& s, const Reply& reply) {
     const size_t n = std::min(piece, body.size());
     if (!sendAll(s, body.substr(0, n))) return false;
     body.remove_prefix(n);
+    if (body.empty() && reply.repeatBody) body = reply.body.substr(0, reply.cutAfter.value_or(std::string::npos));
     if (!body.empty() && reply.pieceDelay.count() > 0 && !pause(reply.pieceDelay)) return false;
   }
   if (reply.ending == Ending::stall) pause(reply.stall);

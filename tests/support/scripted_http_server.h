@@ -52,6 +52,7 @@ struct Reply {
   bool headOneByteAtATime = false;
   size_t pieceBytes = 0;                  // send the body in pieces of this size (0: 64 KiB)...
   std::chrono::milliseconds pieceDelay{0};  // ...with this pause between them
+  bool repeatBody = false;  // after the body, send it again and again until the client goes
 };
 
 using Route = std::function<Reply(const Request&)>;

@@ -1,9 +1,10 @@
-// muxbrisk-sign: makes the key pair of update signing and signs update
-// executables.
+// muxbrisk-sign: makes the key pair of update signing and the signed
+// manifests of update executables.
 //
 //   muxbrisk-sign keygen SECRET_KEY_FILE   new key pair; prints the public key
 //   muxbrisk-sign public SECRET_KEY_FILE   prints the public key of a key file
-//   muxbrisk-sign sign SECRET_KEY_FILE FILE...   writes FILE.sig beside each FILE
+//   muxbrisk-sign manifest SECRET_KEY_FILE VERSION PLATFORM FILE
+//                                          writes FILE.manifest beside FILE
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/update_manifest.h"
 #include "tools/sign-update/signing.h"
 
 namespace {
@@ -21,14 +23,17 @@ namespace {
 constexpr char kUsage[] =
     "usage: muxbrisk-sign keygen SECRET_KEY_FILE\n"
     "       muxbrisk-sign public SECRET_KEY_FILE\n"
-    "       muxbrisk-sign sign SECRET_KEY_FILE FILE...\n"
+    "       muxbrisk-sign manifest SECRET_KEY_FILE VERSION PLATFORM FILE\n"
     "\n"
     "keygen  makes a new Ed25519 key pair, writes the secret key to SECRET_KEY_FILE\n"
     "        (readable by its owner only; an existing file is never overwritten) and\n"
     "        prints the public key for MUXBRISK_UPDATE_PUBLIC_KEY.\n"
     "public  prints the public key that belongs to SECRET_KEY_FILE.\n"
-    "sign    writes the detached signature of each FILE to FILE.sig, to be published\n"
-    "        beside it on the update server.\n"
+    "manifest  writes FILE.manifest: VERSION (decimal, e.g. 1.1), PLATFORM\n"
+    "        (windows-x86_64 or linux-x86_64), the size and SHA-256 of FILE, signed\n"
+    "        with the secret key. Publish it beside FILE on the update server; the\n"
+    "        program accepts FILE only as its manifest describes it, and only when\n"
+    "        VERSION is newer than its own.\n"
     "Keep SECRET_KEY_FILE out of the source tree.\n";
 
 std::optional<std::string> readAll(const char* path) {
@@ -37,6 +42,14 @@ std::optional<std::string> readAll(const char* path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// A manifest value: printable, no blank, not empty.
+bool plainValue(const std::string& value) {
+  if (value.empty()) return false;
+  for (unsigned char c : value)
+    if (c <= 0x20 || c == 0x7F) return false;
+  return true;
 }
 
 int fail(const std::string& message) {
@@ -72,18 +85,20 @@ int main(int argc, char** argv) {
     std::printf("%s\n", pk->c_str());
     return 0;
   }
-  if (command == "sign" && argc >= 4) {
+  if (command == "manifest" && argc == 6) {
     const auto key = readAll(argv[2]);
     if (!key || !signing::publicKeyOf(*key)) return fail(std::string(argv[2]) + " is not a secret key file");
-    for (int i = 3; i < argc; ++i) {
-      const auto bytes = readAll(argv[i]);
-      if (!bytes) return fail(std::string("cannot read ") + argv[i]);
-      const auto signature = signing::sign(*key, *bytes);
-      const std::string sigPath = std::string(argv[i]) + ".sig";
-      std::ofstream out(sigPath, std::ios::binary | std::ios::trunc);
-      if (!signature || !(out << *signature) || !out.flush()) return fail("cannot write " + sigPath);
-      std::printf("%s\n", sigPath.c_str());
-    }
+    const std::string version = argv[3], platform = argv[4];
+    if (!plainValue(version) || !plainValue(platform)) return fail("VERSION and PLATFORM are one word each");
+    const auto bytes = readAll(argv[5]);
+    if (!bytes) return fail(std::string("cannot read ") + argv[5]);
+    const std::string body = app::manifestBody(version, platform, *bytes);
+    const auto signature = signing::sign(*key, body);
+    const std::string path = std::string(argv[5]) + ".manifest";
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!signature || !(out << app::manifestText(body, *signature)) || !out.flush())
+      return fail("cannot write " + path);
+    std::printf("%s\n", path.c_str());
     return 0;
   }
   std::fputs(kUsage, stderr);

@@ -1,5 +1,5 @@
-// muxbrisk-sign as a publisher uses it: a key pair, a signature beside the
-// file, and the program's own check accepting it.
+// muxbrisk-sign as a publisher uses it: a key pair, a signed manifest beside
+// the file, and the program's own check accepting it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/update_manifest.h"
 #include "app/update_signature.h"
+#include "tools/sign-update/signing.h"
 
 namespace {
 
@@ -52,15 +54,38 @@ TEST(SignTool, KeygenSignAndTheProgramsCheckAgree) {
   EXPECT_EQ(run("keygen " + key.string()).status, 1) << "an existing key is never overwritten";
   EXPECT_EQ(run("public " + key.string()).out, publicHex + "\n");
 
-  ASSERT_EQ(run("sign " + key.string() + " " + exe.string()).status, 0);
+  ASSERT_EQ(run("manifest " + key.string() + " 1.1 windows-x86_64 " + exe.string()).status, 0);
   const auto publicKey = app::publicKeyFromHex(publicHex);
   ASSERT_TRUE(publicKey);
-  EXPECT_TRUE(app::signatureMatches(bytes(exe), bytes(dir / "update.exe.sig"), *publicKey));
-  EXPECT_FALSE(app::signatureMatches(bytes(exe) + " ", bytes(dir / "update.exe.sig"), *publicKey));
+  const auto manifest = app::verifiedManifest(bytes(dir / "update.exe.manifest"), *publicKey);
+  ASSERT_TRUE(manifest);
+  EXPECT_EQ(manifest->version, "1.1");
+  EXPECT_EQ(manifest->platform, "windows-x86_64");
+  EXPECT_TRUE(app::fileMatches(*manifest, bytes(exe)));
+  EXPECT_FALSE(app::fileMatches(*manifest, bytes(exe) + " "));
+  const auto stranger = app::publicKeyFromHex(signing::newKeyPair().publicHex);
+  EXPECT_FALSE(app::verifiedManifest(bytes(dir / "update.exe.manifest"), *stranger)) << "another key's";
 
-  EXPECT_EQ(run("sign " + exe.string() + " " + exe.string()).status, 1) << "not a key file";
+  struct Refused {
+    const char* arguments;
+    int status;
+  };
+  const std::string k = key.string(), e = exe.string();
+  const Refused refused[] = {
+      {"manifest KEY 1.1 windows-x86_64", 2},           // no file
+      {"manifest EXE 1.1 windows-x86_64 EXE", 1},       // not a key file
+      {"manifest KEY \"1 .1\" windows-x86_64 EXE", 1},  // a blank in the version
+      {"manifest KEY 1.1 windows-x86_64 EXE.missing", 1},
+      {"sign KEY EXE", 2},  // detached signatures are no longer made
+  };
+  for (const auto& r : refused) {
+    std::string arguments = r.arguments;
+    for (size_t at; (at = arguments.find("KEY")) != std::string::npos;) arguments.replace(at, 3, k);
+    for (size_t at; (at = arguments.find("EXE")) != std::string::npos;) arguments.replace(at, 3, e);
+    SCOPED_TRACE(arguments);
+    EXPECT_EQ(run(arguments).status, r.status);
+  }
   EXPECT_EQ(run("").status, 2);
-  EXPECT_EQ(run("sign " + key.string()).status, 2);
   EXPECT_EQ(run("--help").status, 0);
   fs::remove_all(dir);
 }
