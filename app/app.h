@@ -4,7 +4,9 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
+#include "app/command_text.h"
 #include "app/ids.h"
 #include "downlib/task_param.h"
 #include "runtime/frame/program.h"
@@ -14,9 +16,18 @@ namespace app {
 // Where the update download stands, as the download window shows it.
 enum class UpdateState { Idle, Downloading, Failed, Rejected, Replacing };
 
+// What the last click on the generate button composed: a run of that same
+// command knows its output file and can compose it again for another one.
+struct Composition {
+  std::string templateText;
+  CommandInputs inputs;
+  std::string command;  // as put into the command box
+};
+
 // Globals, owned by the application and released by its exit routine.
 struct Globals {
   std::string currentScheme;
+  Composition composed;
   std::unique_ptr<dl::TaskParam> updateTaskParam;
   std::unique_ptr<dl::Download> updateDownloader;
   // data.ini could not be written and the user has been told so.
@@ -28,10 +39,20 @@ struct Globals {
   // The state is the user-interface thread's own.
   UpdateState updateState = UpdateState::Idle;
   std::atomic<uint64_t> updateRun{0};  // counts download starts, so a late end is known
+  // The start-up version check fetches on a thread of its own; its answer
+  // reaches the user-interface thread as posted work of the run it belongs to.
+  std::thread versionCheck;
+  std::atomic<bool> versionCheckPending{false};
+  uint64_t versionCheckRun = 0;
 };
 Globals& globals();
 void initGlobals();
 void releaseGlobals(int32_t position);
+
+// What messageBox returns for the button the user pressed.
+namespace answer {
+inline constexpr int32_t Cancel = 1, Yes = 5, No = 6;
+}
 
 // Declared system functions, by their number in the program description.
 namespace declared {
@@ -49,8 +70,13 @@ void showHintLabels(bool on);
 // The text start-up now and then shows in the command box.
 extern const std::string_view kCredits;
 
-// The start-up version check; runs when the update reminder is checked.
+// The start-up version check; runs when the update reminder is checked. It
+// fetches the server's version in the background, so the window never waits
+// for the server, and opens the reminder when a newer version answers.
 void runVersionCheck();
+// Whether the version check still waits for the server's answer (the
+// answer may then still be on its way to the user-interface thread).
+bool versionCheckPending();
 // Whether the server's version text names a higher version than ours: both
 // read as decimal numbers, higher by more than 1e-7.
 bool serverVersionIsNewer(std::string_view ownVersion, std::string_view serverVersion);

@@ -70,6 +70,7 @@ std::string quoteValues(const MarkedText& text, Shell shell) {
 }  // namespace
 
 std::string outputPath(const CommandInputs& in) {
+  if (in.output) return *in.output;
   const std::string& path = in.video;
   const int length = textLength(path);
   const int lastSeparator = findTextReverse(path, std::string(1, platform::kPathSeparator));

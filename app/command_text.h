@@ -3,6 +3,7 @@
 // replaced by the input fields, each value quoted for the shell that will
 // run the line. One routine for the window's generate button and for the
 // console program.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,10 +19,13 @@ struct CommandInputs {
   // The video's folder as the last pick or drop recorded it, with a trailing
   // separator; the output goes there when the video path names no folder.
   std::string videoDirectory;
+  // When set, the output path in place of the one made from the video.
+  std::optional<std::string> output;
 };
 
 // The output path: the video's folder, its base name, "_out." and its
-// extension. The folder is the video path's own when it has one.
+// extension. The folder is the video path's own when it has one. An output
+// given in the inputs comes first.
 std::string outputPath(const CommandInputs& in);
 
 // The template with "{v}" ... "{o}" replaced, in that order, every occurrence

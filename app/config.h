@@ -1,7 +1,9 @@
 #pragma once
 // data.ini: its place, its default contents, and the reads and writes of the
-// handlers. Nothing of the file is cached: every
-// access goes to the file.
+// handlers. Nothing of the file is cached: every access goes to the file,
+// except when there is no file to be had (it cannot be created, or it is
+// saved in an encoding the program does not write): the program then runs
+// on a copy in memory, and its choices last until it ends.
 #include <string>
 #include <string_view>
 
@@ -31,9 +33,21 @@ std::string configPath();
 // The contents written on first start: 2180 bytes, CR LF line ends.
 std::string defaultConfig();
 
+// A file that has gone reads as the default contents until the next write.
 std::string readConfig(std::string_view section, std::string_view key);
-// A write that fails is reported once per run (reportConfigWriteFailure).
+// A write that fails is reported once per run (reportConfigWriteFailure). A
+// file that has gone is written anew from the default contents first.
 void writeConfig(std::string_view section, std::string_view key, std::string_view value);
+
+// Start-up: a missing file is written with the default contents; when it
+// cannot be written or read, or the file is UTF-8 without a byte-order mark (an editor's
+// "UTF-8" save), the program runs on a copy in memory (the defaults, or what
+// the UTF-8 file says) and the user is told once.
+void openConfig();
+// Whether the program runs on a copy in memory.
+bool configInMemory();
+// Back to the file (a new run of the program).
+void resetConfigState();
 
 // The writes of one user action: between construction and destruction they
 // are held in memory (reads see them) and reach data.ini in one atomic

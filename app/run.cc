@@ -1,8 +1,10 @@
 // Running the composed command: it goes into a batch file, which the command
 // interpreter runs in a console of its own.
 #include "app/app.h"
+#include "app/run_command.h"
 #include "app/ui.h"
 #include "platform/batch_file.h"
+#include "platform/process.h"
 #include "platform/ui.h"
 #include "runtime/services/calls.h"
 
@@ -10,6 +12,45 @@ namespace app {
 
 namespace {
 constexpr std::string_view kErrorCaption = "----> 出错啦 <----";
+constexpr std::string_view kNoticeCaption = "----> 提示 <----";
+// Numbered outputs tried before giving up on a free name.
+constexpr int kNumberedOutputs = 999;
+
+// The first NAME_out(n).ext that is not there yet, or empty.
+std::string freeNumberedOutput(const std::string& output) {
+  for (int n = 1; n <= kNumberedOutputs; ++n) {
+    std::string candidate = numberedOutput(output, n);
+    if (!rt::svc::fileExists(candidate)) return candidate;
+  }
+  return {};
+}
+
+// A composed command whose output file is already there: the user replaces
+// it (this run's command gets ffmpeg's -y) or keeps it (the output moves to
+// the first free numbered name, and the command box shows the new command).
+// False when the user goes back instead. `output` is the file the run makes.
+bool settleExistingOutput(std::string& command, std::string& output) {
+  Composition& composed = globals().composed;
+  if (!rt::svc::fileExists(output)) return true;
+  const std::string kept = freeNumberedOutput(output);
+  std::string text = "输出文件已经存在：\r\n" + output + "\r\n\r\n是：替换它（本次运行给 ffmpeg 加上 -y）\r\n";
+  if (!kept.empty()) text += "否：保留它，输出到 " + kept + "\r\n";
+  text += "取消：返回，不运行";
+  const int32_t pressed = rt::svc::messageBox(text, platform::mb::YesNoCancel | platform::mb::IconQuestion,
+                                              "----> 输出文件已存在 <----");
+  if (pressed == answer::Yes) {
+    command = withOverwrite(command);
+    return true;
+  }
+  if (pressed != answer::No || kept.empty()) return false;
+  composed.inputs.output = kept;
+  composed.command = composeCommand(composed.templateText, composed.inputs, nativeShell());
+  ui::setEditText(main_ids::commandEdit, composed.command);
+  command = composed.command;
+  output = kept;
+  return true;
+}
+
 }  // namespace
 
 int64_t onRun(const Args&) {
@@ -20,11 +61,26 @@ int64_t onRun(const Args&) {
     rt::svc::messageBox("请生成代码后再尝试！", 0, kErrorCaption);
     return 0;
   }
-  // Without auto-close the console waits for a key, so errors can be read.
-  std::string content = autoClose ? command : command + "\r\nPause";
+  auto path = platform::batchFilePath();
+  // One run of the batch file at a time: a second would rewrite the file
+  // under the first.
+  if (path && platform::startedProgramRunning(platform::batchCommandLine(*path))) {
+    rt::svc::messageBox("上一次运行还没有结束。\r\n请等它结束（或关闭它的窗口）后再运行。", platform::mb::IconInformation,
+                        kNoticeCaption);
+    return 0;
+  }
+  // The output of the command as composed; a command edited by hand is the
+  // user's own.
+  std::string output;
+  if (command == globals().composed.command) {
+    output = outputPath(globals().composed.inputs);
+    if (!settleExistingOutput(command, output)) return 0;
+  }
+  // Without auto-close the console waits for a key, so errors can be read;
+  // with it, the console waits only when the command failed.
+  std::string content = autoClose ? command + "\r\n@if %errorlevel% neq 0 Pause" : command + "\r\nPause";
   // A batch file that could not be written is never run: whatever file is
   // there may not be ours. The user learns where and why.
-  auto path = platform::batchFilePath();
   std::string reason(platform::kNoPrivateTempDirectory);
   if (!path || !platform::writeBatchFile(*path, content, reason)) {
     std::string where = path ? *path + "\r\n" : std::string();
@@ -32,7 +88,9 @@ int64_t onRun(const Args&) {
                         kErrorCaption);
     return 0;
   }
-  rt::svc::runProgram(platform::batchCommandLine(*path));
+  const std::string commandLine = platform::batchCommandLine(*path);
+  platform::nameRunOutput(commandLine, output);
+  rt::svc::runProgram(commandLine);
   return 0;
 }
 

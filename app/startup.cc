@@ -75,14 +75,11 @@ int64_t onMainWindowCreated(const Args&) {
   int32_t draw = rt::svc::randomNumber(1, 9);
   if (draw == 1 || draw == 2) ui::setEditText(commandEdit, kCredits);
 
-  // The default file, only when there is none. A file without a job list
+  // The default file, only when there is none; without a file to be had
+  // the program runs on the defaults in memory. A file without a job list
   // leaves the program unusable: the user may have the defaults back.
-  std::string path = configPath();
-  if (!rt::svc::fileExists(path)) {
-    if (!rt::svc::writeFile(path, {defaultConfig()})) reportConfigWriteFailure();
-  } else if (readConfig(section::jobs, "name").empty()) {
-    offerDefaultConfig();
-  }
+  openConfig();
+  if (!configInMemory() && readConfig(section::jobs, "name").empty()) offerDefaultConfig();
 
   // 3-4: the job list and the remembered job, without a selection event.
   fillJobList();

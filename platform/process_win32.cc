@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,6 +55,13 @@ std::optional<std::wstring> commandInterpreterFor(const std::wstring& commandLin
   return std::wstring(system, n) + L"\\cmd.exe";
 }
 
+// The last process started without waiting for each command line; the
+// user-interface thread's own.
+std::map<std::string, HANDLE>& startedProcesses() {
+  static std::map<std::string, HANDLE> started;
+  return started;
+}
+
 }  // namespace
 
 bool startProgram(const std::string& commandLine, bool wait, int showMode) {
@@ -79,8 +87,21 @@ bool startProgram(const std::string& commandLine, bool wait, int showMode) {
     WaitForInputIdle(info.hProcess, 1000);
   }
   CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
+  if (wait) {
+    CloseHandle(info.hProcess);
+  } else {
+    HANDLE& last = startedProcesses()[commandLine];
+    if (last) CloseHandle(last);
+    last = info.hProcess;
+  }
   return true;
+}
+
+void nameRunOutput(const std::string&, std::string) {}
+
+bool startedProgramRunning(const std::string& commandLine) {
+  const auto found = startedProcesses().find(commandLine);
+  return found != startedProcesses().end() && WaitForSingleObject(found->second, 0) == WAIT_TIMEOUT;
 }
 
 }  // namespace platform
