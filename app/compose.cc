@@ -60,10 +60,15 @@ int64_t onGenerate(const Args&) {
       .videoDirectory = ui::editText(videoDirEdit),
   };
   // A fresh read of the template; the view above plays no part.
-  const std::string key = std::to_string(ui::comboIndex(jobCombo));
+  const int32_t job = ui::comboIndex(jobCombo);
+  const std::string key = std::to_string(job);
   std::string templateText = readConfig(section::commands, key);
   if (templateText.empty()) {
     ui::setEditText(commandEdit, "");
+    if (job < 0) {
+      rt::svc::messageBox("请先在列表中选择一个项目。", platform::mb::IconWarning, kCaption);
+      return 0;
+    }
     rt::svc::messageBox("配置文件中没有这个项目的命令模板：\r\n" + configPath() + "\r\n\r\n应在 [" +
                             std::string(section::commands) + "] 段中有 " + key + "=...",
                         platform::mb::IconError, kCaption);

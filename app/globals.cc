@@ -15,6 +15,7 @@ void initGlobals() {
   auto& g = globals();
   g.currentScheme.clear();
   g.composed = {};
+  g.lastPickFolder.clear();
   g.configWriteFailureShown = false;
   resetConfigState();
   g.updateTaskParam = std::make_unique<dl::TaskParam>();
