@@ -47,6 +47,12 @@ struct Globals {
   std::thread versionCheck;
   std::atomic<bool> versionCheckPending{false};
   uint64_t versionCheckRun = 0;
+  // While a run's console is open, a window kept above the others steps
+  // back; a thread of its own asks the user-interface thread now and then
+  // whether the run has ended.
+  std::thread runWatch;
+  std::atomic<bool> runWatchStop{true};
+  uint64_t runWatchRun = 0;
 };
 Globals& globals();
 void initGlobals();
@@ -65,6 +71,9 @@ inline constexpr int32_t SetWindowPos = 0, SetForegroundWindow = 1;
 // Keeps a window above the others (and brings it to the front), or makes it
 // an ordinary window again, without moving or resizing it.
 void setTopMost(int32_t windowHandle, bool on);
+
+// Ends the watch of a run's end (a new run, or the program's end).
+void stopRunWatch();
 
 // The fifteen placeholder hint labels, in the order they are shown and hidden.
 extern const std::array<Id, 15> kHintLabels;

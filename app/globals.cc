@@ -38,6 +38,7 @@ void releaseGlobals(int32_t) {
   // time-out.
   ++g.versionCheckRun;
   if (g.versionCheck.joinable()) g.versionCheck.join();
+  stopRunWatch();
   g.updateState = UpdateState::Idle;
 }
 

@@ -1,5 +1,7 @@
 // Running the composed command: it goes into a batch file, which the command
 // interpreter runs in a console of its own.
+#include <chrono>
+
 #include "app/app.h"
 #include "app/run_command.h"
 #include "app/ui.h"
@@ -51,7 +53,37 @@ bool settleExistingOutput(std::string& command, std::string& output) {
   return true;
 }
 
+// A main window kept above all others would hide the console: it steps back
+// while the run lasts, and takes its place again (in front) once the run has
+// ended, its console closed, unless the user unchecked the option meanwhile.
+void stepBackWhileRunning(const std::string& commandLine) {
+  auto& g = globals();
+  stopRunWatch();
+  const int32_t window = rt::svc::windowHandle({kMainWindow, 0});
+  setTopMost(window, false);
+  const uint64_t run = ++g.runWatchRun;
+  g.runWatchStop = false;
+  g.runWatch = std::thread([run, commandLine, window] {
+    while (!globals().runWatchStop) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      rt::svc::postToUiThread([run, commandLine, window] {
+        auto& g = globals();
+        if (run != g.runWatchRun || g.runWatchStop || platform::startedProgramRunning(commandLine)) return;
+        g.runWatchStop = true;
+        if (ui::checked(main_ids::topMostCheck)) setTopMost(window, true);
+      });
+    }
+  });
+}
+
 }  // namespace
+
+void stopRunWatch() {
+  auto& g = globals();
+  g.runWatchStop = true;
+  ++g.runWatchRun;
+  if (g.runWatch.joinable()) g.runWatch.join();
+}
 
 int64_t onRun(const Args&) {
   using namespace main_ids;
@@ -90,7 +122,7 @@ int64_t onRun(const Args&) {
   }
   const std::string commandLine = platform::batchCommandLine(*path);
   platform::nameRunOutput(commandLine, output);
-  rt::svc::runProgram(commandLine);
+  if (rt::svc::runProgram(commandLine) && ui::checked(topMostCheck)) stepBackWhileRunning(commandLine);
   return 0;
 }
 

@@ -126,6 +126,34 @@ TEST_F(AppTest, ASecondRunWaitsUntilTheFirstHasEnded) {
   }});
 }
 
+// A main window kept above the others steps back while a run's console is
+// open, and comes back above the others once the run has ended.
+TEST_F(AppTest, ATopMostWindowStepsBackWhileARunLasts) {
+  auto release = dir / "release";
+  struct Guard {
+    std::filesystem::path release;
+    ~Guard() { std::ofstream(release).put('x'); }
+  } guard{release};
+  session({[&] {
+    auto handle = driver.control({kMainWindow, 0})->handle();
+    showSettings();
+    click(topMostCheck);
+    ASSERT_TRUE(driver.backend().topMost[handle]);
+    type(commandEdit, waitFor(release));
+    click(runButton);
+    EXPECT_FALSE(driver.backend().topMost[handle]) << "the console comes in front";
+    const size_t raised = driver.backend().broughtToFront.size();
+    std::ofstream(release).put('x');
+    ASSERT_TRUE(waitForRunEnd());
+    for (int i = 0; i < 200 && !driver.backend().topMost[handle]; ++i) {
+      driver.settle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(driver.backend().topMost[handle]) << "above the others again after the run";
+    EXPECT_GT(driver.backend().broughtToFront.size(), raised);
+  }});
+}
+
 // An output that is already there is replaced only when the user says so, or
 // kept with the run writing to a numbered name that the command box shows.
 TEST_F(AppTest, AnExistingOutputIsReplacedOrKeptAsTheUserChooses) {
