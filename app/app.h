@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "app/command_text.h"
+#include "core/command_text.h"
 #include "app/ids.h"
 #include "downlib/task_param.h"
 #include "runtime/frame/program.h"
@@ -20,7 +20,7 @@ enum class UpdateState { Idle, Downloading, Failed, Rejected, Replacing };
 // command knows its output file and can compose it again for another one.
 struct Composition {
   std::string templateText;
-  CommandInputs inputs;
+  core::CommandInputs inputs;
   std::string command;  // as put into the command box
 };
 

@@ -61,7 +61,7 @@ void AppTest::writeFile(const std::filesystem::path& p, std::string_view bytes) 
 }
 
 void AppTest::writeConfig(std::vector<std::pair<std::string, std::string>> edits) const {
-  std::string text = defaultConfig();
+  std::string text = core::defaultConfig();
   for (const auto& [from, to] : edits) {
     auto at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;

@@ -12,7 +12,7 @@
 #include "app/app.h"
 #include "app/ids.h"
 #include "app/ui.h"
-#include "platform/headless/driver.h"
+#include "ui/headless/driver.h"
 #include "platform/path.h"
 
 namespace app::testing {

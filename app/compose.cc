@@ -1,10 +1,10 @@
 // Command composition: the selected job's template from data.ini filled with
 // the input fields.
 #include "app/app.h"
-#include "app/command_text.h"
+#include "core/command_text.h"
 #include "app/config.h"
 #include "app/ui.h"
-#include "platform/ui.h"
+#include "ui/ui.h"
 #include "runtime/services/calls.h"
 #include "runtime/services/text.h"
 
@@ -17,18 +17,18 @@ constexpr std::string_view kCaption = "----> 出错啦 <----";
 // The file inputs a template may name, with the words the user knows them by.
 struct FileInput {
   std::string_view placeholder;
-  std::string CommandInputs::*value;
+  std::string core::CommandInputs::*value;
   std::string_view name;
 };
 constexpr FileInput kFileInputs[] = {
-    {"{v}", &CommandInputs::video, "视频"},        {"{c}", &CommandInputs::cover, "封面图"},
-    {"{a1}", &CommandInputs::audio1, "音轨 1"},     {"{a2}", &CommandInputs::audio2, "音轨 2"},
-    {"{s1}", &CommandInputs::subtitle1, "字幕 1"},  {"{s2}", &CommandInputs::subtitle2, "字幕 2"},
+    {"{v}", &core::CommandInputs::video, "视频"},        {"{c}", &core::CommandInputs::cover, "封面图"},
+    {"{a1}", &core::CommandInputs::audio1, "音轨 1"},     {"{a2}", &core::CommandInputs::audio2, "音轨 2"},
+    {"{s1}", &core::CommandInputs::subtitle1, "字幕 1"},  {"{s2}", &core::CommandInputs::subtitle2, "字幕 2"},
 };
 
 // The file inputs the template uses but the user left empty, in the order
 // of the window, joined with "、".
-std::string missingInputs(std::string_view templateText, const CommandInputs& in) {
+std::string missingInputs(std::string_view templateText, const core::CommandInputs& in) {
   std::string missing;
   for (const auto& f : kFileInputs) {
     if (rt::services::findText(templateText, f.placeholder) <= 0 || !(in.*f.value).empty()) continue;
@@ -42,7 +42,7 @@ std::string missingInputs(std::string_view templateText, const CommandInputs& in
 
 int64_t onGenerate(const Args&) {
   using namespace main_ids;
-  CommandInputs inputs{
+  core::CommandInputs inputs{
       .video = ui::editText(videoPathEdit),
       .cover = ui::editText(coverPathEdit),
       .audio1 = ui::editText(audio1PathEdit),
@@ -62,23 +62,23 @@ int64_t onGenerate(const Args&) {
   // A fresh read of the template; the view above plays no part.
   const int32_t job = ui::comboIndex(jobCombo);
   const std::string key = std::to_string(job);
-  std::string templateText = readConfig(section::commands, key);
+  std::string templateText = readConfig(core::section::commands, key);
   if (templateText.empty()) {
     ui::setEditText(commandEdit, "");
     if (job < 0) {
-      rt::svc::messageBox("请先在列表中选择一个项目。", platform::mb::IconWarning, kCaption);
+      rt::services::calls::messageBox("请先在列表中选择一个项目。", platform::mb::IconWarning, kCaption);
       return 0;
     }
-    rt::svc::messageBox("配置文件中没有这个项目的命令模板：\r\n" + configPath() + "\r\n\r\n应在 [" +
-                            std::string(section::commands) + "] 段中有 " + key + "=...",
+    rt::services::calls::messageBox("配置文件中没有这个项目的命令模板：\r\n" + configPath() + "\r\n\r\n应在 [" +
+                            std::string(core::section::commands) + "] 段中有 " + key + "=...",
                         platform::mb::IconError, kCaption);
     return 0;
   }
   if (const std::string missing = missingInputs(templateText, inputs); !missing.empty()) {
-    rt::svc::messageBox("这个项目需要的文件还没有选择：" + missing, platform::mb::IconWarning, kCaption);
+    rt::services::calls::messageBox("这个项目需要的文件还没有选择：" + missing, platform::mb::IconWarning, kCaption);
     return 0;
   }
-  std::string command = composeCommand(templateText, inputs, nativeShell());
+  std::string command = core::composeCommand(templateText, inputs, core::nativeShell());
   ui::setEditText(commandEdit, command);
   globals().composed = {std::move(templateText), std::move(inputs), std::move(command)};
   return 0;

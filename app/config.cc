@@ -3,7 +3,7 @@
 #include "app/app.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
-#include "platform/ui.h"
+#include "ui/ui.h"
 #include "runtime/services/calls.h"
 #include "runtime/services/ini_file.h"
 
@@ -30,7 +30,7 @@ MemoryConfig& memory() {
 int openBatches = 0;
 
 const IniDocument& defaultDocument() {
-  static const IniDocument defaults = IniDocument::parse(defaultConfig());
+  static const IniDocument defaults = IniDocument::parse(core::defaultConfig());
   return defaults;
 }
 
@@ -41,8 +41,8 @@ void runInMemory(IniDocument document) {
 // The file exists, or was written anew from the defaults; when it cannot
 // be, the program goes on in memory with the defaults and says so once.
 void ensureFile(const std::string& path) {
-  if (memory().active || rt::svc::fileExists(path)) return;
-  if (rt::svc::writeFile(path, {defaultConfig()})) return;
+  if (memory().active || rt::services::calls::fileExists(path)) return;
+  if (rt::services::calls::writeFile(path, {core::defaultConfig()})) return;
   runInMemory(defaultDocument());
   reportConfigWriteFailure();
 }
@@ -71,9 +71,9 @@ std::string configPath() {
   // The place depends only on the folder, and the probe of a folder costs a
   // file creation on Windows: remember the last answer.
   static std::string lastDirectory, lastPath;
-  const std::string directory = rt::svc::runDirectory();
+  const std::string directory = rt::services::calls::runDirectory();
   if (lastPath.empty() || directory != lastDirectory) {
-    lastPath = configPathIn(directory);
+    lastPath = core::configPathIn(directory);
     lastDirectory = directory;
   }
   return lastPath;
@@ -82,8 +82,8 @@ std::string configPath() {
 std::string readConfig(std::string_view section, std::string_view key) {
   if (memory().active) return memory().document.value(section, key, std::nullopt);
   const std::string path = configPath();
-  if (openBatches == 0 && !rt::svc::fileExists(path)) return defaultDocument().value(section, key, std::nullopt);
-  return rt::svc::readConfigItem(path, section, key);
+  if (openBatches == 0 && !rt::services::calls::fileExists(path)) return defaultDocument().value(section, key, std::nullopt);
+  return rt::services::calls::readConfigItem(path, section, key);
 }
 
 void writeConfig(std::string_view section, std::string_view key, std::string_view value) {
@@ -93,7 +93,7 @@ void writeConfig(std::string_view section, std::string_view key, std::string_vie
     memory().document.setValue(section, key, value);
     return;
   }
-  if (!rt::svc::writeConfigItem(path, section, key, value)) reportConfigWriteFailure();
+  if (!rt::services::calls::writeConfigItem(path, section, key, value)) reportConfigWriteFailure();
 }
 
 ConfigWrites::ConfigWrites() : path_(configPath()) {
@@ -103,13 +103,13 @@ ConfigWrites::ConfigWrites() : path_(configPath()) {
     return;
   }
   ++openBatches;
-  rt::svc::beginConfigBatch(path_);
+  rt::services::calls::beginConfigBatch(path_);
 }
 
 ConfigWrites::~ConfigWrites() {
   if (path_.empty()) return;
   --openBatches;
-  if (!rt::svc::endConfigBatch(path_)) reportConfigWriteFailure();
+  if (!rt::services::calls::endConfigBatch(path_)) reportConfigWriteFailure();
 }
 
 void openConfig() {
@@ -125,7 +125,7 @@ void openConfig() {
   if (bytes->starts_with(kUtf8Bom) || !looksLikeUtf8(*bytes)) return;
   runInMemory(IniDocument::parse(platform::utf8ToGbk(*bytes)));
   globals().configWriteFailureShown = true;
-  rt::svc::messageBox("配置文件是以 UTF-8 编码保存的：\r\n" + path +
+  rt::services::calls::messageBox("配置文件是以 UTF-8 编码保存的：\r\n" + path +
                           "\r\n\r\n它必须保存为 GBK（ANSI）编码：请用文本编辑器把它另存为 GBK 编码。\r\n"
                           "本次运行按它的内容工作，但不会改写它，其中的选择将不会被保存。",
                       platform::mb::IconWarning, kConfigCaption);
@@ -142,13 +142,13 @@ void reportConfigWriteFailure() {
   auto& g = globals();
   if (g.configWriteFailureShown) return;
   g.configWriteFailureShown = true;
-  rt::svc::messageBox("无法写入配置文件：\r\n" + configPath() + "\r\n本次运行中的选择将不会被保存。",
+  rt::services::calls::messageBox("无法写入配置文件：\r\n" + configPath() + "\r\n本次运行中的选择将不会被保存。",
                       platform::mb::IconWarning, kConfigCaption);
 }
 
 void offerDefaultConfig() {
   const std::string path = configPath();
-  const int32_t pressed = rt::svc::messageBox(
+  const int32_t pressed = rt::services::calls::messageBox(
       "配置文件中没有项目列表：\r\n" + path + "\r\n\r\n是否恢复默认配置？原文件将保留为 data.ini.bak。",
       platform::mb::YesNo | platform::mb::IconQuestion, kConfigCaption);
   if (pressed != answer::Yes) return;
@@ -156,11 +156,11 @@ void offerDefaultConfig() {
   // survives whatever fails.
   const std::optional<std::string> old = platform::readFile(path);
   if (!old || !platform::replaceFileAtomically(path + ".bak", *old) ||
-      !platform::replaceFileAtomically(path, defaultConfig())) {
+      !platform::replaceFileAtomically(path, core::defaultConfig())) {
     reportConfigWriteFailure();
   }
 }
 
-bool optionSet(std::string_view key) { return readConfig(section::configuration, key) == "1"; }
+bool optionSet(std::string_view key) { return readConfig(core::section::configuration, key) == "1"; }
 
 }  // namespace app

@@ -1,37 +1,20 @@
 #pragma once
-// data.ini: its place, its default contents, and the reads and writes of the
-// handlers. Nothing of the file is cached: every access goes to the file,
-// except when there is no file to be had (it cannot be created, or it is
-// saved in an encoding the program does not write): the program then runs
-// on a copy in memory, and its choices last until it ends.
+// data.ini for the window: its place for the running program, and the reads
+// and writes of the handlers. Nothing of the file is cached: every access
+// goes to the file, except when there is no file to be had (it cannot be
+// created or read, or it is saved in an encoding the program does not
+// write): the program then runs on a copy in memory, and its choices last
+// until it ends. Its sections, the place rule and the default contents are
+// core/config_file.h, shared with the console program.
 #include <string>
 #include <string_view>
 
+#include "core/config_file.h"
+
 namespace app {
 
-// Sections of data.ini.
-namespace section {
-inline constexpr std::string_view currentSelection = "当前选择";
-inline constexpr std::string_view currentState = "当前状态";
-inline constexpr std::string_view jobs = "项目";
-inline constexpr std::string_view schemes = "方案";
-inline constexpr std::string_view commands = "命令";
-inline constexpr std::string_view commandNotes = "命令备注";
-inline constexpr std::string_view configuration = "配置";
-}  // namespace section
-
-// Where data.ini lives for a program in `programDirectory` (no trailing
-// separator): beside the program when that folder is writable (a portable
-// copy, as unpacked or run from its build folder), else in the user's
-// configuration folder (an installed copy, whose folder belongs to the
-// system).
-std::string configPathIn(std::string_view programDirectory);
-
-// configPathIn the run directory.
+// core::configPathIn of the run directory.
 std::string configPath();
-
-// The contents written on first start: 2180 bytes, CR LF line ends.
-std::string defaultConfig();
 
 // A file that has gone reads as the default contents until the next write.
 std::string readConfig(std::string_view section, std::string_view key);
@@ -40,9 +23,9 @@ std::string readConfig(std::string_view section, std::string_view key);
 void writeConfig(std::string_view section, std::string_view key, std::string_view value);
 
 // Start-up: a missing file is written with the default contents; when it
-// cannot be written or read, or the file is UTF-8 without a byte-order mark (an editor's
-// "UTF-8" save), the program runs on a copy in memory (the defaults, or what
-// the UTF-8 file says) and the user is told once.
+// cannot be written or read, or the file is UTF-8 without a byte-order mark
+// (an editor's "UTF-8" save), the program runs on a copy in memory (the
+// defaults, or what the UTF-8 file says) and the user is told once.
 void openConfig();
 // Whether the program runs on a copy in memory.
 bool configInMemory();

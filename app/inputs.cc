@@ -39,14 +39,14 @@ int64_t pick(const Group& group) {
   api.writeText(dialog, rt::dialog::FileName, "");
   api.writeText(dialog, rt::dialog::Filter, group.filter);
   api.writeText(dialog, rt::dialog::InitialDir,
-                lastFolder.empty() ? rt::svc::specialFolder(kDesktopFolder) : lastFolder);
+                lastFolder.empty() ? rt::services::calls::specialFolder(kDesktopFolder) : lastFolder);
   // A cancelled dialog changes nothing: the path box and its directory keep
   // what they held.
-  if (!rt::svc::openDialog(dialog)) return 0;
+  if (!rt::services::calls::openDialog(dialog)) return 0;
   // The chosen file's directory, with a trailing separator: the full path
   // split at every separator and joined again without its last piece.
   std::string chosen = api.readText(dialog, rt::dialog::FileName);
-  auto pieces = rt::svc::splitText(chosen, kSeparator);
+  auto pieces = rt::services::calls::splitText(chosen, kSeparator);
   std::string directory;
   if (pieces.size() == 1) {
     directory = pieces.front() + kSeparator;
@@ -66,8 +66,8 @@ int64_t drop(const Args& args, Id pathEdit, Id dirEdit) {
   // when it ends with one. The search steps over two-byte characters, so the
   // 0x5C that ends 淺, 禱 or 籠 is no separator, and a text whose last
   // character is a separator is kept whole.
-  int32_t last = rt::svc::findTextReverse(text, kSeparator);
-  std::string directory = last > 0 ? rt::svc::textLeft(text, last) : std::string();
+  int32_t last = rt::services::calls::findTextReverse(text, kSeparator);
+  std::string directory = last > 0 ? rt::services::calls::textLeft(text, last) : std::string();
   ui::setEditText(dirEdit, directory);
   return 0;
 }

@@ -97,7 +97,7 @@ TEST_F(AppTest, RestartShowsTheLastJobWithItsGroupsButNoTemplate) {
 TEST_F(AppTest, AJobChangeRewritesOnlyItsOwnLinesAndKeepsTheUsersLayout) {
   // The user's own spacing, comments and blank lines.
   const std::string mine = [] {
-    std::string text = defaultConfig();
+    std::string text = core::defaultConfig();
     auto edit = [&](const std::string& from, const std::string& to) {
       auto at = text.find(from);
       ASSERT_NE(at, std::string::npos) << from;
@@ -129,7 +129,7 @@ TEST_F(AppTest, AJobChangeRewritesOnlyItsOwnLinesAndKeepsTheUsersLayout) {
 }
 
 TEST_F(AppTest, AFileThatCannotBeWrittenIsSaidOnceAtTheFirstFailedWrite) {
-  writeFile(configPath(), defaultConfig());
+  writeFile(configPath(), core::defaultConfig());
   std::filesystem::permissions(configPath(), std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
                                                  std::filesystem::perms::others_read);
   session({[&] {
@@ -146,7 +146,7 @@ TEST_F(AppTest, AFileThatCannotBeWrittenIsSaidOnceAtTheFirstFailedWrite) {
     EXPECT_EQ(driver.backend().messageBoxes.size(), 1u) << "not at every click";
   }});
   std::filesystem::permissions(configPath(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
-  EXPECT_EQ(readFile(configPath()), defaultConfig());
+  EXPECT_EQ(readFile(configPath()), core::defaultConfig());
 }
 
 }  // namespace

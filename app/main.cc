@@ -24,7 +24,7 @@ std::string helpText() {
          "inputs, press 生成 to compose the command and 运行 to run it.\n"
          "\n"
          "Jobs, templates and choices are kept in:\n  " +
-         app::configPathIn(directory) +
+         core::configPathIn(directory) +
          "\n(beside the program when its folder is writable, else in the user's configuration\n"
          "folder). Edit the templates there with any text editor.\n");
 }

@@ -9,12 +9,12 @@ namespace app {
 using namespace main_ids;
 
 namespace {
-void storeOption(std::string_view key, bool on) { writeConfig(section::configuration, key, on ? "1" : "0"); }
+void storeOption(std::string_view key, bool on) { writeConfig(core::section::configuration, key, on ? "1" : "0"); }
 }  // namespace
 
 int64_t onTopMostClicked(const Args&) {
   bool on = ui::checked(topMostCheck);
-  setTopMost(rt::svc::windowHandle({kMainWindow, 0}), on);
+  setTopMost(rt::services::calls::windowHandle({kMainWindow, 0}), on);
   storeOption("top", on);
   return 0;
 }

@@ -7,7 +7,7 @@
 #include "app/ui.h"
 #include "platform/batch_file.h"
 #include "platform/process.h"
-#include "platform/ui.h"
+#include "ui/ui.h"
 #include "runtime/services/calls.h"
 
 namespace app {
@@ -22,7 +22,7 @@ constexpr int kNumberedOutputs = 999;
 std::string freeNumberedOutput(const std::string& output) {
   for (int n = 1; n <= kNumberedOutputs; ++n) {
     std::string candidate = numberedOutput(output, n);
-    if (!rt::svc::fileExists(candidate)) return candidate;
+    if (!rt::services::calls::fileExists(candidate)) return candidate;
   }
   return {};
 }
@@ -33,12 +33,12 @@ std::string freeNumberedOutput(const std::string& output) {
 // False when the user goes back instead. `output` is the file the run makes.
 bool settleExistingOutput(std::string& command, std::string& output) {
   Composition& composed = globals().composed;
-  if (!rt::svc::fileExists(output)) return true;
+  if (!rt::services::calls::fileExists(output)) return true;
   const std::string kept = freeNumberedOutput(output);
   std::string text = "输出文件已经存在：\r\n" + output + "\r\n\r\n是：替换它（本次运行给 ffmpeg 加上 -y）\r\n";
   if (!kept.empty()) text += "否：保留它，输出到 " + kept + "\r\n";
   text += "取消：返回，不运行";
-  const int32_t pressed = rt::svc::messageBox(text, platform::mb::YesNoCancel | platform::mb::IconQuestion,
+  const int32_t pressed = rt::services::calls::messageBox(text, platform::mb::YesNoCancel | platform::mb::IconQuestion,
                                               "----> 输出文件已存在 <----");
   if (pressed == answer::Yes) {
     command = withOverwrite(command);
@@ -46,7 +46,7 @@ bool settleExistingOutput(std::string& command, std::string& output) {
   }
   if (pressed != answer::No || kept.empty()) return false;
   composed.inputs.output = kept;
-  composed.command = composeCommand(composed.templateText, composed.inputs, nativeShell());
+  composed.command = core::composeCommand(composed.templateText, composed.inputs, core::nativeShell());
   ui::setEditText(main_ids::commandEdit, composed.command);
   command = composed.command;
   output = kept;
@@ -59,14 +59,14 @@ bool settleExistingOutput(std::string& command, std::string& output) {
 void stepBackWhileRunning(const std::string& commandLine) {
   auto& g = globals();
   stopRunWatch();
-  const int32_t window = rt::svc::windowHandle({kMainWindow, 0});
+  const int32_t window = rt::services::calls::windowHandle({kMainWindow, 0});
   setTopMost(window, false);
   const uint64_t run = ++g.runWatchRun;
   g.runWatchStop = false;
   g.runWatch = std::thread([run, commandLine, window] {
     while (!globals().runWatchStop) {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      rt::svc::postToUiThread([run, commandLine, window] {
+      rt::services::calls::postToUiThread([run, commandLine, window] {
         auto& g = globals();
         if (run != g.runWatchRun || g.runWatchStop || platform::startedProgramRunning(commandLine)) return;
         g.runWatchStop = true;
@@ -90,14 +90,14 @@ int64_t onRun(const Args&) {
   bool autoClose = ui::checked(autoCloseCheck);
   std::string command = ui::editText(commandEdit);
   if (command.empty()) {
-    rt::svc::messageBox("请生成代码后再尝试！", 0, kErrorCaption);
+    rt::services::calls::messageBox("请生成代码后再尝试！", 0, kErrorCaption);
     return 0;
   }
   auto path = platform::batchFilePath();
   // One run of the batch file at a time: a second would rewrite the file
   // under the first.
   if (path && platform::startedProgramRunning(platform::batchCommandLine(*path))) {
-    rt::svc::messageBox("上一次运行还没有结束。\r\n请等它结束（或关闭它的窗口）后再运行。", platform::mb::IconInformation,
+    rt::services::calls::messageBox("上一次运行还没有结束。\r\n请等它结束（或关闭它的窗口）后再运行。", platform::mb::IconInformation,
                         kNoticeCaption);
     return 0;
   }
@@ -105,7 +105,7 @@ int64_t onRun(const Args&) {
   // user's own.
   std::string output;
   if (command == globals().composed.command) {
-    output = outputPath(globals().composed.inputs);
+    output = core::outputPath(globals().composed.inputs);
     if (!settleExistingOutput(command, output)) return 0;
   }
   // Without auto-close the console waits for a key, so errors can be read;
@@ -116,13 +116,13 @@ int64_t onRun(const Args&) {
   std::string reason(platform::kNoPrivateTempDirectory);
   if (!path || !platform::writeBatchFile(*path, content, reason)) {
     std::string where = path ? *path + "\r\n" : std::string();
-    rt::svc::messageBox("无法写入批处理文件，命令没有运行：\r\n" + where + reason, platform::mb::IconError,
+    rt::services::calls::messageBox("无法写入批处理文件，命令没有运行：\r\n" + where + reason, platform::mb::IconError,
                         kErrorCaption);
     return 0;
   }
   const std::string commandLine = platform::batchCommandLine(*path);
   platform::nameRunOutput(commandLine, output);
-  if (rt::svc::runProgram(commandLine) && ui::checked(topMostCheck)) stepBackWhileRunning(commandLine);
+  if (rt::services::calls::runProgram(commandLine) && ui::checked(topMostCheck)) stepBackWhileRunning(commandLine);
   return 0;
 }
 

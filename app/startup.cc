@@ -2,7 +2,7 @@
 // from data.ini (writing the file first when it does not exist).
 #include "app/app.h"
 #include "app/config.h"
-#include "app/presets.h"
+#include "core/presets.h"
 #include "app/ui.h"
 #include "runtime/drop/drop_target.h"
 #include "runtime/services/calls.h"
@@ -62,33 +62,33 @@ constexpr DropBinding kDrops[] = {
 
 void fillJobList() {
   Ref list = onMain(jobCombo);
-  rt::svc::comboClear(list);
-  for (const auto& job : rt::svc::splitText(readConfig(section::jobs, "name"), "|"))
-    rt::svc::comboAddItem(list, job);
+  rt::services::calls::comboClear(list);
+  for (const auto& job : rt::services::calls::splitText(readConfig(core::section::jobs, "name"), "|"))
+    rt::services::calls::comboAddItem(list, job);
 }
 
 }  // namespace
 
 int64_t onMainWindowCreated(const Args&) {
   // 1: now and then, the credits.
-  rt::svc::setRandomSeed();
-  int32_t draw = rt::svc::randomNumber(1, 9);
+  rt::services::calls::setRandomSeed();
+  int32_t draw = rt::services::calls::randomNumber(1, 9);
   if (draw == 1 || draw == 2) ui::setEditText(commandEdit, kCredits);
 
   // The default file, only when there is none; without a file to be had
   // the program runs on the defaults in memory. A file without a job list
   // leaves the program unusable: the user may have the defaults back.
   openConfig();
-  if (!configInMemory() && readConfig(section::jobs, "name").empty()) offerDefaultConfig();
+  if (!configInMemory() && readConfig(core::section::jobs, "name").empty()) offerDefaultConfig();
 
   // 3-4: the job list and the remembered job, without a selection event.
   fillJobList();
-  ui::setComboIndex(jobCombo, rt::svc::toInteger(readConfig(section::currentSelection, "now")));
+  ui::setComboIndex(jobCombo, rt::services::calls::toInteger(readConfig(core::section::currentSelection, "now")));
 
   // 5-8: the four options.
   if (optionSet("top")) {
     ui::setChecked(topMostCheck, true);
-    setTopMost(rt::svc::windowHandle({kMainWindow, 0}), true);
+    setTopMost(rt::services::calls::windowHandle({kMainWindow, 0}), true);
   }
   if (optionSet("update")) ui::setChecked(updateReminderCheck, true);
   if (optionSet("end")) ui::setChecked(autoCloseCheck, true);
@@ -99,7 +99,7 @@ int64_t onMainWindowCreated(const Args&) {
 
   // 9: components whose stored state is exactly "0" start disabled.
   for (const auto& k : kStartupStateOrder)
-    if (readConfig(section::currentState, k.key) == "0") ui::setEnabled(k.component, false);
+    if (readConfig(core::section::currentState, k.key) == "0") ui::setEnabled(k.component, false);
 
   // 10: the hint labels over their fields.
   for (const auto& p : kHintPlaces) ui::place(p.label, p.left, p.top, 56, 22);
@@ -107,7 +107,8 @@ int64_t onMainWindowCreated(const Args&) {
   // 11: languages and titles start from their presets.
   const std::pair<Id, Id> lists[] = {{audio1LangCombo, audio1TitleEdit}, {audio2LangCombo, audio2TitleEdit},
                                      {subtitle1LangCombo, subtitle1TitleEdit}, {subtitle2LangCombo, subtitle2TitleEdit}};
-  const StreamPreset presets[] = {kAudio1Preset, kAudio2Preset, kSubtitle1Preset, kSubtitle2Preset};
+  const core::StreamPreset presets[] = {core::kAudio1Preset, core::kAudio2Preset, core::kSubtitle1Preset,
+                                        core::kSubtitle2Preset};
   for (size_t i = 0; i < std::size(lists); ++i) {
     ui::setComboIndex(lists[i].first, presets[i].item);
     ui::setEditText(lists[i].second, presets[i].title);
@@ -115,7 +116,7 @@ int64_t onMainWindowCreated(const Args&) {
 
   // 12: each path box takes dropped files.
   for (const auto& d : kDrops) {
-    rt::registerDropTarget(onMain(d.drop), rt::svc::windowHandle(onMain(d.pathEdit)));
+    rt::registerDropTarget(onMain(d.drop), rt::services::calls::windowHandle(onMain(d.pathEdit)));
     ui::api().writeBool(onMain(d.drop), rt::drop::AcceptFiles, true);
   }
 

@@ -131,7 +131,7 @@ TEST_F(AppTest, AnExistingFileIsNeverRewritten) {
 }
 
 TEST_F(AppTest, WithoutAStateSectionEveryInputStartsEnabled) {
-  std::string text = defaultConfig();
+  std::string text = core::defaultConfig();
   auto from = text.find("[当前状态]");
   auto to = text.find("[项目]");
   text.erase(from, to - from);
@@ -229,7 +229,7 @@ TEST_F(AppTest, AFileDeletedWhileRunningIsWrittenAnewAtTheNextWrite) {
     showSettings();
     click(varHintCheck);
     ASSERT_TRUE(std::filesystem::exists(configPath()));
-    std::string expected = defaultConfig();
+    std::string expected = core::defaultConfig();
     expected.replace(expected.find("var=0"), 5, "var=1");
     EXPECT_EQ(readFile(configPath()), expected);
     std::filesystem::remove(configPath());
@@ -242,7 +242,7 @@ TEST_F(AppTest, AFileDeletedWhileRunningIsWrittenAnewAtTheNextWrite) {
 // A data.ini saved as UTF-8 without a byte-order mark is read for what it
 // says, left as it is, and the user is told to save it as GBK.
 TEST_F(AppTest, AUtf8FileIsReadLeftAloneAndNamedAsSuch) {
-  std::string utf8 = platform::gbkToUtf8(defaultConfig());
+  std::string utf8 = platform::gbkToUtf8(core::defaultConfig());
   utf8.replace(utf8.find("now=1"), 5, "now=2");
   writeFile(configPath(), utf8);
   session({[&] {
@@ -286,7 +286,7 @@ TEST_F(AppTest, AFileWithoutAJobListOffersTheDefaultsAndKeepsTheOldOne) {
         EXPECT_EQ(std::get<rt::ItemList>(*list->read(rt::combo::Items)).size(), yes ? 7u : 0u);
       }});
       if (yes) {
-        EXPECT_EQ(readFile(configPath()), defaultConfig());
+        EXPECT_EQ(readFile(configPath()), core::defaultConfig());
         EXPECT_EQ(readFile(backup), c.content);
       } else {
         EXPECT_EQ(readFile(configPath()), c.content);

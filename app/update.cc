@@ -28,7 +28,7 @@ std::string fetchText(const std::string& url) {
 }
 
 std::string downloadPath() {
-  return rt::svc::runDirectory() + platform::kPathSeparator + std::string(kDownloadName);
+  return rt::services::calls::runDirectory() + platform::kPathSeparator + std::string(kDownloadName);
 }
 
 // The downloaded file counts only with a signature from the update server
@@ -42,12 +42,12 @@ bool downloadIsSigned(const std::string& path) {
 // it: its first line ends this program, so the wait ends only when the
 // script cannot do its work.
 void replaceExecutable() {
-  const std::string directory = rt::svc::runDirectory();
+  const std::string directory = rt::services::calls::runDirectory();
   const std::string script = directory + platform::kPathSeparator + std::string(kScriptName);
   platform::makeExecutable(directory + platform::kPathSeparator + std::string(kDownloadName));
-  if (!rt::svc::writeFile(script, {replacementScript(directory, rt::svc::exeFileName(), platform::kPathSeparator)}))
-    return;
-  rt::svc::runProgram("cmd /c" + batchWord(script), true, 1);
+  const std::string program = rt::services::calls::exeFileName();
+  if (!rt::services::calls::writeFile(script, {replacementScript(directory, program, platform::kPathSeparator)})) return;
+  rt::services::calls::runProgram("cmd /c" + batchWord(script), true, 1);
 }
 
 // Checks the downloaded file and, when it is signed, replaces the program;
@@ -83,10 +83,10 @@ std::string decimal(int64_t n) { return std::to_string(n); }
 
 // A copy in a folder the user cannot write (an installed package) is
 // replaced by its package manager, never by itself.
-bool canReplaceItself() { return platform::directoryIsWritable(rt::svc::runDirectory()); }
+bool canReplaceItself() { return platform::directoryIsWritable(rt::services::calls::runDirectory()); }
 
 bool serverVersionIsNewer(std::string_view ownVersion, std::string_view serverVersion) {
-  return rt::svc::toNumber(ownVersion) - rt::svc::toNumber(serverVersion) < -0.0000001;
+  return rt::services::calls::toNumber(ownVersion) - rt::services::calls::toNumber(serverVersion) < -0.0000001;
 }
 
 void runVersionCheck() {
@@ -99,9 +99,9 @@ void runVersionCheck() {
     const std::string note = fetchText(versionNoteUrl());
     // A check whose program run has ended (the window closed meanwhile)
     // opens nothing.
-    rt::svc::postToUiThread([run, own, note] {
+    rt::services::calls::postToUiThread([run, own, note] {
       if (run != globals().versionCheckRun) return;
-      if (serverVersionIsNewer(own, note)) rt::svc::loadWindow(kUpdateReminderWindow, kMainWindow, true);
+      if (serverVersionIsNewer(own, note)) rt::services::calls::loadWindow(kUpdateReminderWindow, kMainWindow, true);
     });
     globals().versionCheckPending = false;
   });
@@ -116,13 +116,13 @@ int64_t onUpdateReminderCreated(const Args&) {
 }
 
 int64_t onUpdateYes(const Args&) {
-  rt::svc::destroyUnit(kUpdateReminderWindow);
-  rt::svc::loadWindow(kUpdateDownloadWindow, kMainWindow, false);
+  rt::services::calls::destroyUnit(kUpdateReminderWindow);
+  rt::services::calls::loadWindow(kUpdateDownloadWindow, kMainWindow, false);
   return 0;
 }
 
 int64_t onUpdateNo(const Args&) {
-  rt::svc::destroyUnit(kUpdateReminderWindow);
+  rt::services::calls::destroyUnit(kUpdateReminderWindow);
   api().writeBool({kMainWindow, 0}, rt::common::Visible, true);
   return 0;
 }
@@ -146,7 +146,7 @@ int onUpdateDownloadEvent(int kind, const void*, int64_t value, int64_t value2, 
     } else if (total > 0 && g.updateReceivedTotal.load() > total) {
       g.updateReceivedTotal = total;
     }
-    rt::svc::postToUiThread([run, complete] { onDownloadEnded(run, complete); });
+    rt::services::calls::postToUiThread([run, complete] { onDownloadEnded(run, complete); });
   }
   return 0;
 }
@@ -155,13 +155,13 @@ int64_t onUpdateButton(const Args&) {
   auto& g = globals();
   if (g.updateDownloader->hasTask() || g.updateState == UpdateState::Replacing) return 0;
   if (!canReplaceItself()) {
-    rt::svc::messageBox("这份 Muxbrisk 由软件包管理器安装，它所在的文件夹不可写：\r\n"
+    rt::services::calls::messageBox("这份 Muxbrisk 由软件包管理器安装，它所在的文件夹不可写：\r\n"
                         "请用软件包管理器安装新版本。",
                         platform::mb::IconInformation, "更新");
     return 0;
   }
   const std::string path = downloadPath();
-  if (rt::svc::fileExists(path)) {
+  if (rt::services::calls::fileExists(path)) {
     if (downloadIsSigned(path)) {
       g.updateState = UpdateState::Replacing;
       replaceExecutable();
@@ -207,7 +207,7 @@ int64_t onProgressTick(const Args&) {
 
   const Ref window{kUpdateDownloadWindow, 0};
   auto on = [&](Id c) { return Ref{window.window, c}; };
-  api().writeInt(on(progressBar), rt::progress::Position, static_cast<int32_t>(std::round(percent)));
+  api().writeInt(on(progressBar), rt::processbar::Position, static_cast<int32_t>(std::round(percent)));
   api().writeText(on(speedLabel), rt::label::Caption, "下载速度：" + decimal(d.takeRecentBytes()));
   api().writeText(on(receivedLabel), rt::label::Caption, "已下载：" + decimal(received));
   char size[64];

@@ -108,7 +108,7 @@ class UpdateTest : public AppTest {
     return {driver.text(inDownload(speedLabel)), driver.text(inDownload(receivedLabel)),
             driver.text(inDownload(sizeLabel)), driver.text(inDownload(percentLabel))};
   }
-  int barPosition() { return ui::api().readInt(inDownload(download_ids::progressBar), rt::progress::Position); }
+  int barPosition() { return ui::api().readInt(inDownload(download_ids::progressBar), rt::processbar::Position); }
 
   PageServer server;
   signing::KeyPair keys;

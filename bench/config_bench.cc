@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/config.h"
+#include "core/config_file.h"
 #include "platform/files.h"
 #include "runtime/services/ini_file.h"
 
@@ -25,8 +25,8 @@ namespace svc = rt::services;
 
 // The keys of the state section, in the order of the default contents.
 std::vector<std::string> stateKeys() {
-  const std::string text = app::defaultConfig();
-  const std::string heading = "[" + std::string(app::section::currentState) + "]\r\n";
+  const std::string text = core::defaultConfig();
+  const std::string heading = "[" + std::string(core::section::currentState) + "]\r\n";
   std::vector<std::string> keys;
   size_t at = text.find(heading) + heading.size();
   for (size_t end; (end = text.find("\r\n", at)) != at; at = end + 2)
@@ -35,8 +35,8 @@ std::vector<std::string> stateKeys() {
 }
 
 void jobChange(const std::string& file, const std::vector<std::string>& keys, int change) {
-  svc::writeConfigItem(file, app::section::currentSelection, "now", change % 2 ? "2" : "5");
-  for (const auto& key : keys) svc::writeConfigItem(file, app::section::currentState, key, change % 2 ? "1" : "0");
+  svc::writeConfigItem(file, core::section::currentSelection, "now", change % 2 ? "2" : "5");
+  for (const auto& key : keys) svc::writeConfigItem(file, core::section::currentState, key, change % 2 ? "1" : "0");
 }
 
 double millisecondsPerChange(const std::string& file, const std::vector<std::string>& keys, int changes,
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string file = std::string(argv[1]) + "/data.ini";
-  if (!platform::replaceFileAtomically(file, app::defaultConfig())) {
+  if (!platform::replaceFileAtomically(file, core::defaultConfig())) {
     std::fprintf(stderr, "cannot write %s\n", file.c_str());
     return 1;
   }

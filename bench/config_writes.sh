@@ -11,24 +11,19 @@
 # change each way (one that changes all its 21 keys), which is what a slow
 # or network disk pays for.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/common.sh"
 build="$root/build/bench"
 changes=${CHANGES:-20}
 
-[ -f /tmp/ccache.env ] && . /tmp/ccache.env
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target muxbrisk_config_bench -j "${MUXBRISK_JOBS:-2}" >/dev/null
+bench_release_build "$build" muxbrisk_config_bench
 bench="$build/bench/muxbrisk_config_bench"
 
 work=$(mktemp -d)
+bench_on_exit 'rm -rf "$work"'
 mnt="$work/mnt"
 dev=
-cleanup() {
-  if mountpoint -q "$mnt" 2>/dev/null; then umount "$mnt"; fi
-  if [ -n "$dev" ]; then losetup -d "$dev"; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+bench_on_exit 'if [ -n "$dev" ]; then losetup -d "$dev"; fi'
+bench_on_exit 'if mountpoint -q "$mnt" 2>/dev/null; then umount "$mnt"; fi'
 
 target=${1:-}
 if [ -z "$target" ]; then

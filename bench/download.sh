@@ -24,34 +24,10 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-peer=$root/tests/support/nginx_peer.sh
-work=${BENCH_DIR:-$(mktemp -d /tmp/muxbrisk-bench.XXXXXX)}
-mkdir -p "$work"
-cleanup() {
-  bash "$peer" stop "$work/nginx" >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# ---- tools ----
-need=()
-command -v aria2c >/dev/null || need+=(aria2)
-command -v axel >/dev/null || need+=(axel)
-command -v curl >/dev/null || need+=(curl)
-[ -x /usr/bin/time ] || need+=(time)
-if [ ${#need[@]} -gt 0 ]; then
-  echo "bench: installing ${need[*]}" >&2
-  sudo_cmd=(); [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${need[@]}" >&2
-fi
-
-echo "bench: release build of muxbrisk-cli" >&2
-[ -f /tmp/ccache.env ] && . /tmp/ccache.env
-cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
-cmake --build "$root/build/release" --target muxbrisk-cli -j "${MUXBRISK_JOBS:-2}" >/dev/null
-cli=$root/build/release/app/muxbrisk-cli
+. "$(dirname "$0")/common.sh"
+bench_work muxbrisk-bench
+bench_need aria2c aria2 axel axel curl curl /usr/bin/time time
+bench_release_cli
 
 # ---- the server ----
 www=$work/nginx/www
@@ -83,37 +59,13 @@ location /uneven/ {
   limit_rate \$uneven_rate;
 }
 CONF
-bash "$peer" start "$work/nginx" >&2
-port=$(cat "$work/nginx/port")
+bench_nginx_start "$work/nginx"
 base=http://127.0.0.1:$port
 
 # ---- measuring ----
 out=$work/out
 results=$work/results.tsv
 : >"$results"
-
-# run SCENARIO TOOL SOURCE_FILE NAME COMMAND...: runs COMMAND `runs` times,
-# each into an empty $out, checks the file, records the medians.
-run() {
-  local scenario=$1 tool=$2 source=$3 name=$4
-  shift 4
-  local i t ok=yes walls=() cpus=() rss=()
-  for i in $(seq "$runs"); do
-    rm -rf "$out"; mkdir -p "$out"
-    sync
-    if ! /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >"$work/log" 2>&1; then
-      ok="failed (see below)"; tail -n 5 "$work/log" >&2
-    fi
-    wall=0 user=0 sys=0 maxkb=0
-    read -r wall user sys maxkb < <(grep -E '^[0-9.]+ [0-9.]+ [0-9.]+ [0-9]+$' "$work/time" | tail -n 1) || true
-    if ! cmp -s "$source" "$out/$name"; then ok=WRONG; fi
-    walls+=("$wall"); cpus+=("$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')"); rss+=("$maxkb")
-    echo "bench: $scenario $tool run $i: ${wall}s" >&2
-  done
-  median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}'; }
-  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$scenario" "$tool" "$(median "${walls[@]}")" "$(median "${cpus[@]}")" \
-    "$(median "${rss[@]}")" "$(stat -c %s "$source")" "$ok" >>"$results"
-}
 
 # The commands, run directly under /usr/bin/time (no shell in between).
 mux=("$cli" get -o "$out" --retries 3 --retry-wait 500 -n)
@@ -122,26 +74,24 @@ axl=(axel -n 5 -q -o)
 
 big=$www/big.bin small=$www/small.bin
 B="${big_mib} MiB" L="${small_mib} MiB, 10m/conn" U="${small_mib} MiB, uneven"
-run "$B" "muxbrisk-cli -n 1" "$big" big.bin "${mux[@]}" 1 "$base/big.bin"
-run "$B" "muxbrisk-cli -n 5" "$big" big.bin "${mux[@]}" 5 "$base/big.bin"
-run "$B" "curl -o" "$big" big.bin curl -s -o "$out/big.bin" "$base/big.bin"
-run "$B" "aria2c -x5 -s5" "$big" big.bin "${aria[@]}" big.bin "$base/big.bin"
-run "$B" "axel -n 5" "$big" big.bin "${axl[@]}" "$out/big.bin" "$base/big.bin"
-run "$L" "muxbrisk-cli -n 1" "$small" small.bin "${mux[@]}" 1 "$base/limited/small.bin"
-run "$L" "muxbrisk-cli -n 5" "$small" small.bin "${mux[@]}" 5 "$base/limited/small.bin"
-run "$L" "aria2c -x5 -s5" "$small" small.bin "${aria[@]}" small.bin "$base/limited/small.bin"
-run "$L" "axel -n 5" "$small" small.bin "${axl[@]}" "$out/small.bin" "$base/limited/small.bin"
-run "$U" "muxbrisk-cli -n 5" "$small" small.bin "${mux[@]}" 5 "$base/uneven/small.bin"
-run "$U" "aria2c -x5 -s5" "$small" small.bin "${aria[@]}" small.bin "$base/uneven/small.bin"
-run "$U" "axel -n 5" "$small" small.bin "${axl[@]}" "$out/small.bin" "$base/uneven/small.bin"
+bench_run "$B" "muxbrisk-cli -n 1" "$big" big.bin "${mux[@]}" 1 "$base/big.bin"
+bench_run "$B" "muxbrisk-cli -n 5" "$big" big.bin "${mux[@]}" 5 "$base/big.bin"
+bench_run "$B" "curl -o" "$big" big.bin curl -s -o "$out/big.bin" "$base/big.bin"
+bench_run "$B" "aria2c -x5 -s5" "$big" big.bin "${aria[@]}" big.bin "$base/big.bin"
+bench_run "$B" "axel -n 5" "$big" big.bin "${axl[@]}" "$out/big.bin" "$base/big.bin"
+bench_run "$L" "muxbrisk-cli -n 1" "$small" small.bin "${mux[@]}" 1 "$base/limited/small.bin"
+bench_run "$L" "muxbrisk-cli -n 5" "$small" small.bin "${mux[@]}" 5 "$base/limited/small.bin"
+bench_run "$L" "aria2c -x5 -s5" "$small" small.bin "${aria[@]}" small.bin "$base/limited/small.bin"
+bench_run "$L" "axel -n 5" "$small" small.bin "${axl[@]}" "$out/small.bin" "$base/limited/small.bin"
+bench_run "$U" "muxbrisk-cli -n 5" "$small" small.bin "${mux[@]}" 5 "$base/uneven/small.bin"
+bench_run "$U" "aria2c -x5 -s5" "$small" small.bin "${aria[@]}" small.bin "$base/uneven/small.bin"
+bench_run "$U" "axel -n 5" "$small" small.bin "${axl[@]}" "$out/small.bin" "$base/uneven/small.bin"
 
 # ---- the table ----
 echo
 echo "Medians of $runs runs; $(nproc) cores; $(uname -sr)."
 echo
-echo "| Case | Tool | Wall s | MiB/s | CPU s | Peak RSS MiB | File |"
-echo "|---|---|---:|---:|---:|---:|---|"
-awk -F'\t' '{ printf "| %s | %s | %.2f | %.1f | %.2f | %.1f | %s |\n", $1, $2, $3, ($6 / 1048576) / ($3 > 0 ? $3 : 0.001), $4, $5 / 1024, ($7 == "yes" ? "identical" : $7) }' "$results"
+bench_table
 
 value() { awk -F'\t' -v c="$1" -v t="$2" -v f="$3" '$1 == c && $2 == t { print $f }' "$results"; }
 echo

@@ -23,38 +23,16 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-work=${BENCH_DIR:-$(mktemp -d /tmp/muxbrisk-ftp-bench.XXXXXX)}
-mkdir -p "$work"
+. "$(dirname "$0")/common.sh"
+bench_work muxbrisk-ftp-bench
 server_pid=
 stop_server() {
   if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
   server_pid=
 }
-cleanup() {
-  stop_server
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# ---- tools ----
-need=()
-command -v aria2c >/dev/null || need+=(aria2)
-command -v curl >/dev/null || need+=(curl)
-[ -x /usr/bin/time ] || need+=(time)
-/usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null || need+=(python3-pyftpdlib)
-if [ ${#need[@]} -gt 0 ]; then
-  echo "bench: installing ${need[*]}" >&2
-  sudo_cmd=(); [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${need[@]}" >&2
-fi
-
-echo "bench: release build of muxbrisk-cli" >&2
-[ -f /tmp/ccache.env ] && . /tmp/ccache.env
-cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
-cmake --build "$root/build/release" --target muxbrisk-cli -j "${MUXBRISK_JOBS:-2}" >/dev/null
-cli=$root/build/release/app/muxbrisk-cli
+bench_on_exit stop_server
+bench_need aria2c aria2 curl curl /usr/bin/time time py:pyftpdlib python3-pyftpdlib
+bench_release_cli
 
 # ---- the server ----
 served=$work/served
@@ -97,37 +75,16 @@ results=$work/results.tsv
 : >"$results"
 source_file=$served/big.bin
 
-# run CASE TOOL COMMAND...: runs COMMAND `runs` times into an empty $out,
-# checks the file, records the medians.
-run() {
-  local scenario=$1 tool=$2
-  shift 2
-  local i ok=yes walls=() cpus=() rss=()
-  for i in $(seq "$runs"); do
-    rm -rf "$out"; mkdir -p "$out"
-    sync
-    if ! /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >"$work/log" 2>&1; then
-      ok="failed"; tail -n 5 "$work/log" >&2
-    fi
-    read -r wall user sys maxkb <"$work/time"
-    if ! cmp -s "$source_file" "$out/big.bin"; then ok=WRONG; fi
-    walls+=("$wall"); cpus+=("$(echo "$user $sys" | awk '{print $1 + $2}')"); rss+=("$maxkb")
-    echo "bench: $scenario $tool run $i: ${wall}s" >&2
-  done
-  median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}'; }
-  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$scenario" "$tool" "$(median "${walls[@]}")" "$(median "${cpus[@]}")" \
-    "$(median "${rss[@]}")" "$(stat -c %s "$source_file")" "$ok" >>"$results"
-}
-
 for limit in 0 "$((limit_mib * 1024 * 1024))"; do
   if [ "$limit" = 0 ]; then scenario="${mib} MiB"; else scenario="${mib} MiB, ${limit_mib} MiB/s per session"; fi
   start_server "$limit"
   url=ftp://127.0.0.1:$port/big.bin
-  run "$scenario" "muxbrisk-cli -n 1" "$cli" get -n 1 -o "$out" --retries 3 --retry-wait 500 "$url"
-  run "$scenario" "muxbrisk-cli -n 5" "$cli" get -n 5 -o "$out" --retries 3 --retry-wait 500 "$url"
-  run "$scenario" "curl -o" curl -s -o "$out/big.bin" "$url"
-  run "$scenario" "aria2c -x5 -s5" aria2c -x5 -s5 -k1M --file-allocation=falloc -q --allow-overwrite=true \
-    -d "$out" -o big.bin "$url"
+  mux=("$cli" get -o "$out" --retries 3 --retry-wait 500 -n)
+  bench_run "$scenario" "muxbrisk-cli -n 1" "$source_file" big.bin "${mux[@]}" 1 "$url"
+  bench_run "$scenario" "muxbrisk-cli -n 5" "$source_file" big.bin "${mux[@]}" 5 "$url"
+  bench_run "$scenario" "curl -o" "$source_file" big.bin curl -s -o "$out/big.bin" "$url"
+  bench_run "$scenario" "aria2c -x5 -s5" "$source_file" big.bin \
+    aria2c -x5 -s5 -k1M --file-allocation=falloc -q --allow-overwrite=true -d "$out" -o big.bin "$url"
   stop_server
 done
 
@@ -135,6 +92,4 @@ done
 echo
 echo "Medians of $runs runs; $(nproc) cores; $(uname -sr); pyftpdlib $(/usr/bin/python3 -c 'import pyftpdlib; print(pyftpdlib.__ver__)')."
 echo
-echo "| Case | Tool | Wall s | MiB/s | CPU s | Peak RSS MiB | File |"
-echo "|---|---|---:|---:|---:|---:|---|"
-awk -F'\t' '{ printf "| %s | %s | %.2f | %.1f | %.2f | %.1f | %s |\n", $1, $2, $3, ($6 / 1048576) / ($3 > 0 ? $3 : 0.001), $4, $5 / 1024, ($7 == "yes" ? "identical" : $7) }' "$results"
+bench_table

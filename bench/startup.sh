@@ -7,23 +7,18 @@
 # memory; then the size of the Windows executables. Builds what it needs
 # (presets linux-release and windows-release).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/common.sh"
 cd "$root"
 runs=${1:-10}
-jobs=${MUXBRISK_JOBS:-2}
 
 cmake --preset linux-release >/dev/null
 cmake --build --preset linux-release -j "$jobs" --target muxbrisk muxbrisk-batch maptime startup-floor >/dev/null
 rel=$root/build/linux-release
 
 tmp=$(mktemp -d)
+bench_on_exit 'rm -rf "$tmp"'
 xvfb=
-cleanup() {
-  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+bench_on_exit '[ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true; wait 2>/dev/null || true'
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/presets.h"
+#include "core/presets.h"
 #include "cli/ffmpeg_run.h"
 #include "cli/job_inputs.h"
 #include "cli/preflight.h"
@@ -38,8 +38,8 @@ namespace fs = std::filesystem;
 
 // The language and title of a stream from its file's name; without a code
 // in the name the window's preset for that stream.
-void setStream(const Sidecar& s, std::string& language, std::string& title, const app::StreamPreset& preset,
-               const app::StreamPreset& english, const app::StreamPreset& chinese) {
+void setStream(const Sidecar& s, std::string& language, std::string& title, const core::StreamPreset& preset,
+               const core::StreamPreset& english, const core::StreamPreset& chinese) {
   if (s.language.empty()) {
     language = preset.language;
     title = preset.title;
@@ -51,9 +51,9 @@ void setStream(const Sidecar& s, std::string& language, std::string& title, cons
   }
 }
 
-app::CommandInputs inputsFor(const Job& job, const Episode& e, const std::string& dir) {
+core::CommandInputs inputsFor(const Job& job, const Episode& e, const std::string& dir) {
   auto path = [&](const std::string& name) { return name.empty() ? name : dir + platform::kPathSeparator + name; };
-  app::CommandInputs in;
+  core::CommandInputs in;
   in.video = path(e.video);
   in.videoDirectory = dir + platform::kPathSeparator;
   if (takes(job, 'B')) in.cover = path(e.cover);
@@ -62,7 +62,7 @@ app::CommandInputs inputsFor(const Job& job, const Episode& e, const std::string
   const Sidecar& a2 = e.audios.size() > 1 ? e.audios[1] : none;
   const Sidecar& s1 = e.subtitles.size() > 0 ? e.subtitles[0] : none;
   const Sidecar& s2 = e.subtitles.size() > 1 ? e.subtitles[1] : none;
-  using namespace app;
+  using namespace core;
   if (takes(job, 'C')) in.audio1 = path(a1.name);
   if (takes(job, 'D')) in.audio2 = path(a2.name);
   if (takes(job, 'E')) in.subtitle1 = path(s1.name);
@@ -195,7 +195,7 @@ int runBatch(const std::vector<std::string>& args) {
   auto worker = [&] {
     for (size_t i; (i = next++) < items.size();) {
       Item& item = items[i];
-      const auto output = app::outputPath(item.command.inputs);
+      const auto output = core::outputPath(item.command.inputs);
       std::error_code ignored;
       if (!force && fs::exists(nativePath(output), ignored)) {
         item.result = Result::skipped;

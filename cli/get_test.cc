@@ -4,33 +4,22 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #include "cli/command.h"
-#include "downlib/test_range_server.h"
 #include "platform/socket.h"
+#include "tests/support/engine_harness.h"
+#include "tests/support/range_file_server.h"
 
 namespace cli {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testsupport::readWhole;
 
 class GetCommand : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("muxbrisk-get-" + std::to_string(std::random_device()()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-  fs::path dir_;
+  const testsupport::ScratchFolder dir_{"get"};
 };
 
 TEST_F(GetCommand, BadUsageExitsWithTwo) {
@@ -53,15 +42,14 @@ TEST_F(GetCommand, BadUsageExitsWithTwo) {
 }
 
 TEST_F(GetCommand, ACompleteDownloadExitsWithZeroAndAnExistingFileIsKept) {
-  std::string body(300000, '\0');
-  std::mt19937 generator(7);
-  for (char& c : body) c = static_cast<char>(generator());
-  dl::testing::TestRangeServer server(body);
-  std::ofstream(dir_ / "data.bin") << "mine";
-  EXPECT_EQ(runGet({"-n", "3", "-o", dir_.string(), "--retries", "1", "--retry-wait", "10", server.url("/data.bin")}),
+  const std::string body = testsupport::randomBytes(300000, 7);
+  testsupport::RangeFileServer server(body);
+  std::ofstream(dir_.path() / "data.bin") << "mine";
+  EXPECT_EQ(runGet({"-n", "3", "-o", dir_.path().string(), "--retries", "1", "--retry-wait", "10",
+                    server.url("/data.bin")}),
             kSuccess);
-  EXPECT_TRUE(readWhole(dir_ / "data(1).bin") == body);
-  EXPECT_EQ(readWhole(dir_ / "data.bin"), "mine");
+  EXPECT_TRUE(readWhole(dir_.path() / "data(1).bin") == body);
+  EXPECT_EQ(readWhole(dir_.path() / "data.bin"), "mine");
 }
 
 TEST_F(GetCommand, AFailedDownloadExitsWithOne) {
@@ -72,10 +60,10 @@ TEST_F(GetCommand, AFailedDownloadExitsWithOne) {
     ASSERT_TRUE(listener.listen("127.0.0.1", 0, 1));
     port = listener.port();
   }
-  EXPECT_EQ(runGet({"-o", dir_.string(), "--retries", "1", "--retry-wait", "10",
+  EXPECT_EQ(runGet({"-o", dir_.path().string(), "--retries", "1", "--retry-wait", "10",
                     "http://127.0.0.1:" + std::to_string(port) + "/x.bin"}),
             kFailure);
-  EXPECT_FALSE(fs::exists(dir_ / "x.bin"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "x.bin"));
 }
 
 }  // namespace

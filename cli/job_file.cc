@@ -1,6 +1,6 @@
 #include "cli/job_file.h"
 
-#include "app/config.h"
+#include "core/config_file.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/path.h"
@@ -28,9 +28,9 @@ constexpr Group kGroups[] = {{'A', "video"},      {'B', "cover"},      {'C', "au
 std::string configFile() {
   const std::string program = platform::moduleFileName();
   const size_t cut = program.find_last_of(platform::kPathSeparator);
-  const std::string path = app::configPathIn(cut == std::string::npos ? "." : program.substr(0, cut));
+  const std::string path = core::configPathIn(cut == std::string::npos ? "." : program.substr(0, cut));
   if (!platform::fileExists(path)) {
-    const std::string contents = app::defaultConfig();
+    const std::string contents = core::defaultConfig();
     const std::string_view pieces[] = {contents};
     platform::writeFile(path, pieces);
   }
@@ -39,11 +39,11 @@ std::string configFile() {
 
 std::vector<Job> readJobs() {
   std::vector<Job> jobs;
-  const auto names = rt::services::splitText(read(app::section::jobs, "name"), "|");
+  const auto names = rt::services::splitText(read(core::section::jobs, "name"), "|");
   for (size_t i = 0; i < names.size(); ++i) {
     const std::string key = std::to_string(i);
-    jobs.push_back({static_cast<int>(i), names[i], read(app::section::schemes, key),
-                    read(app::section::commandNotes, key), read(app::section::commands, key)});
+    jobs.push_back({static_cast<int>(i), names[i], read(core::section::schemes, key),
+                    read(core::section::commandNotes, key), read(core::section::commands, key)});
   }
   return jobs;
 }

@@ -1,6 +1,6 @@
 #include "cli/job_inputs.h"
 
-#include "app/presets.h"
+#include "core/presets.h"
 #include "platform/encoding.h"
 #include "runtime/services/text.h"
 
@@ -12,39 +12,39 @@ namespace {
 struct InputOption {
   std::string_view name;
   char letter;
-  std::string app::CommandInputs::*field;
+  std::string core::CommandInputs::*field;
   std::string_view placeholder = {};
 };
 constexpr InputOption kInputs[] = {
-    {"video", 'A', &app::CommandInputs::video, "{v}"},
-    {"cover", 'B', &app::CommandInputs::cover, "{c}"},
-    {"audio1", 'C', &app::CommandInputs::audio1, "{a1}"},
-    {"audio1-lang", 'C', &app::CommandInputs::audio1Language},
-    {"audio1-title", 'C', &app::CommandInputs::audio1Title},
-    {"audio2", 'D', &app::CommandInputs::audio2, "{a2}"},
-    {"audio2-lang", 'D', &app::CommandInputs::audio2Language},
-    {"audio2-title", 'D', &app::CommandInputs::audio2Title},
-    {"subtitle1", 'E', &app::CommandInputs::subtitle1, "{s1}"},
-    {"subtitle1-lang", 'E', &app::CommandInputs::subtitle1Language},
-    {"subtitle1-title", 'E', &app::CommandInputs::subtitle1Title},
-    {"subtitle2", 'F', &app::CommandInputs::subtitle2, "{s2}"},
-    {"subtitle2-lang", 'F', &app::CommandInputs::subtitle2Language},
-    {"subtitle2-title", 'F', &app::CommandInputs::subtitle2Title},
+    {"video", 'A', &core::CommandInputs::video, "{v}"},
+    {"cover", 'B', &core::CommandInputs::cover, "{c}"},
+    {"audio1", 'C', &core::CommandInputs::audio1, "{a1}"},
+    {"audio1-lang", 'C', &core::CommandInputs::audio1Language},
+    {"audio1-title", 'C', &core::CommandInputs::audio1Title},
+    {"audio2", 'D', &core::CommandInputs::audio2, "{a2}"},
+    {"audio2-lang", 'D', &core::CommandInputs::audio2Language},
+    {"audio2-title", 'D', &core::CommandInputs::audio2Title},
+    {"subtitle1", 'E', &core::CommandInputs::subtitle1, "{s1}"},
+    {"subtitle1-lang", 'E', &core::CommandInputs::subtitle1Language},
+    {"subtitle1-title", 'E', &core::CommandInputs::subtitle1Title},
+    {"subtitle2", 'F', &core::CommandInputs::subtitle2, "{s2}"},
+    {"subtitle2-lang", 'F', &core::CommandInputs::subtitle2Language},
+    {"subtitle2-title", 'F', &core::CommandInputs::subtitle2Title},
 };
 
 // The file options, one per input group.
 constexpr InputOption kFiles[] = {kInputs[0], kInputs[1], kInputs[2], kInputs[5], kInputs[8], kInputs[11]};
 
-app::CommandInputs withPresets() {
-  app::CommandInputs in;
-  in.audio1Language = app::kAudio1Preset.language;
-  in.audio1Title = app::kAudio1Preset.title;
-  in.audio2Language = app::kAudio2Preset.language;
-  in.audio2Title = app::kAudio2Preset.title;
-  in.subtitle1Language = app::kSubtitle1Preset.language;
-  in.subtitle1Title = app::kSubtitle1Preset.title;
-  in.subtitle2Language = app::kSubtitle2Preset.language;
-  in.subtitle2Title = app::kSubtitle2Preset.title;
+core::CommandInputs withPresets() {
+  core::CommandInputs in;
+  in.audio1Language = core::kAudio1Preset.language;
+  in.audio1Title = core::kAudio1Preset.title;
+  in.audio2Language = core::kAudio2Preset.language;
+  in.audio2Title = core::kAudio2Preset.title;
+  in.subtitle1Language = core::kSubtitle1Preset.language;
+  in.subtitle1Title = core::kSubtitle1Preset.title;
+  in.subtitle2Language = core::kSubtitle2Preset.language;
+  in.subtitle2Title = core::kSubtitle2Preset.title;
   return in;
 }
 
@@ -84,7 +84,7 @@ std::optional<JobCommand> readJobCommand(const ParsedArgs& args, std::string& er
             " (see 'muxbrisk-cli jobs')";
     return std::nullopt;
   }
-  app::CommandInputs inputs = withPresets();
+  core::CommandInputs inputs = withPresets();
   for (const InputOption& i : kInputs) {
     auto value = args.value(i.name);
     if (!value) continue;
@@ -98,8 +98,8 @@ std::optional<JobCommand> readJobCommand(const ParsedArgs& args, std::string& er
   return composeFor(*job, inputs);
 }
 
-JobCommand composeFor(const Job& job, const app::CommandInputs& inputs) {
-  JobCommand c{job, inputs, {}, app::composeCommand(job.commandTemplate, inputs, app::nativeShell())};
+JobCommand composeFor(const Job& job, const core::CommandInputs& inputs) {
+  JobCommand c{job, inputs, {}, core::composeCommand(job.commandTemplate, inputs, core::nativeShell())};
   for (const InputOption& f : kFiles)
     if (takes(job, f.letter))
       c.files.push_back({f.letter, f.name, inputs.*f.field,

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/command_text.h"
+#include "core/command_text.h"
 #include "cli/command.h"
 #include "cli/job_file.h"
 
@@ -29,7 +29,7 @@ struct InputFile {
 
 struct JobCommand {
   Job job;
-  app::CommandInputs inputs;  // GBK
+  core::CommandInputs inputs;  // GBK
   std::vector<InputFile> files;  // the groups the job takes, in order
   std::string command;        // GBK, composed for this build's shell
 };
@@ -40,6 +40,6 @@ struct JobCommand {
 std::optional<JobCommand> readJobCommand(const ParsedArgs& args, std::string& error);
 
 // Composes the command for a job and inputs already read.
-JobCommand composeFor(const Job& job, const app::CommandInputs& inputs);
+JobCommand composeFor(const Job& job, const core::CommandInputs& inputs);
 
 }  // namespace cli

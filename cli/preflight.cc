@@ -1,6 +1,6 @@
 #include "cli/preflight.h"
 
-#include "app/shell_syntax.h"
+#include "core/shell_syntax.h"
 #include "platform/files.h"
 
 namespace cli {
@@ -8,7 +8,7 @@ namespace cli {
 Preflight preflight(const JobCommand& command) {
   Preflight p;
   std::string error;
-  auto argv = app::splitCommand(command.command, app::nativeShell(), error);
+  auto argv = core::splitCommand(command.command, core::nativeShell(), error);
   if (!argv || argv->empty()) {
     p.found.push_back({true, "the command cannot run without the shell: " + (argv ? "it is empty" : error),
                        "run it from the window, or change the job's template"});
@@ -18,8 +18,8 @@ Preflight preflight(const JobCommand& command) {
   CheckFacts facts;
   facts.command = &command;
   facts.args.assign(argv->begin() + 1, argv->end());
-  facts.windows = app::nativeShell() == app::Shell::cmd;
-  facts.cmdLength = app::composeCommand(command.job.commandTemplate, command.inputs, app::Shell::cmd).size();
+  facts.windows = core::nativeShell() == core::Shell::cmd;
+  facts.cmdLength = core::composeCommand(command.job.commandTemplate, command.inputs, core::Shell::cmd).size();
   if (auto parsed = readFfmpegArgs(facts.args)) {
     for (const std::string& input : parsed->inputs) {
       const bool exists = !input.empty() && platform::fileExists(input);

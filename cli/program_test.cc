@@ -5,7 +5,7 @@
 #include <fstream>
 #include <random>
 
-#include "app/config.h"
+#include "core/config_file.h"
 #include "cli/cli_process.h"
 
 namespace cli::testing {
@@ -84,7 +84,7 @@ TEST_F(CliProgram, ReadsTheWindowsFileAndWritesItOnlyAsTheWindowWould) {
   EXPECT_EQ(jobs.status, 0);
   std::ifstream in(dir / "data.ini", std::ios::binary);
   const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(written, app::defaultConfig());
+  EXPECT_EQ(written, core::defaultConfig());
   EXPECT_NE(jobs.out.find(utf8(u8"3  3 添加单音轨(无字幕适用)\n    scheme:   AC (video, audio 1)\n"
                                u8"    note:     只适合无字幕，内嵌字幕会被洗掉\n")),
             std::string::npos)
@@ -92,7 +92,7 @@ TEST_F(CliProgram, ReadsTheWindowsFileAndWritesItOnlyAsTheWindowWould) {
 
   // The user's own file is read, never rewritten.
   {
-    std::string edited = app::defaultConfig();
+    std::string edited = core::defaultConfig();
     const std::string from = "0 添加封面图|", to = "0 封面|";
     edited.replace(edited.find(from), from.size(), to);
     std::ofstream(dir / "data.ini", std::ios::binary) << edited;

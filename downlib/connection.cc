@@ -30,7 +30,7 @@ class ConnectionRun : public ConnectionContext {
 
   const TaskParam& params() const override { return task_.param_; }
   void log(int level, std::string text) override { task_.postLog(&connection_, level, std::move(text)); }
-  bool stopRequested() const override { return connection_.runState != 1 || task_.stopping_; }
+  bool stopRequested() const override { return connection_.runState != kRunRunning || task_.stopping_; }
   void countReceived(int64_t bytes) override {
     task_.received_ += bytes;
     task_.recent_ += bytes;
@@ -118,7 +118,7 @@ void ConnectionRun::run() {
     finishing.code = kCommandFinish;
     task_.post(std::move(finishing));
   }
-  connection_.runState = -1;
+  connection_.runState = kRunFinished;
 }
 
 int64_t ConnectionRun::segmentPosition() {

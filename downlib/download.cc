@@ -168,8 +168,8 @@ void DownloadTask::stop() {
   {
     std::lock_guard<std::mutex> lock(connectionsMutex_);
     for (auto& c : connections_) {
-      int running = 1;
-      c->runState.compare_exchange_strong(running, 0);
+      int running = kRunRunning;
+      c->runState.compare_exchange_strong(running, kRunAskedToStop);
     }
   }
   for (int i = 0; i < param_.stopWait / 20 && active_ > 0; ++i) {
@@ -226,8 +226,8 @@ void DownloadTask::finish() {
   {
     std::lock_guard<std::mutex> lock(connectionsMutex_);
     for (auto& c : connections_) {
-      int running = 1;
-      c->runState.compare_exchange_strong(running, 0);
+      int running = kRunRunning;
+      c->runState.compare_exchange_strong(running, kRunAskedToStop);
     }
   }
   // Connections see the stop within one wait slice; their last events and

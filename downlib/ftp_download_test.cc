@@ -4,59 +4,29 @@
 
 #include <chrono>
 #include <filesystem>
-#include <random>
 
-#include "downlib/test_ftp_server.h"
-#include "downlib/test_task_recorder.h"
-#include "platform/path.h"
+#include "tests/support/engine_harness.h"
+#include "tests/support/ftp_server.h"
 
 namespace dl {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScriptedFtpServer;
-using testing::TaskRecorder;
+using testsupport::ScriptedFtpServer;
+using testsupport::TaskRecorder;
 
-class FtpDownloadTest : public ::testing::Test {
+class FtpDownloadTest : public testsupport::EngineSuite {
  protected:
-  void SetUp() override {
-    TaskRecorder::current() = &recorder_;
-    dir_ = fs::temp_directory_path() /
-           ("muxbrisk-ftp-" + std::to_string(std::random_device()()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    download_.reset();
-    TaskRecorder::current() = nullptr;
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
+  FtpDownloadTest() : EngineSuite("ftp") {}
 
   TaskParam param(const std::string& url, int connections) {
-    TaskParam p;
-    p.url = url;
-    p.localPath = dir_.string() + platform::kPathSeparator;
-    p.connectionCount = connections;
-    p.eventCallback = TaskRecorder::onEvent;
-    p.logCallback = TaskRecorder::onLog;
+    TaskParam p = testsupport::engineTask(url, dir_.path(), connections);
     p.retryCount = 1;
     p.retryWaitMs = 50;
     p.connectTimeout = 3000;
     p.receiveTimeout = 5000;
     return p;
   }
-
-  // Runs one download to its end; true when it completed.
-  bool run(const TaskParam& p) {
-    EXPECT_TRUE(download_->startTask(p));
-    EXPECT_TRUE(recorder_.waitForEnd());
-    return recorder_.endComplete == 1;
-  }
-
-  TaskRecorder recorder_;
-  fs::path dir_;
-  std::unique_ptr<Download> download_ = std::make_unique<Download>();
 };
 
 TEST_F(FtpDownloadTest, MultiLineGreetingAndTheAddressLoginWithAMaskedPassword) {
@@ -64,13 +34,13 @@ TEST_F(FtpDownloadTest, MultiLineGreetingAndTheAddressLoginWithAMaskedPassword) 
   o.greeting = {"220-Welcome to the", "220-scripted server", "220 ready"};
   o.user = "bob";
   o.password = "s3cret";
-  const std::string body = testing::randomBytes(300000, 1);
+  const std::string body = testsupport::randomBytes(300000, 1);
   ScriptedFtpServer server(body, o);
   TaskParam p = param(server.url("/pub/a%20b.bin", "bob:s3cret"), 1);
   p.ftpUser = "member";
   p.ftpPassword = "other";
   ASSERT_TRUE(run(p)) << recorder_.dump();
-  EXPECT_EQ(testing::readWhole(dir_ / "a b.bin"), body);
+  EXPECT_EQ(testsupport::readWhole(dir_.path() / "a b.bin"), body);
   for (const char* line : {"220-Welcome to the", "220-scripted server", "220 ready"}) {
     EXPECT_EQ(recorder_.levelOf(line), 2) << line;
   }
@@ -91,12 +61,12 @@ TEST_F(FtpDownloadTest, MultiLineGreetingAndTheAddressLoginWithAMaskedPassword) 
 }
 
 TEST_F(FtpDownloadTest, FiveConnectionsResumeAtTheirPositions) {
-  const std::string body = testing::randomBytes(2000003, 2);
+  const std::string body = testsupport::randomBytes(2000003, 2);
   ScriptedFtpServer::Options o;
   o.chunkDelayMs = 10;  // slow enough that every connection gets its segment
   ScriptedFtpServer server(body, o);
   ASSERT_TRUE(run(param(server.url("/f.bin"), 5))) << recorder_.dump();
-  EXPECT_TRUE(testing::readWhole(dir_ / "f.bin") == body);
+  EXPECT_TRUE(testsupport::readWhole(dir_.path() / "f.bin") == body);
   EXPECT_GE(server.count("RETR"), 5);
   // Every later connection logs in, tests resuming and asks from its position.
   EXPECT_EQ(server.count("USER"), server.count("RETR"));
@@ -115,10 +85,10 @@ TEST_F(FtpDownloadTest, FiveConnectionsResumeAtTheirPositions) {
 TEST_F(FtpDownloadTest, RestWithoutTheWordRestartMeansOneConnection) {
   ScriptedFtpServer::Options o;
   o.restReply = "350 Position set to %lld.";
-  const std::string body = testing::randomBytes(500000, 3);
+  const std::string body = testsupport::randomBytes(500000, 3);
   ScriptedFtpServer server(body, o);
   ASSERT_TRUE(run(param(server.url("/one.bin"), 5))) << recorder_.dump();
-  EXPECT_TRUE(testing::readWhole(dir_ / "one.bin") == body);
+  EXPECT_TRUE(testsupport::readWhole(dir_.path() / "one.bin") == body);
   EXPECT_EQ(server.count("RETR"), 1);
   // The restart marker the test set is taken back before the retrieval.
   EXPECT_EQ(server.count("REST 0"), 1);
@@ -136,7 +106,7 @@ TEST_F(FtpDownloadTest, RefusedSizeEndsTheDownloadAfterTheLoggedReply) {
     TaskRecorder::current() = &recorder;
     ScriptedFtpServer::Options o;
     o.sizeReply = c.reply;
-    ScriptedFtpServer server(testing::randomBytes(1000, 4), o);
+    ScriptedFtpServer server(testsupport::randomBytes(1000, 4), o);
     ASSERT_TRUE(download_->startTask(param(server.url("/gone.bin"), 1)));
     ASSERT_TRUE(recorder.waitForEnd());
     EXPECT_EQ(recorder.endComplete, 0);
@@ -144,12 +114,12 @@ TEST_F(FtpDownloadTest, RefusedSizeEndsTheDownloadAfterTheLoggedReply) {
     EXPECT_EQ(recorder.logged("文件不存在"), c.notFoundLogged) << recorder.dump();
     EXPECT_EQ(server.count("SIZE"), 1);  // not retried
     EXPECT_EQ(server.count("RETR"), 0);
-    EXPECT_FALSE(fs::exists(dir_ / "gone.bin"));
+    EXPECT_FALSE(fs::exists(dir_.path() / "gone.bin"));
   }
 }
 
 TEST_F(FtpDownloadTest, RefusedPassiveSwitchesTheWholeTaskToActiveMode) {
-  const std::string body = testing::randomBytes(1500000, 5);
+  const std::string body = testsupport::randomBytes(1500000, 5);
   struct Case {
     const char* name;
     const char* pasvReply;
@@ -167,7 +137,7 @@ TEST_F(FtpDownloadTest, RefusedPassiveSwitchesTheWholeTaskToActiveMode) {
     ASSERT_TRUE(download_->startTask(param(server.url("/" + name), 3)));
     ASSERT_TRUE(recorder.waitForEnd());
     ASSERT_EQ(recorder.endComplete, 1) << recorder.dump();
-    EXPECT_TRUE(testing::readWhole(dir_ / name) == body);
+    EXPECT_TRUE(testsupport::readWhole(dir_.path() / name) == body);
     EXPECT_EQ(recorder.levelOf("设置数据通道错误"), 3);
     EXPECT_EQ(recorder.levelOf("尝试主动模式连接"), 3);
     // Only the first connection tried passive mode; every connection used PORT
@@ -181,10 +151,10 @@ TEST_F(FtpDownloadTest, RefusedPassiveSwitchesTheWholeTaskToActiveMode) {
 TEST_F(FtpDownloadTest, PassiveDataGoesToTheControlPeerWhateverAddressTheReplyNames) {
   ScriptedFtpServer::Options o;
   o.pasvAddress = "192.0.2.7";  // an address of the documentation range: nothing answers there
-  const std::string body = testing::randomBytes(400000, 6);
+  const std::string body = testsupport::randomBytes(400000, 6);
   ScriptedFtpServer server(body, o);
   ASSERT_TRUE(run(param(server.url("/p.bin"), 2))) << recorder_.dump();
-  EXPECT_TRUE(testing::readWhole(dir_ / "p.bin") == body);
+  EXPECT_TRUE(testsupport::readWhole(dir_.path() / "p.bin") == body);
   EXPECT_EQ(server.count("PORT"), 0);
   EXPECT_FALSE(recorder_.logged("数据通道连接失败"));
 }
@@ -193,7 +163,7 @@ TEST_F(FtpDownloadTest, RefusedPortIsRetriedThenTheConnectionFails) {
   ScriptedFtpServer::Options o;
   o.pasvReply = "500 no passive";
   o.portAccepted = false;
-  ScriptedFtpServer server(testing::randomBytes(1000, 7), o);
+  ScriptedFtpServer server(testsupport::randomBytes(1000, 7), o);
   ASSERT_FALSE(run(param(server.url("/x.bin"), 1)));
   EXPECT_EQ(recorder_.levelOf("设置主动模式失败"), 3);
   EXPECT_EQ(recorder_.levelOf("等待0秒后重试"), 0);  // the suite waits 50 ms between tries
@@ -205,7 +175,7 @@ TEST_F(FtpDownloadTest, ActiveModeWaitsForTheServerNoLongerThanTheReceiveTimeout
   ScriptedFtpServer::Options o;
   o.pasvReply = "500 no passive";
   o.activeConnects = false;
-  ScriptedFtpServer server(testing::randomBytes(1000, 10), o);
+  ScriptedFtpServer server(testsupport::randomBytes(1000, 10), o);
   TaskParam p = param(server.url("/x.bin"), 1);
   p.receiveTimeout = 300;
   const auto began = std::chrono::steady_clock::now();
@@ -227,7 +197,7 @@ TEST_F(FtpDownloadTest, TransferTypeFollowsTheExtensionList) {
     SCOPED_TRACE(c.path);
     TaskRecorder recorder;
     TaskRecorder::current() = &recorder;
-    ScriptedFtpServer server(testing::randomBytes(5000, 8), {});
+    ScriptedFtpServer server(testsupport::randomBytes(5000, 8), {});
     TaskParam p = param(server.url(c.path), 1);
     p.ftpTransferType = 3;
     ASSERT_TRUE(download_->startTask(p));
@@ -240,7 +210,7 @@ TEST_F(FtpDownloadTest, TransferTypeFollowsTheExtensionList) {
 TEST_F(FtpDownloadTest, BadLoginIsRetriedWithTheLoggedReasons) {
   ScriptedFtpServer::Options o;
   o.password = "right";
-  ScriptedFtpServer server(testing::randomBytes(1000, 9), o);
+  ScriptedFtpServer server(testsupport::randomBytes(1000, 9), o);
   TaskParam p = param(server.url("/x.bin"), 1);
   p.ftpPassword = "wrong";
   ASSERT_FALSE(run(p));

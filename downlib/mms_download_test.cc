@@ -6,75 +6,60 @@
 
 #include <chrono>
 #include <filesystem>
-#include <random>
 #include <thread>
 
 #include "downlib/asf_header.h"
 #include "downlib/mms_command.h"
-#include "downlib/test_mms_server.h"
-#include "downlib/test_task_recorder.h"
-#include "platform/path.h"
+#include "tests/support/engine_harness.h"
+#include "tests/support/mms_server.h"
 
 namespace dl {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FakeMmsServer;
-using testing::TaskRecorder;
+using testsupport::AsfFile;
+using testsupport::FakeMmsServer;
+using testsupport::TaskRecorder;
 
 // The test file, made by ffmpeg when the suite is built.
-const testing::AsfFile& asfFile() {
-  static const testing::AsfFile file = [] {
-    const std::optional<testing::AsfFile> f = testing::splitAsfFile(testing::readWhole(MUXBRISK_TEST_ASF));
-    return f ? *f : testing::AsfFile();
+const AsfFile& asfFile() {
+  static const AsfFile file = [] {
+    const std::optional<AsfFile> f = testsupport::splitAsfFile(testsupport::readWhole(MUXBRISK_TEST_ASF));
+    return f ? *f : AsfFile();
   }();
   return file;
 }
 
-std::string expectedDownload(const testing::AsfFile& f) {
+std::string expectedDownload(const AsfFile& f) {
   std::string all = f.header;
   for (const std::string& p : f.packets) all += p;
   return all;
 }
 
-class MmsDownloadTest : public ::testing::Test {
+class MmsDownloadTest : public testsupport::EngineSuite {
  protected:
+  MmsDownloadTest() : EngineSuite("mms") {}
+
   void SetUp() override {
     ASSERT_GT(asfFile().packets.size(), 40u) << "no usable test file at " << MUXBRISK_TEST_ASF;
-    TaskRecorder::current() = &recorder_;
-    dir_ = fs::temp_directory_path() /
-           ("muxbrisk-mms-" + std::to_string(std::random_device()()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    TaskRecorder::current() = nullptr;
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
+    EngineSuite::SetUp();
   }
 
   TaskParam param(const std::string& url, int connections) {
-    TaskParam p;
-    p.url = url;
-    p.localPath = dir_.string() + platform::kPathSeparator;
-    p.connectionCount = connections;
-    p.eventCallback = TaskRecorder::onEvent;
-    p.logCallback = TaskRecorder::onLog;
+    TaskParam p = testsupport::engineTask(url, dir_.path(), connections);
     p.retryCount = 2;
     p.retryWaitMs = 100;
     p.receiveTimeout = 10000;
     return p;
   }
 
+  // Runs one task on a Download of its own to its end; true when it completed.
   bool run(TaskRecorder& recorder, const TaskParam& p) {
     Download download;
     EXPECT_TRUE(download.startTask(p));
     EXPECT_TRUE(recorder.waitForEnd());
     return recorder.endComplete == 1;
   }
-
-  TaskRecorder recorder_;
-  fs::path dir_;
 };
 
 TEST_F(MmsDownloadTest, HeaderAndEveryPacketWithOneAndFiveConnections) {
@@ -91,9 +76,9 @@ TEST_F(MmsDownloadTest, HeaderAndEveryPacketWithOneAndFiveConnections) {
     o.packetDelayMs = 3;  // slow enough that every connection gets its segment
     FakeMmsServer server(asfFile(), o);
     ASSERT_TRUE(server.listening());
-    fs::remove(dir_ / "x.asf");
+    fs::remove(dir_.path() / "x.asf");
     ASSERT_TRUE(run(recorder, param(c.url, c.connections))) << recorder.dump();
-    EXPECT_TRUE(testing::readWhole(dir_ / "x.asf") == expected);
+    EXPECT_TRUE(testsupport::readWhole(dir_.path() / "x.asf") == expected);
     for (const std::string& path : server.paths()) EXPECT_EQ(path, "/media/x.asf");
     const std::vector<uint32_t> starts = server.starts();
     ASSERT_FALSE(starts.empty());
@@ -133,7 +118,7 @@ TEST_F(MmsDownloadTest, KeepAliveInTheDataAndShortPacketsPaddedWithZeros) {
   FakeMmsServer server(asfFile(), o);
   ASSERT_TRUE(server.listening());
   ASSERT_TRUE(run(recorder_, param("mms://127.0.0.1/x.asf", 1))) << recorder_.dump();
-  EXPECT_TRUE(testing::readWhole(dir_ / "x.asf") == expectedDownload(asfFile()));
+  EXPECT_TRUE(testsupport::readWhole(dir_.path() / "x.asf") == expectedDownload(asfFile()));
   EXPECT_EQ(recorder_.levelOf("收到命令27"), 2);
   // The server reads the answer after it has sent the rest.
   for (int i = 0; i < 500 && server.count(0x1B) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -141,21 +126,21 @@ TEST_F(MmsDownloadTest, KeepAliveInTheDataAndShortPacketsPaddedWithZeros) {
 }
 
 TEST_F(MmsDownloadTest, AFileOfFewPacketsTakesOneConnection) {
-  testing::AsfFile small = asfFile();
+  AsfFile small = asfFile();
   small.packets.resize(8);
   // The header's Data object and file properties still speak of the whole
   // file; the session goes by the packet count the server announces.
   FakeMmsServer server(small, {});
   ASSERT_TRUE(server.listening());
   ASSERT_TRUE(run(recorder_, param("mms://127.0.0.1/x.asf", 5))) << recorder_.dump();
-  EXPECT_TRUE(testing::readWhole(dir_ / "x.asf") == expectedDownload(small));
+  EXPECT_TRUE(testsupport::readWhole(dir_.path() / "x.asf") == expectedDownload(small));
   EXPECT_EQ(server.starts().size(), 1u);
 }
 
 // The test file with a Stream Bitrate Properties object added after the
 // file properties (ffmpeg writes none): streams 1 and 2 are video at 240000
 // and 80000 bits per second, 3 and 4 audio at 32000 and 64000.
-testing::AsfFile withBitrates(const testing::AsfFile& f) {
+AsfFile withBitrates(const AsfFile& f) {
   std::string records;
   putLe16(records, 4);
   for (auto [number, rate] : std::vector<std::pair<uint32_t, uint32_t>>{{1, 240000}, {2, 80000}, {3, 32000}, {4, 64000}}) {
@@ -166,7 +151,7 @@ testing::AsfFile withBitrates(const testing::AsfFile& f) {
   putLe32(object, static_cast<uint32_t>(24 + records.size()));
   putLe32(object, 0);
   object += records;
-  testing::AsfFile out = f;
+  AsfFile out = f;
   const size_t fileProperties = 30;
   const size_t after = fileProperties + readLe32(f.header, fileProperties + 16);
   out.header.insert(after, object);
@@ -179,7 +164,7 @@ testing::AsfFile withBitrates(const testing::AsfFile& f) {
 }
 
 TEST_F(MmsDownloadTest, StreamsChosenByTheBandwidthAndTheOthersBitratesCleared) {
-  const testing::AsfFile file = withBitrates(asfFile());
+  const AsfFile file = withBitrates(asfFile());
   FakeMmsServer::Options o;
   o.bandwidth = 200000;  // 64000 for the better audio stream leaves room for the 80000 video stream only
   FakeMmsServer server(file, o);
@@ -197,11 +182,11 @@ TEST_F(MmsDownloadTest, StreamsChosenByTheBandwidthAndTheOthersBitratesCleared) 
 
   // The file keeps the header with the record of the stream switched off
   // (stream 3) cleared, and every packet.
-  testing::AsfFile expected = file;
+  AsfFile expected = file;
   const size_t record = expected.header.find(asfGuid(AsfObject::streamBitrateProperties)) + 26 + 2 * 6;
   ASSERT_EQ(readLe16(expected.header, record), 3u);
   expected.header.replace(record, 6, 6, '\0');
-  EXPECT_TRUE(testing::readWhole(dir_ / "x.asf") == expectedDownload(expected));
+  EXPECT_TRUE(testsupport::readWhole(dir_.path() / "x.asf") == expectedDownload(expected));
 }
 
 }  // namespace

@@ -29,9 +29,16 @@ enum CommandCode : int {
   kCommandEvent = 21,
 };
 
+// A connection's run state.
+enum RunState : int {
+  kRunFinished = -1,
+  kRunAskedToStop = 0,
+  kRunRunning = 1,
+};
+
 struct Connection {
   int number = 0;
-  std::atomic<int> runState{1};  // 1 running, 0 asked to stop, -1 finished
+  std::atomic<int> runState{kRunRunning};
   int segment = -1;              // chosen by the controller before the thread starts
   std::thread thread;
 };

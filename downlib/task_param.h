@@ -31,9 +31,10 @@ inline constexpr int kFileExistsRename = 0;
 inline constexpr int kFileExistsGiveUp = 1;
 inline constexpr int kFileExistsRenamedByCaller = 2;
 
-// Called on the task's controller thread (kind 18: on the asking connection
-// thread, which waits for the answer). `connection` is an opaque handle,
-// null for kind 4. The return value matters only for kind 18.
+// Called on the task's controller thread (kEventFileExists: on the asking
+// connection thread, which waits for the answer). `connection` is an opaque
+// handle, null for kEventTaskEnded. The return value matters only for
+// kEventFileExists.
 using EventCallback = int (*)(int kind, const void* connection, int64_t value, int64_t value2,
                               const DownloadTask* task);
 // Called on the controller thread with a GBK timestamp and text; level 0
@@ -98,8 +99,8 @@ class Download {
   int64_t receivedBytes() const;
   // Asks the running task to stop, waits up to its stopWait for the
   // connections and detaches it: the task finishes on its own threads,
-  // reports kind 4 and never touches this object again. Nothing without a
-  // task.
+  // reports kEventTaskEnded and never touches this object again. Nothing
+  // without a task.
   void stopTask();
 
  private:

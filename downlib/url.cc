@@ -1,6 +1,8 @@
 #include "downlib/url.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 
 #include "downlib/http_header.h"
 
@@ -10,41 +12,27 @@ namespace {
 
 // The sum of the character codes at positions [from, to] of the lowercased
 // text; -1 when the text is shorter.
-int codeSum(std::string_view lower, size_t from, size_t to) {
+constexpr int codeSum(std::string_view lower, size_t from, size_t to) {
   if (lower.size() <= to) return -1;
   int sum = 0;
   for (size_t i = from; i <= to; ++i) sum += static_cast<unsigned char>(lower[i]);
   return sum;
 }
 
-struct Scheme {
-  Protocol protocol;
-  int defaultPort;
-  size_t length;  // characters of "scheme://"
-};
-
-std::optional<Scheme> recognizeScheme(std::string_view url) {
+// The entry of kSchemes that `url` starts with, by the character sums that
+// recognizeUrl describes. A failed entry falls through to the next one.
+const SchemeEntry* recognizeScheme(std::string_view url) {
   std::string lower(url.substr(0, 8));
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (lower.empty()) return std::nullopt;
-  // A failed test falls through to the next candidate, in the order h, f, m, r.
-  switch (lower[0]) {
-    case 'h':
-      if (codeSum(lower, 1, 6) == 496) return Scheme{Protocol::http, 80, 7};
-      [[fallthrough]];
-    case 'f':
-      if (codeSum(lower, 1, 5) == 380) return Scheme{Protocol::ftp, 21, 6};
-      [[fallthrough]];
-    case 'm':
-      if (codeSum(lower, 1, 5) == 376) return Scheme{Protocol::mms, 1755, 6};
-      if (codeSum(lower, 1, 6) == 492) return Scheme{Protocol::mms, 1755, 7};
-      [[fallthrough]];
-    case 'r':
-      if (codeSum(lower, 1, 6) == 495) return Scheme{Protocol::rtsp, 554, 7};
-      return std::nullopt;
-    default:
-      return std::nullopt;
+  if (lower.empty()) return nullptr;
+  const SchemeEntry* const end = std::end(kSchemes);
+  const SchemeEntry* entry = std::find_if(std::begin(kSchemes), end,
+                                          [&](const SchemeEntry& e) { return e.text[0] == lower[0]; });
+  for (; entry != end; ++entry) {
+    const size_t last = entry->text.size() - 1;
+    if (codeSum(lower, 1, last) == codeSum(entry->text, 1, last)) return entry;
   }
+  return nullptr;
 }
 
 std::optional<int> parsePort(std::string_view digits) {
@@ -56,9 +44,9 @@ std::optional<int> parsePort(std::string_view digits) {
 }  // namespace
 
 std::optional<UrlParts> recognizeUrl(std::string_view url) {
-  const std::optional<Scheme> scheme = recognizeScheme(url);
+  const SchemeEntry* scheme = recognizeScheme(url);
   if (!scheme) return std::nullopt;
-  const std::string_view rest = url.substr(scheme->length);
+  const std::string_view rest = url.substr(scheme->text.size());
   const size_t slash = rest.find('/');
   if (slash == std::string_view::npos || slash == 0) return std::nullopt;
   UrlParts parts;

@@ -16,12 +16,30 @@ struct UrlParts {
   std::string path;      // from that '/' to the end
 };
 
-// The scheme is told by sums of character codes of the lowercased text, the
-// first character choosing where to begin: "http://" (496 over the six
-// characters after the first), ftp:// (380 over five), mms:// (376 over five)
-// or mmst:// (492 over six), "rtsp://" (495 over six). nullopt for another
-// scheme, an empty host part, no '/' after the host part, or a port that is
-// not a number from 1 to 65535.
+// The schemes of download addresses: the text, the port when the address
+// names none, and the protocol that serves it. The one list of schemes; the
+// order is that of the recognition below.
+struct SchemeEntry {
+  std::string_view text;  // "scheme://", lowercase
+  int defaultPort;
+  Protocol protocol;
+};
+inline constexpr SchemeEntry kSchemes[] = {
+    {"http://", 80, Protocol::http},
+    {"ftp://", 21, Protocol::ftp},
+    {"mms://", 1755, Protocol::mms},
+    {"mmst://", 1755, Protocol::mms},
+    {"rtsp://", 554, Protocol::rtsp},
+};
+
+// Splits a download address. Its scheme is one of kSchemes, told as the
+// engine has always told it, which addresses that users saved depend on: the
+// first character picks the first entry that starts with it; from there each
+// entry in turn matches when the characters after the first, as many as the
+// entry has, lowercased, add up to the same sum of character codes as the
+// entry's (so "htpt://" is HTTP, and "htp://!" is FTP as "tp://" sums like
+// ftp's). nullopt for another scheme, an empty host part, no '/' after the
+// host part, or a port that is not a number from 1 to 65535.
 std::optional<UrlParts> recognizeUrl(std::string_view url);
 
 // The host part without any "user:password@" and without the port.

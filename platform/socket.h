@@ -59,6 +59,11 @@ class TcpSocket {
   std::optional<std::string> localAddress() const;
   std::optional<std::string> peerAddress() const;
 
+  // The system's handle (a file descriptor or a SOCKET), for the options
+  // this class does not cover: the test servers' linger-0 resets. The
+  // socket keeps it and closes it.
+  intptr_t nativeHandle() const { return handle_; }
+
  private:
   friend class TcpListener;
   intptr_t handle_;

@@ -30,6 +30,18 @@ enum class Kind : uint32_t {
   DropTarget = 0x00020001,
 };
 
+// Every kind, the one list that code walking all kinds reads: the kinds'
+// lookup by type code (runtime/kinds), the layout compiler's kind names
+// (tools/layoutc) and the suites. A new kind is added to Kind and here; the
+// kinds' definitions and each backend's factory switch over Kind without a
+// default and are built with -Werror=switch, so the new kind does not build
+// until it has a definition and every backend makes a control for it.
+inline constexpr Kind kAllKinds[] = {
+    Kind::Window,   Kind::EditBox,    Kind::GroupBox,  Kind::Label,
+    Kind::Button,   Kind::CheckBox,   Kind::ComboBox,  Kind::ProcessBar,
+    Kind::CommonDlg, Kind::Timer,     Kind::PicBtn,    Kind::DropTarget,
+};
+
 constexpr uint32_t libraryOf(Kind k) { return static_cast<uint32_t>(k) >> 16; }
 
 }  // namespace rt

@@ -105,7 +105,7 @@ std::string encodeProperties(const KindInfo& kind, const PropertyBag& bag);
 // A value the application writes, brought into the property's range before it
 // is stored: Left/Top clamped to -32627..32627, Width/Height to 0..32627,
 // booleans (Visible, Disabled and the kinds' own) any non-zero to 1, a timer
-// interval below 0 to 0, a group box caption alignment into 0..2, a progress
+// interval below 0 to 0, a group box caption alignment into 0..2, a process
 // bar's Minimum, Maximum and Position into 0..32767. Other values pass as given.
 PropValue normaliseWrite(const KindInfo& kind, int index, PropValue v);
 
@@ -149,7 +149,7 @@ enum : int {
 namespace group {
 enum : int { Caption = 8, CaptionAlign, TextColor, BackColor, Font };
 }
-namespace progress {
+namespace processbar {
 enum : int { BorderStyle = 8, Vertical, Smooth, Minimum, Maximum, Position };
 }
 namespace dialog {

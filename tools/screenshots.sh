@@ -34,4 +34,4 @@ for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep 
 # openbox announces itself a little before it handles new windows.
 sleep 1
 
-"$build/platform/muxbrisk_screenshots" "$out"
+"$build/tools/screenshots/muxbrisk_screenshots" "$out"

@@ -3,7 +3,7 @@
 // it, and delivers each accepted kind as an event with one text.
 #include <string>
 
-#include "platform/ui.h"
+#include "ui/ui.h"
 #include "runtime/frame/app_interface.h"
 #include "runtime/frame/window.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/headless/driver.h"
+#include "ui/headless/driver.h"
 #include "runtime/frame/runtime.h"
 
 namespace rt {

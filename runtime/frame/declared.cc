@@ -6,6 +6,7 @@
 #include "platform/dynamic_library.h"
 #include "platform/path.h"
 #include "runtime/frame/runtime.h"
+#include "ui/builtin_user32.h"
 
 namespace rt {
 
@@ -14,24 +15,29 @@ namespace {
 constexpr const char* kDefaultLibraries[] = {"Kernel32.dll", "Gdi32.dll", "User32.dll",
                                              "Advapi32.dll", "Mpr.dll", "Shell32.dll"};
 
+namespace builtin_user32 = platform::builtin_user32;
+
 void* lookup(intptr_t module, const std::string& exportName) {
+  bool builtIn = module == builtin_user32::kModule;
   if (!exportName.empty() && exportName[0] == '#') {
     auto ordinal = static_cast<uint16_t>(std::atoi(exportName.c_str() + 1) & 0xFFFF);
-    return platform::findOrdinal(module, ordinal);
+    return builtIn ? nullptr : platform::findOrdinal(module, ordinal);
   }
-  return platform::findExport(module, exportName);
+  return builtIn ? builtin_user32::find(exportName) : platform::findExport(module, exportName);
 }
 
 // Loads `library` and finds the export; releases a library without it.
+// user32 comes from the user-interface backend when its windows are not the
+// system's own.
 bool tryLibrary(const std::string& library, const std::string& exportName, DeclaredFunction& d) {
-  intptr_t module = platform::loadLibrary(library);
+  intptr_t module = builtin_user32::answers(library) ? builtin_user32::kModule : platform::loadLibrary(library);
   if (!module) return false;
   if (void* address = lookup(module, exportName)) {
     d.address = address;
     d.module = module;
     return true;
   }
-  platform::releaseLibrary(module);
+  if (module != builtin_user32::kModule) platform::releaseLibrary(module);
   return false;
 }
 

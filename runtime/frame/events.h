@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/ui.h"
+#include "ui/ui.h"
 #include "runtime/ids.h"
 
 namespace rt {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/driver.h"
+#include "ui/headless/driver.h"
 #include "runtime/frame/app_interface.h"
 #include "runtime/frame/runtime.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ui.h"
+#include "ui/ui.h"
 #include "runtime/ids.h"
 
 namespace rt {

@@ -92,16 +92,16 @@ TEST(OwnProperties, IndeterminateCheckBoxReadsUnchecked) {
   EXPECT_TRUE(t.api.readBool({kMain, kCheck}, check::Checked)) << "any non-zero value ticks it";
 }
 
-TEST(OwnProperties, ProgressPositionKeepsTheWrittenValue) {
+TEST(OwnProperties, ProcessBarPositionKeepsTheWrittenValue) {
   FrameTest t;
   ASSERT_TRUE(t.rt().loadWindow(kMain, nullptr, false));
   Ref bar{kMain, kBar};
-  t.api.writeInt(bar, progress::Position, 500);
-  EXPECT_EQ(t.api.readInt(bar, progress::Position), 500);
-  t.api.writeInt(bar, progress::Position, -3);
-  EXPECT_EQ(t.api.readInt(bar, progress::Position), 0);
-  t.api.writeInt(bar, progress::Maximum, 99999);
-  EXPECT_EQ(t.api.readInt(bar, progress::Maximum), 32767);
+  t.api.writeInt(bar, processbar::Position, 500);
+  EXPECT_EQ(t.api.readInt(bar, processbar::Position), 500);
+  t.api.writeInt(bar, processbar::Position, -3);
+  EXPECT_EQ(t.api.readInt(bar, processbar::Position), 0);
+  t.api.writeInt(bar, processbar::Maximum, 99999);
+  EXPECT_EQ(t.api.readInt(bar, processbar::Maximum), 32767);
 }
 
 TEST(OwnProperties, FontSubPropertiesChangeOneThingEach) {

@@ -7,6 +7,7 @@
 #include "platform/dynamic_library.h"
 #include "platform/files.h"
 #include "platform/path.h"
+#include "ui/builtin_user32.h"
 
 namespace rt {
 
@@ -120,7 +121,7 @@ void Runtime::exitSequence() {
     if (lib.notify) lib.notify(false);
   // 6: modules of declared functions.
   for (auto& d : declared_)
-    if (d.module) platform::releaseLibrary(d.module);
+    if (d.module && d.module != platform::builtin_user32::kModule) platform::releaseLibrary(d.module);
   declared_.clear();
   // 7: the hidden owner.
   if (hiddenOwner_) platform::uiBackend().destroyHiddenOwner();

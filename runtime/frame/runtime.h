@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui.h"
+#include "ui/ui.h"
 #include "runtime/frame/events.h"
 #include "runtime/frame/program.h"
 #include "runtime/frame/window.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/ui.h"
+#include "ui/ui.h"
 #include "runtime/property.h"
 #include "runtime/template_block.h"
 

@@ -9,14 +9,32 @@ namespace rt {
 
 namespace kinds {
 
+namespace {
+
+// No default: a kind added to Kind does not build without its definition.
+const KindDef* definitionOf(Kind kind) {
+  switch (kind) {
+    case Kind::Window: return &windowKind();
+    case Kind::EditBox: return &editBoxKind();
+    case Kind::GroupBox: return &groupBoxKind();
+    case Kind::Label: return &labelKind();
+    case Kind::Button: return &buttonKind();
+    case Kind::CheckBox: return &checkBoxKind();
+    case Kind::ComboBox: return &comboBoxKind();
+    case Kind::ProcessBar: return &processBarKind();
+    case Kind::CommonDlg: return &commonDlgKind();
+    case Kind::Timer: return &timerKind();
+    case Kind::PicBtn: return &picBtnKind();
+    case Kind::DropTarget: return &dropTargetKind();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 const KindDef* findKindDef(uint32_t typeCode) {
-  static const KindDef* const all[] = {
-      &windowKind(),   &editBoxKind(), &groupBoxKind(),   &labelKind(),
-      &buttonKind(),   &checkBoxKind(), &comboBoxKind(),  &processBarKind(),
-      &commonDlgKind(), &timerKind(),   &picBtnKind(),    &dropTargetKind(),
-  };
-  for (const KindDef* def : all) {
-    if (static_cast<uint32_t>(def->info.kind) == typeCode) return def;
+  for (Kind kind : kAllKinds) {
+    if (static_cast<uint32_t>(kind) == typeCode) return definitionOf(kind);
   }
   return nullptr;
 }
@@ -90,8 +108,8 @@ PropValue normaliseWrite(const KindInfo& kind, int index, PropValue v) {
   } else if (kind.kind == Kind::GroupBox && index == group::CaptionAlign) {
     *n = std::clamp(*n, 0, 2);
   } else if (kind.kind == Kind::ProcessBar &&
-             (index == progress::Minimum || index == progress::Maximum ||
-              index == progress::Position)) {
+             (index == processbar::Minimum || index == processbar::Maximum ||
+              index == processbar::Position)) {
     *n = std::clamp(*n, 0, 32767);
   }
   return v;

@@ -41,6 +41,11 @@ TEST(Kinds, EveryKindHasItsCodeCountsAndVersion) {
   }
   EXPECT_EQ(findKind(0x00010002), nullptr);
   EXPECT_EQ(findKind(0x00020002), nullptr);
+  // The list of all kinds (the lookup and the layout compiler walk it) holds
+  // exactly these, in this order.
+  ASSERT_EQ(std::size(kAllKinds), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(static_cast<uint32_t>(kAllKinds[i]), cases[i].code) << cases[i].name;
 }
 
 const KindInfo& kind(Kind k) { return *findKind(static_cast<uint32_t>(k)); }

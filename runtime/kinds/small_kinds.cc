@@ -1,4 +1,4 @@
-// The kinds with only a handful of properties: group box, progress bar,
+// The kinds with only a handful of properties: group box, process bar,
 // timer and drop target.
 #include "runtime/kinds/kind_table.h"
 
@@ -23,7 +23,7 @@ constexpr DataField kFields[] = {
 }  // namespace frame
 
 namespace bar {
-using namespace progress;
+using namespace processbar;
 constexpr PropertySpec kProperties[] = {
     {BorderStyle, Pick, "BorderStyle", 3},
     {Vertical, Boolean, "Vertical", 0},

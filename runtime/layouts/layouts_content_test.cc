@@ -178,10 +178,10 @@ TEST(Layouts, TextStoresAndHintsStartHidden) {
 TEST(Layouts, DownloadWindowTimerAndBar) {
   EXPECT_EQ(intOf(propertiesOf(kDownload, 0x16010a72), timer::Interval), 100);
   const PropertyBag bar = propertiesOf(kDownload, 0x16010a73);
-  EXPECT_EQ(intOf(bar, progress::BorderStyle), 3);
-  EXPECT_EQ(intOf(bar, progress::Minimum), 0);
-  EXPECT_EQ(intOf(bar, progress::Maximum), 100);
-  EXPECT_EQ(intOf(bar, progress::Position), 0);
+  EXPECT_EQ(intOf(bar, processbar::BorderStyle), 3);
+  EXPECT_EQ(intOf(bar, processbar::Minimum), 0);
+  EXPECT_EQ(intOf(bar, processbar::Maximum), 100);
+  EXPECT_EQ(intOf(bar, processbar::Position), 0);
 }
 
 void expectPicture(const std::string& bytes, int width, int height) {

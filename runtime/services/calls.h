@@ -1,7 +1,9 @@
 #pragma once
 // The typed face of the runtime services for application code: each call
 // marshals its arguments into value records and goes through the core
-// command interface, and releases the texts the runtime hands back.
+// command interface, and releases the texts the runtime hands back. The
+// calls carry the names of the services they reach (rt::services), so they
+// sit in a namespace of their own inside it.
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -12,7 +14,7 @@
 #include "runtime/frame/app_interface.h"
 #include "runtime/ids.h"
 
-namespace rt::svc {
+namespace rt::services::calls {
 
 std::string readConfigItem(std::string_view file, std::string_view section, std::string_view key,
                            std::string_view defaultValue = {});
@@ -58,4 +60,4 @@ void comboClear(Ref combo);
 // caller's thread. Work posted after the program's loop has ended never runs.
 void postToUiThread(std::function<void()> work);
 
-}  // namespace rt::svc
+}  // namespace rt::services::calls

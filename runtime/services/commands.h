@@ -1,10 +1,11 @@
 #pragma once
 // The runtime services as command routines of the core library: each takes
 // its arguments as value records and fills one result record. Optional
-// arguments may be absent (type code 0).
+// arguments may be absent (type code 0). A routine carries the name of the
+// service it runs, in a namespace of its own inside rt::services.
 #include "runtime/frame/app_interface.h"
 
-namespace rt::cmd {
+namespace rt::services::commands {
 
 // Every command has this signature.
 using Command = void(ValueRecord* result, int32_t argc, const ValueRecord* args);
@@ -48,4 +49,4 @@ Command openDialog;    // CommonDlg reference -> bool
 Command comboAddItem;  // ComboBox reference, text, [data] -> index
 Command comboClear;    // ComboBox reference
 
-}  // namespace rt::cmd
+}  // namespace rt::services::commands

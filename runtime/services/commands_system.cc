@@ -10,7 +10,7 @@
 #include "runtime/services/ini_file.h"
 #include "runtime/services/records.h"
 
-namespace rt::cmd {
+namespace rt::services::commands {
 
 using services::Args;
 using services::setBool;
@@ -68,4 +68,4 @@ void specialFolder(ValueRecord* r, int32_t argc, const ValueRecord* a) {
   setText(r, platform::specialFolder(Args(argc, a).integer(0)));
 }
 
-}  // namespace rt::cmd
+}  // namespace rt::services::commands

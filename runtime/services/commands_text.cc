@@ -37,7 +37,7 @@ double Args::number(int i) const {
 
 }  // namespace rt::services
 
-namespace rt::cmd {
+namespace rt::services::commands {
 
 using services::Args;
 using services::setBool;
@@ -200,4 +200,4 @@ void randomNumber(ValueRecord* r, int32_t argc, const ValueRecord* a) {
   setInt(r, services::randomNumber(args.optInt(0), args.optInt(1)));
 }
 
-}  // namespace rt::cmd
+}  // namespace rt::services::commands

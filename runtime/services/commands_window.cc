@@ -5,7 +5,7 @@
 #include "runtime/services/conversions.h"
 #include "runtime/services/records.h"
 
-namespace rt::cmd {
+namespace rt::services::commands {
 
 using services::Args;
 using services::setBool;
@@ -146,4 +146,4 @@ void comboClear(ValueRecord*, int32_t argc, const ValueRecord* a) {
   c.noteProp(combo::CurrentIndex, -1);
 }
 
-}  // namespace rt::cmd
+}  // namespace rt::services::commands

@@ -28,10 +28,10 @@ TEST(MessageBoxService, AddsTaskModalUnlessSystemModalAndMapsTheButtons) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.flags);
     t.driver().answerMessageBox(c.pressed);
-    EXPECT_EQ(svc::messageBox("text", c.flags, "caption"), c.result);
+    EXPECT_EQ(services::calls::messageBox("text", c.flags, "caption"), c.result);
     EXPECT_EQ(shown.back().request.flags, c.shownFlags);
   }
-  svc::messageBox("no caption", 0);
+  services::calls::messageBox("no caption", 0);
   EXPECT_EQ(shown.back().request.caption, "信息：");
 }
 
@@ -39,28 +39,28 @@ TEST(MessageBoxService, ShowsNumbersAndTruthAsText) {
   FrameTest t;
   ValueRecord args[] = {ValueRecord::ofDouble(2.5), ValueRecord::ofInt(0)};
   ValueRecord result{};
-  cmd::messageBox(&result, 2, args);
+  services::commands::messageBox(&result, 2, args);
   EXPECT_EQ(t.driver().backend().messageBoxes.back().request.text, "2.5");
   args[0] = ValueRecord::ofBool(true);
-  cmd::messageBox(&result, 2, args);
+  services::commands::messageBox(&result, 2, args);
   EXPECT_EQ(t.driver().backend().messageBoxes.back().request.text, "真");
 }
 
 TEST(WindowServices, LoadingWithAMissingParentFailsAndAnOpenWindowIsReused) {
   FrameTest t;
-  EXPECT_FALSE(svc::loadWindow(kDialog, kMain)) << "the parent is not open";
+  EXPECT_FALSE(services::calls::loadWindow(kDialog, kMain)) << "the parent is not open";
   EXPECT_FALSE(t.driver().isOpen(kDialog));
-  EXPECT_TRUE(svc::loadWindow(kMain));
-  EXPECT_TRUE(svc::loadWindow(kDialog, kMain));
-  EXPECT_TRUE(svc::loadWindow(kDialog, kMain));
+  EXPECT_TRUE(services::calls::loadWindow(kMain));
+  EXPECT_TRUE(services::calls::loadWindow(kDialog, kMain));
+  EXPECT_TRUE(services::calls::loadWindow(kDialog, kMain));
   EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "dialog:0"), 1);
 }
 
 TEST(WindowServices, DestroyUnitClosesAfterTheCurrentHandler) {
   FrameTest t;
-  ASSERT_TRUE(svc::loadWindow(kMain));
-  ASSERT_TRUE(svc::loadWindow(kDialog));
-  svc::destroyUnit(kDialog);
+  ASSERT_TRUE(services::calls::loadWindow(kMain));
+  ASSERT_TRUE(services::calls::loadWindow(kDialog));
+  services::calls::destroyUnit(kDialog);
   EXPECT_TRUE(t.driver().isOpen(kDialog)) << "the close is posted";
   t.driver().settle();
   EXPECT_FALSE(t.driver().isOpen(kDialog));
@@ -68,26 +68,26 @@ TEST(WindowServices, DestroyUnitClosesAfterTheCurrentHandler) {
 
 TEST(WindowServicesDeathTest, HandlesOfLiveUnitsAndTheErrorForOthers) {
   FrameTest t;
-  ASSERT_TRUE(svc::loadWindow(kMain));
-  EXPECT_EQ(svc::windowHandle({kMain, kButton}), t.driver().control({kMain, kButton})->handle());
-  EXPECT_NE(svc::windowHandle({kMain, 0}), svc::windowHandle({kMain, kButton}));
+  ASSERT_TRUE(services::calls::loadWindow(kMain));
+  EXPECT_EQ(services::calls::windowHandle({kMain, kButton}), t.driver().control({kMain, kButton})->handle());
+  EXPECT_NE(services::calls::windowHandle({kMain, 0}), services::calls::windowHandle({kMain, kButton}));
   // Output is UTF-8; narrow literals here are GBK.
-  EXPECT_EXIT(svc::windowHandle({kDialog, kDialogButton}), [](int status) { return status != 0; },
+  EXPECT_EXIT(services::calls::windowHandle({kDialog, kDialogButton}), [](int status) { return status != 0; },
               reinterpret_cast<const char*>(u8"指定窗口或窗口组件不存在或尚未载入"));
 }
 
 TEST(WindowServices, ComboItemsAreAddedAndCleared) {
   FrameTest t;
-  ASSERT_TRUE(svc::loadWindow(kMain));
+  ASSERT_TRUE(services::calls::loadWindow(kMain));
   Ref combo{kMain, kCombo};
-  svc::comboClear(combo);
-  EXPECT_EQ(svc::comboAddItem(combo, "一"), 0);
-  EXPECT_EQ(svc::comboAddItem(combo, ""), 1);
-  EXPECT_EQ(svc::comboAddItem(combo, "三"), 2);
+  services::calls::comboClear(combo);
+  EXPECT_EQ(services::calls::comboAddItem(combo, "一"), 0);
+  EXPECT_EQ(services::calls::comboAddItem(combo, ""), 1);
+  EXPECT_EQ(services::calls::comboAddItem(combo, "三"), 2);
   t.api.writeInt(combo, combo::CurrentIndex, 9);
   EXPECT_EQ(t.api.readInt(combo, combo::CurrentIndex), 2);
   EXPECT_EQ(t.api.readText(combo, combo::Content), "三");
-  svc::comboClear(combo);
+  services::calls::comboClear(combo);
   EXPECT_EQ(t.api.readInt(combo, combo::CurrentIndex), -1);
   t.api.writeInt(combo, combo::CurrentIndex, 0);
   EXPECT_EQ(t.api.readInt(combo, combo::CurrentIndex), -1) << "an empty list selects nothing";

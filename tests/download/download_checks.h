@@ -24,10 +24,10 @@ inline void expectWholeOrFailed(const DownloadRun& run, const std::filesystem::p
   ASSERT_TRUE(run.ended) << "no end reported in the time allowed\n" << run.logText();
   if (run.complete) {
     EXPECT_EQ(run.endValue, static_cast<int64_t>(source.size()));
-    EXPECT_EQ(firstDifference(readFile(file), source), "") << "reported complete\n" << run.logText();
+    EXPECT_EQ(firstDifference(readWhole(file), source), "") << "reported complete\n" << run.logText();
   } else {
     EXPECT_TRUE(run.loggedFailure()) << "a failure without a logged reason; the file: "
-                                     << (std::filesystem::exists(file) ? firstDifference(readFile(file), source) : "none")
+                                     << (std::filesystem::exists(file) ? firstDifference(readWhole(file), source) : "none")
                                      << "\n"
                                      << run.logText();
   }

@@ -1,51 +1,11 @@
 #include "tests/download/download_run.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
-#include <condition_variable>
-#include <fstream>
-#include <mutex>
-#include <random>
 
 #include "downlib/task_param.h"
 #include "platform/encoding.h"
-#include "platform/path.h"
 
 namespace dltest {
-namespace {
-
-// The callbacks carry no pointer of ours: one run at a time records here.
-std::mutex recordMutex;
-std::condition_variable recordEnded;
-DownloadRun* recording = nullptr;
-
-void onLog(const void*, const char*, const char* text, int level, const dl::DownloadTask*) {
-  std::lock_guard lock(recordMutex);
-  if (recording) recording->log.push_back({level, text});
-}
-
-int onEvent(int kind, const void*, int64_t value, int64_t value2, const dl::DownloadTask*) {
-  std::lock_guard lock(recordMutex);
-  if (!recording) return 0;
-  // Bytes arrive in many small events; one is enough to know they came.
-  if (kind != dl::kEventBytesReceived || recording->count(kind) == 0) recording->events.push_back(kind);
-  if (kind == dl::kEventTotalSize) recording->totalSize = value;
-  if (kind == dl::kEventTaskEnded) {
-    recording->ended = true;
-    recording->complete = value2 == 1;
-    recording->endValue = value;
-    recordEnded.notify_all();
-  }
-  return 0;
-}
-
-std::string gbkPath(const std::filesystem::path& p) {
-  const std::u8string u = p.u8string();
-  return platform::utf8ToGbk(std::string(u.begin(), u.end()));
-}
-
-}  // namespace
 
 bool DownloadRun::logged(std::string_view text, int level) const {
   return std::any_of(log.begin(), log.end(), [&](const LogLine& l) { return l.level == level && l.text == text; });
@@ -68,10 +28,7 @@ std::string DownloadRun::logText() const {
 
 DownloadRun runDownload(const RunOptions& options) {
   DownloadRun run;
-  dl::TaskParam param;
-  param.url = options.url;
-  param.localPath = gbkPath(options.directory) + platform::kPathSeparator;
-  param.connectionCount = options.connections;
+  dl::TaskParam param = testsupport::engineTask(options.url, options.directory, options.connections);
   param.speedLimit = options.speedLimit;
   param.connectTimeout = options.connectTimeoutMs;
   param.receiveTimeout = options.receiveTimeoutMs;
@@ -79,64 +36,31 @@ DownloadRun runDownload(const RunOptions& options) {
   param.retryCount = options.retries;
   param.retryWaitMs = options.retryWaitMs;
   param.proxy = options.proxy;
-  param.logCallback = onLog;
-  param.eventCallback = onEvent;
 
   const auto began = std::chrono::steady_clock::now();
-  {
-    std::lock_guard lock(recordMutex);
-    recording = &run;
-  }
+  testsupport::TaskRecorder recorder;
+  testsupport::TaskRecorder::current() = &recorder;
   {
     dl::Download download;
     run.started = download.startTask(param);
-    if (run.started) {
-      std::unique_lock lock(recordMutex);
-      recordEnded.wait_for(lock, options.allowed, [&] { return run.ended; });
-    }
+    if (run.started) run.ended = recorder.waitForEnd(options.allowed);
     if (!run.ended) download.stopTask();
   }
-  if (run.started && !run.ended) {
-    // A stopped task still reports its end; wait for it so that nothing
-    // writes into this run once it is returned.
-    std::unique_lock lock(recordMutex);
-    recordEnded.wait_for(lock, std::chrono::seconds(30), [&] { return run.ended; });
-    run.ended = false;
-    run.complete = false;
-  }
-  {
-    std::lock_guard lock(recordMutex);
-    recording = nullptr;
-  }
+  // A stopped task still reports its end; wait for it so that nothing
+  // writes into the recorder once it is gone.
+  if (run.started && !run.ended) recorder.waitForEnd(std::chrono::seconds(30));
+  testsupport::TaskRecorder::current() = nullptr;
   run.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+
+  std::lock_guard lock(recorder.mutex);
+  run.log = recorder.logs;
+  // Bytes arrive in many small events; one is enough to know they came.
+  for (int kind : recorder.kinds)
+    if (kind != dl::kEventBytesReceived || run.count(kind) == 0) run.events.push_back(kind);
+  run.totalSize = recorder.totalSize;
+  run.complete = run.ended && recorder.endComplete == 1;
+  if (recorder.ended) run.endValue = recorder.endValue;
   return run;
-}
-
-TestDirectory::TestDirectory() {
-  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(test->test_suite_name()) + "-" + test->name();
-  std::replace(name.begin(), name.end(), '/', '-');
-  path_ = std::filesystem::temp_directory_path() /
-          ("muxbrisk-dl-" + name + "-" + std::to_string(std::random_device{}()));
-  std::filesystem::create_directories(path_);
-}
-
-TestDirectory::~TestDirectory() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::vector<std::string> TestDirectory::fileNames() const {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(path_))
-    if (e.is_regular_file()) names.push_back(e.path().lexically_relative(path_).generic_string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace dltest

@@ -1,12 +1,15 @@
 #pragma once
 // Runs one download on the engine to its end and records what it reported:
-// log lines, event kinds and the end (kind 4 with its completeness flag).
+// log lines, event kinds and the end (kEventTaskEnded with its completeness
+// flag), through the engine harness's recorder.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tests/support/engine_harness.h"
 
 namespace dltest {
 
@@ -24,17 +27,14 @@ struct RunOptions {
   std::chrono::seconds allowed{60};  // the run is stopped after this
 };
 
-struct LogLine {
-  int level;
-  std::string text;  // GBK, as the engine gives it
-};
+using LogLine = testsupport::TaskRecorder::Line;
 
 struct DownloadRun {
   bool started = false;   // startTask said yes
-  bool ended = false;     // kind 4 arrived in the time allowed
-  bool complete = false;  // kind 4 said the file is whole
-  int64_t endValue = 0;   // kind 4's value
-  int64_t totalSize = -1; // kind 3's value, when it came
+  bool ended = false;     // kEventTaskEnded arrived in the time allowed
+  bool complete = false;  // kEventTaskEnded said the file is whole
+  int64_t endValue = 0;   // kEventTaskEnded's value
+  int64_t totalSize = -1; // kEventTotalSize's value, when it came
   std::vector<LogLine> log;
   std::vector<int> events;  // kinds, in order
   std::chrono::milliseconds took{0};
@@ -47,20 +47,8 @@ struct DownloadRun {
 
 DownloadRun runDownload(const RunOptions& options);
 
-// A fresh empty directory for one test, named after it, removed by the
-// caller (TestDirectory does both).
-class TestDirectory {
- public:
-  TestDirectory();
-  ~TestDirectory();
-  const std::filesystem::path& path() const { return path_; }
-  // The regular files directly inside, by name.
-  std::vector<std::string> fileNames() const;
-
- private:
-  std::filesystem::path path_;
-};
-
-std::string readFile(const std::filesystem::path& path);
+// A fresh empty directory for one test, named after it and removed with it.
+using TestDirectory = testsupport::ScratchFolder;
+using testsupport::readWhole;
 
 }  // namespace dltest

@@ -10,15 +10,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 
-#include "downlib/test_task_recorder.h"
+#include "tests/support/engine_harness.h"
 
 namespace dl {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TaskRecorder;
+using testsupport::TaskRecorder;
 
 // Serves `root` read-only to anonymous users; prints the port it bound.
 constexpr const char* kServerScript = R"(
@@ -72,10 +71,11 @@ class PyFtpServer {
 };
 
 TEST(FtpRealServer, PassiveAndActiveWithOneAndFiveConnections) {
-  const fs::path dir = fs::temp_directory_path() / ("muxbrisk-pyftpd-" + std::to_string(std::random_device()()));
+  const testsupport::ScratchFolder scratch("pyftpd");
+  const fs::path& dir = scratch.path();
   const fs::path served = dir / "served";
   fs::create_directories(served);
-  const std::string body = testing::randomBytes(6 * 1024 * 1024 + 321, 11);
+  const std::string body = testsupport::randomBytes(6 * 1024 * 1024 + 321, 11);
   std::ofstream(served / "big file.bin", std::ios::binary) << body;
   for (bool active : {false, true}) {
     PyFtpServer server(served, active);
@@ -85,12 +85,9 @@ TEST(FtpRealServer, PassiveAndActiveWithOneAndFiveConnections) {
       TaskRecorder recorder;
       TaskRecorder::current() = &recorder;
       const fs::path target = dir / (std::string(active ? "a" : "p") + std::to_string(connections) + ".bin");
-      TaskParam p;
-      p.url = "ftp://127.0.0.1:" + std::to_string(server.port()) + "/big%20file.bin";
-      p.localPath = target.string();
-      p.connectionCount = connections;
-      p.eventCallback = TaskRecorder::onEvent;
-      p.logCallback = TaskRecorder::onLog;
+      TaskParam p = testsupport::engineTask("ftp://127.0.0.1:" + std::to_string(server.port()) + "/big%20file.bin",
+                                            dir, connections);
+      p.localPath = target.string();  // a file name, not a folder
       p.retryCount = 3;
       p.retryWaitMs = 200;
       p.receiveTimeout = 10000;
@@ -100,14 +97,12 @@ TEST(FtpRealServer, PassiveAndActiveWithOneAndFiveConnections) {
         ASSERT_TRUE(recorder.waitForEnd());
       }
       ASSERT_EQ(recorder.endComplete, 1) << recorder.dump();
-      EXPECT_TRUE(testing::readWhole(target) == body);
+      EXPECT_TRUE(testsupport::readWhole(target) == body);
       EXPECT_EQ(recorder.logged("尝试主动模式连接"), active);
       EXPECT_EQ(recorder.logged("站点支持断点续传"), true);
     }
   }
   TaskRecorder::current() = nullptr;
-  std::error_code ignored;
-  fs::remove_all(dir, ignored);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST_P(DispositionTest, NamesAFileInsideTheDirectory) {
   if (*c.fileName) {
     EXPECT_EQ(name, c.fileName);
   }
-  EXPECT_EQ(firstDifference(readFile(downloads / name), source), "");
+  EXPECT_EQ(firstDifference(readWhole(downloads / name), source), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,6 +9,7 @@
 #include "downlib/task_param.h"
 #include "tests/download/download_checks.h"
 #include "tests/download/download_run.h"
+#include "tests/support/loopback_socket.h"
 #include "tests/support/scripted_http_server.h"
 
 namespace dltest {
@@ -50,9 +51,9 @@ TEST_P(SizeTest, ArrivesWholeInThePlannedSegments) {
   EXPECT_TRUE(run.complete) << run.logText();
   EXPECT_EQ(run.totalSize, static_cast<int64_t>(c.size));
   // One connection per planned segment. Every request opens a segment
-  // (kind 6) or one a finished connection went on with (kind 7; a connection
-  // whose stream reads on into the next segment needs no request for it),
-  // and no position is asked for twice.
+  // (kEventFirstSegment) or one a finished connection went on with
+  // (kEventNextSegment; a connection whose stream reads on into the next
+  // segment needs no request for it), and no position is asked for twice.
   EXPECT_LE(run.count(dl::kEventFirstSegment), static_cast<int>(c.requests)) << run.logText();
   EXPECT_GE(server.requests().size(), 1u);
   EXPECT_LE(static_cast<int>(server.requests().size()),

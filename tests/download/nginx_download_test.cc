@@ -30,7 +30,7 @@ TEST_P(NginxTest, ArrivesByteIdentical) {
   const NginxCase& c = GetParam();
   const auto peer = testsupport::nginxPeer();
   ASSERT_TRUE(peer) << "no nginx peer: run through ctest (fixture nginx_peer)";
-  const std::string source = readFile(peer->servedFile(c.file));
+  const std::string source = readWhole(peer->servedFile(c.file));
   ASSERT_GT(source.size(), 0u);
   TestDirectory dir;
   const DownloadRun run = runDownload({.url = peer->url(c.target),

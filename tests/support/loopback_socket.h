@@ -1,28 +1,45 @@
 #pragma once
-// The few socket calls a test server needs, on the loopback address only:
-// listen on a port the system picks, accept, receive and send with bounded
-// waits. Handles are -1 when there is none.
+// The socket calls the test servers and their clients need, on the loopback
+// address only, over the product's own socket seam (platform/socket.h): send
+// everything, receive with a bounded wait, end a connection gently or with a
+// reset. Test code above this header never includes a system socket header.
 #include <cstddef>
-#include <cstdint>
 #include <string_view>
+
+#include "platform/socket.h"
 
 namespace testsupport {
 
-using SocketHandle = intptr_t;
-
-// A send that cannot go on for this long fails.
+// A send that cannot go on for this long fails, so a client that stops
+// reading cannot hold a server thread for ever.
 inline constexpr int kSendLimitMs = 10000;
 
-// A listening socket on 127.0.0.1, port 0. -1 on failure; `port` is set.
-SocketHandle listenOnLoopback(int& port);
-// A connection, or -1 when none arrived within timeoutMs. Its sends give up
-// after kSendLimitMs.
-SocketHandle acceptWithin(SocketHandle listener, int timeoutMs);
-// Bytes received (> 0), 0 when the peer closed, -1 on error, -2 on silence
-// longer than timeoutMs.
-int receiveWithin(SocketHandle s, char* buffer, size_t size, int timeoutMs);
-bool sendAll(SocketHandle s, std::string_view bytes);
-// Shuts both directions down (so a blocked peer sees the end) and closes.
-void closeSocket(SocketHandle s);
+// Connects `socket` to 127.0.0.1:port. False on failure.
+bool connectLoopback(platform::TcpSocket& socket, int port);
+
+// Sends every byte; false when the peer is gone or stopped reading for
+// kSendLimitMs.
+bool sendAll(platform::TcpSocket& socket, std::string_view bytes);
+
+// What receiveWithin answers besides a byte count.
+inline constexpr int kPeerClosed = 0;
+inline constexpr int kReceiveError = -1;  // a reset among them
+inline constexpr int kSilence = -2;       // nothing for timeoutMs
+// One receive of at most `size` bytes, waiting up to timeoutMs: the count
+// (> 0), kPeerClosed, kReceiveError or kSilence; kSilence too when `stop`
+// says stop.
+int receiveWithin(platform::TcpSocket& socket, char* buffer, size_t size, int timeoutMs,
+                  const platform::StopCheck& stop = {});
+
+// Tells the peer the end of data, then closes: bytes this end has not read
+// cannot turn the close into a reset.
+void closeGently(platform::TcpSocket& socket);
+
+// Closes with a reset (linger 0): the peer's next receive fails. Under Wine
+// a linger-0 close reaches the peer only now and then, so the Windows build
+// closes normally instead and the peer sees a plain end of data;
+// resetReachesPeer() tells which.
+void resetConnection(platform::TcpSocket& socket);
+bool resetReachesPeer();
 
 }  // namespace testsupport

@@ -8,24 +8,8 @@ namespace testsupport {
 
 namespace {
 
-constexpr size_t kLargestHead = 65536;
-constexpr int kIdleLimitMs = 10000;  // a client silent this long is dropped
+// A silent answer ends when the server stops, or after this long.
 constexpr int kSilentLimitMs = 60000;
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
-// The value of a header field, by case-insensitive name; empty when absent.
-std::string headerValue(const std::string& head, const std::string& name) {
-  const std::string h = lower(head), key = "\r\n" + lower(name) + ":";
-  const size_t at = h.find(key);
-  if (at == std::string::npos) return {};
-  size_t start = at + key.size();
-  while (start < head.size() && head[start] == ' ') ++start;
-  return head.substr(start, head.find("\r\n", start) - start);
-}
 
 }  // namespace
 
@@ -41,14 +25,27 @@ std::string requestPath(const std::string& head) {
 }
 
 PageServer::PageServer() {
-  listener_ = listenOnLoopback(port_);
-  if (listener_ < 0) std::abort();
-  acceptor_ = std::thread([this] { acceptLoop(); });
+  if (!server_.listening()) std::abort();
+  server_.otherwise([this](const Request& request) {
+    Answer a;
+    {
+      std::lock_guard lock(mutex_);
+      auto it = answers_.find(requestPath(request.raw));
+      if (it != answers_.end()) {
+        a = it->second;
+      } else {
+        a.status = "404 Not Found";
+        a.headers = "Content-Type: text/html\r\n";
+        a.body = "<html><body><h1>404 Not Found</h1></body></html>";
+      }
+    }
+    return replyFor(request, a);
+  });
 }
 
 PageServer::~PageServer() { stop(); }
 
-std::string PageServer::host() const { return "127.0.0.1:" + std::to_string(port_); }
+std::string PageServer::host() const { return "127.0.0.1:" + std::to_string(port()); }
 
 void PageServer::answer(const std::string& path, Answer a) {
   std::lock_guard lock(mutex_);
@@ -56,87 +53,31 @@ void PageServer::answer(const std::string& path, Answer a) {
 }
 
 std::vector<std::string> PageServer::requests() const {
-  std::lock_guard lock(mutex_);
-  return requests_;
+  std::vector<std::string> heads;
+  for (const Request& r : server_.requests()) heads.push_back(r.raw);
+  return heads;
 }
 
 size_t PageServer::requestCount(const std::string& path) const {
-  std::lock_guard lock(mutex_);
-  return static_cast<size_t>(std::count(paths_.begin(), paths_.end(), path));
+  size_t n = 0;
+  for (const Request& r : server_.requests()) n += requestPath(r.raw) == path ? 1 : 0;
+  return n;
 }
 
-void PageServer::stop() {
-  if (stopping_.exchange(true)) return;
-  if (acceptor_.joinable()) acceptor_.join();
-  closeSocket(listener_);
-  std::vector<std::thread> connections;
-  {
-    std::lock_guard lock(mutex_);
-    connections.swap(connections_);
-  }
-  for (auto& t : connections) t.join();
-}
+void PageServer::stop() { server_.stop(); }
 
-bool PageServer::pause(int ms) const {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    if (stopping_) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return !stopping_;
-}
-
-void PageServer::acceptLoop() {
-  while (!stopping_) {
-    const SocketHandle s = acceptWithin(listener_, 20);
-    if (s < 0) continue;
-    std::lock_guard lock(mutex_);
-    connections_.emplace_back([this, s] { serve(s); });
-  }
-}
-
-void PageServer::serve(SocketHandle s) {
-  std::string head;
-  char buffer[4096];
-  while (head.find("\r\n\r\n") == std::string::npos && head.size() < kLargestHead && !stopping_) {
-    const int got = receiveWithin(s, buffer, sizeof buffer, kIdleLimitMs);
-    if (got <= 0) break;
-    head.append(buffer, static_cast<size_t>(got));
-  }
-  const size_t end = head.find("\r\n\r\n");
-  if (end == std::string::npos) {
-    closeSocket(s);
-    return;
-  }
-  head.resize(end + 4);
-  const std::string path = requestPath(head);
-  Answer a;
-  {
-    std::lock_guard lock(mutex_);
-    requests_.push_back(head);
-    paths_.push_back(path);
-    auto it = answers_.find(path);
-    if (it != answers_.end()) {
-      a = it->second;
-    } else {
-      a.status = "404 Not Found";
-      a.headers = "Content-Type: text/html\r\n";
-      a.body = "<html><body><h1>404 Not Found</h1></body></html>";
-    }
-  }
+Reply PageServer::replyFor(const Request& request, const Answer& a) {
+  Reply reply;
   if (a.mode == Answer::Mode::Silent) {
-    pause(kSilentLimitMs);
-    closeSocket(s);
-    return;
+    reply.ending = Ending::stall;
+    reply.stall = std::chrono::milliseconds(kSilentLimitMs);
+    return reply;
   }
-  if (a.mode == Answer::Mode::CloseAtOnce) {
-    closeSocket(s);
-    return;
-  }
+  if (a.mode == Answer::Mode::CloseAtOnce) return reply;
 
   std::string status = a.status, extra;
   size_t from = 0, to = a.body.size();  // [from, to)
-  const std::string range = headerValue(head, "Range");
+  const std::string range = request.header("Range").value_or("");
   if (a.ranges && range.rfind("bytes=", 0) == 0 && !a.body.empty()) {
     const std::string bounds = range.substr(6);
     const size_t dash = bounds.find('-');
@@ -148,25 +89,14 @@ void PageServer::serve(SocketHandle s) {
     extra = "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(to ? to - 1 : 0) + "/" +
             std::to_string(a.body.size()) + "\r\n";
   }
-  std::string reply = "HTTP/1.1 " + status + "\r\n" + a.headers + extra;
-  if (a.announceLength) reply += "Content-Length: " + std::to_string(to - from) + "\r\n";
-  reply += "Connection: close\r\n\r\n";
-  if (!sendAll(s, reply)) {
-    closeSocket(s);
-    return;
-  }
-  size_t remaining = to - from;
-  if (a.cutAfter != std::string::npos) remaining = std::min(remaining, a.cutAfter > from ? a.cutAfter - from : 0);
-  size_t at = from;
-  const size_t piece = a.pieceBytes ? a.pieceBytes : remaining;
-  while (remaining > 0 && !stopping_) {
-    const size_t n = std::min(piece, remaining);
-    if (!sendAll(s, std::string_view(a.body).substr(at, n))) break;
-    at += n;
-    remaining -= n;
-    if (remaining > 0 && a.pieceDelayMs > 0 && !pause(a.pieceDelayMs)) break;
-  }
-  closeSocket(s);
+  reply.head = "HTTP/1.1 " + status + "\r\n" + a.headers + extra;
+  if (a.announceLength) reply.head += "Content-Length: " + std::to_string(to - from) + "\r\n";
+  reply.head += "Connection: close\r\n\r\n";
+  reply.body = a.body.substr(from, to - from);
+  if (a.cutAfter != std::string::npos) reply.cutAfter = a.cutAfter > from ? a.cutAfter - from : 0;
+  reply.pieceBytes = a.pieceBytes;
+  reply.pieceDelay = std::chrono::milliseconds(a.pieceDelayMs);
+  return reply;
 }
 
 }  // namespace testsupport

@@ -1,16 +1,14 @@
 #pragma once
-// A scripted HTTP server on the loopback address for the page fetch and the
-// update flow: answers by request path, records every request as received,
-// serves byte ranges, and can be silent, slow or cut a body short.
-#include <atomic>
+// The page fetch's and the update flow's routes on the scripted HTTP server:
+// answers by request path, records every request as received, serves byte
+// ranges, and can be silent, slow or cut a body short.
 #include <cstddef>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "tests/support/loopback_socket.h"
+#include "tests/support/scripted_http_server.h"
 
 namespace testsupport {
 
@@ -38,7 +36,7 @@ class PageServer {
   PageServer(const PageServer&) = delete;
   PageServer& operator=(const PageServer&) = delete;
 
-  int port() const { return port_; }
+  int port() const { return server_.port(); }
   // "127.0.0.1:PORT", the host part of a URL for this server.
   std::string host() const;
   std::string url(const std::string& path) const { return "http://" + host() + path; }
@@ -53,19 +51,12 @@ class PageServer {
   void stop();
 
  private:
-  void acceptLoop();
-  void serve(SocketHandle s);
-  bool pause(int ms) const;  // false when the server stops meanwhile
+  // The reply that `a` scripts for `request`.
+  static Reply replyFor(const Request& request, const Answer& a);
 
-  SocketHandle listener_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;
   std::map<std::string, Answer> answers_;
-  std::vector<std::string> requests_;
-  std::vector<std::string> paths_;
-  std::vector<std::thread> connections_;
-  std::thread acceptor_;
+  ScriptedHttpServer server_;  // last: its threads use the answers above
 };
 
 // The path of a request head's target ("/a/b" of "GET http://h/a/b?q HTTP/1.0").

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <thread>
+
+#include "tests/support/loopback_socket.h"
 
 namespace testsupport {
 namespace {
 
 // A request header larger than this is not one a client of ours sends.
 constexpr size_t kRequestLimit = 64 * 1024;
-constexpr int kSliceMs = 50;
+// A client silent this long before the end of its request is dropped.
+constexpr int kIdleLimitMs = 10000;
 
 bool sameNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -56,30 +60,22 @@ std::optional<int64_t> Request::rangeStart() const {
   return start;
 }
 
-ScriptedHttpServer::ScriptedHttpServer() {
-  listener_ = listenLoopback(port_);
-  if (listener_ != kNoSocket) acceptor_ = std::thread([this] { acceptLoop(); });
-}
+ScriptedHttpServer::ScriptedHttpServer() : listener_(0, [this](platform::TcpSocket& s) { serve(s); }) {}
 
-ScriptedHttpServer::~ScriptedHttpServer() {
-  stopping_ = true;
-  if (acceptor_.joinable()) acceptor_.join();
-  closeSocket(listener_);
-  std::vector<std::thread> connections;
-  {
-    std::lock_guard lock(mutex_);
-    connections.swap(connections_);
-  }
-  for (auto& t : connections) t.join();
-}
+ScriptedHttpServer::~ScriptedHttpServer() { stop(); }
 
 std::string ScriptedHttpServer::url(std::string_view target) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + std::string(target);
+  return "http://127.0.0.1:" + std::to_string(port()) + std::string(target);
 }
 
 void ScriptedHttpServer::on(std::string target, Route route) {
   std::lock_guard lock(mutex_);
   routes_[std::move(target)] = std::move(route);
+}
+
+void ScriptedHttpServer::otherwise(Route route) {
+  std::lock_guard lock(mutex_);
+  otherwise_ = std::move(route);
 }
 
 std::vector<Request> ScriptedHttpServer::requests() const {
@@ -94,27 +90,18 @@ std::vector<Request> ScriptedHttpServer::requestsFor(std::string_view target) co
   return found;
 }
 
-void ScriptedHttpServer::acceptLoop() {
-  while (!stopping_) {
-    const SocketId s = acceptWithin(listener_, kSliceMs);
-    if (s == kNoSocket) continue;
-    std::lock_guard lock(mutex_);
-    connections_.emplace_back([this, s] { serve(s); });
-  }
-}
-
-void ScriptedHttpServer::serve(SocketId s) {
+void ScriptedHttpServer::serve(platform::TcpSocket& s) {
+  const platform::StopCheck stop = listener_.stopCheck();
   std::string raw;
   char buffer[4096];
   size_t end = std::string::npos;
-  while (!stopping_ && (end = raw.find("\r\n\r\n")) == std::string::npos && raw.size() < kRequestLimit) {
-    if (!readableWithin(s, kSliceMs)) continue;
-    const long n = receiveSome(s, buffer, sizeof buffer);
+  while (!stopping() && (end = raw.find("\r\n\r\n")) == std::string::npos && raw.size() < kRequestLimit) {
+    const int n = receiveWithin(s, buffer, sizeof buffer, kIdleLimitMs, stop);
     if (n <= 0) break;
     raw.append(buffer, static_cast<size_t>(n));
   }
   if (end == std::string::npos) {
-    closeSocket(s);
+    closeGently(s);
     return;
   }
   raw.resize(end + 4);
@@ -128,20 +115,27 @@ void ScriptedHttpServer::serve(SocketId s) {
     request.indexOnRoute = counts_[request.target]++;
     requests_.push_back(request);
     if (auto it = routes_.find(request.target); it != routes_.end()) route = it->second;
+    else route = otherwise_;
   }
   const Reply reply = route ? route(request) : Reply{head("404 Not Found", {"Content-Length: 0"}), ""};
   if (sendReply(s, reply) && reply.ending == Ending::reset) {
-    resetSocket(s);
+    resetConnection(s);
     return;
   }
-  closeSocket(s);
+  closeGently(s);
 }
 
-bool ScriptedHttpServer::sendReply(SocketId s, const Reply& reply) {
+bool ScriptedHttpServer::sendReply(platform::TcpSocket& s, const Reply& reply) {
+  // Pauses that end early when the server is torn down.
+  const auto pause = [this](std::chrono::milliseconds span) {
+    const auto until = std::chrono::steady_clock::now() + span;
+    while (!stopping() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return !stopping();
+  };
   if (reply.headOneByteAtATime) {
-    sendImmediately(s);
     for (char c : reply.head) {
-      if (stopping_ || !sendAll(s, std::string_view(&c, 1))) return false;
+      if (stopping() || !sendAll(s, std::string_view(&c, 1))) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   } else if (!sendAll(s, reply.head)) {
@@ -150,17 +144,14 @@ bool ScriptedHttpServer::sendReply(SocketId s, const Reply& reply) {
   std::string_view body = reply.body;
   if (reply.cutAfter) body = body.substr(0, std::min(*reply.cutAfter, body.size()));
   // In pieces, so that a server being torn down stops between them.
-  constexpr size_t kPiece = 64 * 1024;
-  while (!body.empty() && !stopping_) {
-    const size_t n = std::min(kPiece, body.size());
+  const size_t piece = reply.pieceBytes ? reply.pieceBytes : 64 * 1024;
+  while (!body.empty() && !stopping()) {
+    const size_t n = std::min(piece, body.size());
     if (!sendAll(s, body.substr(0, n))) return false;
     body.remove_prefix(n);
+    if (!body.empty() && reply.pieceDelay.count() > 0 && !pause(reply.pieceDelay)) return false;
   }
-  if (reply.ending == Ending::stall) {
-    const auto until = std::chrono::steady_clock::now() + reply.stall;
-    while (!stopping_ && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  if (reply.ending == Ending::stall) pause(reply.stall);
   return true;
 }
 

@@ -1,15 +1,15 @@
 #pragma once
-// An HTTP server for tests whose every answer is scripted: it binds
-// 127.0.0.1 on a port of the system's choosing, serves each connection on a
-// thread of its own inside the test process, and records the bytes of every
-// request it receives.
+// The HTTP server of every suite: its every answer is scripted. It listens on
+// 127.0.0.1 on a port of the system's choosing (the shared LoopbackListener),
+// serves each connection on a thread of its own inside the test process, and
+// records the bytes of every request it receives.
 //
 // A route maps a request target to a function that returns a Reply: the bytes
 // to send and how to misbehave (cut the body, reset, stall, dribble the
-// header). The helpers below build the usual replies: a byte source served
-// with or without Range, redirects, Content-Disposition names, a header too
-// long for any sane client.
-#include <atomic>
+// header or the body). The helpers below build the usual replies: a byte
+// source served with or without Range, redirects, Content-Disposition names,
+// a header too long for any sane client. The page fetch's and the engine's
+// servers (page_server.h, range_file_server.h) are route sets on this server.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -19,10 +19,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
-#include "tests/support/test_socket.h"
+#include "tests/support/loopback_listener.h"
 
 namespace testsupport {
 
@@ -51,6 +50,8 @@ struct Reply {
   Ending ending = Ending::close;
   std::chrono::milliseconds stall{0};
   bool headOneByteAtATime = false;
+  size_t pieceBytes = 0;                  // send the body in pieces of this size (0: 64 KiB)...
+  std::chrono::milliseconds pieceDelay{0};  // ...with this pause between them
 };
 
 using Route = std::function<Reply(const Request&)>;
@@ -62,33 +63,35 @@ class ScriptedHttpServer {
   ScriptedHttpServer(const ScriptedHttpServer&) = delete;
   ScriptedHttpServer& operator=(const ScriptedHttpServer&) = delete;
 
-  bool listening() const { return listener_ != kNoSocket; }
-  uint16_t port() const { return port_; }
+  bool listening() const { return listener_.listening(); }
+  uint16_t port() const { return static_cast<uint16_t>(listener_.port()); }
   // "http://127.0.0.1:PORT" followed by the target.
   std::string url(std::string_view target) const;
 
-  // Answers requests for exactly this target (the query included). Targets
-  // without a route get 404.
+  // Answers requests for exactly this target (the query included).
   void on(std::string target, Route route);
+  // Answers the targets without a route of their own; without it they get
+  // 404.
+  void otherwise(Route route);
 
   // Every request received so far, in arrival order.
   std::vector<Request> requests() const;
   std::vector<Request> requestsFor(std::string_view target) const;
 
- private:
-  void acceptLoop();
-  void serve(SocketId s);
-  bool sendReply(SocketId s, const Reply& reply);
+  // Stops listening and ends every connection; the destructor does it too.
+  void stop() { listener_.stop(); }
 
-  SocketId listener_ = kNoSocket;
-  uint16_t port_ = 0;
-  std::atomic<bool> stopping_{false};
+ private:
+  void serve(platform::TcpSocket& s);
+  bool sendReply(platform::TcpSocket& s, const Reply& reply);
+  bool stopping() const { return listener_.stopRequested(); }
+
   mutable std::mutex mutex_;
   std::map<std::string, Route, std::less<>> routes_;
+  Route otherwise_;
   std::map<std::string, int, std::less<>> counts_;
   std::vector<Request> requests_;
-  std::vector<std::thread> connections_;
-  std::thread acceptor_;
+  LoopbackListener listener_;  // last: its threads use the members above
 };
 
 // ---- Replies ----

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/loopback_socket.h"
+
 namespace testsupport {
 namespace {
 
@@ -13,19 +15,19 @@ struct Exchange {
 
 Exchange fetch(uint16_t port, std::string_view request) {
   Exchange e;
-  const SocketId s = connectLoopback(port);
-  if (s == kNoSocket || !sendAll(s, request)) return e;
+  platform::TcpSocket s;
+  if (!connectLoopback(s, port) || !sendAll(s, request)) return e;
   char buffer[8192];
   for (int waits = 0; waits < 100;) {
-    if (!readableWithin(s, 100)) {
+    const int n = receiveWithin(s, buffer, sizeof buffer, 100);
+    if (n == kSilence) {
       ++waits;
       continue;
     }
-    e.lastReceive = receiveSome(s, buffer, sizeof buffer);
-    if (e.lastReceive <= 0) break;
-    e.bytes.append(buffer, static_cast<size_t>(e.lastReceive));
+    e.lastReceive = n;
+    if (n <= 0) break;
+    e.bytes.append(buffer, static_cast<size_t>(n));
   }
-  closeSocket(s);
   return e;
 }
 
@@ -77,6 +79,14 @@ TEST(ScriptedHttpServer, AnswersEachScriptAsWritten) {
          return reply;
        },
        "", "HTTP/1.1 200 OK", "Content-Length: 100", source, 0},
+      {"dribbled body",
+       [&](const Request& r) {
+         Reply reply = serveSource(r, source);
+         reply.pieceBytes = 7;
+         reply.pieceDelay = std::chrono::milliseconds(1);
+         return reply;
+       },
+       "", "HTTP/1.1 200 OK", "Content-Length: 100", source, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -115,20 +125,19 @@ TEST(ScriptedHttpServer, StallKeepsTheConnectionSilentThenEnds) {
     reply.stall = std::chrono::milliseconds(1500);
     return reply;
   });
-  const SocketId s = connectLoopback(server.port());
+  platform::TcpSocket s;
+  ASSERT_TRUE(connectLoopback(s, server.port()));
   ASSERT_TRUE(sendAll(s, get("/f")));
   std::string got;
   char buffer[512];
-  while (bodyOf(got).size() < 40 && readableWithin(s, 5000)) {
-    const long n = receiveSome(s, buffer, sizeof buffer);
+  while (bodyOf(got).size() < 40) {
+    const int n = receiveWithin(s, buffer, sizeof buffer, 5000);
     if (n <= 0) break;
     got.append(buffer, static_cast<size_t>(n));
   }
   EXPECT_EQ(bodyOf(got).size(), 40u);
-  EXPECT_FALSE(readableWithin(s, 300)) << "nothing may come during the stall";
-  EXPECT_TRUE(readableWithin(s, 10000));
-  EXPECT_EQ(receiveSome(s, buffer, sizeof buffer), 0);
-  closeSocket(s);
+  EXPECT_EQ(receiveWithin(s, buffer, sizeof buffer, 300), kSilence) << "nothing may come during the stall";
+  EXPECT_EQ(receiveWithin(s, buffer, sizeof buffer, 10000), kPeerClosed);
 }
 
 TEST(ScriptedHttpServer, RecordsEveryRequestAndAnswersUnknownTargetsWith404) {
@@ -150,6 +159,25 @@ TEST(ScriptedHttpServer, RecordsEveryRequestAndAnswersUnknownTargetsWith404) {
   EXPECT_EQ(all[2].target, "/none");
   EXPECT_EQ(server.requestsFor("/a").size(), 2u);
   EXPECT_EQ(calls, 2);
+}
+
+TEST(ScriptedHttpServer, OtherwiseAnswersTheTargetsWithoutARoute) {
+  ScriptedHttpServer server;
+  server.on("/a", [](const Request& r) { return serveSource(r, "route"); });
+  server.otherwise([](const Request& r) { return serveSource(r, "otherwise " + r.target); });
+  EXPECT_EQ(bodyOf(fetch(server.port(), get("/a")).bytes), "route");
+  EXPECT_EQ(bodyOf(fetch(server.port(), get("/b?x=1")).bytes), "otherwise /b?x=1");
+  EXPECT_EQ(server.requests().size(), 2u);
+}
+
+TEST(ScriptedHttpServer, StopEndsListening) {
+  ScriptedHttpServer server;
+  server.on("/a", [](const Request& r) { return serveSource(r, "here"); });
+  const uint16_t port = server.port();
+  EXPECT_EQ(bodyOf(fetch(port, get("/a")).bytes), "here");
+  server.stop();
+  platform::TcpSocket s;
+  EXPECT_FALSE(connectLoopback(s, port));
 }
 
 TEST(ScriptedHttpServer, OversizedHeaderIsAtLeastTheSizeAsked) {

@@ -1,6 +1,5 @@
 #include "tools/layoutc/layout_compiler.h"
 
-#include <array>
 #include <set>
 
 #include "runtime/property.h"
@@ -16,12 +15,7 @@ using rt::KindInfo;
 constexpr rt::Id kWindowOwnUnit = 0x06010000;
 
 const KindInfo* kindNamed(std::string_view name) {
-  constexpr std::array kinds = {
-      Kind::Window,   Kind::EditBox,  Kind::GroupBox,   Kind::Label,
-      Kind::Button,   Kind::CheckBox, Kind::ComboBox,   Kind::ProcessBar,
-      Kind::CommonDlg, Kind::Timer,   Kind::PicBtn,     Kind::DropTarget,
-  };
-  for (Kind k : kinds) {
+  for (Kind k : rt::kAllKinds) {
     const KindInfo* info = rt::findKind(static_cast<uint32_t>(k));
     if (info && info->name == name) return info;
   }

@@ -1,0 +1,31 @@
+#pragma once
+// data.ini as a file: its sections, where it lies and what it holds on first
+// start. The window reads and writes it through app/config.h; the console
+// program reads it as it is.
+#include <string>
+#include <string_view>
+
+namespace core {
+
+// Sections of data.ini.
+namespace section {
+inline constexpr std::string_view currentSelection = "当前选择";
+inline constexpr std::string_view currentState = "当前状态";
+inline constexpr std::string_view jobs = "项目";
+inline constexpr std::string_view schemes = "方案";
+inline constexpr std::string_view commands = "命令";
+inline constexpr std::string_view commandNotes = "命令备注";
+inline constexpr std::string_view configuration = "配置";
+}  // namespace section
+
+// Where data.ini lives for a program in `programDirectory` (no trailing
+// separator): beside the program when that folder is writable (a portable
+// copy, as unpacked or run from its build folder), else in the user's
+// configuration folder (an installed copy, whose folder belongs to the
+// system).
+std::string configPathIn(std::string_view programDirectory);
+
+// The contents written on first start: 2180 bytes, CR LF line ends.
+std::string defaultConfig();
+
+}  // namespace core

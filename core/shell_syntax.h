@@ -1,0 +1,83 @@
+#pragma once
+// The syntax of the shell that runs a composed command: how a value is put
+// into a command line so that the shell hands it to the program unchanged,
+// and how a command line falls apart into the program's arguments.
+//
+// Texts are GBK; two-byte characters are stepped over whole, so none of their
+// trail bytes is taken for a quote, a backslash or an operator.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace core {
+
+enum class Shell {
+  sh,   // the POSIX shell that runs the command box's lines on Linux
+  cmd,  // cmd.exe running a batch file on Windows
+};
+
+// The shell of this build's batch file.
+Shell nativeShell();
+
+// Where a value lands in a command line, as far as the shell's quoting goes.
+enum class QuoteContext {
+  none,    // between words or inside a bare word
+  double_, // inside double quotes
+  single,  // inside single quotes (sh only)
+};
+
+// The bytes that put `value` into a command line at a place of `context`, so
+// that the program receives it as it is. An ordinary value (no blank, no
+// quote, nothing the shell reads) comes back unchanged. In context none a
+// value that needs it is quoted; inside quotes it is only escaped.
+// `closingQuoteFollows` says that the template's closing double quote comes
+// right after the value (a Windows program then needs the backslashes before
+// it doubled). For cmd this is the text the program must receive; CmdLine
+// then makes it survive cmd.
+std::string quoteValue(std::string_view value, Shell shell, QuoteContext context, bool closingQuoteFollows);
+
+// cmd reading a line of a batch file: it doubles percent signs, and takes
+// every double quote as switching its quoting on or off (also a quote the
+// program will read as a literal one), and outside its quotes a caret
+// escapes the next character. Fed the whole line in order, it escapes the
+// values' bytes for the state cmd will be in there.
+class CmdLine {
+ public:
+  // A byte of the template, passed as it is.
+  void feed(std::string_view character);
+  // A value as the program must receive it: percent signs doubled, and
+  // & | < > ^ that cmd sees outside its quotes escaped with a caret.
+  std::string escape(std::string_view text);
+
+ private:
+  bool quoted_ = false;
+  bool caret_ = false;
+};
+
+// Walks a command line and reports the quote context at each byte: the
+// context in force after the bytes [0, i). Only the bytes the caller marks as
+// its own (`literal`) change the context; the others are values already
+// quoted for it.
+class QuoteTracker {
+ public:
+  explicit QuoteTracker(Shell shell) : shell_(shell) {}
+  QuoteContext context() const { return context_; }
+  // Feeds one character (one or two bytes) of the command line.
+  void feed(std::string_view character);
+
+ private:
+  Shell shell_;
+  QuoteContext context_ = QuoteContext::none;
+  bool escaped_ = false;  // the previous character was an escape outside single quotes
+};
+
+// The arguments the program of a one-line command receives, as the shell
+// would split them (for cmd: the batch file's percent doubling and carets,
+// then the rules by which Windows programs split their command line). Returns
+// nullopt, with `error` saying why, for a line that needs the shell itself:
+// an operator such as a pipe, a redirection or a command separator, a
+// variable or command substitution, an unterminated quote.
+std::optional<std::vector<std::string>> splitCommand(std::string_view line, Shell shell, std::string& error);
+
+}  // namespace core

@@ -1,0 +1,126 @@
+#include "tests/support/engine_harness.h"
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+
+#include "platform/encoding.h"
+#include "platform/path.h"
+
+namespace testsupport {
+
+namespace fs = std::filesystem;
+
+ScratchFolder::ScratchFolder(std::string_view prefix) {
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = test ? std::string(test->test_suite_name()) + "-" + test->name() : "outside-a-test";
+  std::replace(name.begin(), name.end(), '/', '-');
+  path_ = fs::temp_directory_path() /
+          ("muxbrisk-" + std::string(prefix) + "-" + name + "-" + std::to_string(std::random_device{}()));
+  fs::create_directories(path_);
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+std::vector<std::string> ScratchFolder::fileNames() const {
+  std::vector<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(path_))
+    if (e.is_regular_file()) names.push_back(e.path().lexically_relative(path_).generic_string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void ScratchFolder::clear() const {
+  fs::remove_all(path_);
+  fs::create_directories(path_);
+}
+
+std::atomic<TaskRecorder*>& TaskRecorder::current() {
+  static std::atomic<TaskRecorder*> recorder{nullptr};
+  return recorder;
+}
+
+int TaskRecorder::onEvent(int kind, const void*, int64_t value, int64_t value2, const dl::DownloadTask*) {
+  TaskRecorder* r = current();
+  if (!r) return 0;
+  std::lock_guard<std::mutex> lock(r->mutex);
+  r->kinds.push_back(kind);
+  if (kind == dl::kEventTotalSize) r->totalSize = value;
+  if (kind == dl::kEventFileExists) return r->fileExistsAnswer;
+  if (kind == dl::kEventTaskEnded) {
+    r->ended = true;
+    r->endValue = value;
+    r->endComplete = value2;
+    r->changed.notify_all();
+  }
+  return 0;
+}
+
+void TaskRecorder::onLog(const void*, const char*, const char* text, int level, const dl::DownloadTask*) {
+  TaskRecorder* r = current();
+  if (!r) return;
+  std::lock_guard<std::mutex> lock(r->mutex);
+  r->logs.push_back({level, text});
+}
+
+bool TaskRecorder::waitForEnd(std::chrono::seconds limit) {
+  std::unique_lock<std::mutex> lock(mutex);
+  return changed.wait_for(lock, limit, [this] { return ended; });
+}
+
+int TaskRecorder::levelOf(const std::string& text) {
+  std::lock_guard<std::mutex> lock(mutex);
+  for (const Line& l : logs) {
+    if (l.text.find(text) != std::string::npos) return l.level;
+  }
+  return -1;
+}
+
+int TaskRecorder::countExact(const std::string& text) {
+  std::lock_guard<std::mutex> lock(mutex);
+  return static_cast<int>(std::count_if(logs.begin(), logs.end(), [&](const Line& l) { return l.text == text; }));
+}
+
+int TaskRecorder::count(int kind) {
+  std::lock_guard<std::mutex> lock(mutex);
+  return static_cast<int>(std::count(kinds.begin(), kinds.end(), kind));
+}
+
+std::string TaskRecorder::dump() {
+  std::lock_guard<std::mutex> lock(mutex);
+  std::string text = "events:";
+  for (int k : kinds) {
+    if (k != dl::kEventBytesReceived) text += " " + std::to_string(k);
+  }
+  for (const Line& l : logs) text += "\n" + std::to_string(l.level) + " " + platform::gbkToUtf8(l.text);
+  return text;
+}
+
+dl::TaskParam engineTask(const std::string& url, const fs::path& folder, int connections) {
+  // The engine takes GBK paths.
+  const std::u8string utf8 = folder.u8string();
+  dl::TaskParam p;
+  p.url = url;
+  p.localPath = platform::utf8ToGbk(std::string(utf8.begin(), utf8.end())) + platform::kPathSeparator;
+  p.connectionCount = connections;
+  p.eventCallback = TaskRecorder::onEvent;
+  p.logCallback = TaskRecorder::onLog;
+  return p;
+}
+
+std::string randomBytes(size_t size, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(generator() & 0xFF);
+  return bytes;
+}
+
+std::string readWhole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace testsupport

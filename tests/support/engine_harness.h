@@ -1,0 +1,109 @@
+#pragma once
+// The download engine's test harness, shared by the engine, FTP, MMS, fault
+// and `get` suites: a scratch folder per test, a task builder, and the
+// recorder of what one task's callbacks saw (the event kinds, the log lines
+// with their levels, the end).
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "downlib/task_param.h"
+
+namespace testsupport {
+
+// A fresh empty folder in the temporary folder, named after the running
+// test ("muxbrisk-PREFIX-SUITE-TEST-NUMBER"), removed with everything in it
+// when the object goes.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(std::string_view prefix = "dl");
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // The regular files inside, by path relative to the folder, sorted.
+  std::vector<std::string> fileNames() const;
+  // Removes everything inside.
+  void clear() const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// What the callbacks of one download task saw. The engine's callbacks carry
+// no pointer of ours: the recorder that current() names records, one task
+// at a time.
+struct TaskRecorder {
+  struct Line {
+    int level;
+    std::string text;  // GBK, as the engine gives it
+  };
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<int> kinds;  // dl::EventKind values, in order
+  std::vector<Line> logs;
+  int64_t totalSize = -1;  // kEventTotalSize's value, when it came
+  bool ended = false;      // kEventTaskEnded came
+  int64_t endValue = -1;   // kEventTaskEnded's value and completeness flag
+  int64_t endComplete = -1;
+  int fileExistsAnswer = dl::kFileExistsRename;  // the answer to kEventFileExists
+
+  static std::atomic<TaskRecorder*>& current();
+  static int onEvent(int kind, const void*, int64_t value, int64_t value2, const dl::DownloadTask*);
+  static void onLog(const void*, const char*, const char* text, int level, const dl::DownloadTask*);
+
+  // Waits for kEventTaskEnded; false when it did not come within `limit`.
+  bool waitForEnd(std::chrono::seconds limit = std::chrono::seconds(120));
+  // The first line that contains `text` (GBK): its level, -1 when none.
+  int levelOf(const std::string& text);
+  bool logged(const std::string& text) { return levelOf(text) >= 0; }
+  // How many lines are exactly `text`.
+  int countExact(const std::string& text);
+  int count(int kind);
+  // The event kinds (without kEventBytesReceived) and the log, UTF-8, for a
+  // failure message.
+  std::string dump();
+};
+
+// A task for `url` into `folder` over `connections` connections, reporting
+// to TaskRecorder::current(). Retries and time-outs are the suite's.
+dl::TaskParam engineTask(const std::string& url, const std::filesystem::path& folder, int connections);
+
+// A gtest fixture for the engine's suites: a recorder that the callbacks
+// reach, a scratch folder and a Download.
+class EngineSuite : public ::testing::Test {
+ protected:
+  explicit EngineSuite(std::string_view prefix) : dir_(prefix) {}
+  void SetUp() override { TaskRecorder::current() = &recorder_; }
+  void TearDown() override {
+    download_.reset();
+    TaskRecorder::current() = nullptr;
+  }
+  // Runs one task to its end; true when it completed.
+  bool run(const dl::TaskParam& p) {
+    EXPECT_TRUE(download_->startTask(p));
+    EXPECT_TRUE(recorder_.waitForEnd());
+    return recorder_.endComplete == 1;
+  }
+
+  TaskRecorder recorder_;
+  ScratchFolder dir_;
+  std::unique_ptr<dl::Download> download_ = std::make_unique<dl::Download>();
+};
+
+// Bytes from a seeded generator: the same seed gives the same bytes.
+std::string randomBytes(size_t size, unsigned seed);
+// A file's bytes; empty when it cannot be read.
+std::string readWhole(const std::filesystem::path& path);
+
+}  // namespace testsupport

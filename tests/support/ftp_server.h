@@ -1,0 +1,53 @@
+#pragma once
+// A scriptable FTP server on 127.0.0.1 for the engine's suites: it serves
+// one file, speaks the few commands a download uses, answers some of them
+// with scripted texts (no real server refuses PASV or SIZE on demand), and
+// records every command line it got.
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/socket.h"
+#include "tests/support/loopback_listener.h"
+
+namespace testsupport {
+
+class ScriptedFtpServer {
+ public:
+  struct Options {
+    std::vector<std::string> greeting{"220 scripted server ready"};
+    std::string user = "anonymous";
+    std::string password;              // empty: any password
+    // Reply to "REST n"; "%lld" stands for n.
+    std::string restReply = "350 Restarting at %lld. Send STORE or RETRIEVE.";
+    std::string sizeReply;             // empty: "213 <size>"
+    std::string pasvReply;             // empty: a real passive port
+    std::string pasvAddress = "127.0.0.1";  // the address a real 227 names
+    bool portAccepted = true;
+    bool activeConnects = true;        // false: after PORT and RETR, never connect
+    int chunkDelayMs = 0;              // pause after each 16384-byte piece
+  };
+
+  ScriptedFtpServer(std::string body, Options options);
+  ~ScriptedFtpServer();
+
+  int port() const { return listener_.port(); }
+  // ftp://[login@]127.0.0.1:port/path
+  std::string url(const std::string& path, const std::string& login = {}) const;
+  std::vector<std::string> commands();
+  // How many command lines began with `verb`.
+  int count(const std::string& verb);
+
+ private:
+  void serve(platform::TcpSocket* control);
+  bool reply(platform::TcpSocket& control, const std::string& text);
+
+  const std::string body_;
+  const Options options_;
+  std::mutex mutex_;
+  std::vector<std::string> commands_;
+  LoopbackListener listener_;  // last: its threads use the members above
+};
+
+}  // namespace testsupport

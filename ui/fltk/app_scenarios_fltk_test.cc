@@ -1,0 +1,506 @@
+// The real program on the real widgets: Muxbrisk starts from a directory of
+// the test's own, a user works its main window through FLTK's own event
+// handling (clicks, keys, a dropped file), and the results are read back
+// from the widgets and from data.ini.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "app/app.h"
+#include "app/ids.h"
+#include "app/program.h"
+#include "platform/environment.h"
+#include "platform/posix/batch_runner.h"
+#include "ui/fltk/fltk_backend.h"
+#include "ui/fltk/fltk_control.h"
+#include "ui/fltk/fltk_test_support.h"
+#include "ui/fltk/simulated_input.h"
+#include "runtime/frame/runtime.h"
+#include "runtime/services/ini_file.h"
+
+// FLTK after the system's headers: through X11 it defines Bool and Font.
+#include <FL/Fl.H>
+#include <FL/Fl_Browser.H>
+#include <FL/Fl_Text_Editor.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
+
+namespace platform::fltk::testing {
+namespace {
+
+using namespace app::main_ids;
+
+// Reads and closes the next message box. The box runs a loop of its own:
+// it is read and closed from a timer of that loop.
+struct MessageBoxWatch {
+  std::string caption, text;
+  bool done = false;
+  MessageBoxWatch() { Fl::add_timeout(0.02, look, this); }
+  ~MessageBoxWatch() { Fl::remove_timeout(look, this); }
+  MessageBoxWatch(const MessageBoxWatch&) = delete;
+  MessageBoxWatch& operator=(const MessageBoxWatch&) = delete;
+
+  static void look(void* self) {
+    auto* seen = static_cast<MessageBoxWatch*>(self);
+    Fl_Window* box = Fl::modal();
+    if (!box) {
+      Fl::repeat_timeout(0.02, look, self);
+      return;
+    }
+    seen->caption = box->label() ? box->label() : "";
+    // The text is the label, not drawn as one, of the box's text area.
+    for (int i = 0; i < box->children(); ++i)
+      if (const char* label = box->child(i)->label(); label && box->child(i)->labeltype() == FL_NO_LABEL)
+        seen->text = label;
+    seen->done = true;
+    box->do_callback();  // closed with its close box
+  }
+};
+
+class AppScenarios : public ::testing::Test {
+ protected:
+  AppScenarios() {
+    auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = std::filesystem::temp_directory_path() /
+          ("muxbrisk-fltk-app-" + std::to_string(platform::processId())) / info->name();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    auto runtimeDir = dir / "runtime";
+    std::filesystem::create_directory(runtimeDir);
+    std::filesystem::permissions(runtimeDir, std::filesystem::perms::owner_all);
+    platform::setEnvironment("XDG_RUNTIME_DIR", runtimeDir.string());
+  }
+
+  ~AppScenarios() override {
+    finish();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir.parent_path(), ignored);
+  }
+
+  // Starts the program as its entry routine does, up to the message loop,
+  // and waits until the main window shows on the display.
+  void start() {
+    scope.emplace(app::muxbriskProgram(), (dir / "muxbrisk").string());
+    rt::Api api;
+    api.initialise();
+    app::initGlobals();
+    api.registerExitRoutine(app::releaseGlobals);
+    ASSERT_TRUE(api.loadStartupWindow(app::kMainWindow));
+    Fl_Window* w = &win();
+    ASSERT_TRUE(pumpUntil([&] { return mapped(*w) && !w->damage(); }, 10000)) << "main window not drawn";
+    pump(30);
+  }
+
+  // The user closes the main window; the exit routines run.
+  void finish() {
+    if (!scope) return;
+    if (auto* live = scope->get().openWindow(app::kMainWindow)) scope->get().closeWindow(*live);
+    pump();
+    EXPECT_EQ(scope->get().openWindow(app::kMainWindow), nullptr);
+    scope->get().exitSequence();
+    scope.reset();
+  }
+
+  static bool mapped(Fl_Window& w) {
+    if (!w.shown()) return false;
+    XWindowAttributes a;
+    return XGetWindowAttributes(fl_display, fl_xid(&w), &a) && a.map_state == IsViewable;
+  }
+
+  void pump(int milliseconds = 0) { pumpEvents(milliseconds); }
+  bool pumpUntil(const std::function<bool()>& done, int milliseconds = 3000) {
+    return pumpEventsUntil(done, milliseconds);
+  }
+
+  FltkControl* control(rt::Id id) {
+    auto* live = scope->get().openWindow(app::kMainWindow);
+    if (!live) return nullptr;
+    auto* c = live->find(id);
+    return c ? static_cast<FltkControl*>(c->native()) : nullptr;
+  }
+  Fl_Widget& widget(rt::Id id) {
+    FltkControl* c = control(id);
+    EXPECT_NE(c, nullptr) << id;
+    EXPECT_NE(c->widget(), nullptr) << id;
+    return *c->widget();
+  }
+  Fl_Window& win() { return *control(0)->widget()->as_window(); }
+  // What the user sees of a component: shown, all its parents included.
+  bool shown(rt::Id id) { return widget(id).visible_r(); }
+  // The text a widget holds, as the system keeps it (GBK).
+  std::string commandText() {
+    auto* editor = dynamic_cast<Fl_Text_Editor*>(&widget(commandEdit));
+    EXPECT_NE(editor, nullptr);
+    if (!editor) return {};
+    char* utf8 = editor->buffer()->text();
+    std::string text = gbk(utf8);
+    std::free(utf8);
+    return text;
+  }
+
+  void clickOn(rt::Id id) {
+    click(widget(id));
+    pump();
+  }
+
+  std::string configPath() const { return (dir / "data.ini").string(); }
+  std::string readConfig() const {
+    std::ifstream in(configPath(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string stored(const char* section, const char* key) const {
+    return rt::services::readConfigItem(configPath(), section, key);
+  }
+
+  // The twenty components a job's groups enable, by the state key they
+  // are stored under.
+  const std::vector<std::pair<std::string, rt::Id>> stateComponents = {
+      {"A+", videoPickButton},     {"A", videoPathEdit},      {"B+", coverPickButton},    {"B", coverPathEdit},
+      {"C+", audio1PickButton},    {"C", audio1PathEdit},     {"D+", audio2PickButton},   {"D", audio2PathEdit},
+      {"E+", subtitle1PickButton}, {"E", subtitle1PathEdit},  {"F+", subtitle2PickButton}, {"F", subtitle2PathEdit},
+      {"Y1+", audio1LangCombo},    {"Y1", audio1TitleEdit},   {"Y2+", audio2LangCombo},   {"Y2", audio2TitleEdit},
+      {"Z1+", subtitle1LangCombo}, {"Z1", subtitle1TitleEdit}, {"Z2+", subtitle2LangCombo}, {"Z2", subtitle2TitleEdit},
+  };
+
+  // Whether exactly the components of the groups `letters` are active.
+  void expectActiveGroups(const std::string& letters) {
+    for (const auto& [key, id] : stateComponents) {
+      std::string letter = key[0] == 'Y' ? (key[1] == '1' ? "C" : "D")
+                           : key[0] == 'Z' ? (key[1] == '1' ? "E" : "F")
+                                           : key.substr(0, 1);
+      EXPECT_EQ(widget(id).active() != 0, letters.find(letter) != std::string::npos) << key;
+    }
+  }
+
+  // A file manager drops `uri` on the middle of a component; false when the
+  // window refused the drop.
+  bool dropOn(rt::Id id, std::string uri) {
+    Fl_Widget& target = widget(id);
+    int x = target.x() + target.w() / 2, y = target.y() + target.h() / 2;
+    Fl::e_x = x;
+    Fl::e_y = y;
+    Fl::e_x_root = win().x() + x;
+    Fl::e_y_root = win().y() + y;
+    Fl::handle(FL_DND_ENTER, &win());
+    Fl::handle(FL_DND_DRAG, &win());
+    if (!Fl::handle(FL_DND_RELEASE, &win())) {
+      Fl::handle(FL_DND_LEAVE, &win());
+      return false;
+    }
+    Fl::e_text = uri.data();
+    Fl::e_length = static_cast<int>(uri.size());
+    Fl::belowmouse()->handle(FL_PASTE);
+    pump();
+    return true;
+  }
+
+  // The pixels of a widget's rectangle as the window shows them.
+  std::vector<uchar> pixelsOf(const Fl_Widget& w) {
+    Fl::flush();
+    win().make_current();
+    std::vector<uchar> p(static_cast<size_t>(w.w() * w.h() * 3));
+    fl_read_image(p.data(), w.x(), w.y(), w.w(), w.h());
+    return p;
+  }
+  // Whether anything of the help page shows where its button lies: the
+  // window looks the same there with the page hidden.
+  bool helpPageShows() {
+    Fl_Widget& button = widget(helpCloseButton);
+    auto seen = pixelsOf(button);
+    rt::Api api;
+    api.writeBool({app::kMainWindow, helpPage}, rt::common::Visible, false);
+    pump(20);
+    auto without = pixelsOf(button);
+    api.writeBool({app::kMainWindow, helpPage}, rt::common::Visible, true);
+    pump(20);
+    return seen != without;
+  }
+  rt::Id focused() {
+    for (rt::Id id : {videoPickButton, videoPathEdit, coverPickButton, coverPathEdit, audio1PickButton,
+                      audio1PathEdit, audio2PickButton, audio2PathEdit, subtitle1PickButton, subtitle1PathEdit,
+                      subtitle2PickButton, subtitle2PathEdit, audio1LangCombo, audio1TitleEdit, subtitle1LangCombo,
+                      subtitle1TitleEdit, audio2LangCombo, audio2TitleEdit, subtitle2LangCombo, subtitle2TitleEdit,
+                      commandEdit, templateView, settingsToggleButton, jobCombo, generateButton, runButton,
+                      helpCloseButton, helpTextEdit, helpButton, topMostCheck, autoCloseCheck, varHintCheck,
+                      updateReminderCheck})
+      if (control(id)->hasFocus()) return id;
+    return 0;
+  }
+
+  std::filesystem::path dir;
+  std::optional<rt::RuntimeScope> scope;
+};
+
+TEST_F(AppScenarios, FirstStartWritesTheFileAndShowsJobOneWithItsGroups) {
+  ASSERT_FALSE(std::filesystem::exists(configPath()));
+  start();
+  EXPECT_EQ(readConfig().size(), 2180u);
+  EXPECT_EQ(stored("当前选择", "now"), "1");
+  rt::Api api;
+  EXPECT_EQ(api.readInt({app::kMainWindow, jobCombo}, rt::combo::CurrentIndex), 1);
+  EXPECT_EQ(api.readText({app::kMainWindow, jobCombo}, rt::combo::Content), "1 添加单字幕");
+  expectActiveGroups("AE");
+  EXPECT_TRUE(shown(tracksGroup));
+  EXPECT_FALSE(shown(settingsGroup));
+  finish();
+  EXPECT_EQ(readConfig().size(), 2180u) << "closing rewrites nothing";
+}
+
+TEST_F(AppScenarios, CoverJobChosenInTheListComposesFromADropAndATypedPath) {
+  start();
+  // Open the job list with its drop button, point at the first job, click.
+  Fl_Widget& field = widget(jobCombo);
+  click(field, field.w() - 5, field.h() / 2);
+  Fl_Window* list = Fl::grab();
+  ASSERT_NE(list, nullptr) << "the job list did not open";
+  pump(30);
+  auto* rows = dynamic_cast<Fl_Browser*>(list->child(0));
+  ASSERT_NE(rows, nullptr);
+  int at = -1;
+  for (int y = 2; y < list->h() - 2 && at < 0; ++y) {
+    moveTo(*list, list->w() / 2, y);
+    if (rows->value() == 1) at = y;
+  }
+  ASSERT_GE(at, 0) << "the first job is not in the open list";
+  clickAt(*list, list->w() / 2, at);
+  EXPECT_EQ(Fl::grab(), nullptr);
+  pump();
+  rt::Api api;
+  EXPECT_EQ(api.readInt({app::kMainWindow, jobCombo}, rt::combo::CurrentIndex), 0);
+  expectActiveGroups("AB");
+  EXPECT_EQ(stored("当前选择", "now"), "0");
+  for (const auto& [key, id] : stateComponents) {
+    bool on = key == "A+" || key == "A" || key == "B+" || key == "B";
+    EXPECT_EQ(stored("当前状态", key.c_str()), on ? "1" : "0") << key;
+  }
+
+  // A file manager drops a video on its box.
+  ASSERT_TRUE(dropOn(videoPathEdit, "file:///tmp/%E8%A7%86%E9%A2%91/a.mkv\r\n")) << "the video box refused the drop";
+  EXPECT_EQ(api.readText({app::kMainWindow, videoPathEdit}, rt::edit::Content), "/tmp/视频/a.mkv");
+
+  // The cover path is typed in.
+  clickOn(coverPathEdit);
+  typeText(win(), u(u8"/p/封面.jpg"));
+  pump();
+  clickOn(generateButton);
+  const std::string expected =
+      "ffmpeg -i /tmp/视频/a.mkv -i /p/封面.jpg -map 1 -map 0 -c copy -disposition:0 attached_pic -y "
+      "/tmp/视频/a_out.mkv";
+  EXPECT_EQ(commandText(), expected);
+  EXPECT_EQ(api.readText({app::kMainWindow, commandEdit}, rt::edit::Content), expected);
+}
+
+TEST_F(AppScenarios, SettingsSwitchAndVariableHintsShowAndStore) {
+  start();
+  ASSERT_EQ(stored("配置", "var"), "0");
+  clickOn(settingsToggleButton);
+  EXPECT_TRUE(shown(settingsGroup));
+  EXPECT_FALSE(shown(tracksGroup));
+  EXPECT_TRUE(shown(varHintCheck));
+  for (rt::Id label : app::kHintLabels) EXPECT_FALSE(shown(label)) << label;
+
+  clickOn(varHintCheck);
+  EXPECT_TRUE(rt::Api().readBool({app::kMainWindow, varHintCheck}, rt::check::Checked));
+  EXPECT_EQ(stored("配置", "var"), "1");
+  // The hints over the paths show at once; those over the tracks with them.
+  EXPECT_TRUE(shown(videoVarLabel));
+  EXPECT_FALSE(shown(subtitle2TitleVarLabel));
+
+  clickOn(settingsToggleButton);
+  EXPECT_FALSE(shown(settingsGroup));
+  EXPECT_TRUE(shown(tracksGroup));
+  for (rt::Id label : app::kHintLabels) EXPECT_TRUE(shown(label)) << label;
+}
+
+TEST_F(AppScenarios, TypingIntoTheJobListLeavesNoJobSoGenerateComposesNothing) {
+  start();
+  rt::Api api;
+  api.writeText({app::kMainWindow, videoPathEdit}, rt::edit::Content, "/v/a.mp4");
+  api.writeText({app::kMainWindow, subtitle1PathEdit}, rt::edit::Content, "/s/a.srt");
+  clickOn(generateButton);
+  ASSERT_NE(commandText(), "");
+  Fl_Widget& field = widget(jobCombo);
+  click(field, 20);  // into the text, away from the drop button
+  typeText(win(), "9");
+  pump();
+  EXPECT_EQ(api.readInt({app::kMainWindow, jobCombo}, rt::combo::CurrentIndex), -1);
+  MessageBoxWatch seen;
+  clickOn(generateButton);
+  EXPECT_TRUE(pumpUntil([&] { return seen.done; }, 20000)) << "no message box";
+  EXPECT_EQ(seen.text, u(u8"请先在列表中选择一个项目。"));
+  EXPECT_EQ(commandText(), "");
+  // Choosing with the keys selects a job again.
+  control(jobCombo)->focus();
+  pressKey(win(), FL_Down);
+  pump(30);
+  EXPECT_EQ(api.readInt({app::kMainWindow, jobCombo}, rt::combo::CurrentIndex), 0);
+}
+
+TEST_F(AppScenarios, ADisabledPathBoxRefusesDrops) {
+  start();  // job 1: the cover group is disabled
+  ASSERT_FALSE(widget(coverPathEdit).active());
+  EXPECT_FALSE(dropOn(coverPathEdit, "file:///p/c.jpg\r\n"));
+  rt::Api api;
+  EXPECT_EQ(api.readText({app::kMainWindow, coverPathEdit}, rt::edit::Content), "");
+  EXPECT_EQ(api.readText({app::kMainWindow, coverDirEdit}, rt::edit::Content), "");
+  EXPECT_TRUE(dropOn(subtitle1PathEdit, "file:///s/one.srt\r\n"));
+  EXPECT_EQ(api.readText({app::kMainWindow, subtitle1PathEdit}, rt::edit::Content), "/s/one.srt");
+}
+
+TEST_F(AppScenarios, EditingAPathBoxUnderTheHintsLeavesTheHintsWhole) {
+  start();
+  clickOn(settingsToggleButton);
+  clickOn(varHintCheck);
+  clickOn(settingsToggleButton);
+  ASSERT_TRUE(shown(videoVarLabel));
+  const rt::Id hints[] = {videoVarLabel, outputVarLabel};
+  std::vector<std::vector<uchar>> before;
+  for (rt::Id hint : hints) before.push_back(pixelsOf(widget(hint)));
+  clickOn(videoPathEdit);
+  typeText(win(), "/home/user/films/a/rather/long/folder/name/movie.mkv");
+  pump(20);
+  for (int i = 0; i < 6; ++i) pressKey(win(), FL_BackSpace);
+  pressKey(win(), FL_Home);
+  pump(20);
+  for (size_t i = 0; i < std::size(hints); ++i) EXPECT_EQ(pixelsOf(widget(hints[i])), before[i]) << hints[i];
+}
+
+TEST_F(AppScenarios, WithoutATerminalTheWindowSaysHowTheRunEnded) {
+  // No terminal emulator: PATH names an empty folder; the command uses the
+  // shell's own commands only.
+  auto bin = dir / "bin";
+  std::filesystem::create_directory(bin);
+  std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  platform::setEnvironment("PATH", bin.string());
+  posix::setBatchRunnerPath(MUXBRISK_BATCH_RUNNER);
+  start();
+  rt::Api().writeText({app::kMainWindow, commandEdit}, rt::edit::Content, "");
+  clickOn(commandEdit);
+  typeText(win(), u(u8"printf 转码失败; false"));
+  MessageBoxWatch seen;
+  clickOn(runButton);
+  EXPECT_TRUE(pumpUntil([&] { return seen.done; }, 20000)) << "no message box";
+  EXPECT_EQ(seen.caption, u(u8"----> 运行结束 <----"));
+  std::string text = seen.text;
+  // The exit code, then the end of the output (the console's echo of the
+  // command line comes first).
+  EXPECT_EQ(text.rfind(u(u8"命令运行失败（退出码 1）。\n\n最后的输出：\n"), 0), 0u) << text;
+  // The failed run pauses its console: the prompt follows the output.
+  const std::string end = u(u8"\n转码失败请按任意键继续. . .");
+  EXPECT_EQ(text.substr(text.size() - std::min(text.size(), end.size())), end) << text;
+  platform::setEnvironment("PATH", oldPath);
+  posix::setBatchRunnerPath("");
+}
+
+TEST_F(AppScenarios, NothingOfTheHiddenHelpPageShowsOrTakesClicks) {
+  start();
+  // What job 1 needs, so that 生成 composes without a word.
+  rt::Api().writeText({app::kMainWindow, videoPathEdit}, rt::edit::Content, "/v/a.mp4");
+  rt::Api().writeText({app::kMainWindow, subtitle1PathEdit}, rt::edit::Content, "/s/a.srt");
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+  };
+  const Step steps[] = {
+      {"first click on a path box", [&] { clickOn(videoPathEdit); }},
+      {"Tab", [&] { pressKey(win(), FL_Tab); }},
+      {"生成", [&] { clickOn(generateButton); }},
+      {"a job chosen with the keyboard",
+       [&] {
+         control(jobCombo)->focus();
+         pressKey(win(), FL_Down);
+         pump(30);
+       }},
+      {"a click on the job list's field", [&] { clickOn(jobCombo); }},
+  };
+  EXPECT_FALSE(helpPageShows()) << "at start";
+  for (const auto& step : steps) {
+    step.act();
+    pump(20);
+    EXPECT_FALSE(helpPageShows()) << "after " << step.what;
+    EXPECT_NE(focused(), helpCloseButton) << "after " << step.what;
+  }
+  // A click where the hidden button lies, on an empty part of the working
+  // page, reaches nothing below.
+  Fl_Widget& hidden = widget(helpCloseButton);
+  clickAt(win(), hidden.x() + 10, hidden.y() + hidden.h() - 4);
+  pump();
+  EXPECT_TRUE(shown(helpPage));
+  EXPECT_TRUE(shown(commandEdit));
+}
+
+TEST_F(AppScenarios, TheWheelOnTheHelpTextLeavesTheButtonOnTop) {
+  start();
+  clickOn(settingsToggleButton);
+  clickOn(helpButton);
+  ASSERT_TRUE(shown(helpCloseButton));
+  ASSERT_FALSE(shown(commandEdit));
+  Fl_Widget& button = widget(helpCloseButton);
+  auto before = pixelsOf(button);
+  Fl_Widget& text = widget(helpTextEdit);
+  for (int i = 0; i < 3; ++i) {
+    turnWheel(win(), text.x() + text.w() / 2, text.y() + text.h() / 2, 3);
+    pump(20);
+  }
+  EXPECT_EQ(pixelsOf(button), before);
+  clickOn(helpCloseButton);
+  EXPECT_TRUE(shown(commandEdit));
+}
+
+TEST_F(AppScenarios, TabFollowsTheReadingOrderAndLeavesTheCommandBox) {
+  start();  // job 1: video and subtitle 1
+  const std::vector<rt::Id> order = {videoPickButton,    videoPathEdit,      subtitle1PickButton, subtitle1PathEdit,
+                                     subtitle1LangCombo, subtitle1TitleEdit, commandEdit,         templateView,
+                                     settingsToggleButton, jobCombo,         generateButton,      runButton};
+  clickOn(videoPathEdit);
+  control(videoPickButton)->focus();
+  std::vector<rt::Id> seen{focused()};
+  for (size_t i = 0; i < order.size(); ++i) {
+    pressKey(win(), FL_Tab);
+    seen.push_back(focused());
+  }
+  std::vector<rt::Id> expected = order;
+  expected.push_back(order.front());
+  EXPECT_EQ(seen, expected);
+  pressKey(win(), FL_Tab, FL_SHIFT);
+  EXPECT_EQ(focused(), runButton);
+
+  // Tab in the command box moves on and types nothing.
+  rt::Api().writeText({app::kMainWindow, commandEdit}, rt::edit::Content, "");
+  clickOn(commandEdit);
+  typeText(win(), "ffmpeg");
+  pressKey(win(), FL_Tab);
+  EXPECT_EQ(focused(), templateView);
+  EXPECT_EQ(commandText(), "ffmpeg");
+  pressKey(win(), FL_Tab, FL_SHIFT);
+  EXPECT_EQ(focused(), commandEdit);
+
+  // The switch, reached with Tab, turns with the space bar.
+  control(settingsToggleButton)->focus();
+  pressKey(win(), ' ');
+  pump();
+  EXPECT_TRUE(shown(settingsGroup));
+  pressKey(win(), FL_Tab, FL_SHIFT);
+  EXPECT_EQ(focused(), templateView);
+  std::vector<rt::Id> settings;
+  control(commandEdit)->focus();
+  for (int i = 0; i < 6; ++i) {
+    pressKey(win(), FL_Tab, FL_SHIFT);
+    settings.push_back(focused());
+  }
+  EXPECT_EQ(settings, (std::vector<rt::Id>{topMostCheck, helpButton, updateReminderCheck, varHintCheck, autoCloseCheck,
+                                           subtitle1PathEdit}));
+}
+
+}  // namespace
+}  // namespace platform::fltk::testing

@@ -1,0 +1,284 @@
+// The message box and the open-file dialog, driven as a user would: the
+// test acts on the dialog's own widgets from the loop the dialog runs.
+#include "platform/files.h"
+#include "ui/fltk/fltk_dialogs.h"
+#include "ui/fltk/fltk_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+// FLTK after the system's headers: through X11 it defines Bool and Font.
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_File_Browser.H>
+#include <FL/Fl_File_Input.H>
+#include <FL/filename.H>
+#include <FL/fl_draw.H>
+
+namespace platform::fltk::testing {
+namespace {
+
+TEST(FileFilter, PairsBecomeFltkLines) {
+  struct Case {
+    const char* what;
+    const char* filter;  // GBK
+    const char8_t* expected;
+  };
+  const Case cases[] = {
+      {"the program's video filter",
+       "视频文件（*.mkv,*.mp4,*.ts）| *.mkv;*.mp4;*.ts| 所有文件（*.*）|*.*||",
+       u8"视频文件 \t*.{mkv,mp4,ts}\n所有文件 \t*"},
+      {"a description's own bracketed patterns go, FLTK shows them", "Text (*.txt)|*.txt|Old (2019)|*.old",
+       u8"Text \t*.txt\nOld (2019)\t*.old"},
+      {"one pattern, no closing bars", "字幕|*.SRT", u8"字幕\t*.SRT"},
+      {"a name pattern beside extensions", "Readme|readme*;*.txt", u8"Readme\t{readme*,*.txt}"},
+      {"an empty pattern takes everything", "Any| ||", u8"Any\t*"},
+      {"nothing", "", u8""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(fltkFilter(c.filter), u(c.expected));
+  }
+}
+
+TEST(FileFilter, FltkMatchesThePatternsInEitherCase) {
+  std::string lines = fltkFilter("视频|*.mkv;*.mp4||");
+  std::string pattern = lines.substr(lines.find('\t') + 1);
+  EXPECT_TRUE(fl_filename_match("a.mkv", pattern.c_str()));
+  EXPECT_TRUE(fl_filename_match(u(u8"片头.MKV").c_str(), pattern.c_str()));
+  EXPECT_TRUE(fl_filename_match("b.Mp4", pattern.c_str()));
+  EXPECT_FALSE(fl_filename_match("a.mkv.txt", pattern.c_str()));
+  EXPECT_FALSE(fl_filename_match("mkv", pattern.c_str()));
+}
+
+template <class T>
+T* findChild(Fl_Group* g, const std::function<bool(T*)>& match = [](T*) { return true; }) {
+  for (int i = 0; i < g->children(); ++i) {
+    Fl_Widget* w = g->child(i);
+    if (auto* t = dynamic_cast<T*>(w); t && match(t)) return t;
+    if (Fl_Group* inner = w->as_group())
+      if (T* found = findChild<T>(inner, match)) return found;
+  }
+  return nullptr;
+}
+
+// Steps that run from the dialog's own loop, each once its window is up. A
+// step that never finds its window fails the test and closes the dialogs,
+// so the test ends.
+class DialogScript {
+ public:
+  explicit DialogScript(std::vector<std::function<bool()>> steps) : steps_(std::move(steps)) {
+    Fl::add_timeout(0.02, tick, this);
+  }
+  ~DialogScript() { Fl::remove_timeout(tick, this); }
+  bool finished() const { return next_ == steps_.size(); }
+
+ private:
+  static constexpr int kGiveUpTicks = 500;  // ten seconds
+
+  static void tick(void* self) {
+    auto* s = static_cast<DialogScript*>(self);
+    if (s->next_ < s->steps_.size() && s->steps_[s->next_]()) ++s->next_;
+    if (++s->ticks_ > kGiveUpTicks) {
+      ADD_FAILURE() << "dialog step " << s->next_ << " never found its window, or a dialog stayed open";
+      std::vector<Fl_Window*> shown;
+      for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+        if (w->modal() || w->non_modal() || findChild<Fl_File_Browser>(w)) shown.push_back(w);
+      for (Fl_Window* w : shown) w->hide();
+      return;
+    }
+    Fl::repeat_timeout(0.02, tick, self);
+  }
+  std::vector<std::function<bool()>> steps_;
+  size_t next_ = 0;
+  int ticks_ = 0;
+};
+
+Fl_Button* buttonLabelled(Fl_Window* w, const char* utf8Label) {
+  return w ? findChild<Fl_Button>(w, [&](Fl_Button* b) { return b->label() && std::strcmp(b->label(), utf8Label) == 0; })
+           : nullptr;
+}
+
+// Presses a button of the modal window once it is there.
+std::function<bool()> press(const char8_t* label) {
+  return [=] {
+    Fl_Button* b = buttonLabelled(Fl::modal(), u(label).c_str());
+    if (!b) return false;
+    b->do_callback();
+    return true;
+  };
+}
+
+class MessageBoxes : public ::testing::Test {
+ protected:
+  LayoutScene scene;
+};
+
+TEST_F(MessageBoxes, ButtonsComeFromTheFlagsAndAnswerWithTheirCodes) {
+  std::string caption;
+  DialogScript script({[&] {
+                         if (!Fl::modal()) return false;
+                         caption = Fl::modal()->label();
+                         return true;
+                       },
+                       press(u8"否(&N)")});
+  EXPECT_EQ(backend().messageBox({"是否现在下载？", "更新", mb::YesNo | mb::IconQuestion, 0}), mb::IdNo);
+  EXPECT_EQ(caption, u(u8"更新"));
+
+  DialogScript retry({press(u8"重试(&R)")});
+  EXPECT_EQ(backend().messageBox({"x", "y", mb::AbortRetryIgnore, 0}), mb::IdRetry);
+}
+
+TEST_F(MessageBoxes, AShortTextStillLeavesTheWholeCaptionRoom) {
+  int width = 0;
+  DialogScript script({[&] {
+    if (!Fl::modal()) return false;
+    width = Fl::modal()->w();
+    Fl::modal()->do_callback();
+    return true;
+  }});
+  backend().messageBox({"请生成代码后再尝试！", "----> 出错啦 <----", 0, 0});
+  fl_font(FL_HELVETICA_BOLD, 13);
+  // A title bar holds the caption beside an icon and three buttons.
+  EXPECT_GE(width, static_cast<int>(fl_width(u(u8"----> 出错啦 <----").c_str())) + 3 * 24 + 24);
+}
+
+TEST_F(MessageBoxes, ClosingCountsAsCancelOrTheOnlyButton) {
+  auto closeBox = [] {
+    if (!Fl::modal()) return false;
+    Fl::modal()->do_callback();
+    return true;
+  };
+  DialogScript ok({closeBox});
+  EXPECT_EQ(backend().messageBox({"x", "y", 0, 0}), mb::IdOk);
+  DialogScript cancel({closeBox});
+  EXPECT_EQ(backend().messageBox({"x", "y", mb::YesNoCancel, 0}), mb::IdCancel);
+  // Yes and No only: closing does nothing, a button must be pressed.
+  DialogScript stays({closeBox, press(u8"是(&Y)")});
+  EXPECT_EQ(backend().messageBox({"x", "y", mb::YesNo, 0}), mb::IdYes);
+  EXPECT_TRUE(stays.finished());
+}
+
+TEST_F(MessageBoxes, EnterPressesTheDefaultButton) {
+  constexpr uint32_t kDefaultButton2 = 0x100;
+  DialogScript enter({[] {
+    if (!Fl::modal()) return false;
+    pressKey(*Fl::modal(), FL_Enter);
+    return true;
+  }});
+  EXPECT_EQ(backend().messageBox({"x", "y", mb::YesNoCancel | kDefaultButton2, 0}), mb::IdNo);
+}
+
+// The FLTK file chooser (what Fl_Native_File_Chooser shows without GTK),
+// found among the shown windows.
+Fl_Window* chooserWindow() {
+  for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+    if (w->shown() && findChild<Fl_File_Browser>(w)) return w;
+  return nullptr;
+}
+
+class FileDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Fl::option(Fl::OPTION_FNFC_USES_GTK, false);
+    dir = std::filesystem::temp_directory_path() / ("muxbrisk-fnfc-" + std::to_string(getpid())) / u(u8"素材");
+    std::filesystem::create_directories(dir);
+    for (auto name : {u(u8"视频.MKV"), u(u8"b.mp4"), u(u8"other.txt")}) std::ofstream(dir / name) << "x";
+    before = currentDirectory();
+  }
+  void TearDown() override {
+    setCurrentDirectory(before);
+    std::filesystem::remove_all(dir.parent_path());
+    Fl::option(Fl::OPTION_FNFC_USES_GTK, true);
+  }
+
+  FileDialogRequest request() {
+    FileDialogRequest r;
+    r.filter = "视频文件（*.mkv,*.mp4,*.ts）| *.mkv;*.mp4;*.ts| 所有文件（*.*）|*.*||";
+    r.initialDir = gbk(dir.string());
+    return r;
+  }
+
+  // Types `name` into the chooser and presses OK, noting what it listed.
+  std::function<bool()> choose(const std::string& name) {
+    return [this, name] {
+      Fl_Window* w = chooserWindow();
+      if (!w) return false;
+      auto* list = findChild<Fl_File_Browser>(w);
+      listed.clear();
+      for (int i = 1; i <= list->size(); ++i)
+        if (std::string name = list->text(i); name.back() != '/') listed.push_back(name);  // files, not folders
+      if (auto* filters = findChild<Fl_Choice>(w, [](Fl_Choice* c) { return c->size() > 2; }))
+        firstFilter = filters->text(0) ? filters->text(0) : "";
+      // The file field shows the folder; the user types the name after it.
+      findChild<Fl_File_Input>(w)->value((dir / name).string().c_str());
+      Fl_Button* ok = findChild<Fl_Button>(w, [](Fl_Button* b) { return b->label() && !std::strcmp(b->label(), "OK"); });
+      ok->do_callback();
+      return true;
+    };
+  }
+
+  std::function<bool()> cancel() {
+    return [] {
+      Fl_Window* w = chooserWindow();
+      if (!w) return false;
+      findChild<Fl_Button>(w, [](Fl_Button* b) { return b->label() && !std::strcmp(b->label(), "Cancel"); })
+          ->do_callback();
+      return true;
+    };
+  }
+
+  LayoutScene scene;
+  std::filesystem::path dir;
+  std::string before;
+  std::vector<std::string> listed;
+  std::string firstFilter;
+};
+
+TEST_F(FileDialogs, AChosenFileComesBackAsGbkAndItsFolderBecomesCurrent) {
+  DialogScript script({choose(u(u8"视频.MKV"))});
+  auto chosen = backend().openFileDialog(request());
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(*chosen, gbk((dir / u(u8"视频.MKV")).string()));
+  EXPECT_EQ(currentDirectory(), gbk(dir.string()));
+  // The first filter, in either case, with its description.
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"b.mp4", u(u8"视频.MKV")}));
+  // Its patterns shown once.
+  EXPECT_EQ(firstFilter, u(u8"视频文件 (*.{mkv,mp4,ts})"));
+}
+
+TEST_F(FileDialogs, NoChangeDirAndCancelLeaveTheCurrentDirectory) {
+  FileDialogRequest r = request();
+  r.noChangeDir = true;
+  DialogScript script({choose("b.mp4")});
+  EXPECT_EQ(backend().openFileDialog(r), gbk((dir / "b.mp4").string()));
+  EXPECT_EQ(currentDirectory(), before);
+  DialogScript cancelled({cancel()});
+  EXPECT_EQ(backend().openFileDialog(request()), std::nullopt);
+  EXPECT_EQ(currentDirectory(), before);
+}
+
+TEST_F(FileDialogs, AFileThatIsNotThereIsRefusedAndAskedFor) {
+  bool warned = false;
+  DialogScript script({choose("missing.mkv"),
+                       [&] {
+                         Fl_Window* box = Fl::modal();
+                         if (!box || chooserWindow() == box) return false;
+                         warned = true;
+                         box->do_callback();
+                         return true;
+                       },
+                       cancel()});
+  EXPECT_EQ(backend().openFileDialog(request()), std::nullopt);
+  EXPECT_TRUE(warned);
+}
+
+}  // namespace
+}  // namespace platform::fltk::testing

@@ -1,0 +1,140 @@
+// The open and save dialogs: FLTK's native file chooser (the GTK dialog when
+// GTK is there, else FLTK's own), set up from the common dialog's request.
+#include "platform/files.h"
+#include "ui/fltk/fltk_backend.h"
+#include "ui/fltk/fltk_dialogs.h"
+#include "ui/fltk/fltk_style.h"
+
+#include <vector>
+
+// FLTK after the system's headers: through X11 it defines Bool and Font.
+#include <FL/Fl.H>
+#include <FL/Fl_Native_File_Chooser.H>
+
+namespace platform::fltk {
+
+namespace {
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+std::vector<std::string_view> split(std::string_view s, char separator) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t cut = s.find(separator, start);
+    parts.push_back(s.substr(start, cut == std::string_view::npos ? std::string_view::npos : cut - start));
+    if (cut == std::string_view::npos) return parts;
+    start = cut + 1;
+  }
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+  std::string out;
+  for (size_t i = 0; i < parts.size(); ++i) out += (i ? "," : "") + parts[i];
+  return parts.size() == 1 ? out : "{" + out + "}";
+}
+
+// One pattern list ("*.mkv;*.mp4") in FLTK's form. FLTK matches file
+// names in either case, as the system's dialog does.
+std::string fltkPattern(std::string_view patterns) {
+  std::vector<std::string> extensions, others;
+  for (std::string_view p : split(patterns, ';')) {
+    p = trimmed(p);
+    if (p.empty()) continue;
+    // "*.*" and "*" take every file, with or without an extension.
+    if (p == "*.*" || p == "*") return "*";
+    bool plainExtension = p.size() > 2 && p.substr(0, 2) == "*." && p.find_first_of("*?[{", 2) == std::string_view::npos;
+    if (plainExtension)
+      extensions.emplace_back(p.substr(2));
+    else
+      others.emplace_back(p);
+  }
+  if (others.empty() && extensions.empty()) return "*";
+  if (others.empty()) return "*." + joined(extensions);
+  for (auto& e : extensions) others.push_back("*." + e);
+  return joined(others);
+}
+
+// The chooser shows every description followed by its patterns in
+// brackets, so a description that ends with its own bracketed list of
+// patterns ("视频文件（*.mkv,*.mp4,*.ts）") loses that list: the patterns are
+// shown once.
+std::string withoutPatternList(std::string name) {
+  struct Brackets {
+    std::string_view open, close;
+  };
+  for (Brackets b : {Brackets{"\xEF\xBC\x88", "\xEF\xBC\x89"}, Brackets{"(", ")"}}) {
+    if (name.size() < b.close.size() || name.compare(name.size() - b.close.size(), b.close.size(), b.close) != 0)
+      continue;
+    size_t open = name.rfind(b.open);
+    if (open == std::string::npos || name.find('*', open) == std::string::npos) continue;
+    // FLTK puts the bracket right after the name: a blank keeps them apart.
+    return std::string(trimmed(std::string_view(name).substr(0, open))) + ' ';
+  }
+  return name;
+}
+
+}  // namespace
+
+std::string fltkFilter(std::string_view gbkFilter) {
+  std::vector<std::string_view> parts = split(gbkFilter, '|');
+  std::string out;
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+    std::string_view description = trimmed(parts[i]), patterns = trimmed(parts[i + 1]);
+    // The list ends at the empty pair that "||" leaves.
+    if (description.empty() && patterns.empty()) break;
+    std::string name = toUtf8(description);
+    for (auto& ch : name)
+      if (ch == '\t' || ch == '\n') ch = ' ';
+    name = withoutPatternList(name);
+    if (!out.empty()) out += '\n';
+    out += name + '\t' + fltkPattern(patterns);
+  }
+  return out;
+}
+
+std::optional<std::string> showFileDialog(const FileDialogRequest& request) {
+  Fl_Native_File_Chooser chooser(request.save ? Fl_Native_File_Chooser::BROWSE_SAVE_FILE
+                                              : Fl_Native_File_Chooser::BROWSE_FILE);
+  std::string gbkTitle = request.title.empty() ? std::string(request.save ? "另存为" : "打开") : request.title;
+  std::string title = toUtf8(gbkTitle);
+  chooser.title(title.c_str());
+  std::string filter = fltkFilter(request.filter);
+  if (!filter.empty()) {
+    chooser.filter(filter.c_str());
+    chooser.filter_value(request.filterIndex > 0 ? request.filterIndex - 1 : 0);
+  }
+  std::string directory = toUtf8(request.initialDir.empty() ? currentDirectory() : request.initialDir);
+  chooser.directory(directory.c_str());
+  std::string preset = toUtf8(request.fileName);
+  if (!preset.empty()) chooser.preset_file(preset.c_str());
+  if (request.save && request.overwritePrompt) chooser.options(Fl_Native_File_Chooser::SAVEAS_CONFIRM);
+
+  for (;;) {
+    if (chooser.show() != 0 || !chooser.filename() || !*chooser.filename()) return std::nullopt;
+    std::string path = toGbk(chooser.filename());
+    // A folder is no file to open: the dialog was left without a choice.
+    if (path.back() == '/') return std::nullopt;
+    // A name typed without its folder is in the folder the dialog shows.
+    if (path.front() != '/') path = toGbk(chooser.directory() ? chooser.directory() : directory.c_str()) + '/' + path;
+    auto cut = path.find_last_of('/');
+    std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+    bool missingFile = !request.save && request.fileMustExist && !fileExists(path);
+    bool missingFolder = request.pathMustExist && !folder.empty() && !fileExists(folder.substr(0, folder.size() - 1));
+    if (missingFile || missingFolder) {
+      // As the system dialog does: say so and let the user pick again.
+      std::string text = path + (missingFile ? "\r\n找不到文件。\r\n请检查文件名是否正确，然后重试。"
+                                             : "\r\n路径不存在。\r\n请检查路径是否正确，然后重试。");
+      showMessageBox({text, gbkTitle, mb::IconWarning, 0}, nullptr);
+      continue;
+    }
+    if (!request.noChangeDir && !folder.empty()) setCurrentDirectory(folder);
+    return path;
+  }
+}
+
+}  // namespace platform::fltk

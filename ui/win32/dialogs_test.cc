@@ -1,0 +1,157 @@
+// The system's message box and open-file dialog, driven from a second thread
+// the way a user answers them.
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/encoding.h"
+#include "platform/files.h"
+#include "ui/win32/win32_backend.h"
+#include "ui/win32/win32_test_support.h"
+
+namespace platform::win32::testing {
+namespace {
+
+// The dialog captioned `title` once the system shows it; nullptr after ten
+// seconds.
+HWND waitForDialog(const std::wstring& title) {
+  for (int i = 0; i < 200; ++i) {
+    if (HWND h = FindWindowW(L"#32770", title.c_str()); h && IsWindowVisible(h)) return h;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return nullptr;
+}
+
+std::vector<std::wstring> childTexts(HWND dialog) {
+  std::vector<std::wstring> texts;
+  EnumChildWindows(
+      dialog,
+      [](HWND child, LPARAM out) {
+        reinterpret_cast<std::vector<std::wstring>*>(out)->push_back(textOf(child));
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&texts));
+  return texts;
+}
+
+class Win32Dialogs : public LayoutsTest {};
+
+TEST_F(Win32Dialogs, MessageBoxShowsTheTextAndAnswersWithThePressedButton) {
+  open(kMainWindow);
+  HWND main = windowHwnd(kMainWindow);
+  bool found = false, mainDisabled = false;
+  std::vector<std::wstring> texts;
+  std::thread user([&] {
+    HWND box = waitForDialog(gbkToWide("信息："));
+    found = box != nullptr;
+    if (!box) return;
+    texts = childTexts(box);
+    mainDisabled = !IsWindowEnabled(main);
+    SendMessageW(GetDlgItem(box, IDNO), BM_CLICK, 0, 0);
+  });
+  MessageBoxRequest request{"运行时出错!\r\n第二行", "信息：", mb::YesNo | mb::IconQuestion | mb::TaskModal, 0};
+  const int answer = backend().messageBox(request);
+  user.join();
+  ASSERT_TRUE(found);
+  EXPECT_EQ(answer, mb::IdNo);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), gbkToWide("运行时出错!\r\n第二行")), texts.end());
+  EXPECT_TRUE(mainDisabled) << "a task-modal box disables the program's windows";
+  EXPECT_TRUE(IsWindowEnabled(main));
+}
+
+class Win32FileDialog : public Win32Dialogs {
+ protected:
+  void SetUp() override {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    dir_ = std::wstring(temp) + L"muxbrisk-dialog-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(dir_.c_str(), nullptr);
+    for (const wchar_t* name : {L"\x89C6\x9891 \x4E00.mkv", L"b.txt"}) {
+      HANDLE f = CreateFileW((dir_ + L"\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+      CloseHandle(f);
+    }
+    wchar_t cwd[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, cwd);
+    startDir_ = cwd;
+  }
+  void TearDown() override {
+    SetCurrentDirectoryW(startDir_.c_str());
+    DeleteFileW((dir_ + L"\\\x89C6\x9891 \x4E00.mkv").c_str());
+    DeleteFileW((dir_ + L"\\b.txt").c_str());
+    RemoveDirectoryW(dir_.c_str());
+  }
+
+  FileDialogRequest request() {
+    FileDialogRequest r;
+    r.title = "选择视频";
+    r.filter = "视频文件（*.mkv）|*.mkv|所有文件（*.*）|*.*||";
+    r.filterIndex = 2;
+    r.initialDir = wideToGbk(dir_);
+    return r;
+  }
+
+  // Answers the dialog: types `name` and presses OK, or cancels when empty.
+  // Records what the dialog showed of the filter.
+  std::thread answer(std::wstring name) {
+    return std::thread([this, name] {
+      HWND dlg = waitForDialog(gbkToWide("选择视频"));
+      shown_ = dlg != nullptr;
+      if (!dlg) return;
+      HWND types = GetDlgItem(dlg, 0x470);
+      typeIndex_ = static_cast<int>(SendMessageW(types, CB_GETCURSEL, 0, 0));
+      typeCount_ = static_cast<int>(SendMessageW(types, CB_GETCOUNT, 0, 0));
+      wchar_t first[128] = {};
+      SendMessageW(types, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(first));
+      firstType_ = first;
+      if (name.empty()) {
+        SendMessageW(GetDlgItem(dlg, IDCANCEL), BM_CLICK, 0, 0);
+        return;
+      }
+      HWND nameBox = GetDlgItem(dlg, 0x47C);
+      if (!nameBox) nameBox = GetDlgItem(dlg, 0x480);
+      SendMessageW(nameBox, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
+      SendMessageW(GetDlgItem(dlg, IDOK), BM_CLICK, 0, 0);
+    });
+  }
+
+  std::wstring dir_, startDir_;
+  bool shown_ = false;
+  int typeIndex_ = -1, typeCount_ = 0;
+  std::wstring firstType_;
+};
+
+TEST_F(Win32FileDialog, OpenDialogPicksAFileAndMakesItsFolderCurrent) {
+  auto user = answer(L"\x89C6\x9891 \x4E00.mkv");
+  auto picked = backend().openFileDialog(request());
+  user.join();
+  ASSERT_TRUE(shown_);
+  EXPECT_EQ(typeCount_, 2);
+  EXPECT_EQ(typeIndex_, 1) << "the 1-based filter index selects the second pair";
+  EXPECT_EQ(firstType_, gbkToWide("视频文件（*.mkv）"));
+  ASSERT_TRUE(picked.has_value());
+  EXPECT_EQ(*picked, wideToGbk(dir_) + "\\视频 一.mkv");
+  EXPECT_EQ(gbkToWide(currentDirectory()), dir_);
+}
+
+TEST_F(Win32FileDialog, NoChangeOfDirectoryKeepsTheCurrentOne) {
+  auto r = request();
+  r.noChangeDir = true;
+  auto user = answer(L"b.txt");
+  auto picked = backend().openFileDialog(r);
+  user.join();
+  ASSERT_TRUE(picked.has_value());
+  EXPECT_EQ(*picked, wideToGbk(dir_) + "\\b.txt");
+  EXPECT_EQ(gbkToWide(currentDirectory()), startDir_);
+}
+
+TEST_F(Win32FileDialog, CancelGivesNothing) {
+  auto user = answer(L"");
+  auto picked = backend().openFileDialog(request());
+  user.join();
+  ASSERT_TRUE(shown_);
+  EXPECT_FALSE(picked.has_value());
+}
+
+}  // namespace
+}  // namespace platform::win32::testing

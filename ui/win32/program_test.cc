@@ -1,0 +1,231 @@
+// muxbrisk.exe as a user gets it: one executable that needs no library
+// beyond the system's, shows its icon and version, and on first start in an
+// empty folder writes data.ini beside itself and ends with 0 when closed.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/config_file.h"
+#include "platform/encoding.h"
+#include "ui/win32/win32_test_support.h"
+
+namespace platform::win32::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The DLL names of the executable's import directory.
+std::vector<std::string> importedLibraries(const std::string& image) {
+  auto at = [&](size_t offset, auto& value) {
+    if (offset + sizeof value <= image.size()) std::memcpy(&value, image.data() + offset, sizeof value);
+  };
+  IMAGE_DOS_HEADER dos{};
+  at(0, dos);
+  IMAGE_NT_HEADERS64 nt{};
+  at(static_cast<size_t>(dos.e_lfanew), nt);
+  const size_t sections = static_cast<size_t>(dos.e_lfanew) + offsetof(IMAGE_NT_HEADERS64, OptionalHeader) +
+                          nt.FileHeader.SizeOfOptionalHeader;
+  auto fileOffset = [&](DWORD rva) -> size_t {
+    for (WORD i = 0; i < nt.FileHeader.NumberOfSections; ++i) {
+      IMAGE_SECTION_HEADER s{};
+      at(sections + i * sizeof s, s);
+      if (rva >= s.VirtualAddress && rva < s.VirtualAddress + std::max(s.Misc.VirtualSize, s.SizeOfRawData))
+        return rva - s.VirtualAddress + s.PointerToRawData;
+    }
+    return 0;
+  };
+  std::vector<std::string> names;
+  const DWORD importRva = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
+  for (size_t d = fileOffset(importRva); d && d < image.size(); d += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
+    IMAGE_IMPORT_DESCRIPTOR desc{};
+    at(d, desc);
+    if (!desc.Name) break;
+    names.emplace_back(image.c_str() + fileOffset(desc.Name));
+  }
+  return names;
+}
+
+TEST(Win32Program, OneGuiExecutableThatNeedsOnlySystemLibraries) {
+  const std::string image = readBytes(hostPath(MUXBRISK_PROGRAM));
+  ASSERT_GT(image.size(), 1000u);
+  IMAGE_DOS_HEADER dos{};
+  std::memcpy(&dos, image.data(), sizeof dos);
+  IMAGE_NT_HEADERS64 nt{};
+  std::memcpy(&nt, image.data() + dos.e_lfanew, sizeof nt);
+  EXPECT_EQ(nt.OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+  const auto names = importedLibraries(image);
+  ASSERT_FALSE(names.empty());
+  wchar_t system[MAX_PATH];
+  GetSystemDirectoryW(system, MAX_PATH);
+  for (const auto& name : names) {
+    SCOPED_TRACE(name);
+    // No runtime of the compiler (libstdc++, libgcc, winpthread, zlib...).
+    EXPECT_EQ(name.find("lib"), std::string::npos);
+    EXPECT_NE(GetFileAttributesW((std::wstring(system) + L"\\" + gbkToWide(name)).c_str()), INVALID_FILE_ATTRIBUTES);
+  }
+}
+
+TEST(Win32Program, CarriesItsIconAndVersion) {
+  const std::wstring exe = hostPath(MUXBRISK_PROGRAM);
+  EXPECT_GE(ExtractIconExW(exe.c_str(), -1, nullptr, nullptr, 0), 1u);
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(exe.c_str(), &ignored);
+  ASSERT_GT(size, 0u);
+  std::vector<char> info(size);
+  ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, size, info.data()));
+  wchar_t* product = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\StringFileInfo\\080404B0\\ProductName", reinterpret_cast<void**>(&product),
+                             &length));
+  EXPECT_STREQ(product, L"Muxbrisk");
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
+}
+
+struct Found {
+  DWORD process;
+  HWND window = nullptr;
+};
+
+HWND mainWindowOf(DWORD process) {
+  Found found{process};
+  EnumWindows(
+      [](HWND w, LPARAM p) {
+        auto* f = reinterpret_cast<Found*>(p);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner == f->process && IsWindowVisible(w) && className(w) == L"WTWindow" && textOf(w) == L"Muxbrisk v1.0") {
+          f->window = w;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found.window;
+}
+
+TEST(Win32Program, FirstStartInAnEmptyFolderWritesDataIniAndClosingEndsWithZero) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const fs::path dir = fs::path(temp) / (L"muxbrisk-exe-" + std::to_wstring(GetCurrentProcessId()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path exe = dir / L"muxbrisk.exe";
+  ASSERT_TRUE(CopyFileW(hostPath(MUXBRISK_PROGRAM).c_str(), exe.wstring().c_str(), FALSE));
+
+  // Started from another directory: the file goes beside the program.
+  std::wstring line = L"\"" + exe.wstring() + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, temp, &si, &pi));
+  HWND main = nullptr;
+  for (int i = 0; i < 400 && !main; ++i, Sleep(50)) main = mainWindowOf(pi.dwProcessId);
+  ASSERT_NE(main, nullptr) << "the main window did not appear";
+  EXPECT_EQ(readBytes(dir / "data.ini"), core::defaultConfig());
+
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  ASSERT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
+  DWORD code = 1;
+  GetExitCodeProcess(pi.hProcess, &code);
+  EXPECT_EQ(code, 0u);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
+}
+
+// Always-on-top restored from data.ini keeps the main window above the
+// console that a run opens, in the system's own stacking order. (Under Wine
+// without a window manager the X server may still show the console on top:
+// Wine then stacks its unmanaged X windows in the order they appear.)
+TEST(Win32Program, TopMostFromTheFileStaysAboveTheConsoleOfARun) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const fs::path dir = fs::path(temp) / (L"muxbrisk-top-" + std::to_wstring(GetCurrentProcessId()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path exe = dir / L"muxbrisk.exe";
+  ASSERT_TRUE(CopyFileW(hostPath(MUXBRISK_PROGRAM).c_str(), exe.wstring().c_str(), FALSE));
+  std::string config = core::defaultConfig();
+  for (auto [from, to] : {std::pair<std::string, std::string>{"top=0", "top=1"}, {"update=1", "update=0"}})
+    config.replace(config.find(from), from.size(), to);
+  std::ofstream(dir / "data.ini", std::ios::binary) << config;
+
+  std::wstring line = L"\"" + exe.wstring() + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  // Started as from the desktop: without this test's console, so the run
+  // opens a console window of its own.
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
+                             dir.wstring().c_str(), &si, &pi));
+  HWND main = nullptr;
+  for (int i = 0; i < 400 && !main; ++i, Sleep(50)) main = mainWindowOf(pi.dwProcessId);
+  ASSERT_NE(main, nullptr) << "the main window did not appear";
+  EXPECT_TRUE(GetWindowLongW(main, GWL_EXSTYLE) & WS_EX_TOPMOST);
+
+  // The command box (the one writable multi-line box) gets a command that
+  // waits a little, and the run button is pressed.
+  struct Parts {
+    HWND command = nullptr, run = nullptr;
+  } parts;
+  EnumChildWindows(
+      main,
+      [](HWND w, LPARAM p) -> BOOL {
+        auto& found = *reinterpret_cast<Parts*>(p);
+        const LONG style = GetWindowLongW(w, GWL_STYLE);
+        if (className(w) == L"Edit" && (style & ES_MULTILINE) && !(style & ES_READONLY)) found.command = w;
+        if (textOf(w) == L"\x8FD0\x884C") found.run = w;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&parts));
+  ASSERT_NE(parts.command, nullptr);
+  ASSERT_NE(parts.run, nullptr);
+  SendMessageW(parts.command, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"ping -n 4 127.0.0.1"));
+  SendMessageW(parts.run, BM_CLICK, 0, 0);
+
+  // The console: a visible top-level window of neither process.
+  HWND console = nullptr;
+  for (int i = 0; i < 200 && !console; ++i, Sleep(50))
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+      DWORD pid = 0;
+      GetWindowThreadProcessId(w, &pid);
+      if (pid != pi.dwProcessId && pid != GetCurrentProcessId() && IsWindowVisible(w) &&
+          textOf(w).find(L"cmd.exe") != std::wstring::npos)
+        console = w;
+    }
+  std::string shown;  // what there was instead, when no console appeared
+  for (HWND w = GetTopWindow(nullptr); w && !console; w = GetWindow(w, GW_HWNDNEXT))
+    if (IsWindowVisible(w)) shown += " [" + wideToGbk(textOf(w)) + "]";
+  ASSERT_NE(console, nullptr) << "no console appeared; windows:" << shown;
+  bool mainAbove = false;
+  for (HWND w = GetTopWindow(nullptr); w && w != console; w = GetWindow(w, GW_HWNDNEXT))
+    if (w == main) mainAbove = true;
+  EXPECT_TRUE(mainAbove);
+
+  PostMessageW(console, WM_CLOSE, 0, 0);
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
+}
+
+}  // namespace
+}  // namespace platform::win32::testing
