@@ -17,6 +17,7 @@
 #include "app/app.h"
 #include "app/ids.h"
 #include "app/program.h"
+#include "app/update_source.h"
 #include "platform/environment.h"
 #include "platform/posix/batch_runner.h"
 #include "ui/fltk/fltk_backend.h"
@@ -25,6 +26,7 @@
 #include "ui/fltk/simulated_input.h"
 #include "runtime/frame/runtime.h"
 #include "runtime/services/ini_file.h"
+#include "tests/support/page_server.h"
 
 // FLTK after the system's headers: through X11 it defines Bool and Font.
 #include <FL/Fl.H>
@@ -400,6 +402,69 @@ TEST_F(AppScenarios, WithoutATerminalTheWindowSaysHowTheRunEnded) {
   EXPECT_EQ(text.substr(text.size() - std::min(text.size(), end.size())), end) << text;
   platform::setEnvironment("PATH", oldPath);
   posix::setBatchRunnerPath("");
+}
+
+// The top-level window (the window manager's frame, when there is one) that
+// holds `w`, and its place among the root's children: higher is nearer the
+// front.
+int stackingPlace(Window w) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  for (;;) {
+    if (!XQueryTree(fl_display, w, &root, &parent, &children, &count)) return -1;
+    if (children) XFree(children);
+    if (parent == root) break;
+    w = parent;
+  }
+  if (!XQueryTree(fl_display, root, &root, &parent, &children, &count)) return -1;
+  int place = -1;
+  for (unsigned int i = 0; i < count; ++i)
+    if (children[i] == w) place = static_cast<int>(i);
+  if (children) XFree(children);
+  return place;
+}
+
+// The version check answers while the main window is up; 是 in the
+// reminder opens the download window in front of the main window.
+TEST_F(AppScenarios, TheUpdateDownloadWindowOpensInFrontOfTheMainWindow) {
+  testsupport::PageServer server;
+  testsupport::Answer note;
+  note.body = "9.9";
+  server.answer("/ffmpeg/version.txt", note);
+  const app::UpdateSource saved = app::updateSource();
+  app::updateSource().host = server.host();
+  // The reminder is modal, with a loop of its own: 是 is pressed from a
+  // timer of that loop.
+  struct Yes {
+    std::optional<rt::RuntimeScope>* scope;
+    bool pressed = false;
+    static void look(void* self) {
+      auto* yes = static_cast<Yes*>(self);
+      auto* reminder = *yes->scope ? (*yes->scope)->get().openWindow(app::kUpdateReminderWindow) : nullptr;
+      auto* button = reminder ? reminder->find(app::reminder_ids::yesButton) : nullptr;
+      if (!button) {
+        Fl::repeat_timeout(0.02, look, self);
+        return;
+      }
+      static_cast<FltkControl*>(button->native())->widget()->do_callback();
+      yes->pressed = true;
+    }
+  };
+  // Set before the start: the answer may come while it still runs.
+  Yes yes{&scope};
+  Fl::add_timeout(0.02, Yes::look, &yes);
+  start();
+  const bool opened = pumpUntil([&] {
+    auto* download = scope->get().openWindow(app::kUpdateDownloadWindow);
+    return yes.pressed && download && mapped(*static_cast<FltkControl*>(download->native())->widget()->as_window());
+  }, 20000);
+  Fl::remove_timeout(Yes::look, &yes);
+  app::updateSource() = saved;
+  ASSERT_TRUE(opened) << "no download window";
+  pump(100);
+  auto* download = scope->get().openWindow(app::kUpdateDownloadWindow);
+  Fl_Window& downloadWindow = *static_cast<FltkControl*>(download->native())->widget()->as_window();
+  EXPECT_GT(stackingPlace(fl_xid(&downloadWindow)), stackingPlace(fl_xid(&win())));
 }
 
 TEST_F(AppScenarios, NothingOfTheHiddenHelpPageShowsOrTakesClicks) {
