@@ -5,7 +5,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
+#include "core/command_text.h"
 #include "app/ids.h"
 #include "downlib/task_param.h"
 #include "runtime/frame/program.h"
@@ -15,9 +17,21 @@ namespace app {
 // Where the update download stands, as the download window shows it.
 enum class UpdateState { Idle, Downloading, Failed, Rejected, Replacing };
 
+// What the last click on the generate button composed: a run of that same
+// command knows its output file and can compose it again for another one.
+struct Composition {
+  std::string templateText;
+  core::CommandInputs inputs;
+  std::string command;  // as put into the command box
+};
+
 // Globals, owned by the application and released by its exit routine.
 struct Globals {
   std::string currentScheme;
+  Composition composed;
+  // The folder of the last file picked with the dialog, where the next
+  // dialog opens; empty before the first pick.
+  std::string lastPickFolder;
   std::unique_ptr<dl::TaskParam> updateTaskParam;
   std::unique_ptr<dl::Download> updateDownloader;
   // data.ini could not be written and the user has been told so.
@@ -29,6 +43,17 @@ struct Globals {
   // The state is the user-interface thread's own.
   UpdateState updateState = UpdateState::Idle;
   std::atomic<uint64_t> updateRun{0};  // counts download starts, so a late end is known
+  // The start-up version check fetches on a thread of its own; its answer
+  // reaches the user-interface thread as posted work of the run it belongs to.
+  std::thread versionCheck;
+  std::atomic<bool> versionCheckPending{false};
+  uint64_t versionCheckRun = 0;
+  // While a run's console is open, a window kept above the others steps
+  // back; a thread of its own asks the user-interface thread now and then
+  // whether the run has ended.
+  std::thread runWatch;
+  std::atomic<bool> runWatchStop{true};
+  uint64_t runWatchRun = 0;
 };
 Globals& globals();
 void initGlobals();
@@ -36,6 +61,11 @@ void releaseGlobals(int32_t position);
 
 // The caption of the error messages of the command buttons.
 inline constexpr std::string_view kErrorCaption = "----> 出错啦 <----";
+
+// What messageBox returns for the button the user pressed.
+namespace answer {
+inline constexpr int32_t Cancel = 1, Yes = 5, No = 6;
+}
 
 // Declared system functions, by their number in the program description.
 namespace declared {
@@ -46,6 +76,9 @@ inline constexpr int32_t SetWindowPos = 0, SetForegroundWindow = 1;
 // an ordinary window again, without moving or resizing it.
 void setTopMost(int32_t windowHandle, bool on);
 
+// Ends the watch of a run's end (a new run, or the program's end).
+void stopRunWatch();
+
 // The fifteen placeholder hint labels, in the order they are shown and hidden.
 extern const std::array<Id, 15> kHintLabels;
 void showHintLabels(bool on);
@@ -53,8 +86,13 @@ void showHintLabels(bool on);
 // The text start-up now and then shows in the command box.
 extern const std::string_view kCredits;
 
-// The start-up version check; runs when the update reminder is checked.
+// The start-up version check; runs when the update reminder is checked. It
+// fetches the server's version in the background, so the window never waits
+// for the server, and opens the reminder when a newer version answers.
 void runVersionCheck();
+// Whether the version check still waits for the server's answer (the
+// answer may then still be on its way to the user-interface thread).
+bool versionCheckPending();
 // Whether the server's version text names a higher version than ours: both
 // read as decimal numbers, higher by more than 1e-7.
 bool serverVersionIsNewer(std::string_view ownVersion, std::string_view serverVersion);

@@ -6,6 +6,7 @@
 #include "app/ui.h"
 #include "ui/ui.h"
 #include "runtime/services/calls.h"
+#include "runtime/services/text.h"
 
 namespace app {
 
@@ -35,13 +36,36 @@ std::string refusal(const core::CommandFault& fault) {
       return field + "不能作为一个完整的参数交给 ffmpeg。";
   }
   return field;
+
+// The file inputs a template may name, with the words the user knows them by.
+struct FileInput {
+  std::string_view placeholder;
+  std::string core::CommandInputs::*value;
+  std::string_view name;
+};
+constexpr FileInput kFileInputs[] = {
+    {"{v}", &core::CommandInputs::video, "视频"},        {"{c}", &core::CommandInputs::cover, "封面图"},
+    {"{a1}", &core::CommandInputs::audio1, "音轨 1"},     {"{a2}", &core::CommandInputs::audio2, "音轨 2"},
+    {"{s1}", &core::CommandInputs::subtitle1, "字幕 1"},  {"{s2}", &core::CommandInputs::subtitle2, "字幕 2"},
+};
+
+// The file inputs the template uses but the user left empty, in the order
+// of the window, joined with "、".
+std::string missingInputs(std::string_view templateText, const core::CommandInputs& in) {
+  std::string missing;
+  for (const auto& f : kFileInputs) {
+    if (rt::services::findText(templateText, f.placeholder) <= 0 || !(in.*f.value).empty()) continue;
+    if (!missing.empty()) missing += "、";
+    missing += f.name;
+  }
+  return missing;
 }
 
 }  // namespace
 
 int64_t onGenerate(const Args&) {
   using namespace main_ids;
-  const core::CommandInputs inputs{
+  core::CommandInputs inputs{
       .video = ui::editText(videoPathEdit),
       .cover = ui::editText(coverPathEdit),
       .audio1 = ui::editText(audio1PathEdit),
@@ -59,14 +83,34 @@ int64_t onGenerate(const Args&) {
       .videoDirectory = ui::editText(videoDirEdit),
   };
   // A fresh read of the template; the view above plays no part.
-  const std::string templateText = readConfig(core::section::commands, std::to_string(ui::comboIndex(jobCombo)));
+  const int32_t job = ui::comboIndex(jobCombo);
+  const std::string key = std::to_string(job);
+  std::string templateText = readConfig(core::section::commands, key);
+  if (templateText.empty()) {
+    ui::setEditText(commandEdit, "");
+    if (job < 0) {
+      rt::services::calls::messageBox("请先在列表中选择一个项目。", platform::mb::IconWarning, kErrorCaption);
+      return 0;
+    }
+    rt::services::calls::messageBox("配置文件中没有这个项目的命令模板：\r\n" + configPath() + "\r\n\r\n应在 [" +
+                            std::string(core::section::commands) + "] 段中有 " + key + "=...",
+                        platform::mb::IconError, kErrorCaption);
+    return 0;
+  }
+  if (const std::string missing = missingInputs(templateText, inputs); !missing.empty()) {
+    rt::services::calls::messageBox("这个项目需要的文件还没有选择：" + missing, platform::mb::IconWarning, kErrorCaption);
+    return 0;
+  }
   // A value that could change what the shell runs is refused: the command
   // box is emptied, so nothing stale can be run either.
   core::CommandFault fault{};
-  const std::optional<std::string> command = core::composeChecked(templateText, inputs, core::nativeShell(), fault);
+  std::optional<std::string> command = core::composeChecked(templateText, inputs, core::nativeShell(), fault);
   ui::setEditText(commandEdit, command.value_or(""));
-  if (!command)
+  if (!command) {
     rt::services::calls::messageBox(refusal(fault) + "\r\n命令没有生成，请改正后再试。", platform::mb::IconError, kErrorCaption);
+    return 0;
+  }
+  globals().composed = {std::move(templateText), std::move(inputs), std::move(*command)};
   return 0;
 }
 

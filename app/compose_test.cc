@@ -102,12 +102,64 @@ TEST_F(AppTest, LaterPlaceholdersInsideValuesAreReplacedToo) {
   }});
 }
 
-TEST_F(AppTest, AJobWithoutTemplateComposesNothing) {
-  writeFile(configPath(), "[项目]\r\nname=only\r\n[当前选择]\r\nnow=0\r\n");
+TEST_F(AppTest, AJobWithoutTemplateComposesNothingAndSaysSo) {
+  struct Case {
+    const char* name;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"no [命令] section", "[项目]\r\nname=only\r\n[当前选择]\r\nnow=0\r\n"},
+      {"no template for the job", "[项目]\r\nname=a|b\r\n[当前选择]\r\nnow=1\r\n[命令]\r\n0=ffmpeg -i {v} {o}\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(configPath(), c.file);
+    driver.backend().messageBoxes.clear();
+    session({[&] {
+      type(commandEdit, "stale");
+      click(generateButton);
+      EXPECT_EQ(text(commandEdit), "");
+      ASSERT_EQ(driver.backend().messageBoxes.size(), 1u);
+      const std::string& said = driver.backend().messageBoxes[0].request.text;
+      EXPECT_NE(said.find(configPath()), std::string::npos) << said;
+      EXPECT_NE(said.find("[命令]"), std::string::npos) << said;
+      EXPECT_NE(said.find(std::to_string(index(jobCombo)) + "="), std::string::npos) << said;
+    }});
+  }
+}
+
+TEST_F(AppTest, AnInputTheTemplateNeedsLeftEmptyIsNamed) {
+  struct Case {
+    int job;
+    std::vector<std::pair<Id, std::string>> filled;
+    std::string named;  // empty: the command is composed
+  };
+  const Case cases[] = {
+      {0, {}, "视频、封面图"},
+      {0, {{videoPathEdit, P("/v/a.mkv")}}, "封面图"},
+      {0, {{videoPathEdit, P("/v/a.mkv")}, {coverPathEdit, P("/p/c.jpg")}}, ""},
+      {2, {{videoPathEdit, P("/v/a.mp4")}, {subtitle1PathEdit, P("/s/1.srt")}}, "字幕 2"},
+      {6, {{videoPathEdit, P("/v/a.mkv")}}, "音轨 1、音轨 2"},
+  };
   session({[&] {
-    type(commandEdit, "stale");
-    click(generateButton);
-    EXPECT_EQ(text(commandEdit), "");
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.job);
+      pick(jobCombo, c.job);
+      for (Id box : {videoPathEdit, coverPathEdit, audio1PathEdit, audio2PathEdit, subtitle1PathEdit, subtitle2PathEdit})
+        ui::setEditText(box, "");
+      for (const auto& [box, path] : c.filled) type(box, path);
+      type(commandEdit, "before");
+      driver.backend().messageBoxes.clear();
+      click(generateButton);
+      if (c.named.empty()) {
+        EXPECT_TRUE(driver.backend().messageBoxes.empty());
+        EXPECT_NE(text(commandEdit), "before");
+        continue;
+      }
+      ASSERT_EQ(driver.backend().messageBoxes.size(), 1u);
+      EXPECT_EQ(driver.backend().messageBoxes[0].request.text, "这个项目需要的文件还没有选择：" + c.named);
+      EXPECT_EQ(text(commandEdit), "before") << "the command box is left as it was";
+    }
   }});
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // data.ini for the window: its place for the running program, and the reads
 // and writes of the handlers. Nothing of the file is cached: every access
-// goes to the file. Its sections, the place rule and the default contents
-// are core/config_file.h, shared with the console program.
+// goes to the file, except when there is no file to be had (it cannot be
+// created or read, or it is saved in an encoding the program does not
+// write): the program then runs on a copy in memory, and its choices last
+// until it ends. Its sections, the place rule and the default contents are
+// core/config_file.h, shared with the console program.
 #include <string>
 #include <string_view>
 
@@ -13,9 +16,21 @@ namespace app {
 // core::configPathIn of the run directory.
 std::string configPath();
 
+// A file that has gone reads as the default contents until the next write.
 std::string readConfig(std::string_view section, std::string_view key);
-// A write that fails is reported once per run (reportConfigWriteFailure).
+// A write that fails is reported once per run (reportConfigWriteFailure). A
+// file that has gone is written anew from the default contents first.
 void writeConfig(std::string_view section, std::string_view key, std::string_view value);
+
+// Start-up: a missing file is written with the default contents; when it
+// cannot be written or read, or the file is UTF-8 without a byte-order mark
+// (an editor's "UTF-8" save), the program runs on a copy in memory (the
+// defaults, or what the UTF-8 file says) and the user is told once.
+void openConfig();
+// Whether the program runs on a copy in memory.
+bool configInMemory();
+// Back to the file (a new run of the program).
+void resetConfigState();
 
 // The writes of one user action: between construction and destruction they
 // are held in memory (reads see them) and reach data.ini in one atomic

@@ -1,5 +1,6 @@
 // The application's globals and the routines several handlers share.
 #include "app/app.h"
+#include "app/config.h"
 #include "app/ui.h"
 #include "runtime/services/calls.h"
 
@@ -13,7 +14,10 @@ Globals& globals() {
 void initGlobals() {
   auto& g = globals();
   g.currentScheme.clear();
+  g.composed = {};
+  g.lastPickFolder.clear();
   g.configWriteFailureShown = false;
+  resetConfigState();
   g.updateTaskParam = std::make_unique<dl::TaskParam>();
   g.updateDownloader = std::make_unique<dl::Download>();
   g.updateTotalSize = 0;
@@ -30,6 +34,11 @@ void releaseGlobals(int32_t) {
   // The end of a stopped download may still be on its way: it finds a
   // later run.
   ++g.updateRun;
+  // So may the answer of the version check; its fetch ends within its own
+  // time-out.
+  ++g.versionCheckRun;
+  if (g.versionCheck.joinable()) g.versionCheck.join();
+  stopRunWatch();
   g.updateState = UpdateState::Idle;
 }
 

@@ -13,10 +13,12 @@ namespace {
 
 using namespace main_ids;
 
-constexpr std::string_view kVideoFilter = "视频文件（*.mkv,*.mp4,*.ts）| *.mkv;*.mp4;*.ts| 所有文件（*.*）|*.*";
+constexpr std::string_view kVideoFilter =
+    "视频文件（*.mkv,*.mp4,*.mov,*.avi,*.webm,*.ts,*.flv）| *.mkv;*.mp4;*.mov;*.avi;*.webm;*.ts;*.flv| 所有文件（*.*）|*.*";
 constexpr std::string_view kPictureFilter = "图形文件（*.jpg,*.jpeg,*.png）| *.jpg;*.jpeg;*.png| 所有文件（*.*）|*.*";
 constexpr std::string_view kAudioFilter =
-    "音频文件（*.dts,*.flac,*.wav,*.aac,*.ac3,*.mp3）| *.dts;*.flac;*.wav;*.aac;*.ac3;*.mp3| 所有文件（*.*）|*.*";
+    "音频文件（*.dts,*.flac,*.wav,*.aac,*.ac3,*.mp3,*.m4a,*.opus,*.mka）| "
+    "*.dts;*.flac;*.wav;*.aac;*.ac3;*.mp3;*.m4a;*.opus;*.mka| 所有文件（*.*）|*.*";
 constexpr std::string_view kSubtitleFilter = "字幕文件（*.srt,*.ass）| *.srt;*.ass| 所有文件（*.*）|*.*";
 
 constexpr int32_t kDesktopFolder = 3;
@@ -31,10 +33,13 @@ struct Group {
 int64_t pick(const Group& group) {
   const auto& api = ui::api();
   Ref dialog = onMain(fileDialog);
-  // A fresh dialog on the desktop with the group's filter.
+  // A fresh dialog with the group's filter, in the folder of the last pick
+  // (on the desktop before the first).
+  std::string& lastFolder = globals().lastPickFolder;
   api.writeText(dialog, rt::dialog::FileName, "");
   api.writeText(dialog, rt::dialog::Filter, group.filter);
-  api.writeText(dialog, rt::dialog::InitialDir, rt::services::calls::specialFolder(kDesktopFolder));
+  api.writeText(dialog, rt::dialog::InitialDir,
+                lastFolder.empty() ? rt::services::calls::specialFolder(kDesktopFolder) : lastFolder);
   // The process's current folder stays where it is: a pick that moved it to
   // the media's folder would let a program planted beside a video be found
   // before the real one.
@@ -54,6 +59,7 @@ int64_t pick(const Group& group) {
   }
   ui::setEditText(group.dirEdit, directory);
   ui::setEditText(group.pathEdit, chosen);
+  if (pieces.size() > 1) lastFolder = directory;
   return 0;
 }
 

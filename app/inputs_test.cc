@@ -19,7 +19,9 @@ TEST_F(AppTest, PickFillsPathAndDirectoryAndOpensOnTheDesktopWithTheGroupFilter)
     EXPECT_EQ(text(videoDirEdit), films.string() + P("/"));
     ASSERT_EQ(driver.backend().fileDialogRequests.size(), 1u);
     const auto& request = driver.backend().fileDialogRequests[0];
-    EXPECT_EQ(request.filter, "视频文件（*.mkv,*.mp4,*.ts）| *.mkv;*.mp4;*.ts| 所有文件（*.*）|*.*||");
+    EXPECT_EQ(request.filter,
+              "视频文件（*.mkv,*.mp4,*.mov,*.avi,*.webm,*.ts,*.flv）| *.mkv;*.mp4;*.mov;*.avi;*.webm;*.ts;*.flv| "
+              "所有文件（*.*）|*.*||");
     EXPECT_EQ(request.filterIndex, 1);
     EXPECT_EQ(request.initialDir, platform::specialFolder(3));
     EXPECT_EQ(request.fileName, "");
@@ -38,7 +40,8 @@ TEST_F(AppTest, EachGroupUsesItsOwnFilter) {
   const Case cases[] = {
       {coverPickButton, "图形文件（*.jpg,*.jpeg,*.png）| *.jpg;*.jpeg;*.png| 所有文件（*.*）|*.*||"},
       {audio2PickButton,
-       "音频文件（*.dts,*.flac,*.wav,*.aac,*.ac3,*.mp3）| *.dts;*.flac;*.wav;*.aac;*.ac3;*.mp3| 所有文件（*.*）|*.*||"},
+       "音频文件（*.dts,*.flac,*.wav,*.aac,*.ac3,*.mp3,*.m4a,*.opus,*.mka）| "
+       "*.dts;*.flac;*.wav;*.aac;*.ac3;*.mp3;*.m4a;*.opus;*.mka| 所有文件（*.*）|*.*||"},
       {subtitle1PickButton, "字幕文件（*.srt,*.ass）| *.srt;*.ass| 所有文件（*.*）|*.*||"},
   };
   writeConfig({{"1=AE", "1=ABCDEF"}});
@@ -48,6 +51,34 @@ TEST_F(AppTest, EachGroupUsesItsOwnFilter) {
       click(c.button);
       EXPECT_EQ(driver.backend().fileDialogRequests.back().filter, c.filter);
     }
+  }});
+}
+
+// Each dialog opens where the last confirmed pick was made, whichever group
+// made it; a cancelled dialog moves nothing.
+TEST_F(AppTest, DialogsOpenInTheFolderOfTheLastPick) {
+  writeConfig({{"1=AE", "1=ABCDEF"}});
+  session({[&] {
+    pick(jobCombo, 1);
+    auto& requests = driver.backend().fileDialogRequests;
+    driver.answerFileDialog(P("/srv/films/a.mkv"));
+    click(videoPickButton);
+    EXPECT_EQ(requests.back().initialDir, platform::specialFolder(3)) << "the first opens on the desktop";
+    driver.answerFileDialog(std::nullopt);
+    click(subtitle1PickButton);
+    EXPECT_EQ(requests.back().initialDir, P("/srv/films/"));
+    driver.answerFileDialog(P("/srv/subs/b.srt"));
+    click(subtitle2PickButton);
+    EXPECT_EQ(requests.back().initialDir, P("/srv/films/"));
+    driver.answerFileDialog(std::nullopt);
+    click(coverPickButton);
+    EXPECT_EQ(requests.back().initialDir, P("/srv/subs/"));
+  }});
+  session({[&] {
+    driver.answerFileDialog(std::nullopt);
+    click(videoPickButton);
+    EXPECT_EQ(driver.backend().fileDialogRequests.back().initialDir, platform::specialFolder(3))
+        << "a new run starts on the desktop";
   }});
 }
 

@@ -2,12 +2,14 @@
 // message box, and the interpreter really running it.
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "app/app_fixture.h"
 #include "platform/batch_file.h"
 #include "platform/encoding.h"
 #include "platform/environment.h"
+#include "platform/process.h"
 
 namespace app::testing {
 namespace {
@@ -22,6 +24,23 @@ bool waitForNoFile(const std::filesystem::path& p) {
   for (int i = 0; i < 200 && std::filesystem::exists(p); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   return !std::filesystem::exists(p);
+}
+
+// Waits (at most 20 s) until the run of the batch file has ended.
+bool waitForRunEnd() {
+  const std::string line = platform::batchCommandLine(*platform::batchFilePath());
+  for (int i = 0; i < 400 && platform::startedProgramRunning(line); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return !platform::startedProgramRunning(line);
+}
+
+const bool kWindows = platform::kPathSeparator == '\\';
+
+// A command both interpreters run, which lasts until `release` exists.
+std::string waitFor(const std::filesystem::path& release) {
+  if (kWindows)
+    return ":wait\r\nif not exist " + release.string() + " (ping -n 2 127.0.0.1 >nul & goto wait)";
+  return "i=0; while [ ! -e " + release.string() + " ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done";
 }
 
 TEST_F(AppTest, AnEmptyCommandShowsTheOneMessageAndRunsNothing) {
@@ -52,12 +71,15 @@ TEST_F(AppTest, TheBatchFileHoldsTheCommandAndPauseUnlessAutoClose) {
     ASSERT_TRUE(checked(autoCloseCheck));
     type(commandEdit, command);
     click(runButton);
+    // The console closes by itself unless the command failed.
     if (!removedAtTheEnd) {
-      EXPECT_EQ(readFile(batch), command);
+      EXPECT_EQ(readFile(batch), command + "\r\n@if %errorlevel% neq 0 Pause");
     }
     ASSERT_TRUE(waitForFile(marker)) << "the interpreter ran the batch file";
     if (removedAtTheEnd) {
       EXPECT_TRUE(waitForNoFile(batch)) << "the run's end removes its batch file";
+    } else {
+      ASSERT_TRUE(waitForRunEnd());
     }
     showSettings();
     click(autoCloseCheck);
@@ -70,6 +92,7 @@ TEST_F(AppTest, TheBatchFileHoldsTheCommandAndPauseUnlessAutoClose) {
     }
     EXPECT_TRUE(waitForFile(marker));
     EXPECT_TRUE(driver.backend().messageBoxes.empty());
+    if (!removedAtTheEnd) EXPECT_TRUE(waitForRunEnd());
   }});
   if (removedAtTheEnd) {
     EXPECT_TRUE(waitForNoFile(batch)) << "the run's end removes its batch file";
@@ -100,6 +123,108 @@ TEST_F(AppTest, ABatchFileThatCannotBeWrittenIsSaidAndNotRun) {
   std::filesystem::remove_all(batch);
 }
 
+TEST_F(AppTest, ASecondRunWaitsUntilTheFirstHasEnded) {
+  auto batch = *platform::batchFilePath();
+  auto release = dir / "release";
+  auto marker = dir / "second-ran";
+  struct Guard {  // the first run ends whatever the test does
+    std::filesystem::path release;
+    ~Guard() { std::ofstream(release).put('x'); }
+  } guard{release};
+  session({[&] {
+    type(commandEdit, waitFor(release));
+    click(runButton);
+    const std::string first = readFile(batch);
+    type(commandEdit, "echo ran> " + marker.string());
+    click(runButton);
+    ASSERT_EQ(driver.backend().messageBoxes.size(), 1u);
+    EXPECT_NE(driver.backend().messageBoxes[0].request.text.find("上一次运行还没有结束"), std::string::npos);
+    EXPECT_EQ(readFile(batch), first) << "the running batch file is left alone";
+    std::ofstream(release).put('x');
+    ASSERT_TRUE(waitForRunEnd());
+    click(runButton);
+    EXPECT_EQ(driver.backend().messageBoxes.size(), 1u);
+    EXPECT_TRUE(waitForFile(marker)) << "once the first run has ended, the next one runs";
+    EXPECT_TRUE(waitForRunEnd());
+  }});
+}
+
+// A main window kept above the others steps back while a run's console is
+// open, and comes back above the others once the run has ended.
+TEST_F(AppTest, ATopMostWindowStepsBackWhileARunLasts) {
+  auto release = dir / "release";
+  struct Guard {
+    std::filesystem::path release;
+    ~Guard() { std::ofstream(release).put('x'); }
+  } guard{release};
+  session({[&] {
+    auto handle = driver.control({kMainWindow, 0})->handle();
+    showSettings();
+    click(topMostCheck);
+    ASSERT_TRUE(driver.backend().topMost[handle]);
+    type(commandEdit, waitFor(release));
+    click(runButton);
+    EXPECT_FALSE(driver.backend().topMost[handle]) << "the console comes in front";
+    const size_t raised = driver.backend().broughtToFront.size();
+    std::ofstream(release).put('x');
+    ASSERT_TRUE(waitForRunEnd());
+    for (int i = 0; i < 200 && !driver.backend().topMost[handle]; ++i) {
+      driver.settle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(driver.backend().topMost[handle]) << "above the others again after the run";
+    EXPECT_GT(driver.backend().broughtToFront.size(), raised);
+  }});
+}
+
+// An output that is already there is replaced only when the user says so, or
+// kept with the run writing to a numbered name that the command box shows.
+TEST_F(AppTest, AnExistingOutputIsReplacedOrKeptAsTheUserChooses) {
+  auto batch = *platform::batchFilePath();
+  const auto video = dir / "a.mp4";
+  writeFile(video, "");
+  writeFile(dir / "s.srt", "");
+  writeFile(dir / "a_out.mp4", "old");
+  writeFile(dir / "a_out(1).mp4", "older");
+  const std::string out2 = (dir / "a_out(2).mp4").string();
+  session({[&] {
+    pick(jobCombo, 1);  // its template has no -y
+    dropFiles(videoPathEdit, {video.string()});
+    dropFiles(subtitle1PathEdit, {(dir / "s.srt").string()});
+    click(generateButton);
+    const std::string composed = text(commandEdit);
+    ASSERT_EQ(composed.rfind("ffmpeg -i ", 0), 0u) << composed;
+    auto& boxes = driver.backend().messageBoxes;
+
+    std::filesystem::remove(batch);
+    driver.answerMessageBox(platform::mb::IdCancel);
+    click(runButton);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].request.text.find((dir / "a_out.mp4").string()), std::string::npos) << boxes[0].request.text;
+    EXPECT_NE(boxes[0].request.text.find(out2), std::string::npos) << "names the kept output's new name";
+    EXPECT_EQ(boxes[0].request.flags & 0xF, platform::mb::YesNoCancel);
+    EXPECT_FALSE(std::filesystem::exists(batch)) << "going back runs nothing";
+    EXPECT_EQ(text(commandEdit), composed);
+
+    driver.answerMessageBox(platform::mb::IdYes);
+    click(runButton);
+    EXPECT_EQ(readFile(batch).rfind("ffmpeg -y -i ", 0), 0u) << readFile(batch);
+    EXPECT_EQ(text(commandEdit), composed) << "-y is for this run only";
+    ASSERT_TRUE(waitForRunEnd());
+
+    driver.answerMessageBox(platform::mb::IdNo);
+    click(runButton);
+    ASSERT_EQ(boxes.size(), 3u);
+    const std::string kept = text(commandEdit);
+    EXPECT_NE(kept.find(out2), std::string::npos) << kept;
+    EXPECT_EQ(kept.find((dir / "a_out.mp4").string()), std::string::npos) << kept;
+    EXPECT_EQ(readFile(batch).rfind(kept, 0), 0u) << "the run takes the command the box shows";
+    ASSERT_TRUE(waitForRunEnd());
+  }});
+  EXPECT_EQ(readFile(dir / "a_out.mp4"), "old");
+  EXPECT_EQ(readFile(dir / "a_out(1).mp4"), "older");
+}
+
 // The user's temporary folder may have blanks and brackets in its name (a
 // user name such as "Li Lei (2)").
 TEST_F(AppTest, ABatchFileInAFolderWithBlanksAndBracketsRuns) {
@@ -122,6 +247,7 @@ TEST_F(AppTest, ABatchFileInAFolderWithBlanksAndBracketsRuns) {
     EXPECT_TRUE(driver.backend().messageBoxes.empty());
   }});
   EXPECT_TRUE(waitForFile(marker)) << "the interpreter found the batch file";
+  EXPECT_TRUE(waitForRunEnd());
   if (windows && old) platform::setEnvironment(variable, saved);
 }
 

@@ -75,14 +75,11 @@ int64_t onMainWindowCreated(const Args&) {
   int32_t draw = rt::services::calls::randomNumber(1, 9);
   if (draw == 1 || draw == 2) ui::setEditText(commandEdit, kCredits);
 
-  // The default file, only when there is none. A file without a job list
+  // The default file, only when there is none; without a file to be had
+  // the program runs on the defaults in memory. A file without a job list
   // leaves the program unusable: the user may have the defaults back.
-  std::string path = configPath();
-  if (!rt::services::calls::fileExists(path)) {
-    if (!rt::services::calls::writeFile(path, {core::defaultConfig()})) reportConfigWriteFailure();
-  } else if (readConfig(core::section::jobs, "name").empty()) {
-    offerDefaultConfig();
-  }
+  openConfig();
+  if (!configInMemory() && readConfig(core::section::jobs, "name").empty()) offerDefaultConfig();
 
   // 3-4: the job list and the remembered job, without a selection event.
   fillJobList();

@@ -2,6 +2,7 @@
 // from the file on every start.
 #include "app/app_fixture.h"
 #include "app/config.h"
+#include "platform/encoding.h"
 
 namespace app::testing {
 namespace {
@@ -188,15 +189,74 @@ TEST_F(AppTest, RememberedJobIsClampedIntoTheList) {
   }
 }
 
-TEST_F(AppTest, AnUnreadableFileLeavesEverythingEmpty) {
+// Without a file to be had, the program works on the default contents in
+// memory: the jobs, the remembered job and the options of a first start,
+// choices kept until it ends, and the one message about data.ini.
+TEST_F(AppTest, AFileThatCannotBeWrittenOrReadRunsOnTheDefaultsInMemory) {
   // A directory where the file should be: nothing can be written or read.
   std::filesystem::create_directory(configPath());
   session({[&] {
-    EXPECT_EQ(index(jobCombo), -1);
-    EXPECT_FALSE(checked(autoCloseCheck));
-    EXPECT_FALSE(checked(updateReminderCheck));
-    for (const auto& [key, component] : kStateComponents) EXPECT_TRUE(enabled(component)) << key;
+    auto* list = driver.control(onMain(jobCombo));
+    EXPECT_EQ(std::get<rt::ItemList>(*list->read(rt::combo::Items)).size(), 7u);
+    EXPECT_EQ(index(jobCombo), 1);
+    EXPECT_TRUE(checked(autoCloseCheck));
+    EXPECT_TRUE(checked(updateReminderCheck));
+    EXPECT_FALSE(enabled(coverPathEdit));
+    ASSERT_EQ(driver.backend().messageBoxes.size(), 1u);
+    EXPECT_NE(driver.backend().messageBoxes[0].request.text.find(configPath()), std::string::npos);
+    // A job change is kept in memory, with no second message.
+    pick(jobCombo, 0);
+    EXPECT_TRUE(enabled(coverPathEdit));
+    pick(jobCombo, 3);
+    pick(jobCombo, 0);
+    EXPECT_TRUE(enabled(coverPathEdit));
+    dropFiles(videoPathEdit, {P("/v/a.mkv")});
+    dropFiles(coverPathEdit, {P("/p/c.jpg")});
+    click(generateButton);
+    EXPECT_EQ(text(commandEdit),
+              P("ffmpeg -i /v/a.mkv -i /p/c.jpg -map 1 -map 0 -c copy -disposition:0 attached_pic -y /v/a_out.mkv"));
+    EXPECT_EQ(driver.backend().messageBoxes.size(), 1u);
   }});
+  EXPECT_TRUE(std::filesystem::is_directory(configPath()));
+}
+
+// A data.ini deleted while the program runs reads as the defaults and is
+// written anew from them at the next write.
+TEST_F(AppTest, AFileDeletedWhileRunningIsWrittenAnewAtTheNextWrite) {
+  session({[&] {
+    pick(jobCombo, 0);
+    std::filesystem::remove(configPath());
+    showSettings();
+    click(varHintCheck);
+    ASSERT_TRUE(std::filesystem::exists(configPath()));
+    std::string expected = core::defaultConfig();
+    expected.replace(expected.find("var=0"), 5, "var=1");
+    EXPECT_EQ(readFile(configPath()), expected);
+    std::filesystem::remove(configPath());
+    pick(jobCombo, 3);  // several writes in one go
+    EXPECT_NE(readFile(configPath()).find("now=3"), std::string::npos);
+    EXPECT_TRUE(driver.backend().messageBoxes.empty());
+  }});
+}
+
+// A data.ini saved as UTF-8 without a byte-order mark is read for what it
+// says, left as it is, and the user is told to save it as GBK.
+TEST_F(AppTest, AUtf8FileIsReadLeftAloneAndNamedAsSuch) {
+  std::string utf8 = platform::gbkToUtf8(core::defaultConfig());
+  utf8.replace(utf8.find("now=1"), 5, "now=2");
+  writeFile(configPath(), utf8);
+  session({[&] {
+    ASSERT_EQ(driver.backend().messageBoxes.size(), 1u);
+    const std::string& said = driver.backend().messageBoxes[0].request.text;
+    EXPECT_NE(said.find("UTF-8"), std::string::npos) << said;
+    EXPECT_NE(said.find("GBK"), std::string::npos) << said;
+    EXPECT_EQ(index(jobCombo), 2);
+    auto* list = driver.control(onMain(jobCombo));
+    EXPECT_EQ(std::get<rt::ItemList>(*list->read(rt::combo::Items))[2], "2 添加双字幕");
+    pick(jobCombo, 0);
+    EXPECT_EQ(driver.backend().messageBoxes.size(), 1u);
+  }});
+  EXPECT_EQ(readFile(configPath()), utf8);
 }
 
 TEST_F(AppTest, AFileWithoutAJobListOffersTheDefaultsAndKeepsTheOldOne) {

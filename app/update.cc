@@ -110,10 +110,23 @@ bool serverVersionIsNewer(std::string_view ownVersion, std::string_view serverVe
 
 void runVersionCheck() {
   if (!ui::checked(main_ids::updateReminderCheck)) return;
-  const std::string note = fetchText(versionNoteUrl());
-  if (serverVersionIsNewer(ui::editText(main_ids::currentVersionEdit), note))
-    rt::services::calls::loadWindow(kUpdateReminderWindow, kMainWindow, true);
+  auto& g = globals();
+  const uint64_t run = g.versionCheckRun;
+  const std::string own = ui::editText(main_ids::currentVersionEdit);
+  g.versionCheckPending = true;
+  g.versionCheck = std::thread([run, own] {
+    const std::string note = fetchText(versionNoteUrl());
+    // A check whose program run has ended (the window closed meanwhile)
+    // opens nothing.
+    rt::services::calls::postToUiThread([run, own, note] {
+      if (run != globals().versionCheckRun) return;
+      if (serverVersionIsNewer(own, note)) rt::services::calls::loadWindow(kUpdateReminderWindow, kMainWindow, true);
+    });
+    globals().versionCheckPending = false;
+  });
 }
+
+bool versionCheckPending() { return globals().versionCheckPending; }
 
 int64_t onUpdateReminderCreated(const Args&) {
   api().writeText({kUpdateReminderWindow, reminder_ids::versionLabel}, rt::label::Caption,

@@ -98,6 +98,15 @@ class UpdateTest : public AppTest {
   bool downloadEnded() {
     return waitUntil([] { return globals().updateState != UpdateState::Downloading; });
   }
+  // Waits, without running the loop, until the start-up check has its
+  // answer; the reminder it may open is then the loop's next work, and the
+  // steps after this one run with it open.
+  void awaitVersionCheck() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (versionCheckPending() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(versionCheckPending());
+  }
   // From the reminder on: yes, then the download window.
   void acceptReminder() {
     ASSERT_TRUE(driver.isOpen(kUpdateReminderWindow));
@@ -135,7 +144,8 @@ TEST_F(UpdateTest, VersionCheckComparesDecimalNumbers) {
     serveVersion(c.note);
     bool shown = false;
     std::string label;
-    session({[&] {
+    session({[&] { awaitVersionCheck(); },
+             [&] {
       shown = driver.isOpen(kUpdateReminderWindow);
       if (!shown) return;
       label = driver.text(inReminder(reminder_ids::versionLabel));
@@ -159,20 +169,25 @@ TEST_F(UpdateTest, NoCheckWithTheOptionOffAndNoHoldUpWhenTheServerFails) {
   server.answer("/ffmpeg/version.txt", silent);
   bool reminder = true;
   auto start = std::chrono::steady_clock::now();
-  session({[&] { reminder = driver.isOpen(kUpdateReminderWindow); }});
+  session({[&] {
+             EXPECT_TRUE(versionCheckPending()) << "the window works while the server is silent";
+             type(commandEdit, "x");
+           },
+           [&] { awaitVersionCheck(); }, [&] { reminder = driver.isOpen(kUpdateReminderWindow); }});
   EXPECT_FALSE(reminder);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(inet::kReceiveTimeoutMs + 20000))
-      << "start-up waits for the silent server only until the time-out";
+      << "the check waits for the silent server only until the time-out";
 
   server.stop();  // unreachable
   start = std::chrono::steady_clock::now();
-  session({[&] { reminder = driver.isOpen(kUpdateReminderWindow); }});
+  session({[&] { awaitVersionCheck(); }, [&] { reminder = driver.isOpen(kUpdateReminderWindow); }});
   EXPECT_FALSE(reminder);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20000));
 }
 
 TEST_F(UpdateTest, ReminderYesOpensTheDownloadWindowAndNoShowsTheMainWindow) {
-  session({[&] {
+  session({[&] { awaitVersionCheck(); },
+           [&] {
              ASSERT_TRUE(driver.isOpen(kUpdateReminderWindow));
              EXPECT_EQ(driver.text(inReminder(reminder_ids::newVersionLabel)), "检测到新的版本：");
              EXPECT_EQ(driver.text(inReminder(reminder_ids::versionLabel)), "1.1");
@@ -188,7 +203,7 @@ TEST_F(UpdateTest, ReminderYesOpensTheDownloadWindowAndNoShowsTheMainWindow) {
            }});
   EXPECT_EQ(server.requestCount("/ffmpeg/version.txt"), 2u) << "the check and the reminder fetch once each";
 
-  session({[&] { ASSERT_TRUE(driver.click(inReminder(reminder_ids::noButton))); },
+  session({[&] { awaitVersionCheck(); }, [&] { ASSERT_TRUE(driver.click(inReminder(reminder_ids::noButton))); },
            [&] {
              EXPECT_FALSE(driver.isOpen(kUpdateReminderWindow));
              EXPECT_FALSE(driver.isOpen(kUpdateDownloadWindow));
@@ -228,7 +243,7 @@ TEST_F(UpdateTest, SignedDownloadReplacesTheProgramAndStartsTheNewOne) {
     fs::create_directory(elsewhere);
     writeFile(elsewhere / "video.mp4", "x");
     driver.answerFileDialog((elsewhere / "video.mp4").string());
-    session({[&] { acceptReminder(); },
+    session({[&] { awaitVersionCheck(); }, [&] { acceptReminder(); },
              [&] {
                click(videoPickButton);
                // A pick leaves the current folder alone; whatever else moves
@@ -259,7 +274,7 @@ TEST_F(UpdateTest, ARenamedDownloadIsTheFileCheckedAndPutInPlace) {
   const std::string image = newExecutable();
   serveUpdate(image, keys.secretHex);
   fs::create_directories(dir / "update.exe.tmp" / "busy");
-  session({[&] { acceptReminder(); },
+  session({[&] { awaitVersionCheck(); }, [&] { acceptReminder(); },
            [&] {
              clickUpdate();
              ASSERT_TRUE(downloadEnded());
@@ -302,7 +317,7 @@ TEST_F(UpdateTest, DownloadsTheManifestDoesNotAcceptAreDeletedAndNothingRuns) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     serveUpdate(image, c.secret, c.answer, c.manifest);
-    session({[&] { acceptReminder(); },
+    session({[&] { awaitVersionCheck(); }, [&] { acceptReminder(); },
              [&] {
                globals().updateTaskParam->retryCount = 0;
                clickUpdate();
@@ -322,7 +337,7 @@ TEST_F(UpdateTest, TimerShowsTheProgressWhileTheFileArrives) {
   slow.pieceBytes = 4096;
   slow.pieceDelayMs = 20;
   serveUpdate(image, "", slow);  // unsigned: it is deleted at the end
-  session({[&] { acceptReminder(); },
+  session({[&] { awaitVersionCheck(); }, [&] { acceptReminder(); },
            [&] {
              clickUpdate();
              // Some bytes, not all: the labels follow the counters.
@@ -348,7 +363,7 @@ TEST_F(UpdateTest, AnExistingAcceptedDownloadIsUsedAtOnceAndAnyOtherIsFetchedAga
   serveUpdate(image, keys.secretHex);
   // Present but not what the manifest describes: deleted, then downloaded.
   writeFile(dir / "update.exe.tmp", "stale");
-  session({[&] { acceptReminder(); },
+  session({[&] { awaitVersionCheck(); }, [&] { acceptReminder(); },
            [&] {
              // The script would end nothing and start the stand-in.
              clickUpdate();
@@ -362,7 +377,7 @@ TEST_F(UpdateTest, AnExistingAcceptedDownloadIsUsedAtOnceAndAnyOtherIsFetchedAga
   fs::remove((dir / exeName).string() + ".started");
   writeFile(dir / "update.exe.tmp", image);
   const size_t before = server.requestCount(updateSource().executablePath);
-  session({[&] { acceptReminder(); }, [&] { clickUpdate(); }});
+  session({[&] { awaitVersionCheck(); }, [&] { acceptReminder(); }, [&] { clickUpdate(); }});
   EXPECT_EQ(server.requestCount(updateSource().executablePath), before);
   EXPECT_TRUE(waitUntil([&] { return fs::exists((dir / exeName).string() + ".started"); }, 30000));
 }

@@ -57,6 +57,10 @@ BatchRun startBatchRun(std::string_view bytes);
 
 inline constexpr int kMostBatchRuns = 100;
 
+// True where one batch file serves every run (Linux), so that a second run
+// must wait for the first; false where each run has its own (Windows).
+bool batchRunsShareOneFile();
+
 // The file name of the n-th batch file (1-based): FF.bat, FF2.bat, ...
 std::string batchFileName(int n);
 

@@ -21,6 +21,8 @@ bool writeBatchFile(const std::string& path, std::string_view bytes, std::string
 // blanks included.
 std::string batchCommandLine(const std::string& path) { return "cmd /c" + path; }
 
+bool batchRunsShareOneFile() { return true; }
+
 BatchRun startBatchRun(std::string_view bytes) {
   BatchRun run;
   const auto path = batchFilePath();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/batch_text_win32.h"
+#include "platform/interpreter_win32.h"
 #include "platform/encoding.h"
 #include "platform/user_temp_dir.h"
 
@@ -46,31 +47,9 @@ bool readByAConsole(const std::wstring& path) {
   return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
-// The caller's environment with `variables` set, as a block for
-// CreateProcessW (CREATE_UNICODE_ENVIRONMENT). Variables of an earlier run
-// that this program inherited are left out.
-std::vector<wchar_t> environmentWith(const std::vector<std::pair<std::wstring, std::wstring>>& variables) {
-  std::vector<wchar_t> block;
-  if (wchar_t* own = GetEnvironmentStringsW()) {
-    for (const wchar_t* entry = own; *entry; entry += wcslen(entry) + 1) {
-      const std::wstring_view e(entry);
-      if (_wcsnicmp(entry, kBatchTextVariablePrefix.data(), kBatchTextVariablePrefix.size()) == 0) continue;
-      block.insert(block.end(), e.begin(), e.end());
-      block.push_back(L'\0');
-    }
-    FreeEnvironmentStringsW(own);
-  }
-  for (const auto& [name, value] : variables) {
-    block.insert(block.end(), name.begin(), name.end());
-    block.push_back(L'=');
-    block.insert(block.end(), value.begin(), value.end());
-    block.push_back(L'\0');
-  }
-  block.push_back(L'\0');
-  return block;
-}
-
 }  // namespace
+
+bool batchRunsShareOneFile() { return false; }
 
 std::string batchFileName(int n) { return n <= 1 ? "FF.bat" : "FF" + std::to_string(n) + ".bat"; }
 
@@ -124,7 +103,10 @@ BatchRun startBatchRun(std::string_view bytes) {
   const UINT n = GetSystemDirectoryW(system, MAX_PATH);
   const std::wstring interpreter = std::wstring(system, n < MAX_PATH ? n : 0) + L"\\cmd.exe";
   std::wstring commandLine = gbkToWide(batchCommandLine(run.path));
-  std::vector<wchar_t> environment = environmentWith(text.variables);
+  // cmd runs in the program's own folder, never finding a program in the
+  // folder of the last file the user picked.
+  const std::wstring folder = programFolder();
+  std::vector<wchar_t> environment = interpreterEnvironment(folder, text.variables, kBatchTextVariablePrefix);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -132,13 +114,16 @@ BatchRun startBatchRun(std::string_view bytes) {
   PROCESS_INFORMATION info{};
   if (n == 0 || n >= MAX_PATH ||
       !CreateProcessW(interpreter.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                      environment.data(), nullptr, &startup, &info)) {
+                      environment.data(), folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
     run.reason = "cmd.exe";
     DeleteFileW(gbkToWide(run.path).c_str());
     CloseHandle(claim);
     return run;
   }
   CloseHandle(info.hThread);
+  HANDLE watched = nullptr;
+  if (DuplicateHandle(GetCurrentProcess(), info.hProcess, GetCurrentProcess(), &watched, SYNCHRONIZE, FALSE, 0))
+    noteStartedProcess(batchCommandLine(run.path), watched);
   // The interpreter holds the claim too, so that it outlives this program
   // when the program ends first: no later run takes a file a console reads.
   HANDLE inInterpreter = nullptr;

@@ -39,4 +39,19 @@ namespace platform {
 // No descriptor above 2 is inherited.
 bool startProgram(const std::string& commandLine, bool wait, int showMode);
 
+// Whether a program that startProgram started without waiting, with exactly
+// this command line, is still running; false when none was started. A batch
+// file counts as running while its interpreter runs it, wherever that was
+// started: Windows keeps the handle of the last cmd.exe started with the
+// line; Linux also asks the file's lock, which the batch interpreter holds
+// for as long as it runs the file, since a terminal emulator may hand the
+// run to a server of its own and end at once. User-interface thread.
+bool startedProgramRunning(const std::string& commandLine);
+
+// The file that the next run of `commandLine` makes when it succeeds (GBK;
+// empty for none). Where the system itself reports how a run ended (Linux,
+// a console run on a display without a terminal emulator), the report of a
+// success names it. Windows shows the run in its console and reports nothing.
+void nameRunOutput(const std::string& commandLine, std::string output);
+
 }  // namespace platform

@@ -1,10 +1,14 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -24,6 +28,29 @@ std::mutex runnerMutex;
 std::string runnerOverride;
 RunEndReport endReport;
 
+// Programs started without waiting, by command line: whether the last one
+// started with each line still runs.
+using RunningFlag = std::shared_ptr<std::atomic<bool>>;
+std::map<std::string, RunningFlag> started;
+// The file the next run of a command line makes (nameRunOutput).
+std::map<std::string, std::string> outputs;
+
+RunningFlag noteStarted(const std::string& commandLine) {
+  auto flag = std::make_shared<std::atomic<bool>>(true);
+  std::lock_guard lock(runnerMutex);
+  started[commandLine] = flag;
+  return flag;
+}
+
+// Whether some process holds the batch interpreter's lock on the file.
+bool batchFileLocked(const std::string& gbkPath) {
+  const int fd = open(gbkToUtf8(gbkPath).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  const bool locked = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);
+  return locked;
+}
+
 // Output kept of a run without a console: enough for its last lines.
 constexpr size_t kKeptOutput = 64 * 1024;
 constexpr size_t kReportedLines = 8;
@@ -40,8 +67,10 @@ int unnamedOutputFile() {
 }
 
 // Waits for the run, reads the end of its output and reports how it ended.
-void waitAndReport(pid_t pid, int output, const RunEndReport& report) {
+void waitAndReport(pid_t pid, int output, const RunEndReport& report, const RunningFlag& running,
+                   const std::string& madeFile) {
   const int status = waitForExit(pid);
+  *running = false;
   const off_t size = lseek(output, 0, SEEK_END);
   std::string kept(static_cast<size_t>(std::min<off_t>(std::max<off_t>(size, 0), kKeptOutput)), '\0');
   size_t got = 0;
@@ -57,6 +86,7 @@ void waitAndReport(pid_t pid, int output, const RunEndReport& report) {
   end.killed = status >= 0 && WIFSIGNALED(status);
   end.exitCode = status < 0 ? -1 : end.killed ? WTERMSIG(status) : WEXITSTATUS(status);
   end.lastLines = lastLines(kept, kReportedLines);
+  end.output = madeFile;
   report(end);
 }
 
@@ -143,6 +173,7 @@ std::string runEndMessage(const RunEnd& end) {
   std::string text = end.killed              ? "命令被中止（信号 " + std::to_string(end.exitCode) + "）。"
                      : end.exitCode == 0     ? "命令已运行完毕（退出码 0）。"
                                              : "命令运行失败（退出码 " + std::to_string(end.exitCode) + "）。";
+  if (!end.killed && end.exitCode == 0 && !end.output.empty()) text += "\r\n输出文件：" + end.output;
   if (!end.lastLines.empty()) {
     std::string lines = utf8ToGbk(end.lastLines);
     std::string crlf;
@@ -193,7 +224,13 @@ bool startProgram(const std::string& commandLine, bool wait, int showMode) {
       close(output);
       return false;
     }
-    std::thread reporter(posix::waitAndReport, pid, output, std::move(report));
+    std::string madeFile;
+    {
+      std::lock_guard lock(posix::runnerMutex);
+      madeFile = posix::outputs[commandLine];
+    }
+    std::thread reporter(posix::waitAndReport, pid, output, std::move(report), posix::noteStarted(commandLine),
+                         std::move(madeFile));
     if (wait)
       reporter.join();
     else
@@ -205,9 +242,28 @@ bool startProgram(const std::string& commandLine, bool wait, int showMode) {
   if (wait) {
     posix::waitForExit(pid);
   } else {
-    posix::reapInBackground(pid);
+    std::thread([pid, running = posix::noteStarted(commandLine)] {
+      posix::waitForExit(pid);
+      *running = false;
+    }).detach();
   }
   return true;
+}
+
+void nameRunOutput(const std::string& commandLine, std::string output) {
+  std::lock_guard lock(posix::runnerMutex);
+  posix::outputs[commandLine] = std::move(output);
+}
+
+bool startedProgramRunning(const std::string& commandLine) {
+  {
+    std::lock_guard lock(posix::runnerMutex);
+    const auto found = posix::started.find(commandLine);
+    if (found == posix::started.end()) return false;
+    if (*found->second) return true;
+  }
+  const posix::LaunchPlan plan = posix::planLaunch(commandLine);
+  return plan.batch && posix::batchFileLocked(plan.batchFile);
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <future>
+#include <thread>
 
 #include "platform/posix/batch_runner.h"
 #include "platform/posix/posix_test_util.h"
@@ -184,6 +185,45 @@ TEST(RunEnd, LastLinesAndTheMessage) {
   EXPECT_EQ(posix::runEndMessage({1, false, "x\ny"}), "命令运行失败（退出码 1）。\r\n\r\n最后的输出：\r\nx\r\ny");
   EXPECT_EQ(posix::runEndMessage({0, false, ""}), "命令已运行完毕（退出码 0）。");
   EXPECT_EQ(posix::runEndMessage({9, true, ""}), "命令被中止（信号 9）。");
+  // The file a run made is named after a success only.
+  EXPECT_EQ(posix::runEndMessage({0, false, "", "/v/a_out.mkv"}),
+            "命令已运行完毕（退出码 0）。\r\n输出文件：/v/a_out.mkv");
+  EXPECT_EQ(posix::runEndMessage({1, false, "", "/v/a_out.mkv"}), "命令运行失败（退出码 1）。");
+  EXPECT_EQ(posix::runEndMessage({9, true, "", "/v/a_out.mkv"}), "命令被中止（信号 9）。");
+}
+
+// A run counts as going until its batch file has ended, whether this program
+// waits for the interpreter or a terminal emulator hands the run to a server
+// and ends at once; the same command line runs again once it has ended.
+TEST_F(StartProgram, ARunningBatchIsKnownUntilItEnds) {
+  const std::string bin = dir / "bin";
+  std::filesystem::create_directory(bin);
+  // A terminal that starts the command in the background and ends, as a
+  // terminal server's client does.
+  writeBytes(bin + "/x-terminal-emulator", "#!/bin/sh\nshift\n\"$@\" </dev/null >/dev/null 2>&1 &\nexit 0\n", 0755);
+  // The run lasts until the test lets it end (at most 20 s).
+  writeBytes(dir / "slow.bat", "@echo off\r\ni=0; while [ ! -e release ] && [ $i -lt 200 ]; do sleep 0.1; i=$((i+1)); done\r\n");
+  const std::string path = bin + ":" + std::getenv("PATH");
+  EnvVar pathVar("PATH", path.c_str());
+  InDirectory in(dir.path());
+  struct Case {
+    const char* display;  // a terminal emulator is used with a display
+  };
+  for (const Case c : {Case{":77"}, Case{nullptr}}) {
+    SCOPED_TRACE(c.display ? "terminal" : "own output");
+    EnvVar display("DISPLAY", c.display);
+    EnvVar noWayland("WAYLAND_DISPLAY", nullptr);
+    std::filesystem::remove(dir / "release");
+    EXPECT_FALSE(startedProgramRunning("cmd /cnever-started.bat"));
+    ASSERT_TRUE(startProgram("cmd /cslow.bat", false, 2));
+    EXPECT_TRUE(eventually([] { return startedProgramRunning("cmd /cslow.bat"); }));
+    // The terminal has ended by now; the interpreter's lock still says so.
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(startedProgramRunning("cmd /cslow.bat"));
+    EXPECT_FALSE(startedProgramRunning("cmd /cother.bat"));
+    writeBytes(dir / "release", "");
+    EXPECT_TRUE(eventually([] { return !startedProgramRunning("cmd /cslow.bat"); }));
+  }
 }
 
 TEST_F(StartProgram, SelfReplacementScriptReplacesAndRestartsTheProgram) {

@@ -2,12 +2,14 @@
 
 #include <cwchar>
 #include <cwctype>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/encoding.h"
 #include "platform/process.h"
+#include "platform/interpreter_win32.h"
 
 namespace platform {
 namespace {
@@ -56,50 +58,11 @@ std::optional<std::wstring> commandInterpreterFor(const std::wstring& commandLin
   return std::wstring(system, n) + L"\\cmd.exe";
 }
 
-// The folder of this program's executable, without a trailing separator;
-// empty when unknown.
-std::wstring programFolder() {
-  std::vector<wchar_t> path(MAX_PATH);
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) return {};
-    if (n < path.size()) {
-      std::wstring full(path.data(), n);
-      const size_t cut = full.find_last_of(L"\\/");
-      return cut == std::wstring::npos ? std::wstring() : full.substr(0, cut);
-    }
-    path.resize(path.size() * 2);
-  }
-}
-
-bool sameName(const std::wstring& entry, std::wstring_view name) {
-  if (entry.size() <= name.size() || entry[name.size()] != L'=') return false;
-  for (size_t i = 0; i < name.size(); ++i)
-    if (towupper(entry[i]) != towupper(name[i])) return false;
-  return true;
-}
-
-// The environment of the command interpreter: this process's own, with
-// NoDefaultCurrentDirectoryInExePath set, so that cmd never runs a program
-// from its current folder, and the program's folder first in PATH, so that
-// an ffmpeg.exe placed beside the program is still found first.
-std::vector<wchar_t> interpreterEnvironment(const std::wstring& folder) {
-  std::vector<std::wstring> entries;
-  std::wstring path;
-  if (wchar_t* block = GetEnvironmentStringsW()) {
-    for (const wchar_t* at = block; *at; at += wcslen(at) + 1) {
-      std::wstring entry(at);
-      if (sameName(entry, L"PATH")) path = entry.substr(5);
-      else if (!sameName(entry, L"NoDefaultCurrentDirectoryInExePath")) entries.push_back(std::move(entry));
-    }
-    FreeEnvironmentStringsW(block);
-  }
-  entries.push_back(L"NoDefaultCurrentDirectoryInExePath=1");
-  entries.push_back(L"PATH=" + (folder.empty() ? path : path.empty() ? folder : folder + L";" + path));
-  std::vector<wchar_t> out;
-  for (const std::wstring& e : entries) out.insert(out.end(), e.c_str(), e.c_str() + e.size() + 1);
-  out.push_back(L'\0');
-  return out;
+// The last process started without waiting for each command line; the
+// user-interface thread's own.
+std::map<std::string, HANDLE>& startedProcesses() {
+  static std::map<std::string, HANDLE> started;
+  return started;
 }
 
 }  // namespace
@@ -133,8 +96,25 @@ bool startProgram(const std::string& commandLine, bool wait, int showMode) {
     WaitForInputIdle(info.hProcess, 1000);
   }
   CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
+  if (wait) {
+    CloseHandle(info.hProcess);
+  } else {
+    noteStartedProcess(commandLine, info.hProcess);
+  }
   return true;
+}
+
+void noteStartedProcess(const std::string& commandLine, void* process) {
+  HANDLE& last = startedProcesses()[commandLine];
+  if (last) CloseHandle(last);
+  last = process;
+}
+
+void nameRunOutput(const std::string&, std::string) {}
+
+bool startedProgramRunning(const std::string& commandLine) {
+  const auto found = startedProcesses().find(commandLine);
+  return found != startedProcesses().end() && WaitForSingleObject(found->second, 0) == WAIT_TIMEOUT;
 }
 
 }  // namespace platform

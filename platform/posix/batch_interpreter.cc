@@ -108,11 +108,28 @@ std::string expand(std::string_view text, const Expansion& ex) {
         i += 4;
         continue;
       }
+      if (equalsIgnoreCase(text.substr(i + 1, 11), "errorlevel%")) {
+        out += std::to_string(ex.errorLevel);
+        i += 12;
+        continue;
+      }
     }
     out += c;
     ++i;
   }
   return out;
+}
+
+std::string expandOperand(std::string_view text, const Expansion& ex) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return expand(out, ex);
 }
 
 std::string expandPath(std::string_view text, const Expansion& ex) {
@@ -189,20 +206,60 @@ Command parseRen(std::string_view rest, const Expansion& ex) {
   return c;
 }
 
+// "if [/i] [not] exist <path> <command>", or "if [/i] [not] <a> <op> <b>
+// <command>" with op "==", "equ" or "neq": the console batch file pauses
+// on a failed run with "if %errorlevel% neq 0 Pause".
 Command parseIf(std::string_view rest, const Expansion& ex) {
   Command c;
-  c.kind = CommandKind::IfExist;
   auto w = nextWord(rest);
-  if (w && !w->quoted && equalsIgnoreCase(w->text, "/i")) w = nextWord(rest);
+  if (w && !w->quoted && equalsIgnoreCase(w->text, "/i")) {
+    c.ignoreCase = true;
+    w = nextWord(rest);
+  }
   if (w && !w->quoted && equalsIgnoreCase(w->text, "not")) {
     c.negate = true;
     w = nextWord(rest);
   }
-  if (!w || w->quoted || !equalsIgnoreCase(w->text, "exist")) return invalid(kSyntaxError);
-  const auto path = nextWord(rest);
+  if (!w) return invalid(kSyntaxError);
+  if (!w->quoted && equalsIgnoreCase(w->text, "exist")) {
+    c.kind = CommandKind::IfExist;
+    const auto path = nextWord(rest);
+    const std::string_view command = trimLeft(rest);
+    if (!path || command.empty()) return invalid(kSyntaxError);
+    c.args.push_back(expandPath(path->text, ex));
+    c.text = command;
+    return c;
+  }
+  // "a==b" may stand without blanks around the operator.
+  std::string left = w->text, op, right;
+  if (const size_t at = left.find("=="); at != std::string::npos && !w->quoted) {
+    op = "==";
+    right = left.substr(at + 2);
+    left.resize(at);
+    if (right.empty()) {
+      const auto r = nextWord(rest);
+      if (!r) return invalid(kSyntaxError);
+      right = r->text;
+    }
+  } else {
+    const auto o = nextWord(rest);
+    const auto r = nextWord(rest);
+    if (!o || !r || o->quoted) return invalid(kSyntaxError);
+    op = o->text;
+    right = r->text;
+  }
   const std::string_view command = trimLeft(rest);
-  if (!path || command.empty()) return invalid(kSyntaxError);
-  c.args.push_back(expandPath(path->text, ex));
+  if (command.empty()) return invalid(kSyntaxError);
+  if (equalsIgnoreCase(op, "neq")) {
+    c.negate = !c.negate;
+  } else if (op != "==" && !equalsIgnoreCase(op, "equ")) {
+    return invalid(kSyntaxError);
+  }
+  // The batch files run here get no arguments: %1 to %9 stand for nothing,
+  // and a comparison with nothing on one side is cmd's syntax error.
+  c.args = {expandOperand(left, ex), expandOperand(right, ex)};
+  if (c.args[0].empty() || c.args[1].empty()) return invalid(kSyntaxError);
+  c.kind = CommandKind::IfEqual;
   c.text = command;
   return c;
 }
@@ -322,7 +379,7 @@ class Runner {
 
   // Runs one line; returns the exit code when the line ends the script.
   std::optional<int> runLine(std::string_view line) {
-    const Expansion ex{batchPath_, fx_.currentDirectory()};
+    const Expansion ex{batchPath_, fx_.currentDirectory(), lastStatus_};
     const Command c = parseLine(line, ex);
     if (echo_ && !c.quiet) {
       fx_.print("\n" + ex.currentDirectory + ">" + std::string(trimRight(trimLeft(line))) + "\n");
@@ -365,6 +422,12 @@ class Runner {
         break;
       case CommandKind::IfExist:
         if (fx_.exists(c.args[0]) != c.negate) {
+          Command inner = parseLine(c.text, ex);
+          return execute(inner, ex);
+        }
+        break;
+      case CommandKind::IfEqual:
+        if ((c.ignoreCase ? equalsIgnoreCase(c.args[0], c.args[1]) : c.args[0] == c.args[1]) != c.negate) {
           Command inner = parseLine(c.text, ex);
           return execute(inner, ex);
         }

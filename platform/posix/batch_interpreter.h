@@ -11,10 +11,12 @@
 //   del <path>...                                 delete files
 //   ren <path> <name>                             rename within the directory
 //   if [not] exist <path> <command>               conditional command
+//   if [not] <a> ==|equ|neq <b> <command>         comparison of two words
 //   start ["title"] <program> [args]              start a detached program
 //   exit [/b] [code]                              stop
 // Built-in commands expand %0 (the batch file as named), %cd% (the current
-// directory) and %% (a percent sign) after splitting into words, so a
+// directory), %errorlevel% (the exit code of the last line handed to the
+// shell) and %% (a percent sign) after splitting into words, so a
 // directory with blanks stays one word, and take '\' as a path separator.
 // Any other line is handed to the shell unchanged: on Linux the command box
 // holds shell syntax.
@@ -41,6 +43,7 @@ enum class CommandKind {
   Del,        // args: the paths
   Ren,        // args: source path, new path in the same directory
   IfExist,    // args[0]: the path; text: the command to run; negate: "not"
+  IfEqual,    // args: the two words compared; text: the command; negate: "not" or "neq"
   Start,      // args: program and its arguments
   Exit,       // exitCode
   Shell,      // text: the line for the shell
@@ -51,6 +54,7 @@ struct Command {
   CommandKind kind = CommandKind::Nothing;
   bool quiet = false;  // began with '@': not echoed before it runs
   bool negate = false;
+  bool ignoreCase = false;  // "if /i": the words compare without regard to case
   int exitCode = 0;
   std::vector<std::string> args;
   std::string text;
@@ -60,6 +64,7 @@ struct Command {
 struct Expansion {
   std::string batchPath;         // as named on the command line
   std::string currentDirectory;  // without a trailing separator
+  int errorLevel = 0;            // the exit code of the last shell line
 };
 
 // Parses one line (without its line end).

@@ -60,7 +60,7 @@ struct ParseCase {
 };
 
 TEST(BatchParse, LinesTheSystemWritesAndTheirVariants) {
-  const Expansion ex{"upd.bat", "/home/u/my dir"};
+  const Expansion ex{"upd.bat", "/home/u/my dir", 3};
   const ParseCase cases[] = {
       {"@echo off", CommandKind::EchoOff, {}, "", true},
       {"ECHO ON", CommandKind::EchoOn, {}, "", false},
@@ -88,6 +88,11 @@ TEST(BatchParse, LinesTheSystemWritesAndTheirVariants) {
       {"if EXIST muxbrisk start muxbrisk", CommandKind::IfExist, {"muxbrisk"}, "start muxbrisk", false},
       {"if not exist \"a b\" echo x", CommandKind::IfExist, {"a b"}, "echo x", false},
       {"if %1==x echo x", CommandKind::Invalid, {}, "命令语法不正确。", false},
+      {"if %errorlevel% neq 0 Pause", CommandKind::IfEqual, {"3", "0"}, "Pause", false},
+      {"if a==b echo x", CommandKind::IfEqual, {"a", "b"}, "echo x", false},
+      {"if \"a b\" EQU \"a b\" echo x", CommandKind::IfEqual, {"a b", "a b"}, "echo x", false},
+      {"if a lss b echo x", CommandKind::Invalid, {}, "命令语法不正确。", false},
+      {"if a neq b", CommandKind::Invalid, {}, "命令语法不正确。", false},
       {"start muxbrisk", CommandKind::Start, {"muxbrisk"}, "", false},
       {"start \"title\" /min bin\\prog -x %cd%", CommandKind::Start,
        {"bin/prog", "-x", "/home/u/my dir"}, "", false},
@@ -198,6 +203,32 @@ TEST(BatchRun, ConditionsExitCodesAndFailureMessages) {
             "存在一个重名文件，或是找不到文件。\n"
             "错误: 没有找到进程 \"nothing\"。\n");
   EXPECT_TRUE(fx.exists("here"));
+}
+
+// The console batch file ends with "if %errorlevel% neq 0 Pause" when the
+// console closes by itself: it stays open only when the command failed.
+TEST(BatchRun, AComparisonWithTheErrorLevelPausesOnlyAfterAFailure) {
+  struct Case {
+    const char* script;
+    int keysWaited;
+    int code;
+  };
+  const Case cases[] = {
+      {"ffmpeg\r\nif %errorlevel% neq 0 Pause", 0, 0},
+      {"fail ffmpeg\r\nif %errorlevel% neq 0 Pause", 1, 1},
+      {"fail ffmpeg\r\nif %ERRORLEVEL% NEQ 0 Pause", 1, 1},
+      {"fail ffmpeg\r\nif not %errorlevel%==0 Pause", 1, 1},
+      {"fail ffmpeg\r\nif %errorlevel% equ 0 Pause", 0, 1},
+      {"ffmpeg\r\nif /i %errorlevel%==0 Pause", 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    RecordingBatchEffects fx;
+    fx.files = {"ff.bat"};
+    EXPECT_EQ(runBatch(c.script, "ff.bat", fx), c.code) << "the pause keeps the command's exit code";
+    EXPECT_EQ(fx.keysWaited, c.keysWaited);
+  }
+  EXPECT_TRUE(parseLine("if /i A==a echo x", {"x.bat", "/d"}).ignoreCase);
 }
 
 TEST(BatchRun, StopsWhenTheFileIsRemovedByAnyCommand) {

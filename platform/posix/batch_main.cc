@@ -1,5 +1,7 @@
 // muxbrisk-batch [--directory DIR] FILE: runs a batch file the way cmd /c
 // runs it on Windows. The main program starts it for batch files.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,6 +27,12 @@ int main(int argc, char** argv) {
   }
   const std::string file = argv[i];
   platform::batch::RealBatchEffects effects;
+  // A shared lock on the file for as long as the run lasts: the program that
+  // wrote it sees that a run of it is going (platform::startedProgramRunning),
+  // even when a terminal emulator started it elsewhere. Not inherited by the
+  // commands of the run.
+  const int held = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (held >= 0) flock(held, LOCK_SH);
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     effects.print("'" + platform::utf8ToGbk(file) +

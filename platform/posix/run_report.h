@@ -14,6 +14,7 @@ struct RunEnd {
   int exitCode = 0;     // the batch's exit code, or the signal that ended it
   bool killed = false;  // ended by signal `exitCode`
   std::string lastLines;  // UTF-8, lines joined with '\n'
+  std::string output;     // GBK: the file a successful run made, when named
 };
 using RunEndReport = std::function<void(const RunEnd&)>;
 

@@ -17,6 +17,7 @@
 #include "app/app.h"
 #include "app/ids.h"
 #include "app/program.h"
+#include "app/update_source.h"
 #include "platform/environment.h"
 #include "platform/posix/batch_runner.h"
 #include "ui/fltk/fltk_backend.h"
@@ -25,6 +26,7 @@
 #include "ui/fltk/simulated_input.h"
 #include "runtime/frame/runtime.h"
 #include "runtime/services/ini_file.h"
+#include "tests/support/page_server.h"
 
 // FLTK after the system's headers: through X11 it defines Bool and Font.
 #include <FL/Fl.H>
@@ -37,6 +39,33 @@ namespace platform::fltk::testing {
 namespace {
 
 using namespace app::main_ids;
+
+// Reads and closes the next message box. The box runs a loop of its own:
+// it is read and closed from a timer of that loop.
+struct MessageBoxWatch {
+  std::string caption, text;
+  bool done = false;
+  MessageBoxWatch() { Fl::add_timeout(0.02, look, this); }
+  ~MessageBoxWatch() { Fl::remove_timeout(look, this); }
+  MessageBoxWatch(const MessageBoxWatch&) = delete;
+  MessageBoxWatch& operator=(const MessageBoxWatch&) = delete;
+
+  static void look(void* self) {
+    auto* seen = static_cast<MessageBoxWatch*>(self);
+    Fl_Window* box = Fl::modal();
+    if (!box) {
+      Fl::repeat_timeout(0.02, look, self);
+      return;
+    }
+    seen->caption = box->label() ? box->label() : "";
+    // The text is the label, not drawn as one, of the box's text area.
+    for (int i = 0; i < box->children(); ++i)
+      if (const char* label = box->child(i)->label(); label && box->child(i)->labeltype() == FL_NO_LABEL)
+        seen->text = label;
+    seen->done = true;
+    box->do_callback();  // closed with its close box
+  }
+};
 
 class AppScenarios : public ::testing::Test {
  protected:
@@ -297,15 +326,20 @@ TEST_F(AppScenarios, SettingsSwitchAndVariableHintsShowAndStore) {
 
 TEST_F(AppScenarios, TypingIntoTheJobListLeavesNoJobSoGenerateComposesNothing) {
   start();
+  rt::Api api;
+  api.writeText({app::kMainWindow, videoPathEdit}, rt::edit::Content, "/v/a.mp4");
+  api.writeText({app::kMainWindow, subtitle1PathEdit}, rt::edit::Content, "/s/a.srt");
   clickOn(generateButton);
   ASSERT_NE(commandText(), "");
-  rt::Api api;
   Fl_Widget& field = widget(jobCombo);
   click(field, 20);  // into the text, away from the drop button
   typeText(win(), "9");
   pump();
   EXPECT_EQ(api.readInt({app::kMainWindow, jobCombo}, rt::combo::CurrentIndex), -1);
+  MessageBoxWatch seen;
   clickOn(generateButton);
+  EXPECT_TRUE(pumpUntil([&] { return seen.done; }, 20000)) << "no message box";
+  EXPECT_EQ(seen.text, u(u8"请先在列表中选择一个项目。"));
   EXPECT_EQ(commandText(), "");
   // Choosing with the keys selects a job again.
   control(jobCombo)->focus();
@@ -355,41 +389,89 @@ TEST_F(AppScenarios, WithoutATerminalTheWindowSaysHowTheRunEnded) {
   rt::Api().writeText({app::kMainWindow, commandEdit}, rt::edit::Content, "");
   clickOn(commandEdit);
   typeText(win(), u(u8"printf 转码失败; false"));
-  // The message box runs a loop of its own: it is read and closed from a
-  // timer of that loop.
-  struct Seen {
-    std::string caption, text;
-    bool done = false;
-    static void look(void* self) {
-      auto* seen = static_cast<Seen*>(self);
-      Fl_Window* box = Fl::modal();
-      if (!box) {
-        Fl::repeat_timeout(0.02, look, self);
-        return;
-      }
-      seen->caption = box->label() ? box->label() : "";
-      for (int i = 0; i < box->children(); ++i)
-        if (const char* label = box->child(i)->label(); label && std::strstr(label, "\n")) seen->text = label;
-      seen->done = true;
-      box->do_callback();  // closed with its close box
-    }
-  } seen;
-  Fl::add_timeout(0.02, Seen::look, &seen);
+  MessageBoxWatch seen;
   clickOn(runButton);
   EXPECT_TRUE(pumpUntil([&] { return seen.done; }, 20000)) << "no message box";
-  Fl::remove_timeout(Seen::look, &seen);
   EXPECT_EQ(seen.caption, u(u8"----> 运行结束 <----"));
   std::string text = seen.text;
   // The exit code, then the end of the output (the console's echo of the
   // command line comes first).
   EXPECT_EQ(text.rfind(u(u8"命令运行失败（退出码 1）。\n\n最后的输出：\n"), 0), 0u) << text;
-  EXPECT_EQ(text.substr(text.size() - std::min(text.size(), u(u8"\n转码失败").size())), u(u8"\n转码失败")) << text;
+  // The failed run pauses its console: the prompt follows the output.
+  const std::string end = u(u8"\n转码失败请按任意键继续. . .");
+  EXPECT_EQ(text.substr(text.size() - std::min(text.size(), end.size())), end) << text;
   platform::setEnvironment("PATH", oldPath);
   posix::setBatchRunnerPath("");
 }
 
+// The top-level window (the window manager's frame, when there is one) that
+// holds `w`, and its place among the root's children: higher is nearer the
+// front.
+int stackingPlace(Window w) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  for (;;) {
+    if (!XQueryTree(fl_display, w, &root, &parent, &children, &count)) return -1;
+    if (children) XFree(children);
+    if (parent == root) break;
+    w = parent;
+  }
+  if (!XQueryTree(fl_display, root, &root, &parent, &children, &count)) return -1;
+  int place = -1;
+  for (unsigned int i = 0; i < count; ++i)
+    if (children[i] == w) place = static_cast<int>(i);
+  if (children) XFree(children);
+  return place;
+}
+
+// The version check answers while the main window is up; 是 in the
+// reminder opens the download window in front of the main window.
+TEST_F(AppScenarios, TheUpdateDownloadWindowOpensInFrontOfTheMainWindow) {
+  testsupport::PageServer server;
+  testsupport::Answer note;
+  note.body = "9.9";
+  server.answer("/ffmpeg/version.txt", note);
+  const app::UpdateSource saved = app::updateSource();
+  app::updateSource().host = server.host();
+  // The reminder is modal, with a loop of its own: 是 is pressed from a
+  // timer of that loop.
+  struct Yes {
+    std::optional<rt::RuntimeScope>* scope;
+    bool pressed = false;
+    static void look(void* self) {
+      auto* yes = static_cast<Yes*>(self);
+      auto* reminder = *yes->scope ? (*yes->scope)->get().openWindow(app::kUpdateReminderWindow) : nullptr;
+      auto* button = reminder ? reminder->find(app::reminder_ids::yesButton) : nullptr;
+      if (!button) {
+        Fl::repeat_timeout(0.02, look, self);
+        return;
+      }
+      static_cast<FltkControl*>(button->native())->widget()->do_callback();
+      yes->pressed = true;
+    }
+  };
+  // Set before the start: the answer may come while it still runs.
+  Yes yes{&scope};
+  Fl::add_timeout(0.02, Yes::look, &yes);
+  start();
+  const bool opened = pumpUntil([&] {
+    auto* download = scope->get().openWindow(app::kUpdateDownloadWindow);
+    return yes.pressed && download && mapped(*static_cast<FltkControl*>(download->native())->widget()->as_window());
+  }, 20000);
+  Fl::remove_timeout(Yes::look, &yes);
+  app::updateSource() = saved;
+  ASSERT_TRUE(opened) << "no download window";
+  pump(100);
+  auto* download = scope->get().openWindow(app::kUpdateDownloadWindow);
+  Fl_Window& downloadWindow = *static_cast<FltkControl*>(download->native())->widget()->as_window();
+  EXPECT_GT(stackingPlace(fl_xid(&downloadWindow)), stackingPlace(fl_xid(&win())));
+}
+
 TEST_F(AppScenarios, NothingOfTheHiddenHelpPageShowsOrTakesClicks) {
   start();
+  // What job 1 needs, so that 生成 composes without a word.
+  rt::Api().writeText({app::kMainWindow, videoPathEdit}, rt::edit::Content, "/v/a.mp4");
+  rt::Api().writeText({app::kMainWindow, subtitle1PathEdit}, rt::edit::Content, "/s/a.srt");
   struct Step {
     const char* what;
     std::function<void()> act;

@@ -2,11 +2,13 @@
 // display.
 #include "ui/fltk/fltk_kinds.h"
 #include "ui/fltk/fltk_test_support.h"
+#include "ui/fltk/x11_window.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -158,6 +160,55 @@ TEST(FltkWindowManager, OpenboxKeepsTheWindowAboveAndActivatesIt) {
   EXPECT_TRUE(scene.pumpUntil([&] { return active() == fl_xid(&reminder); }));
   ASSERT_TRUE(backend().bringToFront(h));
   EXPECT_TRUE(scene.pumpUntil([&] { return active() == fl_xid(&w); }));
+}
+
+// Asks for a property of a window that has gone, and says so when the
+// program is still there afterwards.
+void askAWindowThatHasGone() {
+  backend().initialise();
+  Window gone = XCreateSimpleWindow(fl_display, RootWindow(fl_display, fl_screen), 0, 0, 1, 1, 0, 0, 0);
+  XDestroyWindow(fl_display, gone);
+  Atom type;
+  int format;
+  unsigned long count = 0, rest = 0;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(fl_display, gone, XA_WM_NAME, 0, 1, False, AnyPropertyType, &type, &format, &count, &rest,
+                     &data);
+  XSync(fl_display, False);
+  std::fprintf(stderr, "still here\n");
+  std::exit(0);
+}
+
+// Xlib's own handler ends the program on any X error; the backend's lets a
+// request about a window that has gone pass.
+TEST(FltkStart, AnErrorAboutAWindowThatHasGoneIsNotFatal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(askAWindowThatHasGone(), ::testing::ExitedWithCode(0), "still here");
+}
+
+// A window manager that has gone leaves the root's check property naming a
+// window that is no more: the window functions then act as without one.
+TEST(FltkWindowManager, AManagerThatHasGoneCountsAsNone) {
+  if (!onPrivateDisplay(false)) return;
+  LayoutScene scene;
+  scene.open(kMain);
+  Fl_Window& w = *scene.window(kMain);
+  const Window root = RootWindow(fl_display, fl_screen);
+  const Atom check = XInternAtom(fl_display, "_NET_SUPPORTING_WM_CHECK", False);
+  Window manager = XCreateSimpleWindow(fl_display, root, 0, 0, 1, 1, 0, 0, 0);
+  for (Window on : {root, manager})
+    XChangeProperty(fl_display, on, check, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&manager),
+                    1);
+  XSync(fl_display, False);
+  EXPECT_TRUE(x11::windowManagerRunning());
+  XDestroyWindow(fl_display, manager);
+  XSync(fl_display, False);
+  EXPECT_FALSE(x11::windowManagerRunning());
+  NativeHandle h = scene.control({kMain, 0})->handle();
+  ASSERT_TRUE(backend().setTopMost(h, true));
+  EXPECT_TRUE(hasState(w, "_NET_WM_STATE_ABOVE")) << "kept in the window's own state, as without a manager";
+  EXPECT_TRUE(backend().bringToFront(h));
+  XDeleteProperty(fl_display, root, check);
 }
 
 TEST(FltkStart, WithoutADisplayTheProgramSaysSoInOneLineAndExits) {

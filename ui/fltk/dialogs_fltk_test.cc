@@ -214,8 +214,12 @@ class FileDialogs : public ::testing::Test {
       listed.clear();
       for (int i = 1; i <= list->size(); ++i)
         if (std::string name = list->text(i); name.back() != '/') listed.push_back(name);  // files, not folders
-      if (auto* filters = findChild<Fl_Choice>(w, [](Fl_Choice* c) { return c->size() > 2; }))
-        firstFilter = filters->text(0) ? filters->text(0) : "";
+      if (auto* choice = findChild<Fl_Choice>(w, [](Fl_Choice* c) { return c->size() > 2; })) {
+        firstFilter = choice->text(0) ? choice->text(0) : "";
+        filters.clear();
+        for (int i = 0; i < choice->size(); ++i)
+          if (const char* item = choice->text(i)) filters.push_back(item);
+      }
       // The file field shows the folder; the user types the name after it.
       findChild<Fl_File_Input>(w)->value((dir / name).string().c_str());
       Fl_Button* ok = findChild<Fl_Button>(w, [](Fl_Button* b) { return b->label() && !std::strcmp(b->label(), "OK"); });
@@ -239,6 +243,7 @@ class FileDialogs : public ::testing::Test {
   std::string before;
   std::vector<std::string> listed;
   std::string firstFilter;
+  std::vector<std::string> filters;  // the entries of the filter list
 };
 
 TEST_F(FileDialogs, AChosenFileComesBackAsGbkAndItsFolderBecomesCurrent) {
@@ -252,6 +257,10 @@ TEST_F(FileDialogs, AChosenFileComesBackAsGbkAndItsFolderBecomesCurrent) {
   EXPECT_EQ(listed, (std::vector<std::string>{"b.mp4", u(u8"视频.MKV")}));
   // Its patterns shown once.
   EXPECT_EQ(firstFilter, u(u8"视频文件 (*.{mkv,mp4,ts})"));
+  // The entry for every file is listed once, in the program's words, and
+  // FLTK's own entry speaks Chinese too.
+  EXPECT_EQ(filters,
+            (std::vector<std::string>{u(u8"视频文件 (*.{mkv,mp4,ts})"), u(u8"所有文件 (*)"), u(u8"自定义筛选")}));
 }
 
 TEST_F(FileDialogs, NoChangeDirAndCancelLeaveTheCurrentDirectory) {

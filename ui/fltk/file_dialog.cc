@@ -9,6 +9,7 @@
 
 // FLTK after the system's headers: through X11 it defines Bool and Font.
 #include <FL/Fl.H>
+#include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_Native_File_Chooser.H>
 
 namespace platform::fltk {
@@ -78,6 +79,36 @@ std::string withoutPatternList(std::string name) {
   return name;
 }
 
+// FLTK's choosers add an entry of their own for every file, so a filter's
+// own entry for every file (pattern "*") would be listed twice: it leaves
+// the lines, and its name becomes the name of FLTK's entry, which comes
+// last. `index` (0-based) is moved to follow.
+struct ChooserFilter {
+  std::string lines;
+  std::string allFilesName;  // UTF-8; empty when the filter has no such entry
+  int index = 0;
+};
+ChooserFilter withoutAllFilesEntry(const std::string& lines, int index) {
+  ChooserFilter out;
+  int position = 0, kept = 0;
+  bool chosenIsAllFiles = false;
+  for (std::string_view line : split(lines, '\n')) {
+    const size_t tab = line.find('\t');
+    if (tab != std::string_view::npos && line.substr(tab + 1) == "*") {
+      if (out.allFilesName.empty()) out.allFilesName = trimmed(line.substr(0, tab));
+      if (position == index) chosenIsAllFiles = true;
+    } else {
+      if (!out.lines.empty()) out.lines += '\n';
+      out.lines += line;
+      if (position < index) ++out.index;
+      ++kept;
+    }
+    ++position;
+  }
+  if (chosenIsAllFiles) out.index = kept;
+  return out;
+}
+
 }  // namespace
 
 std::string fltkFilter(std::string_view gbkFilter) {
@@ -103,10 +134,17 @@ std::optional<std::string> showFileDialog(const FileDialogRequest& request) {
   std::string gbkTitle = request.title.empty() ? std::string(request.save ? "另存为" : "打开") : request.title;
   std::string title = toUtf8(gbkTitle);
   chooser.title(title.c_str());
-  std::string filter = fltkFilter(request.filter);
-  if (!filter.empty()) {
-    chooser.filter(filter.c_str());
-    chooser.filter_value(request.filterIndex > 0 ? request.filterIndex - 1 : 0);
+  const ChooserFilter filter =
+      withoutAllFilesEntry(fltkFilter(request.filter), request.filterIndex > 0 ? request.filterIndex - 1 : 0);
+  // The label is FLTK's for every chooser: set for each dialog, in this
+  // dialog's words.
+  static std::string allFilesLabel;
+  allFilesLabel = filter.allFilesName.empty() ? std::string("All Files (*)") : filter.allFilesName + " (*)";
+  Fl_File_Chooser::all_files_label = allFilesLabel.c_str();
+  Fl_File_Chooser::custom_filter_label = "\xE8\x87\xAA\xE5\xAE\x9A\xE4\xB9\x89\xE7\xAD\x9B\xE9\x80\x89";  // 自定义筛选
+  if (!filter.lines.empty()) {
+    chooser.filter(filter.lines.c_str());
+    chooser.filter_value(filter.index);
   }
   std::string directory = toUtf8(request.initialDir.empty() ? currentDirectory() : request.initialDir);
   chooser.directory(directory.c_str());

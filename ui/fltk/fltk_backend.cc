@@ -25,6 +25,25 @@ FltkBackend& backend() {
 
 FltkBackend::FltkBackend() : uiThread_(std::this_thread::get_id()), drops_(*this) {}
 
+namespace {
+
+// An X error ends no program of ours. Windows of other clients come and go
+// at any time (a window manager that has gone leaves the ID of its check
+// window on the root window, and asking that window for a property gives
+// BadWindow on X_GetProperty): whatever asked simply gets no answer. Xlib's
+// own handler would end the program. Other errors are written to the
+// error output, one line each.
+int reportXError(Display* display, XErrorEvent* e) {
+  if (e->error_code == BadWindow || e->error_code == BadDrawable) return 0;
+  char text[128] = "";
+  XGetErrorText(display, e->error_code, text, sizeof text);
+  std::fprintf(stderr, "Muxbrisk: X error %s (request %d.%d, resource 0x%lx)\n", text, e->request_code,
+               e->minor_code, e->resourceid);
+  return 0;
+}
+
+}  // namespace
+
 void FltkBackend::initialise() {
   if (initialised_) return;
   uiThread_ = std::this_thread::get_id();
@@ -41,6 +60,7 @@ void FltkBackend::initialise() {
     }
     fl_open_display(display);
   }
+  XSetErrorHandler(reportXError);
   // The first lock sets up the pipe through which Fl::awake wakes the loop
   // from other threads.
   Fl::lock();

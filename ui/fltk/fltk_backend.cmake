@@ -72,7 +72,7 @@ target_compile_definitions(muxbrisk_fltk_test PRIVATE
 # The real program on the real widgets, through its main user scenarios.
 muxbrisk_add_test(muxbrisk_fltk_app_test
   SOURCES ${_fltk}/fltk_test_support.cc ${_fltk}/simulated_input.cc ${_fltk}/app_scenarios_fltk_test.cc
-  LIBS muxbrisk_app muxbrisk_ui_native ${MUXBRISK_FLTK_LIBRARY} ${MUXBRISK_FLTK_X_LIBRARIES} Fontconfig::Fontconfig
+  LIBS muxbrisk_app muxbrisk_ui_native muxbrisk_test_servers ${MUXBRISK_FLTK_LIBRARY} ${MUXBRISK_FLTK_X_LIBRARIES} Fontconfig::Fontconfig
   PROPERTIES RESOURCE_LOCK display)
 target_include_directories(muxbrisk_fltk_app_test SYSTEM PRIVATE ${MUXBRISK_FLTK_INCLUDE})
 add_dependencies(muxbrisk_fltk_app_test muxbrisk-batch)

@@ -73,18 +73,34 @@ void changeState(Fl_Window& window, const char* first, const char* second, bool 
 
 }  // namespace
 
-bool windowManagerRunning() {
+namespace {
+
+// The window named by a window's _NET_SUPPORTING_WM_CHECK, or 0. A window
+// that has gone gives BadWindow, which the backend's error handler lets
+// pass: then 0.
+Window supportingWindow(Window of) {
   Atom actual;
   int format;
   unsigned long count = 0, rest = 0;
   unsigned char* data = nullptr;
-  bool running = false;
-  if (XGetWindowProperty(fl_display, rootWindow(), atom("_NET_SUPPORTING_WM_CHECK"), 0, 1, False, XA_WINDOW,
-                         &actual, &format, &count, &rest, &data) == Success &&
+  Window found = 0;
+  if (XGetWindowProperty(fl_display, of, atom("_NET_SUPPORTING_WM_CHECK"), 0, 1, False, XA_WINDOW, &actual,
+                         &format, &count, &rest, &data) == Success &&
       data && count == 1)
-    running = *reinterpret_cast<Window*>(data) != 0;
+    found = *reinterpret_cast<Window*>(data);
   if (data) XFree(data);
-  return running;
+  return found;
+}
+
+}  // namespace
+
+bool windowManagerRunning() {
+  // A running manager's check window names itself too; a manager that has
+  // gone leaves the root's property naming a window that is no more.
+  const Window check = supportingWindow(rootWindow());
+  if (check == 0) return false;
+  XSync(fl_display, False);
+  return supportingWindow(check) == check;
 }
 
 void setAbove(Fl_Window& window, bool on) {

@@ -150,11 +150,11 @@ TEST(Win32Program, FirstStartInAnEmptyFolderWritesDataIniAndClosingEndsWithZero)
   fs::remove_all(dir, ignored);
 }
 
-// Always-on-top restored from data.ini keeps the main window above the
-// console that a run opens, in the system's own stacking order. (Under Wine
-// without a window manager the X server may still show the console on top:
-// Wine then stacks its unmanaged X windows in the order they appear.)
-TEST(Win32Program, TopMostFromTheFileStaysAboveTheConsoleOfARun) {
+// Always-on-top restored from data.ini would keep the main window above the
+// console that a run opens: the window steps back while the run lasts, so
+// the console comes in front in the system's own stacking order, and stays
+// above the others again once the run has ended.
+TEST(Win32Program, TopMostFromTheFileStepsBackForTheConsoleOfARun) {
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
   const fs::path dir = fs::path(temp) / (L"muxbrisk-top-" + std::to_wstring(GetCurrentProcessId()));
@@ -217,9 +217,15 @@ TEST(Win32Program, TopMostFromTheFileStaysAboveTheConsoleOfARun) {
   bool mainAbove = false;
   for (HWND w = GetTopWindow(nullptr); w && w != console; w = GetWindow(w, GW_HWNDNEXT))
     if (w == main) mainAbove = true;
-  EXPECT_TRUE(mainAbove);
+  EXPECT_FALSE(mainAbove) << "the console comes in front";
+  EXPECT_FALSE(GetWindowLongW(main, GWL_EXSTYLE) & WS_EX_TOPMOST) << "while the run lasts";
 
+  // The run ends (the command ends by itself in a few seconds).
   PostMessageW(console, WM_CLOSE, 0, 0);
+  bool topMostAgain = false;
+  for (int i = 0; i < 400 && !topMostAgain; ++i, Sleep(50))
+    topMostAgain = (GetWindowLongW(main, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+  EXPECT_TRUE(topMostAgain) << "above the others again after the run";
   PostMessageW(main, WM_CLOSE, 0, 0);
   EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
   CloseHandle(pi.hThread);
