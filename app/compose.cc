@@ -20,11 +20,15 @@ constexpr std::pair<std::string_view, std::string_view> kFieldNames[] = {
     {"{sl2}", "字幕2语言"}, {"{st2}", "字幕2标题"}, {"{o}", "视频输出"},
 };
 
+// The label of a field, by its placeholder.
+std::string_view fieldName(std::string_view placeholder) {
+  for (const auto& [p, label] : kFieldNames)
+    if (p == placeholder) return label;
+  return placeholder;
+}
+
 std::string refusal(const core::CommandFault& fault) {
-  std::string_view name = fault.placeholder;
-  for (const auto& [placeholder, label] : kFieldNames)
-    if (placeholder == fault.placeholder) name = label;
-  const std::string field = "“" + std::string(name) + "”";
+  const std::string field = "“" + std::string(fieldName(fault.placeholder)) + "”";
   switch (fault.kind) {
     case core::CommandFault::Kind::lineBreak:
       return field + "含有换行符，它会让命令行另起一条命令。";
@@ -36,27 +40,23 @@ std::string refusal(const core::CommandFault& fault) {
       return field + "不能作为一个完整的参数交给 ffmpeg。";
   }
   return field;
+}
 
-// The file inputs a template may name, with the words the user knows them by.
-struct FileInput {
-  std::string_view placeholder;
-  std::string core::CommandInputs::*value;
-  std::string_view name;
-};
-constexpr FileInput kFileInputs[] = {
-    {"{v}", &core::CommandInputs::video, "视频"},        {"{c}", &core::CommandInputs::cover, "封面图"},
-    {"{a1}", &core::CommandInputs::audio1, "音轨 1"},     {"{a2}", &core::CommandInputs::audio2, "音轨 2"},
-    {"{s1}", &core::CommandInputs::subtitle1, "字幕 1"},  {"{s2}", &core::CommandInputs::subtitle2, "字幕 2"},
+// The file inputs a template may name.
+constexpr std::pair<std::string_view, std::string core::CommandInputs::*> kFileInputs[] = {
+    {"{v}", &core::CommandInputs::video},   {"{c}", &core::CommandInputs::cover},
+    {"{a1}", &core::CommandInputs::audio1}, {"{a2}", &core::CommandInputs::audio2},
+    {"{s1}", &core::CommandInputs::subtitle1}, {"{s2}", &core::CommandInputs::subtitle2},
 };
 
 // The file inputs the template uses but the user left empty, in the order
 // of the window, joined with "、".
 std::string missingInputs(std::string_view templateText, const core::CommandInputs& in) {
   std::string missing;
-  for (const auto& f : kFileInputs) {
-    if (rt::services::findText(templateText, f.placeholder) <= 0 || !(in.*f.value).empty()) continue;
+  for (const auto& [placeholder, value] : kFileInputs) {
+    if (rt::services::findText(templateText, placeholder) <= 0 || !(in.*value).empty()) continue;
     if (!missing.empty()) missing += "、";
-    missing += f.name;
+    missing += fieldName(placeholder);
   }
   return missing;
 }

@@ -135,11 +135,11 @@ TEST_F(AppTest, AnInputTheTemplateNeedsLeftEmptyIsNamed) {
     std::string named;  // empty: the command is composed
   };
   const Case cases[] = {
-      {0, {}, "视频、封面图"},
-      {0, {{videoPathEdit, P("/v/a.mkv")}}, "封面图"},
+      {0, {}, "视频输入、封面图片"},
+      {0, {{videoPathEdit, P("/v/a.mkv")}}, "封面图片"},
       {0, {{videoPathEdit, P("/v/a.mkv")}, {coverPathEdit, P("/p/c.jpg")}}, ""},
-      {2, {{videoPathEdit, P("/v/a.mp4")}, {subtitle1PathEdit, P("/s/1.srt")}}, "字幕 2"},
-      {6, {{videoPathEdit, P("/v/a.mkv")}}, "音轨 1、音轨 2"},
+      {2, {{videoPathEdit, P("/v/a.mp4")}, {subtitle1PathEdit, P("/s/1.srt")}}, "字幕2"},
+      {6, {{videoPathEdit, P("/v/a.mkv")}}, "音轨1、音轨2"},
   };
   session({[&] {
     for (const auto& c : cases) {

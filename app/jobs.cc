@@ -37,12 +37,12 @@ int64_t onJobSelected(const Args&) {
   auto& g = globals();
   // The job and its twenty states reach data.ini in one write.
   ConfigWrites writes;
-  // 1: the scheme of the selected job (key "-1" when nothing is selected).
+  // The scheme of the selected job (key "-1" when nothing is selected).
   int32_t job = ui::comboIndex(jobCombo);
   std::string key = std::to_string(job);
   g.currentScheme = readConfig(core::section::schemes, key);
 
-  // 2: the job's note and template, and the job itself for the next start.
+  // The job's note and template, and the job itself for the next start.
   if (job >= 0) {
     std::string note = readConfig(core::section::commandNotes, key);
     std::string command = readConfig(core::section::commands, key);
@@ -50,18 +50,18 @@ int64_t onJobSelected(const Args&) {
     writeConfig(core::section::currentSelection, "now", key);
   }
 
-  // 3: which letters the scheme holds; the search steps over two-byte
+  // Which letters the scheme holds; the search steps over two-byte
   // characters, so none of them yields a letter.
   auto present = [&](char letter) {
     return rt::services::calls::findText(g.currentScheme, std::string(1, letter)) > 0;
   };
 
-  // 4-5: every component is set, then every flag is stored, both in the
+  // Every component is set, then every flag is stored, both in the
   // order of the table.
   for (const auto& b : kBindings) ui::setEnabled(b.component, present(b.letter));
   for (const auto& b : kBindings) writeConfig(core::section::currentState, b.key, present(b.letter) ? "1" : "0");
 
-  // 6: a new job starts without a composed command.
+  // A new job starts without a composed command.
   ui::setEditText(commandEdit, "");
   return 0;
 }

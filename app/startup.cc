@@ -70,7 +70,7 @@ void fillJobList() {
 }  // namespace
 
 int64_t onMainWindowCreated(const Args&) {
-  // 1: now and then, the credits.
+  // Now and then, the credits.
   rt::services::calls::setRandomSeed();
   int32_t draw = rt::services::calls::randomNumber(1, 9);
   if (draw == 1 || draw == 2) ui::setEditText(commandEdit, kCredits);
@@ -81,11 +81,11 @@ int64_t onMainWindowCreated(const Args&) {
   openConfig();
   if (!configInMemory() && readConfig(core::section::jobs, "name").empty()) offerDefaultConfig();
 
-  // 3-4: the job list and the remembered job, without a selection event.
+  // The job list and the remembered job, without a selection event.
   fillJobList();
   ui::setComboIndex(jobCombo, rt::services::calls::toInteger(readConfig(core::section::currentSelection, "now")));
 
-  // 5-8: the four options.
+  // The four options.
   if (optionSet("top")) {
     ui::setChecked(topMostCheck, true);
     setTopMost(rt::services::calls::windowHandle({kMainWindow, 0}), true);
@@ -97,14 +97,14 @@ int64_t onMainWindowCreated(const Args&) {
     ui::setChecked(varHintCheck, true);
   }
 
-  // 9: components whose stored state is exactly "0" start disabled.
+  // Components whose stored state is exactly "0" start disabled.
   for (const auto& k : kStartupStateOrder)
     if (readConfig(core::section::currentState, k.key) == "0") ui::setEnabled(k.component, false);
 
-  // 10: the hint labels over their fields.
+  // The hint labels over their fields.
   for (const auto& p : kHintPlaces) ui::place(p.label, p.left, p.top, 56, 22);
 
-  // 11: languages and titles start from their presets.
+  // Languages and titles start from their presets.
   const std::pair<Id, Id> lists[] = {{audio1LangCombo, audio1TitleEdit}, {audio2LangCombo, audio2TitleEdit},
                                      {subtitle1LangCombo, subtitle1TitleEdit}, {subtitle2LangCombo, subtitle2TitleEdit}};
   const core::StreamPreset presets[] = {core::kAudio1Preset, core::kAudio2Preset, core::kSubtitle1Preset,
@@ -114,13 +114,13 @@ int64_t onMainWindowCreated(const Args&) {
     ui::setEditText(lists[i].second, presets[i].title);
   }
 
-  // 12: each path box takes dropped files.
+  // Each path box takes dropped files.
   for (const auto& d : kDrops) {
     rt::registerDropTarget(onMain(d.drop), rt::services::calls::windowHandle(onMain(d.pathEdit)));
     ui::api().writeBool(onMain(d.drop), rt::drop::AcceptFiles, true);
   }
 
-  // 13: the pages.
+  // The pages.
   ui::place(tracksGroup, 8, 128, 782, 96);
   ui::setVisible(tracksGroup, true);
   ui::place(settingsGroup, 8, 128, 782, 96);
@@ -131,7 +131,7 @@ int64_t onMainWindowCreated(const Args&) {
   ui::api().writeInt(onMain(helpCloseButton), rt::common::Left, 650);
   ui::api().writeInt(onMain(helpCloseButton), rt::common::Top, 500);
 
-  // 14: the version check.
+  // The version check.
   if (ui::checked(updateReminderCheck)) runVersionCheck();
   return 0;
 }

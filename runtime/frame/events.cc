@@ -17,9 +17,9 @@ std::string HandlerArgs::text(size_t i) const {
 }
 
 void Runtime::raise(EventRecord& record, bool wantResult) {
-  // 2: nothing reaches the application while an error is being reported.
+  // Nothing reaches the application while an error is being reported.
   if (reportingError()) return;
-  // 3: the window and the unit; a linked unit lends its handlers.
+  // The window and the unit; a linked unit lends its handlers.
   WindowEntry* entry = findWindow(record.window);
   if (!entry) reportError(0, "未找到引发事件的窗口", record.window, record.component);
   auto& units = entry->tmpl.units;
@@ -38,16 +38,16 @@ void Runtime::raise(EventRecord& record, bool wantResult) {
     if (!linked || linked->type != unit->type) break;
     unit = linked;
   }
-  // 4: only kinds that raise events may.
+  // Only kinds that raise events may.
   const KindInfo* kind = findKind(unit->type);
   if (!kind || !kind->raisesEvents)
     reportError(0, "引发事件的窗口组件无效", record.window, record.component);
-  // 5: no pair, or no routine, means the event is not handled.
+  // No pair, or no routine, means the event is not handled.
   HandlerRoutine routine = nullptr;
   for (const auto& e : unit->events)
     if (e.index == record.index) routine = handler(e.handler);
   if (!routine) return;
-  // 6: the call, with the source recorded for error reports.
+  // The call, with the source recorded for error reports.
   EventSource previous = currentSource_;
   currentSource_ = {record.window, record.component};
   int64_t result = routine(HandlerArgs(record.args));

@@ -20,7 +20,7 @@ void Runtime::runMessageLoop(LiveWindow* modal) {
   if (!modal) loopStarted_ = true;
   auto modalEnded = [&] { return modal && !modal->inModalLoop; };
   while (!modalEnded()) {
-    // 1: idle routines, last registered first, while the queue is empty.
+    // Idle routines, last registered first, while the queue is empty.
     if (!ui.hasPendingMessage()) {
       for (size_t i = idleRoutines_.size(); i-- > 0;) {
         if (i >= idleRoutines_.size()) continue;
@@ -33,7 +33,7 @@ void Runtime::runMessageLoop(LiveWindow* modal) {
       }
       if (!ui.hasPendingMessage()) ui.waitForMessage();
     }
-    // 2-3: dispatch until the queue is empty; the quit message ends the loop.
+    // Dispatch until the queue is empty; the quit message ends the loop.
     while (ui.hasPendingMessage()) {
       if (!ui.dispatchOne()) {
         // A nested loop hands the quit message on to the loop below it.

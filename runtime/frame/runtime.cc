@@ -37,9 +37,9 @@ Runtime::Runtime(const ProgramDescription& program, std::optional<std::string> m
 void Runtime::initialise() {
   if (initialised_) return;
   auto& ui = platform::uiBackend();
-  // 1-2: the heap is the C library's; OLE (or the toolkit) once per process.
+  // The heap is the C library's; OLE (or the toolkit) once per process.
   ui.initialise();
-  // 3: program directory and file name; the directory becomes current.
+  // Program directory and file name; the directory becomes current.
   modulePath_ = modulePathOverride_ ? *modulePathOverride_ : platform::moduleFileName();
   auto cut = modulePath_.find_last_of(platform::kPathSeparator);
   if (cut == std::string::npos) {
@@ -50,22 +50,22 @@ void Runtime::initialise() {
     programFile_ = modulePath_.substr(cut + 1);
     platform::setCurrentDirectory(programDirSep_);
   }
-  // 4: the hidden owner window.
+  // The hidden owner window.
   hiddenOwner_ = ui.createHiddenOwner();
-  // 5: user-interface thread.
+  // User-interface thread.
   uiThread_ = std::this_thread::get_id();
-  // 6: declared functions, unresolved.
+  // Declared functions, unresolved.
   declared_.clear();
   for (const auto& d : program_.declaredFunctions)
     declared_.push_back({std::string(d.library), std::string(d.exportName)});
-  // 7: support libraries learn that the runtime starts.
+  // Support libraries learn that the runtime starts.
   for (const auto& lib : program_.libraries)
     if (lib.notify) lib.notify(true);
-  // 8: the window templates.
+  // The window templates.
   auto block = readTemplateBlock(program_.templateBlock);
   if (!block) reportError(0, "载入窗口模板数据段出错!", 0, 0);
-  // 9: handler offsets are kept as offsets into the code table; -1 = none.
-  // 10: the window table, in template order.
+  // Handler offsets are kept as offsets into the code table; -1 = none.
+  // The window table, in template order.
   windows_.clear();
   windows_.reserve(block->windows.size());
   for (auto& w : block->windows) windows_.push_back({std::move(w), nullptr});
@@ -106,24 +106,24 @@ void Runtime::addIdleRoutine(platform::NativeHandle window, IdleRoutine routine,
 
 void Runtime::exitSequence() {
   if (exiting_) return;
-  // 2: the exiting flag; no more idle work.
+  // The exiting flag; no more idle work.
   exiting_ = true;
   idleRoutines_.clear();
-  // 3: every open window goes.
+  // Every open window goes.
   for (auto& w : windows_)
     if (w.live && !w.live->destroyed) destroyWindow(w);
-  // 4: exit routines, once each, in registration order.
+  // Exit routines, once each, in registration order.
   auto routines = std::move(exitRoutines_);
   exitRoutines_.clear();
   for (size_t i = 0; i < routines.size(); ++i) routines[i](static_cast<int32_t>(i));
-  // 5: support libraries learn that the runtime ends.
+  // Support libraries learn that the runtime ends.
   for (const auto& lib : program_.libraries)
     if (lib.notify) lib.notify(false);
-  // 6: modules of declared functions.
+  // Modules of declared functions.
   for (auto& d : declared_)
     if (d.module && d.module != platform::builtin_user32::kModule) platform::releaseLibrary(d.module);
   declared_.clear();
-  // 7: the hidden owner.
+  // The hidden owner.
   if (hiddenOwner_) platform::uiBackend().destroyHiddenOwner();
   hiddenOwner_ = 0;
 }

@@ -69,7 +69,7 @@ bool Runtime::loadWindow(Id id, LiveWindow* parent, bool modal) {
   auto& ui = platform::uiBackend();
   WindowEntry* entry = findWindow(id);
   if (!entry) return false;
-  // 1: an open window is restored or activated.
+  // An open window is restored or activated.
   if (auto* open = openWindow(id)) {
     if (open->native()->isMinimised())
       open->native()->restore();
@@ -86,7 +86,7 @@ bool Runtime::loadWindow(Id id, LiveWindow* parent, bool modal) {
     return false;
   }
 
-  // 2: the top-level window. Without a parent, a window without a taskbar
+  // The top-level window. Without a parent, a window without a taskbar
   // button and a modal window are owned by the hidden owner.
   Component& self = live.self();
   platform::NativeHandle owner = 0;
@@ -100,7 +100,7 @@ bool Runtime::loadWindow(Id id, LiveWindow* parent, bool modal) {
     return false;
   }
 
-  // 3: components in template order, first as children of the window, then
+  // Components in template order, first as children of the window, then
   // on their group boxes, stacked in template order among their siblings.
   auto& comps = live.components();
   int controlId = 100;
@@ -129,21 +129,21 @@ bool Runtime::loadWindow(Id id, LiveWindow* parent, bool modal) {
     c.native()->placeAfter(previous);
   }
 
-  // 5: components marked visible are shown, without activation.
+  // Components marked visible are shown, without activation.
   for (size_t i = 1; i < comps.size(); ++i)
     if (comps[i]->native() && comps[i]->unit().visible()) comps[i]->native()->setVisible(true);
 
-  // 6: the creation events.
+  // The creation events.
   auto stillOpen = [&] { return entry->live && !entry->live->destroyed; };
   self.raiseEvent(0, {}, false);
   if (stillOpen()) self.raiseEvent(3, {}, false);
   if (stillOpen()) self.raiseEvent(4, {}, false);
 
-  // 7: show and activate.
+  // Show and activate.
   if (stillOpen() && self.unit().visible()) self.native()->showWindow(true);
   if (!stillOpen()) return true;
 
-  // 8: a modal window disables the program's other windows.
+  // A modal window disables the program's other windows.
   if (modal) {
     for (auto& w : windows_) {
       if (&w == entry || !w.live || w.live->destroyed) continue;
@@ -154,7 +154,7 @@ bool Runtime::loadWindow(Id id, LiveWindow* parent, bool modal) {
     }
     if (parent && parent->native() && std::get<int32_t>(parent->self().prop(window::AlwaysOnTop)))
       ui.setTopMost(self.native()->handle(), true);
-    // 10: a nested loop until the window has closed.
+    // A nested loop until the window has closed.
     live.inModalLoop = true;
     runMessageLoop(&live);
   }
