@@ -181,8 +181,11 @@ std::string fetchPage(const PageRequest& request) {
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
     if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) return {};
-    // A transfer that the whole fetch's time ended is not whole.
-    if (code != CURLE_OK && request.totalTimeoutMs > 0 && Clock::now() >= deadline) return {};
+    // A fetch cut by its deadline is never taken as a whole answer (curl may
+    // end it a moment before the deadline by this clock).
+    if (code != CURLE_OK && request.totalTimeoutMs > 0 &&
+        (code == CURLE_OPERATION_TIMEDOUT || Clock::now() >= deadline))
+      return {};
     if (code != CURLE_OK || !followed(status) || !location || hop == kRedirectLimit) return t.body;
     address = utf8ToGbk(location);
     if (!splitUrl(address, url) || (url.scheme != "http" && url.scheme != "https")) return t.body;
