@@ -11,6 +11,7 @@
 #include "app/update_source.h"
 #include "inet/page_fetch.h"
 #include "platform/batch_file.h"
+#include "platform/process.h"
 #include "platform/directories.h"
 #include "platform/files.h"
 #include "platform/path.h"
@@ -65,8 +66,8 @@ void replaceExecutable(const std::string& downloaded) {
   // variable (to nothing, under some interpreters) and parentheses and
   // blanks need quotes. Inside the script the paths are quoted for it.
   if (!platform::setCurrentDirectory(directory)) return;
-  rt::services::calls::runProgram(platform::batchCommandLine(std::string(".") + platform::kPathSeparator + std::string(kScriptName)),
-                      true, 1);
+  platform::startProgram(platform::batchCommandLine(std::string(".") + platform::kPathSeparator + std::string(kScriptName)),
+                         true, 1, directory);
 }
 
 // Checks the downloaded file and, when it is accepted, replaces the

@@ -37,7 +37,10 @@ namespace platform {
 // program started without waiting is not waited for at all: glibc's spawn
 // returns once the exec has succeeded, which is what the start can report.
 // No descriptor above 2 is inherited.
-bool startProgram(const std::string& commandLine, bool wait, int showMode);
+//
+// `batchFolder` is the folder a batch file runs in; empty: on Windows the
+// program's own folder, on Linux this process's current folder.
+bool startProgram(const std::string& commandLine, bool wait, int showMode, const std::string& batchFolder = {});
 
 // Whether a program that startProgram started without waiting, with exactly
 // this command line, is still running; false when none was started. A batch

@@ -185,7 +185,7 @@ std::string runEndMessage(const RunEnd& end) {
 
 }  // namespace posix
 
-bool startProgram(const std::string& commandLine, bool wait, int showMode) {
+bool startProgram(const std::string& commandLine, bool wait, int showMode, const std::string& batchFolder) {
   const posix::LaunchPlan plan = posix::planLaunch(commandLine);
   const bool hidden = showMode <= 1;
   std::vector<std::string> argv;
@@ -201,7 +201,7 @@ bool startProgram(const std::string& commandLine, bool wait, int showMode) {
     argv.push_back(runner);
     // A terminal emulator may start its command elsewhere (a terminal server
     // does): the interpreter is told where to run.
-    const std::string cwd = posix::currentDirectory();
+    const std::string cwd = batchFolder.empty() ? posix::currentDirectory() : gbkToUtf8(batchFolder);
     if (!cwd.empty()) argv.insert(argv.end(), {posix::kBatchDirectoryOption, cwd});
     argv.push_back(gbkToUtf8(plan.batchFile));
   } else {

@@ -67,7 +67,7 @@ std::map<std::string, HANDLE>& startedProcesses() {
 
 }  // namespace
 
-bool startProgram(const std::string& commandLine, bool wait, int showMode) {
+bool startProgram(const std::string& commandLine, bool wait, int showMode, const std::string& batchFolder) {
   // CreateProcessW may write into the command line: it needs its own buffer.
   const std::wstring wide = gbkToWide(commandLine);
   const std::optional<std::wstring> application = commandInterpreterFor(wide);
@@ -83,7 +83,7 @@ bool startProgram(const std::string& commandLine, bool wait, int showMode) {
   // The command interpreter starts in the program's own folder, whatever
   // folder this process is in.
   const bool interpreter = !application->empty();
-  const std::wstring folder = interpreter ? programFolder() : std::wstring();
+  const std::wstring folder = !interpreter ? std::wstring() : batchFolder.empty() ? programFolder() : gbkToWide(batchFolder);
   std::vector<wchar_t> environment = interpreter ? interpreterEnvironment(folder) : std::vector<wchar_t>();
   if (!CreateProcessW(interpreter ? application->c_str() : nullptr, buffer.data(), nullptr, nullptr, FALSE,
                       interpreter ? CREATE_UNICODE_ENVIRONMENT : 0, interpreter ? environment.data() : nullptr,
