@@ -124,6 +124,7 @@ TEST_F(AppTest, ABatchFileThatCannotBeWrittenIsSaidAndNotRun) {
 }
 
 TEST_F(AppTest, ASecondRunWaitsUntilTheFirstHasEnded) {
+  if (!platform::batchRunsShareOneFile()) GTEST_SKIP() << "each run has a batch file of its own";
   auto batch = *platform::batchFilePath();
   auto release = dir / "release";
   auto marker = dir / "second-ran";
