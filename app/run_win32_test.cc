@@ -203,7 +203,12 @@ TEST_F(RunWin32Test, TheConsoleProgramHandsNamesOutsideTheCodePageToFfmpegIntact
   EXPECT_TRUE(r.exists[inputs[0]]);
   EXPECT_EQ(platform::gbkToUtf8(r.args[inputs[1]]), platform::gbkToUtf8(audio));
   EXPECT_TRUE(r.exists[inputs[1]]);
-  EXPECT_EQ(platform::gbkToUtf8(r.args.back()), platform::gbkToUtf8(video.substr(0, video.size() - 4) + "_out.mkv"));
+  // ffmpeg writes to a temporary name beside the output, which takes the
+  // output's name once the result is verified.
+  const std::string last = platform::gbkToUtf8(r.args.back());
+  const std::string stem = platform::gbkToUtf8(video.substr(0, video.size() - 4) + "_out.muxbrisk-part-");
+  EXPECT_EQ(last.substr(0, stem.size()), stem);
+  EXPECT_EQ(last.substr(last.size() - 4), ".mkv");
   bool titled = false;
   for (const std::string& a : r.args) {
     EXPECT_EQ(a.find('?'), std::string::npos) << platform::gbkToUtf8(a);

@@ -140,9 +140,36 @@ BatchRun startBatchRun(std::string_view bytes) {
   return run;
 }
 
+namespace {
+
+// The text as code page 936 reads it: like gbkToWide, except that a byte
+// 0x80 that is no second byte of a pair is the euro sign, a character of its
+// own there (a name with a euro sign arrives so from the system).
+std::wstring cp936ToWide(std::string_view gbk) {
+  std::wstring wide;
+  size_t run = 0;  // start of the bytes not yet converted
+  for (size_t i = 0; i < gbk.size();) {
+    const auto b = static_cast<unsigned char>(gbk[i]);
+    if (b == 0x80) {
+      wide += gbkToWide(gbk.substr(run, i - run));
+      wide += L'\u20AC';
+      run = ++i;
+    } else if (b >= 0x81 && b <= 0xFE && i + 1 < gbk.size()) {
+      const auto next = static_cast<unsigned char>(gbk[i + 1]);
+      i += next >= 0x30 && next <= 0x39 ? 4 : 2;  // a four-byte GB18030 character, or a pair
+    } else {
+      ++i;
+    }
+  }
+  if (run < gbk.size()) wide += gbkToWide(gbk.substr(run));
+  return wide;
+}
+
+}  // namespace
+
 ConsoleBatchText consoleBatchText(std::string_view gbk, unsigned codePage) {
   ConsoleBatchText out;
-  const std::wstring wide = gbkToWide(gbk);
+  const std::wstring wide = cp936ToWide(gbk);
   std::wstring pending;  // characters the code page cannot hold, in a row
   auto flush = [&] {
     if (pending.empty()) return;
