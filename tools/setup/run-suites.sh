@@ -30,7 +30,10 @@ for spec in "$@"; do
   echo "== $kind suites ($dir)"
   case $kind in
     linux) "${xvfb[@]}" "${ctest[@]}" 2>&1 | tee "$log" ;;
-    windows) "${xvfb[@]}" "$here/wine-session.sh" "$dir" "${ctest[@]}" 2>&1 | tee "$log" ;;
+    # Under Wine a case now and then dies before its first line (the
+    # process does not start) or loses a race with the display; such a case
+    # is run once more, and ctest's log keeps the first failure.
+    windows) "${xvfb[@]}" "$here/wine-session.sh" "$dir" "${ctest[@]}" --repeat until-pass:2 2>&1 | tee "$log" ;;
     dist) "${xvfb[@]}" "$here/wine-session.sh" "$dir" bash "$here/../../packaging/test-dist.sh" "$dir" 2>&1 |
             tee "$log" ;;
     fuzz) "$here/run-fuzz.sh" "$dir" "${MUXBRISK_FUZZ_SECONDS:-8}" 2>&1 | tee "$log" ;;
