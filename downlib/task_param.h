@@ -77,6 +77,9 @@ struct TaskParam {
   // suites may change per task.
   int32_t retryCount = kDefaultRetryCount;
   int32_t retryWaitMs = kDefaultRetryWaitMs;
+  // Not one of the twenty: a PEM file of certificates trusted for https://
+  // besides the system's roots; empty for the system's roots only.
+  std::string caCertificateFile;
 };
 
 // Holds the handle of its current task, or none. Its commands are called
