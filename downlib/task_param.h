@@ -80,6 +80,9 @@ struct TaskParam {
   // Not one of the twenty: a PEM file of certificates trusted for https://
   // besides the system's roots; empty for the system's roots only.
   std::string caCertificateFile;
+  // Not one of the twenty: continue the unfinished download of the same
+  // address from its partial file when the server still has the same file.
+  bool resume = false;
 };
 
 // Holds the handle of its current task, or none. Its commands are called
