@@ -1,8 +1,9 @@
 #include "runtime/services/conversions.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 
@@ -27,21 +28,14 @@ NumberStart skipBlanksAndSign(std::string_view s) {
   return {i, negative};
 }
 
-// The value of a decimal text that std::from_chars found out of range: a
-// magnitude from 10^0 up overflows, anything smaller underflows to zero.
-double outOfRange(std::string_view mantissa, long long exponent) {
-  const auto point = static_cast<long long>(std::min(mantissa.find('.'), mantissa.size()));
-  const size_t nonZero = mantissa.find_first_not_of("0.");
-  if (nonZero == std::string_view::npos) return 0.0;
-  const auto first = static_cast<long long>(nonZero);
-  const long long magnitude = first < point ? point - first - 1 : point - first;
-  return magnitude + exponent >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
-}
-
+// Numbers are written and read with the C library's printf and strtod (the
+// "C" locale's decimal point: the program never sets LC_NUMERIC), both
+// correctly rounded; std::to_chars and std::from_chars for double would add
+// about 200 KB of tables to the static Windows program.
 std::string formatGeneral(double value, int precision) {
   char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
-  return std::string(buffer, result.ptr);
+  const int length = std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
+  return std::string(buffer, length > 0 ? std::min<size_t>(length, sizeof buffer - 1) : 0);
 }
 
 }  // namespace
@@ -80,22 +74,19 @@ double textToNumber(std::string_view text) {
   if (i < s.size() && s[i] == '.')
     for (++i; i < s.size() && isDigit(s[i]); ++i) ++digitCount;
   if (digitCount == 0) return 0.0;
-  const std::string_view mantissa(s.data() + start.digits, i - start.digits);
   size_t end = i;
-  long long exponent = 0;
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
     size_t j = i + 1;
-    const bool negativeExponent = j < s.size() && s[j] == '-';
     if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
     if (j < s.size() && isDigit(s[j])) {
-      for (; j < s.size() && isDigit(s[j]); ++j) exponent = std::min(exponent * 10 + (s[j] - '0'), 1000000LL);
-      if (negativeExponent) exponent = -exponent;
+      while (j < s.size() && isDigit(s[j])) ++j;
       end = j;
     }
   }
-  double value = 0.0;
-  const auto result = std::from_chars(s.data() + start.digits, s.data() + end, value, std::chars_format::general);
-  if (result.ec == std::errc::result_out_of_range) value = outOfRange(mantissa, exponent);
+  // strtod reads exactly the checked digits; a magnitude beyond the range
+  // gives infinity, one below it zero.
+  const std::string digits(s, start.digits, end - start.digits);
+  const double value = std::strtod(digits.c_str(), nullptr);
   return start.negative ? -value : value;
 }
 

@@ -42,7 +42,8 @@ TEST(TextToNumber, ReadsTheLongestPrefixAsAtofDoes) {
       {"-1e400", -kInf},   {"1e-400", 0},            {"0.00001e-400", 0}, {"1.0000000000000002", 1.0000000000000002},
       {"\xA3\xAD\xA3\xB1\xA3\xAE\xA3\xB5", -1.5},  // －１．５
       {"\xA1\xA1\xA3\xAB\xA3\xB2", 2},              // ideographic space, ＋２
-      {"1.1", 1.1},        {"10.5 ", 10.5},
+      {"1.1", 1.1},        {"10.5 ", 10.5},          {"1e-310", 1e-310},  {"2e99999999999", kInf},
+      {"-0.1e+1,5", -1},   {"123456789012345678901234567890", 123456789012345678901234567890.0},
   };
   for (const auto& c : cases) EXPECT_EQ(textToNumber(c.text), c.expected) << c.text;
 }
@@ -85,6 +86,9 @@ TEST(ToText, FormatsEachKind) {
   EXPECT_EQ(doubleToText(1.5e-7), "1.5e-07");
   EXPECT_EQ(floatToText(0.1f), "0.1");
   EXPECT_EQ(floatToText(1234567.0f), "1.23457e+06");
+  EXPECT_EQ(doubleToText(2.5e-310), "2.5e-310");
+  EXPECT_EQ(doubleToText(-kInf), "-inf");
+  EXPECT_EQ(doubleToText(0.05), "0.05");
   EXPECT_EQ(intToText(-5), "-5");
   EXPECT_EQ(byteToText(255), "255");
   EXPECT_EQ(int64ToText(std::numeric_limits<int64_t>::min()), "-9223372036854775808");
