@@ -19,10 +19,16 @@ work="$(dirname "$sysroot")/win-deps"
 mingw=/usr/x86_64-w64-mingw32
 src_list=/etc/apt/sources.list.d/muxbrisk-src.sources
 
-images_installed() {
-  [ -e "$sysroot/lib/libpng16.a" ] && [ -e "$sysroot/include/png.h" ] &&
-    [ -e "$sysroot/lib/libjpeg.a" ] && [ -e "$sysroot/include/jpeglib.h" ]
+png_installed() {
+  [ -e "$sysroot/lib/libpng16.a" ] && [ -e "$sysroot/include/png.h" ]
 }
+# libjpeg-turbo without its SIMD routines (see build_libjpeg): a build made
+# with them says so in jconfig.h and is made again.
+jpeg_installed() {
+  [ -e "$sysroot/lib/libjpeg.a" ] && [ -e "$sysroot/include/jpeglib.h" ] &&
+    [ -e "$sysroot/include/jconfig.h" ] && ! grep -q '^#define WITH_SIMD' "$sysroot/include/jconfig.h"
+}
+images_installed() { png_installed && jpeg_installed; }
 sodium_installed() {
   [ -e "$sysroot/lib/libsodium.a" ] && [ -e "$sysroot/include/sodium.h" ]
 }
@@ -152,10 +158,13 @@ build_libjpeg() {
   local log="$work/libjpeg.log"
   rm -rf "$build" "$log"
   # An explicit prefix: libjpeg-turbo's default for Windows is a c:/ path.
+  # No SIMD: the program only decodes the small pictures of its windows, and
+  # the SIMD dispatcher links every SIMD routine, the encoder's included
+  # (about 180 KB of muxbrisk.exe).
   logged "$log" cmake -S "$(dirname "$source")" -B "$build" \
     -DCMAKE_TOOLCHAIN_FILE="$work/toolchain-mingw.cmake" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$sysroot" -DCMAKE_ASM_NASM_COMPILER=nasm \
-    -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF
+    -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=0
   logged "$log" cmake --build "$build" -j"$(nproc)"
   logged "$log" cmake --install "$build"
 }
@@ -198,8 +207,12 @@ build_libsodium() {
 if ! images_installed; then
   fetch_sources
   write_toolchain
+fi
+if ! png_installed; then
   echo "win-deps: building libpng into $sysroot (log: $work/libpng.log)"
   build_libpng
+fi
+if ! jpeg_installed; then
   echo "win-deps: building libjpeg-turbo into $sysroot (log: $work/libjpeg.log)"
   build_libjpeg
 fi
