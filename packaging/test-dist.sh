@@ -58,7 +58,7 @@ deb_lists_its_files() {
     ./usr/share/man/man1/muxbrisk.1.gz ./usr/share/man/man1/muxbrisk-cli.1.gz; do
     grep -qx "$f" <<<"$files" || { echo "missing $f"; return 1; }
   done
-  dpkg-deb -f "$deb" Depends | grep -q 'ffmpeg'
+  dpkg-deb -f "$deb" Depends | grep -q 'ffmpeg' && dpkg-deb -f "$deb" Depends | grep -q 'libcurl4'
 }
 
 deb_programs_answer_help() {

@@ -2,8 +2,12 @@
 // the one WinINet sends for the same call: HTTP/1.0, the same header lines in
 // the same order, no other header. Proxies come from the usual environment
 // variables (http_proxy, https_proxy, no_proxy), as WinINet takes the
-// system's settings.
+// system's settings. libcurl (and the TLS, LDAP, SSH and Kerberos libraries
+// it brings) is loaded by the first fetch, not at start-up: most runs never
+// fetch a page before their window is up, and loading it costs about 5 MB
+// of resident memory and 30 shared libraries.
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,25 +21,62 @@ namespace platform {
 
 namespace {
 
+// The libcurl functions the fetch calls, found in the library loaded by the
+// first fetch; all null when it cannot be loaded (the fetch then receives
+// nothing). The library stays loaded until the process ends.
+struct Curl {
+  decltype(&::curl_global_init) global_init = nullptr;
+  decltype(&::curl_easy_init) easy_init = nullptr;
+  decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&::curl_easy_reset) easy_reset = nullptr;
+  decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&::curl_easy_perform) easy_perform = nullptr;
+  decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&::curl_slist_append) slist_append = nullptr;
+  decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+};
+
+template <typename F>
+bool find(void* library, const char* name, F& function) {
+  function = reinterpret_cast<F>(dlsym(library, name));
+  return function != nullptr;
+}
+
+Curl loadCurl() {
+  void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+  if (!library) return {};
+  Curl c;
+  if (find(library, "curl_global_init", c.global_init) && find(library, "curl_easy_init", c.easy_init) &&
+      find(library, "curl_easy_cleanup", c.easy_cleanup) && find(library, "curl_easy_reset", c.easy_reset) &&
+      find(library, "curl_easy_setopt", c.easy_setopt) && find(library, "curl_easy_perform", c.easy_perform) &&
+      find(library, "curl_easy_getinfo", c.easy_getinfo) && find(library, "curl_slist_append", c.slist_append) &&
+      find(library, "curl_slist_free_all", c.slist_free_all) && c.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK)
+    return c;
+  dlclose(library);
+  return {};
+}
+
 // The one easy handle of the process, opened by the first fetch, reset for
 // every fetch; it keeps libcurl's caches between fetches.
 class Session {
  public:
   ~Session() {
-    if (curl_) curl_easy_cleanup(curl_);
+    if (curl_) api_.easy_cleanup(curl_);
   }
+  const Curl& api() const { return api_; }
   CURL* get() {
     if (!curl_) {
-      static std::once_flag global;
-      std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-      curl_ = curl_easy_init();
+      std::call_once(loaded_, [this] { api_ = loadCurl(); });
+      if (api_.easy_init) curl_ = api_.easy_init();
     } else {
-      curl_easy_reset(curl_);
+      api_.easy_reset(curl_);
     }
     return curl_;
   }
 
  private:
+  std::once_flag loaded_;
+  Curl api_;
   CURL* curl_ = nullptr;
 };
 Session g_session;
@@ -139,30 +180,31 @@ std::string fetchPage(const PageRequest& request) {
     t.request = &request;
     CURL* curl = g_session.get();
     if (!curl) return {};
+    const Curl& api = g_session.api();
     const std::string utf8Url = gbkToUtf8(address);
-    curl_easy_setopt(curl, CURLOPT_URL, utf8Url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    api.easy_setopt(curl, CURLOPT_URL, utf8Url.c_str());
+    api.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     // The first request is HTTP/1.0; WinINet makes the requests that follow
     // a redirect as HTTP/1.1, with its header lines in another order.
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, hop == 0 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+    api.easy_setopt(curl, CURLOPT_HTTP_VERSION, hop == 0 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
+    api.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    api.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
                      leftMs > 0 ? std::min(leftMs, static_cast<long>(request.connectTimeoutMs))
                                 : static_cast<long>(request.connectTimeoutMs));
-    if (leftMs > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, leftMs);
+    if (leftMs > 0) api.easy_setopt(curl, CURLOPT_TIMEOUT_MS, leftMs);
     // An announced length over the limit is refused before any body byte.
     if (request.maxBodyBytes > 0)
-      curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
+      api.easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
     // A transfer that moves no byte for this long is given up, whether it
     // waits for the answer or reads it.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
+    api.easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    api.easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
                      static_cast<long>((std::max(request.sendTimeoutMs, request.receiveTimeoutMs) + 999) / 1000));
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    api.easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+    api.easy_setopt(curl, CURLOPT_HEADERDATA, &t);
+    api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    api.easy_setopt(curl, CURLOPT_WRITEDATA, &t);
 
     // Every header line is ours: libcurl's own Host, Accept and User-Agent
     // lines are replaced. The caller's extra headers and its accept type
@@ -171,15 +213,15 @@ std::string fetchPage(const PageRequest& request) {
         hop == 0 ? std::vector<std::string>{hostLine(url), "User-Agent: " + request.userAgent, "Accept: */*"}
                  : std::vector<std::string>{"User-Agent: " + request.userAgent, "Accept: */*", hostLine(url)};
     curl_slist* headers = nullptr;
-    for (const std::string& line : lines) headers = curl_slist_append(headers, line.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    for (const std::string& line : lines) headers = api.slist_append(headers, line.c_str());
+    api.easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
 
-    const CURLcode code = curl_easy_perform(curl);
-    curl_slist_free_all(headers);
+    const CURLcode code = api.easy_perform(curl);
+    api.slist_free_all(headers);
     long status = 0;
     char* location = nullptr;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
+    api.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    api.easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
     if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) return {};
     // A fetch cut by its deadline is never taken as a whole answer (curl may
     // end it a moment before the deadline by this clock).
