@@ -3,9 +3,10 @@
 // the same order, no other header. Proxies come from the usual environment
 // variables (http_proxy, https_proxy, no_proxy), as WinINet takes the
 // system's settings. libcurl (and the TLS, LDAP, SSH and Kerberos libraries
-// it brings) is loaded by the first fetch, not at start-up: most runs never
-// fetch a page before their window is up, and loading it costs about 5 MB
-// of resident memory and 30 shared libraries.
+// it brings: 30 shared libraries, about 8 MB of resident memory once
+// initialised) is loaded by the first fetch, not at start-up: a window whose
+// version check is off never loads it, and the check loads it on its own
+// thread, in the background.
 #include <curl/curl.h>
 #include <dlfcn.h>
 
@@ -190,7 +191,7 @@ std::string fetchPage(const PageRequest& request) {
     api.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     api.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     api.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
-                     leftMs > 0 ? std::min(leftMs, static_cast<long>(request.connectTimeoutMs))
+                    leftMs > 0 ? std::min(leftMs, static_cast<long>(request.connectTimeoutMs))
                                 : static_cast<long>(request.connectTimeoutMs));
     if (leftMs > 0) api.easy_setopt(curl, CURLOPT_TIMEOUT_MS, leftMs);
     // An announced length over the limit is refused before any body byte.
@@ -200,7 +201,7 @@ std::string fetchPage(const PageRequest& request) {
     // waits for the answer or reads it.
     api.easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     api.easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
-                     static_cast<long>((std::max(request.sendTimeoutMs, request.receiveTimeoutMs) + 999) / 1000));
+                    static_cast<long>((std::max(request.sendTimeoutMs, request.receiveTimeoutMs) + 999) / 1000));
     api.easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
     api.easy_setopt(curl, CURLOPT_HEADERDATA, &t);
     api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
