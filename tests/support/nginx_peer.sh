@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# nginx_peer.sh start DIR | fixture DIR | stop DIR
+# nginx_peer.sh start DIR | fixture DIR | certificates DIR | stop DIR
 # An nginx of the suites' own, run from DIR: configuration, pid, logs and
 # every temporary path inside DIR, listening on 127.0.0.1 on a free port that
 # is written to DIR/port. It serves DIR/www at / with ranges.
@@ -19,12 +19,13 @@
 #            in 2020) and selfsigned (good names, not from the CA). The
 #            plain server's /to-https redirects to the good server's
 #            /pattern-3m.bin, the good server's /to-http to the plain one's.
+#   certificates  makes DIR/tls as fixture does (a later start serves TLS).
 #   stop     asks nginx to quit (by its pid) and waits for it.
 set -euo pipefail
 cmd=${1:-}
 dir=${2:-}
 if [ -z "$cmd" ] || [ -z "$dir" ]; then
-  echo "usage: nginx_peer.sh start|fixture|stop DIR" >&2
+  echo "usage: nginx_peer.sh start|fixture|certificates|stop DIR" >&2
   exit 2
 fi
 nginx=${NGINX:-$(command -v nginx || echo /usr/sbin/nginx)}
@@ -193,6 +194,7 @@ stop_quietly() {
 case $cmd in
   start) start ;;
   fixture) fixture ;;
+  certificates) make_certificates ;;
   stop) stop_quietly; rm -f "$dir/port" ;;
   *) echo "nginx_peer: unknown command '$cmd'" >&2; exit 2 ;;
 esac
