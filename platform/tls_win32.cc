@@ -325,6 +325,14 @@ TlsHandshake TlsStream::Backend::handshake(const std::string& host, const std::s
     if (n == kSocketStopped) return {TlsHandshakeResult::stopped, "stopped during the TLS handshake"};
     if (n == kSocketReceiveTimedOut) return {TlsHandshakeResult::timedOut, "no answer to the TLS handshake in time"};
     if (n <= 0) return {TlsHandshakeResult::cutShort, "the server closed the connection during the TLS handshake"};
+    // A record starts with its content type (20 to 24) and version 3.x.
+    // SChannel takes other bytes for the start of a long record and waits
+    // for the rest; a plain http server then closes, which is no network
+    // fault.
+    const auto* head = reinterpret_cast<const unsigned char*>(in_.data() + inStart_);
+    if ((inEnd_ - inStart_ >= 1 && (head[0] < 20 || head[0] > 24)) || (inEnd_ - inStart_ >= 2 && head[1] != 3)) {
+      return {TlsHandshakeResult::failed, "TLS handshake failed: the server's answer is not TLS"};
+    }
   }
 
   PCCERT_CONTEXT leaf = nullptr;
