@@ -296,7 +296,7 @@ TlsHandshake TlsStream::Backend::handshake(const std::string& host, const std::s
     SecBufferDesc outputDesc{SECBUFFER_VERSION, 1, output};
     DWORD got = 0;
     status = InitializeSecurityContextA(&credentials_, first ? nullptr : &context_, targetName, wanted, 0, 0,
-                                        first ? nullptr : &inputDesc, 0, first ? &context_ : nullptr, &outputDesc,
+                                        first ? nullptr : &inputDesc, 0, &context_, &outputDesc,
                                         &got, nullptr);
     first = false;
     if (output[0].pvBuffer) {
