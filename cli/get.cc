@@ -20,15 +20,17 @@ namespace cli {
 
 const std::string_view kGetUsage =
     "Usage: muxbrisk-cli get [-n CONNECTIONS] [-o DIR] [-l BYTES_PER_SECOND]\n"
-    "                        [--proxy HOST:PORT] [--retries N] [--retry-wait MS] [-v] URL\n"
+    "                        [--proxy HOST:PORT] [--ca-certificate FILE] [--retries N]\n"
+    "                        [--retry-wait MS] [-v] URL\n"
     "\n"
-    "Downloads URL (http://, ftp://, mms:// or mmst://) into DIR over several\n"
+    "Downloads URL (http://, https://, ftp://, mms:// or mmst://) into DIR over several\n"
     "connections. An FTP login goes into the URL: ftp://USER:PASSWORD@HOST/PATH.\n"
     "\n"
     "  -n, --connections N   parallel connections (default 5)\n"
     "  -o, --output DIR      directory of the file (default: the current directory)\n"
     "  -l, --limit BYTES     total speed limit in bytes per second (default: none)\n"
     "      --proxy HOST:PORT HTTP proxy\n"
+    "      --ca-certificate FILE  PEM certificates trusted for https besides the system's\n"
     "      --retries N       retries per connection (default 999)\n"
     "      --retry-wait MS   wait between retries in milliseconds (default 5000)\n"
     "  -v, --verbose         log lines with their levels on standard error\n"
@@ -42,7 +44,7 @@ namespace {
 constexpr Option kGetOptions[] = {
     {"connections", 'n', true}, {"output", 'o', true},      {"limit", 'l', true},
     {"proxy", '\0', true},      {"retries", '\0', true},    {"retry-wait", '\0', true},
-    {"verbose", 'v', false},
+    {"verbose", 'v', false},    {"ca-certificate", '\0', true},
 };
 
 // What the task's callbacks report to the waiting command.
@@ -155,6 +157,10 @@ int runGet(const std::vector<std::string>& args) {
   if (auto v = parsed->value("proxy")) {
     if (v->empty()) return usageError("get", "--proxy needs HOST:PORT");
     param.proxy = platform::utf8ToGbk(*v);
+  }
+  if (auto v = parsed->value("ca-certificate")) {
+    if (v->empty()) return usageError("get", "--ca-certificate needs a PEM file");
+    param.caCertificateFile = platform::utf8ToGbk(*v);
   }
   std::string directory = parsed->has("output") ? platform::utf8ToGbk(*parsed->value("output"))
                                                  : platform::currentDirectory();

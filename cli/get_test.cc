@@ -31,6 +31,7 @@ TEST_F(GetCommand, BadUsageExitsWithTwo) {
       {"-l", "-5", "http://127.0.0.1/a"},
       {"--retries", "many", "http://127.0.0.1/a"},
       {"--retry-wait", "", "http://127.0.0.1/a"},
+      {"--ca-certificate", "", "https://127.0.0.1/a"},
       {"--frobnicate", "http://127.0.0.1/a"},
       {"-n"},
       {"gopher://127.0.0.1/a"},

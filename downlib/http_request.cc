@@ -33,11 +33,13 @@ std::string lowercase(std::string_view text) {
   return out;
 }
 
-// Host and port of a host part, as a cookie's scope: "host:port".
-std::string cookieScope(std::string_view hostPart) {
+// Scheme, host and port of a host part, as a cookie's scope:
+// "scheme://host:port".
+std::string cookieScope(std::string_view hostPart, bool secure) {
   const size_t colon = hostPart.find(':');
-  const std::string port = colon == std::string_view::npos ? "80" : std::string(hostPart.substr(colon + 1));
-  return lowercase(hostPart.substr(0, colon)) + ":" + port;
+  const std::string port = colon == std::string_view::npos ? (secure ? "443" : "80")
+                                                             : std::string(hostPart.substr(colon + 1));
+  return std::string(httpScheme(secure)) + lowercase(hostPart.substr(0, colon)) + ":" + port;
 }
 
 std::string base64(std::string_view bytes) {
@@ -90,15 +92,16 @@ bool holdsControlByte(std::string_view text) {
 HttpTarget initialHttpTarget(const UrlParts& parts, bool viaProxy, std::string_view referer) {
   HttpTarget t;
   t.viaProxy = viaProxy;
+  t.secure = parts.secure;
   t.host = std::string(withoutLogin(parts.hostPart));
   // The address as it may be shown to others: without its login.
-  const std::string plain = "http://" + t.host + parts.path;
+  const std::string plain = std::string(httpScheme(t.secure)) + t.host + parts.path;
   t.target = viaProxy ? plain : parts.path;
   t.referer = !referer.empty() ? std::string(referer) : upToLastSlash(plain);
   const size_t at = parts.hostPart.rfind('@');
   if (at != std::string::npos) {
     t.authorization = "Basic " + base64(percentDecoded(std::string_view(parts.hostPart).substr(0, at)));
-    t.authorizationScope = cookieScope(t.host);
+    t.authorizationScope = cookieScope(t.host, t.secure);
   }
   return t;
 }
@@ -107,7 +110,7 @@ std::string buildHttpRequest(const HttpTarget& t, std::string_view extraHeader, 
                              std::string_view ifRange) {
   std::string range = rangeFrom ? "Range: bytes=" + std::to_string(*rangeFrom) + "-\r\n" : std::string();
   if (rangeFrom && !ifRange.empty()) range += "If-Range: " + std::string(ifRange) + "\r\n";
-  const bool authorized = !t.authorization.empty() && cookieScope(t.host) == t.authorizationScope;
+  const bool authorized = !t.authorization.empty() && cookieScope(t.host, t.secure) == t.authorizationScope;
   const std::string authorization = authorized ? "Authorization: " + t.authorization + "\r\n" : std::string();
   std::string r = "GET " + withEscapedBlanks(t.target) + " HTTP/1.1\r\n";
   r += "Host: " + t.host + "\r\n";
@@ -151,12 +154,13 @@ bool applyRedirect(HttpTarget& t, const HttpResponse& response, std::string& coo
     cookie = response.cookie->substr(0, response.cookie->find(';'));
   }
   const std::string location = response.location.value_or("");
-  const std::string oldScope = cookieScope(t.host);
-  if (location.compare(0, 7, "http://") == 0) {
+  const std::string oldScope = cookieScope(t.host, t.secure);
+  if (location.compare(0, 7, "http://") == 0 || location.compare(0, 8, "https://") == 0) {
     const std::optional<UrlParts> url = recognizeUrl(location);
     if (!url || url->protocol != Protocol::http) return false;
+    t.secure = url->secure;
     t.host = std::string(withoutLogin(url->hostPart));
-    const std::string plain = "http://" + t.host + url->path;
+    const std::string plain = std::string(httpScheme(t.secure)) + t.host + url->path;
     t.target = t.viaProxy ? plain : url->path;
     t.referer = upToLastSlash(plain);
   } else if (location.find("://") != std::string::npos || location.empty()) {
@@ -164,15 +168,16 @@ bool applyRedirect(HttpTarget& t, const HttpResponse& response, std::string& coo
     return false;
   } else if (location[0] == '/') {
     // A path from the server's root.
-    t.target = t.viaProxy ? "http://" + t.host + location : location;
-    t.referer = "http://" + t.host + upToLastSlash(location);
+    const std::string origin = std::string(httpScheme(t.secure)) + t.host;
+    t.target = t.viaProxy ? origin + location : location;
+    t.referer = origin + upToLastSlash(location);
   } else {
     const size_t slash = t.target.rfind('/');
     t.target = slash == std::string::npos ? location : t.target.substr(0, slash + 1) + location;
-    t.referer = upToLastSlash("http://" + t.host + "/" + location);
+    t.referer = upToLastSlash(std::string(httpScheme(t.secure)) + t.host + "/" + location);
   }
   const bool oneLine = cookie.find_first_of("\r\n") == std::string::npos;
-  if (!cookie.empty() && oneLine && cookieScope(t.host) == oldScope) cookieLine = "Cookie: " + cookie + "\r\n";
+  if (!cookie.empty() && oneLine && cookieScope(t.host, t.secure) == oldScope) cookieLine = "Cookie: " + cookie + "\r\n";
   return true;
 }
 

@@ -20,9 +20,11 @@ struct HttpTarget {
   std::string referer;
   // The login written in the address, as the value of an Authorization
   // line ("Basic ..."), sent only while `host` is `authorizationScope`
-  // (lowercase host and port): never to a redirect target on another host.
+  // (scheme, lowercase host and port): never to a redirect target on another
+  // host, nor from https to plain http.
   std::string authorization;
   std::string authorizationScope;
+  bool secure = false;  // https: the connection runs over TLS
 };
 
 // The request data of an address: a "user:password@" in its host part
@@ -44,9 +46,11 @@ std::string requestForLog(std::string request);
 
 // Follows a redirect answer: updates `t` and sets `cookieLine` (the cookie
 // line for the next request, or empty). A cookie is passed on only when the
-// new address has the same host and port as the one that set it. False when
-// the redirect cannot be followed: a cookie over 4086 characters, an
-// "http://" location without a host, a location with another scheme, or a
+// new address has the same scheme, host and port as the one that set it. An
+// "http://" or "https://" location may change the scheme either way (the
+// transport logs a step down to plain http). False when the redirect cannot
+// be followed: a cookie over 4086 characters, an "http://" or "https://"
+// location without a host, a location with another scheme, or a
 // location holding a control byte (CR, LF, TAB, NUL, DEL or any other below
 // a blank). A login written in the location is dropped.
 bool applyRedirect(HttpTarget& t, const HttpResponse& response, std::string& cookieLine);

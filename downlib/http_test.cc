@@ -187,7 +187,11 @@ TEST(ApplyRedirect, ByTable) {
       {"cookie not to another port", false, "h", "/f", "http://h:81/g", "id=7", true, "h:81", "/g", "http://h:81",
        ""},
       {"ftp", false, "h", "/f", "ftp://o/g", nullptr, false, "", "", "", ""},
-      {"https", false, "h", "/f", "https://o/g", nullptr, false, "", "", "", ""},
+      {"https", false, "h", "/f", "https://o/g", nullptr, true, "o", "/g", "https://o", ""},
+      {"https with a port", false, "h", "/f", "https://o:8443/d/g", nullptr, true, "o:8443", "/d/g",
+       "https://o:8443/d", ""},
+      {"cookie not from http to https", false, "h", "/f", "https://h/g", "id=7", true, "h", "/g", "https://h", ""},
+      {"https without a host", false, "h", "/f", "https:///g", nullptr, false, "", "", "", ""},
       {"no host", false, "h", "/f", "http:///g", nullptr, false, "", "", "", ""},
       {"line feed in the location", false, "h", "/f", "/g\nSet-Cookie: x=1", nullptr, false, "", "", "", ""},
       {"carriage return in the location", false, "h", "/f", "/g\rX: 1", nullptr, false, "", "", "", ""},
@@ -213,6 +217,54 @@ TEST(ApplyRedirect, ByTable) {
     EXPECT_EQ(t.referer, c.newReferer);
     EXPECT_EQ(cookieLine, c.cookieLine);
   }
+}
+
+// The scheme a redirect leads to, and what stays behind when it changes:
+// a cookie and a login belong to one scheme, host and port.
+TEST(ApplyRedirect, SchemeChangesEitherWay) {
+  struct Case {
+    const char* note;
+    bool secure;
+    const char* location;
+    bool nowSecure;
+    const char* referer;
+    bool cookiePasses;
+  };
+  const Case cases[] = {
+      {"http to https", false, "https://h/g", true, "https://h", false},
+      {"https to http", true, "http://h/g", false, "http://h", false},
+      {"https stays https", true, "https://h/g", true, "https://h", true},
+      {"https relative", true, "g", true, "https://h", true},
+      {"https from the root", true, "/d/g", true, "https://h/d", true},
+      {"https, explicit default port", true, "https://h:443/g", true, "https://h:443", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    HttpTarget t{false, "h", "/f", "old"};
+    t.secure = c.secure;
+    HttpResponse r;
+    r.location = c.location;
+    r.cookie = "id=7";
+    std::string cookieLine;
+    ASSERT_TRUE(applyRedirect(t, r, cookieLine));
+    EXPECT_EQ(t.secure, c.nowSecure);
+    EXPECT_EQ(t.referer, c.referer);
+    EXPECT_EQ(!cookieLine.empty(), c.cookiePasses);
+  }
+}
+
+TEST(HttpTarget, LoginOfAnHttpsAddressIsNotSentAfterAStepDownToHttp) {
+  const std::optional<UrlParts> url = recognizeUrl("https://u:p@h/f");
+  ASSERT_TRUE(url);
+  HttpTarget t = initialHttpTarget(*url, false, "");
+  EXPECT_TRUE(t.secure);
+  EXPECT_EQ(t.referer, "https://h");
+  EXPECT_NE(buildHttpRequest(t, {}, std::nullopt).find("Authorization: Basic"), std::string::npos);
+  HttpResponse r;
+  r.location = "http://h/f";
+  std::string cookieLine;
+  ASSERT_TRUE(applyRedirect(t, r, cookieLine));
+  EXPECT_EQ(buildHttpRequest(t, {}, std::nullopt).find("Authorization"), std::string::npos);
 }
 
 TEST(ApplyRedirect, AnOverlongCookieFails) {

@@ -12,7 +12,10 @@
 #include "downlib/segments.h"
 #include "downlib/settings.h"
 #include "downlib/transport.h"
+#include "platform/files.h"
 #include "platform/socket.h"
+#include "platform/stream.h"
+#include "platform/tls.h"
 
 namespace dl {
 
@@ -96,13 +99,13 @@ class HttpTransport : public Transport {
   int receive(char* buffer, int size) override {
     if (ended_ || left_ == 0) return platform::kSocketClosedByPeer;
     if (left_ > 0 && size > left_) size = static_cast<int>(left_);
-    const int n = socket_.receive(buffer, static_cast<size_t>(size), context_.params().receiveTimeout, stop_);
+    const int n = receiveSome(buffer, static_cast<size_t>(size), context_.params().receiveTimeout);
     if (n > 0 && left_ > 0) left_ -= n;
     return n;
   }
 
   void finish(bool) override {
-    socket_.close();
+    closeStream();
     left_ = -1;
     ended_ = false;
     pastEnd_ = false;
@@ -117,6 +120,16 @@ class HttpTransport : public Transport {
   // Finds the server (or proxy) of `t` and remembers it for the task.
   OpenResult resolve(const HttpTarget& t);
   OpenResult connect(const char* connectingText, const char* connectedText);
+  // For an https target, wraps the connected stream in TLS: the server's
+  // certificate must be good for the target's host.
+  OpenResult secure(const HttpTarget& t);
+  int receiveSome(char* buffer, size_t size, int timeoutMs) {
+    return stream_ ? stream_->receive(buffer, size, timeoutMs, stop_) : platform::kSocketFailed;
+  }
+  void closeStream() {
+    if (stream_) stream_->close();
+    stream_.reset();
+  }
   OpenResult sendRequest(const std::string& request);
   // Reads one response header; `response` and `body` are filled on ok.
   OpenResult readHeader(HttpResponse& response, std::string& body);
@@ -130,7 +143,7 @@ class HttpTransport : public Transport {
   HttpSession& session_;
   ConnectionContext& context_;
   platform::StopCheck stop_;
-  platform::TcpSocket socket_;
+  std::unique_ptr<platform::ByteStream> stream_;  // plain TCP or TLS; none between connections
   int64_t left_ = -1;     // body bytes of the current answer still to come; -1: not known
   bool ended_ = false;    // the current answer's body has been read whole already
   bool pastEnd_ = false;  // bytes past its announced end came with the header
@@ -175,7 +188,7 @@ OpenResult HttpTransport::resolve(const HttpTarget& t) {
   }
   const size_t at = t.host.rfind('@');
   const std::string hostPart = at == std::string::npos ? t.host : t.host.substr(at + 1);
-  auto [host, port] = splitHostPort(hostPart, hostPart.find(':'), 80);
+  auto [host, port] = splitHostPort(hostPart, hostPart.find(':'), t.secure ? 443 : 80);
   if (platform::isDottedAddress(host)) {
     session_.setAddress(host, port);
     return OpenResult::ok;
@@ -193,7 +206,9 @@ OpenResult HttpTransport::resolve(const HttpTarget& t) {
 OpenResult HttpTransport::connect(const char* connectingText, const char* connectedText) {
   const auto [address, port] = session_.address();
   log(0, format(connectingText, address.c_str(), port));
-  const int result = socket_.connect(address, port, params().connectTimeout, stop_);
+  closeStream();
+  auto tcp = std::make_unique<platform::TcpStream>();
+  const int result = tcp->socket().connect(address, port, params().connectTimeout, stop_);
   if (result == platform::kSocketStopped) return OpenResult::retry;
   if (result == platform::kSocketConnectTimedOut) {
     log(3, format("连接 [%s:%d]超时", address.c_str(), port));
@@ -204,12 +219,57 @@ OpenResult HttpTransport::connect(const char* connectingText, const char* connec
     return OpenResult::retry;
   }
   log(0, format(connectedText, address.c_str(), port));
+  stream_ = std::move(tcp);
   return OpenResult::ok;
+}
+
+OpenResult HttpTransport::secure(const HttpTarget& t) {
+  if (!t.secure) return OpenResult::ok;
+  if (t.viaProxy) {
+    // Through a proxy, TLS needs a tunnel to the server; the request is
+    // never sent to the proxy in the clear instead.
+    log(3, "https through a proxy needs a CONNECT tunnel, which this proxy setting does not make");
+    return OpenResult::fail;
+  }
+  std::string extraRoots;
+  if (!params().caCertificateFile.empty()) {
+    std::optional<std::string> pem = platform::readFile(params().caCertificateFile);
+    if (!pem) {
+      log(3, "cannot read the CA certificate file " + params().caCertificateFile);
+      return OpenResult::fail;
+    }
+    extraRoots = std::move(*pem);
+  }
+  // The name the certificate must carry: an IPv6 address without its brackets.
+  const std::string host =
+      !t.host.empty() && t.host[0] == '[' ? t.host.substr(1, t.host.find(']') - 1) : hostName(t.host);
+  auto tls = std::make_unique<platform::TlsStream>(std::move(stream_));
+  const platform::TlsHandshake shake = tls->handshake(host, extraRoots, params().receiveTimeout, stop_);
+  switch (shake.result) {
+    case platform::TlsHandshakeResult::ok:
+      log(0, "TLS handshake with " + host + " done, certificate verified");
+      stream_ = std::move(tls);
+      return OpenResult::ok;
+    case platform::TlsHandshakeResult::stopped:
+      return OpenResult::retry;
+    case platform::TlsHandshakeResult::cutShort:
+    case platform::TlsHandshakeResult::timedOut:
+      // The network's fault, which a later attempt may not meet.
+      log(3, shake.reason);
+      return OpenResult::retry;
+    case platform::TlsHandshakeResult::certificateRefused:
+    case platform::TlsHandshakeResult::failed:
+      // A certificate does not get better by waiting: no retry, and never
+      // plain http instead.
+      log(3, shake.reason);
+      return OpenResult::fail;
+  }
+  return OpenResult::fail;
 }
 
 OpenResult HttpTransport::sendRequest(const std::string& request) {
   log(1, requestForLog(request));
-  const int sent = socket_.send(request, params().sendTimeout);
+  const int sent = stream_ ? stream_->send(request, params().sendTimeout) : platform::kSocketFailed;
   // Only a failed wait counts here; a dead connection shows when reading.
   if (sent == platform::kSocketSelectFailed || sent == platform::kSocketNotReady) {
     log(3, "发送请求失败");
@@ -232,7 +292,7 @@ OpenResult HttpTransport::readHeader(HttpResponse& response, std::string& body) 
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     const int n = left <= 0 ? platform::kSocketReceiveTimedOut
-                            : socket_.receive(buffer, kHeaderReceiveSize, static_cast<int>(left), stop_);
+                            : receiveSome(buffer, kHeaderReceiveSize, static_cast<int>(left));
     if (n == platform::kSocketStopped) return OpenResult::retry;
     if (n <= 0) {
       log(3, std::string(errorText(n)));
@@ -270,7 +330,7 @@ bool HttpTransport::bytesPastEnd() {
   if (pastEnd_) return true;
   if (left_ != 0 && !ended_) return false;  // the end is not known, or not reached
   char c;
-  return socket_.receive(&c, 1, kPastEndWaitMs, stop_) > 0;
+  return receiveSome(&c, 1, kPastEndWaitMs) > 0;
 }
 
 OpenResult HttpTransport::readChunkedBody(std::string& body) {
@@ -289,7 +349,7 @@ OpenResult HttpTransport::readChunkedBody(std::string& body) {
       log(3, "分块编码的数据有误或过长");
       return OpenResult::fail;
     }
-    int n = socket_.receive(buffer, kHeaderReceiveSize, params().receiveTimeout, stop_);
+    int n = receiveSome(buffer, kHeaderReceiveSize, params().receiveTimeout);
     if (n > 0 && !window.add(n)) n = platform::kSocketReceiveTimedOut;
     if (n == platform::kSocketStopped) return OpenResult::retry;
     if (n <= 0) {
@@ -312,6 +372,7 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
     if (r == OpenResult::ok) {
       r = connect(t.viaProxy ? "正在连接代理服务器 [%s:%d]" : "正在连接 [%s:%d]", "连接 [%s:%d]成功");
     }
+    if (r == OpenResult::ok) r = secure(t);
     if (r == OpenResult::ok) r = sendRequest(buildHttpRequest(t, cookieLine, std::nullopt));
     HttpResponse response;
     if (r == OpenResult::ok) r = readHeader(response, out.body);
@@ -347,12 +408,14 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
         log(3, format("重定向超过%d次, 停止跟随", kMaxRedirects));
         return OpenResult::fail;
       }
+      const bool wasSecure = t.secure;
       if (!applyRedirect(t, response, cookieLine)) {
         log(3, "COOKIE过长或获得重定向信息错误或不支持的协议");
         return OpenResult::fail;
       }
+      if (wasSecure && !t.secure) log(3, "redirected from https to plain http: the download is not encrypted");
       session_.setTarget(t);
-      socket_.close();
+      closeStream();
       out.body.clear();
       out.fileName.reset();
       out.targetName.reset();
@@ -375,6 +438,7 @@ OpenResult HttpTransport::openAt(int64_t position, std::string& body) {
   OpenResult r = connect("正在连接 [%s:%d]", "连接[%s:%d]成功");
   const HttpTarget t = session_.target();
   const std::string validator = session_.validator();
+  if (r == OpenResult::ok) r = secure(t);
   if (r == OpenResult::ok) r = sendRequest(buildHttpRequest(t, {}, position, validator));
   HttpResponse response;
   if (r == OpenResult::ok) r = readHeader(response, body);

@@ -19,16 +19,21 @@ constexpr int codeSum(std::string_view lower, size_t from, size_t to) {
   return sum;
 }
 
-// The entry of kSchemes that `url` starts with, by the character sums that
-// recognizeUrl describes. A failed entry falls through to the next one.
+// The entry of kSchemes that `url` starts with: a secure one exactly, the
+// others by the character sums that recognizeUrl describes. A failed entry
+// falls through to the next one.
 const SchemeEntry* recognizeScheme(std::string_view url) {
   std::string lower(url.substr(0, 8));
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (lower.empty()) return nullptr;
   const SchemeEntry* const end = std::end(kSchemes);
+  for (const SchemeEntry& e : kSchemes) {
+    if (e.secure && std::string_view(lower).substr(0, e.text.size()) == e.text) return &e;
+  }
   const SchemeEntry* entry = std::find_if(std::begin(kSchemes), end,
                                           [&](const SchemeEntry& e) { return e.text[0] == lower[0]; });
   for (; entry != end; ++entry) {
+    if (entry->secure) continue;
     const size_t last = entry->text.size() - 1;
     if (codeSum(lower, 1, last) == codeSum(entry->text, 1, last)) return entry;
   }
@@ -51,6 +56,7 @@ std::optional<UrlParts> recognizeUrl(std::string_view url) {
   if (slash == std::string_view::npos || slash == 0) return std::nullopt;
   UrlParts parts;
   parts.protocol = scheme->protocol;
+  parts.secure = scheme->secure;
   parts.port = scheme->defaultPort;
   parts.hostPart = std::string(rest.substr(0, slash));
   parts.path = std::string(rest.substr(slash));

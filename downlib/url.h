@@ -11,18 +11,20 @@ enum class Protocol { http = 1, ftp = 2, mms = 3, rtsp = 4 };
 
 struct UrlParts {
   Protocol protocol = Protocol::http;
+  bool secure = false;  // over TLS
   int port = 0;
   std::string hostPart;  // from after the scheme to the first '/', as written (user, port and all)
   std::string path;      // from that '/' to the end
 };
 
 // The schemes of download addresses: the text, the port when the address
-// names none, and the protocol that serves it. The one list of schemes; the
-// order is that of the recognition below.
+// names none, the protocol that serves it and whether it runs over TLS. The
+// one list of schemes; the order is that of the recognition below.
 struct SchemeEntry {
   std::string_view text;  // "scheme://", lowercase
   int defaultPort;
   Protocol protocol;
+  bool secure = false;
 };
 inline constexpr SchemeEntry kSchemes[] = {
     {"http://", 80, Protocol::http},
@@ -30,16 +32,22 @@ inline constexpr SchemeEntry kSchemes[] = {
     {"mms://", 1755, Protocol::mms},
     {"mmst://", 1755, Protocol::mms},
     {"rtsp://", 554, Protocol::rtsp},
+    {"https://", 443, Protocol::http, true},
 };
 
-// Splits a download address. Its scheme is one of kSchemes, told as the
-// engine has always told it, which addresses that users saved depend on: the
+// The scheme text of an HTTP address: "https://" or "http://".
+inline std::string_view httpScheme(bool secure) { return secure ? "https://" : "http://"; }
+
+// Splits a download address. A secure scheme of kSchemes is recognised only
+// as it is written there (in any case). The others are told as the engine
+// has always told them, which addresses that users saved depend on: the
 // first character picks the first entry that starts with it; from there each
-// entry in turn matches when the characters after the first, as many as the
-// entry has, lowercased, add up to the same sum of character codes as the
-// entry's (so "htpt://" is HTTP, and "htp://!" is FTP as "tp://" sums like
-// ftp's). nullopt for another scheme, an empty host part, no '/' after the
-// host part, or a port that is not a number from 1 to 65535.
+// entry that is not secure in turn matches when the characters after the
+// first, as many as the entry has, lowercased, add up to the same sum of
+// character codes as the entry's (so "htpt://" is HTTP, and "htp://!" is FTP
+// as "tp://" sums like ftp's). nullopt for another scheme, an empty host
+// part, no '/' after the host part, or a port that is not a number from 1 to
+// 65535.
 std::optional<UrlParts> recognizeUrl(std::string_view url);
 
 // The host part without any "user:password@" and without the port.

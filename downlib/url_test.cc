@@ -12,6 +12,7 @@ struct UrlCase {
   int port;
   const char* hostPart;
   const char* path;
+  bool secure = false;
 };
 
 constexpr UrlCase kUrlCases[] = {
@@ -31,7 +32,15 @@ constexpr UrlCase kUrlCases[] = {
     {"hftp://host/x", false, Protocol::http, 0, "", ""},
     {"http://host", false, Protocol::http, 0, "", ""},
     {"http:///path", false, Protocol::http, 0, "", ""},
-    {"https://host/x", false, Protocol::http, 0, "", ""},
+    // The secure scheme is told exactly, never by the sums, and plain
+    // addresses stay plain.
+    {"https://host/x", true, Protocol::http, 443, "host", "/x", true},
+    {"HTTPS://Host:8443/d/f", true, Protocol::http, 8443, "Host:8443", "/d/f", true},
+    {"https://user:pw@host/f", true, Protocol::http, 443, "user:pw@host", "/f", true},
+    {"http://secure.example/https://x", true, Protocol::http, 80, "secure.example", "/https://x"},
+    {"htpts://host/x", false, Protocol::http, 0, "", ""},
+    {"https:/host/x", false, Protocol::http, 0, "", ""},
+    {"https://", false, Protocol::http, 0, "", ""},
     {"gopher://host/x", false, Protocol::http, 0, "", ""},
     {"http://host:99999/x", false, Protocol::http, 0, "", ""},
     {"http://host:8o/x", false, Protocol::http, 0, "", ""},
@@ -49,6 +58,7 @@ TEST(RecognizeUrl, SchemeHostPortAndPathByTable) {
     EXPECT_EQ(parts->port, c.port);
     EXPECT_EQ(parts->hostPart, c.hostPart);
     EXPECT_EQ(parts->path, c.path);
+    EXPECT_EQ(parts->secure, c.secure);
   }
 }
 

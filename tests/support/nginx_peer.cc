@@ -9,6 +9,20 @@ std::string NginxPeer::url(std::string_view target) const {
   return "http://127.0.0.1:" + std::to_string(port) + std::string(target);
 }
 
+uint16_t NginxPeer::tlsPort(std::string_view name) const {
+  std::ifstream in(dir + "/tls-ports");
+  std::string server;
+  int port = 0;
+  while (in >> server >> port) {
+    if (server == name && port > 0 && port <= 65535) return static_cast<uint16_t>(port);
+  }
+  return 0;
+}
+
+std::string NginxPeer::httpsUrl(std::string_view name, std::string_view host, std::string_view target) const {
+  return "https://" + std::string(host) + ":" + std::to_string(tlsPort(name)) + std::string(target);
+}
+
 std::string NginxPeer::servedFile(std::string_view name) const {
   return dir + "/www/" + std::string(name);
 }

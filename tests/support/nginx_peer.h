@@ -13,6 +13,13 @@ struct NginxPeer {
   uint16_t port = 0;
 
   std::string url(std::string_view target) const;
+  // The port of one of the TLS servers that nginx_peer.sh made ("good",
+  // "wronghost", "expired", "selfsigned"); 0 when there is none.
+  uint16_t tlsPort(std::string_view name) const;
+  // "https://HOST:PORT" + target on that server.
+  std::string httpsUrl(std::string_view name, std::string_view host, std::string_view target) const;
+  // The CA (PEM) that signed the TLS servers' certificates.
+  std::string caFile() const { return dir + "/tls/ca.pem"; }
   // A file that nginx serves at "/" + name.
   std::string servedFile(std::string_view name) const;
 };

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# nginx_peer.sh start DIR | fixture DIR | stop DIR
+# nginx_peer.sh start DIR | fixture DIR | certificates DIR | stop DIR
 # An nginx of the suites' own, run from DIR: configuration, pid, logs and
 # every temporary path inside DIR, listening on 127.0.0.1 on a free port that
 # is written to DIR/port. It serves DIR/www at / with ranges.
@@ -11,12 +11,21 @@
 #            and sparse-2g.bin (2 GiB + 12345 bytes of zeros with a mark of
 #            16 bytes at each offset listed in sparse-2g.marks), and the
 #            location /limited/ (the same files at 1 MiB/s per connection).
+#            With openssl at hand it also makes a CA and certificates in
+#            DIR/tls (ca.pem is the CA to trust) and serves DIR/www over TLS
+#            on one more port per certificate, written to DIR/tls-ports as
+#            "NAME PORT" lines: good (SAN IP:127.0.0.1, DNS:localhost),
+#            wronghost (only DNS:other.invalid), expired (good names, ended
+#            in 2020) and selfsigned (good names, not from the CA). The
+#            plain server's /to-https redirects to the good server's
+#            /pattern-3m.bin, the good server's /to-http to the plain one's.
+#   certificates  makes DIR/tls as fixture does (a later start serves TLS).
 #   stop     asks nginx to quit (by its pid) and waits for it.
 set -euo pipefail
 cmd=${1:-}
 dir=${2:-}
 if [ -z "$cmd" ] || [ -z "$dir" ]; then
-  echo "usage: nginx_peer.sh start|fixture|stop DIR" >&2
+  echo "usage: nginx_peer.sh start|fixture|certificates|stop DIR" >&2
   exit 2
 fi
 nginx=${NGINX:-$(command -v nginx || echo /usr/sbin/nginx)}
@@ -58,6 +67,71 @@ http {
 CONF
 }
 
+# The TLS servers of DIR/tls's certificates, and the redirects between them
+# and the plain server on `port`.
+write_tls_conf() {
+  local port=$1 tls=$dir/tls name tls_port good_port=
+  rm -f "$dir/http-tls.conf" "$dir/server-tls.conf" "$dir/tls-ports"
+  [ -f "$tls/ca.pem" ] || return 0
+  for name in good wronghost expired selfsigned; do
+    tls_port=$(free_port)
+    [ "$name" = good ] && good_port=$tls_port
+    echo "$name $tls_port" >>"$dir/tls-ports"
+    cat >>"$dir/http-tls.conf" <<CONF
+server {
+  listen 127.0.0.1:$tls_port ssl;
+  ssl_certificate $tls/$name.pem;
+  ssl_certificate_key $tls/$name.key;
+  root $dir/www;
+  location = /to-http { return 302 http://127.0.0.1:$port/pattern-3m.bin; }
+}
+CONF
+  done
+  echo "location = /to-https { return 302 https://127.0.0.1:$good_port/pattern-3m.bin; }" >"$dir/server-tls.conf"
+}
+
+# A CA and the certificates that write_tls_conf serves, made once.
+make_certificates() {
+  local tls=$dir/tls name
+  command -v openssl >/dev/null || return 0
+  [ -f "$tls/done" ] && return 0
+  rm -rf "$tls"
+  mkdir -p "$tls"
+  local key=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
+  openssl req -x509 "${key[@]}" -keyout "$tls/ca.key" -out "$tls/ca.pem" -days 3650 \
+    -subj "/CN=Muxbrisk suite CA" 2>/dev/null
+  printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\n' >"$tls/good.ext"
+  printf 'subjectAltName=DNS:other.invalid\n' >"$tls/wronghost.ext"
+  cat >"$tls/ca.cnf" <<CONF
+[ca]
+default_ca = suite
+[suite]
+database = $tls/index.txt
+new_certs_dir = $tls
+serial = $tls/serial
+default_md = sha256
+policy = any
+[any]
+commonName = supplied
+CONF
+  : >"$tls/index.txt"
+  echo 1000 >"$tls/serial"
+  for name in good wronghost expired; do
+    openssl req "${key[@]}" -keyout "$tls/$name.key" -out "$tls/$name.csr" -subj "/CN=$name" 2>/dev/null
+  done
+  openssl x509 -req -in "$tls/good.csr" -CA "$tls/ca.pem" -CAkey "$tls/ca.key" -CAcreateserial -days 3650 \
+    -extfile "$tls/good.ext" -out "$tls/good.pem" 2>/dev/null
+  openssl x509 -req -in "$tls/wronghost.csr" -CA "$tls/ca.pem" -CAkey "$tls/ca.key" -CAcreateserial \
+    -days 3650 -extfile "$tls/wronghost.ext" -out "$tls/wronghost.pem" 2>/dev/null
+  # A certificate whose time is over: only `openssl ca` takes given dates.
+  openssl ca -batch -notext -config "$tls/ca.cnf" -cert "$tls/ca.pem" -keyfile "$tls/ca.key" \
+    -in "$tls/expired.csr" -out "$tls/expired.pem" -extfile "$tls/good.ext" \
+    -startdate 20200101000000Z -enddate 20200201000000Z 2>/dev/null
+  openssl req -x509 "${key[@]}" -keyout "$tls/selfsigned.key" -out "$tls/selfsigned.pem" -days 3650 \
+    -subj "/CN=localhost" -addext "subjectAltName=IP:127.0.0.1,DNS:localhost" 2>/dev/null
+  touch "$tls/done"
+}
+
 start() {
   mkdir -p "$dir/www" "$dir/tmp"
   stop_quietly
@@ -66,6 +140,7 @@ start() {
   for attempt in 1 2 3 4 5; do
     port=$(free_port)
     write_conf "$port"
+    write_tls_conf "$port"
     rm -f "$dir/port"
     if "$nginx" -p "$dir" -c "$dir/nginx.conf" -e "$dir/error.log" 2>>"$dir/start.log"; then
       echo "$port" >"$dir/port"
@@ -99,6 +174,7 @@ location /limited/ {
   limit_rate 1m;
 }
 CONF
+  make_certificates
   start
 }
 
@@ -118,6 +194,7 @@ stop_quietly() {
 case $cmd in
   start) start ;;
   fixture) fixture ;;
+  certificates) make_certificates ;;
   stop) stop_quietly; rm -f "$dir/port" ;;
   *) echo "nginx_peer: unknown command '$cmd'" >&2; exit 2 ;;
 esac

@@ -1,0 +1,296 @@
+// TLS through OpenSSL's libssl. The records travel through the inner stream
+// by a BIO of our own, so time-outs, stop checks and result codes are the
+// socket layer's; OpenSSL reads ahead into its own buffer, so one receive of
+// the inner stream brings several records at a time.
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <mutex>
+
+#include "platform/tls.h"
+
+namespace platform {
+
+namespace {
+
+constexpr long kReadAheadBytes = 64 * 1024;
+
+// One context per set of extra roots: loading the system's roots costs
+// milliseconds, and every connection of every task would pay it.
+std::mutex gContextsMutex;
+std::map<std::string, SSL_CTX*>& contexts() {
+  static std::map<std::string, SSL_CTX*> map;
+  return map;
+}
+
+// Adds the certificates of PEM text to `store`; false when it holds none or
+// one is malformed.
+bool addPemRoots(X509_STORE* store, const std::string& pem) {
+  BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+  if (!bio) return false;
+  int added = 0;
+  bool good = true;
+  while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+    if (X509_STORE_add_cert(store, cert) == 1) ++added;
+    X509_free(cert);
+  }
+  // The loop ends at the end of the text (no start line found) or at a bad
+  // certificate.
+  const unsigned long error = ERR_peek_last_error();
+  if (error && !(ERR_GET_LIB(error) == ERR_LIB_PEM && ERR_GET_REASON(error) == PEM_R_NO_START_LINE)) good = false;
+  ERR_clear_error();
+  BIO_free(bio);
+  return good && added > 0;
+}
+
+SSL_CTX* contextFor(const std::string& extraRootsPem, std::string& error) {
+  std::lock_guard<std::mutex> lock(gContextsMutex);
+  auto found = contexts().find(extraRootsPem);
+  if (found != contexts().end()) return found->second;
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  if (!ctx) {
+    error = "the TLS library could not be set up";
+    return nullptr;
+  }
+  SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+  SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+  SSL_CTX_set_default_verify_paths(ctx);
+  SSL_CTX_set_read_ahead(ctx, 1);
+  SSL_CTX_set_default_read_buffer_len(ctx, kReadAheadBytes);
+  SSL_CTX_set_mode(ctx, SSL_MODE_AUTO_RETRY);
+  if (!extraRootsPem.empty() && !addPemRoots(SSL_CTX_get_cert_store(ctx), extraRootsPem)) {
+    SSL_CTX_free(ctx);
+    error = "the CA certificate file holds no readable PEM certificate";
+    return nullptr;
+  }
+  contexts().emplace(extraRootsPem, ctx);
+  return ctx;
+}
+
+// The reason for a verification result, in the words the log shows.
+std::string verifyReason(long result) {
+  switch (result) {
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+      return "certificate has expired";
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+      return "certificate is not valid yet";
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+      return "certificate is for another host name";
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+      return "self-signed certificate / issuer not trusted";
+    case X509_V_ERR_CERT_REVOKED:
+      return "certificate has been revoked";
+    default:
+      return std::string("certificate not accepted: ") + X509_verify_cert_error_string(result);
+  }
+}
+
+// An IPv4 address, or an IPv6 one (written without its brackets).
+bool isAddressLiteral(const std::string& host) {
+  return isDottedAddress(host) || host.find(':') != std::string::npos;
+}
+
+}  // namespace
+
+class TlsStream::Backend {
+ public:
+  explicit Backend(std::unique_ptr<ByteStream> inner) : inner_(std::move(inner)) {}
+  ~Backend() {
+    if (ssl_) SSL_free(ssl_);  // frees the BIO too
+  }
+
+  TlsHandshake handshake(const std::string& host, const std::string& extraRootsPem, int timeoutMs,
+                         const StopCheck& stop);
+  int send(std::string_view bytes, int timeoutMs);
+  int receive(char* buffer, size_t size, int idleTimeoutMs, const StopCheck& stop);
+  void close() {
+    if (ssl_) SSL_free(ssl_);
+    ssl_ = nullptr;
+    inner_->close();
+  }
+
+ private:
+  static BIO_METHOD* method();
+  static int bioRead(BIO* bio, char* buffer, size_t size, size_t* done);
+  static int bioWrite(BIO* bio, const char* bytes, size_t size, size_t* done);
+  static long bioControl(BIO*, int command, long, void*) { return command == BIO_CTRL_FLUSH ? 1 : 0; }
+
+  // The socket-layer code behind a failed SSL call: what the inner stream
+  // said last, or kSocketClosedByPeer after the peer's close_notify.
+  int failureCode(int sslResult);
+
+  std::unique_ptr<ByteStream> inner_;
+  SSL* ssl_ = nullptr;
+  // The waits of the call in progress, for the BIO.
+  int readTimeoutMs_ = 0;
+  int writeTimeoutMs_ = 0;
+  const StopCheck* stop_ = nullptr;
+  std::chrono::steady_clock::time_point deadline_{};  // of the handshake; else unset
+  int lastCode_ = kSocketOk;
+  bool noWait_ = false;  // the BIO answers "later" instead of waiting for the inner stream
+};
+
+BIO_METHOD* TlsStream::Backend::method() {
+  static BIO_METHOD* m = [] {
+    BIO_METHOD* made = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "muxbrisk stream");
+    BIO_meth_set_read_ex(made, bioRead);
+    BIO_meth_set_write_ex(made, bioWrite);
+    BIO_meth_set_ctrl(made, bioControl);
+    return made;
+  }();
+  return m;
+}
+
+int TlsStream::Backend::bioRead(BIO* bio, char* buffer, size_t size, size_t* done) {
+  auto* self = static_cast<Backend*>(BIO_get_data(bio));
+  BIO_clear_retry_flags(bio);
+  if (self->noWait_) {
+    BIO_set_retry_read(bio);
+    return 0;
+  }
+  int timeout = self->readTimeoutMs_;
+  if (self->deadline_ != std::chrono::steady_clock::time_point{}) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(self->deadline_ -
+                                                                            std::chrono::steady_clock::now());
+    timeout = static_cast<int>(std::max<int64_t>(0, left.count()));
+    if (timeout == 0) {
+      self->lastCode_ = kSocketReceiveTimedOut;
+      return 0;
+    }
+  }
+  static const StopCheck never = [] { return false; };
+  const int n = self->inner_->receive(buffer, size, timeout, self->stop_ ? *self->stop_ : never);
+  if (n <= 0) {
+    self->lastCode_ = n == 0 ? kSocketClosedByPeer : n;
+    return 0;
+  }
+  *done = static_cast<size_t>(n);
+  return 1;
+}
+
+int TlsStream::Backend::bioWrite(BIO* bio, const char* bytes, size_t size, size_t* done) {
+  auto* self = static_cast<Backend*>(BIO_get_data(bio));
+  BIO_clear_retry_flags(bio);
+  const int n = self->inner_->send(std::string_view(bytes, size), self->writeTimeoutMs_);
+  if (n <= 0) {
+    self->lastCode_ = n == 0 ? kSocketFailed : n;
+    return 0;
+  }
+  *done = static_cast<size_t>(n);
+  return 1;
+}
+
+int TlsStream::Backend::failureCode(int sslResult) {
+  const int error = SSL_get_error(ssl_, sslResult);
+  ERR_clear_error();
+  if (error == SSL_ERROR_ZERO_RETURN) return kSocketClosedByPeer;
+  return lastCode_ != kSocketOk ? lastCode_ : kSocketFailed;
+}
+
+TlsHandshake TlsStream::Backend::handshake(const std::string& host, const std::string& extraRootsPem, int timeoutMs,
+                                           const StopCheck& stop) {
+  std::string error;
+  SSL_CTX* ctx = contextFor(extraRootsPem, error);
+  if (!ctx) return {TlsHandshakeResult::failed, error};
+  ssl_ = SSL_new(ctx);
+  BIO* bio = ssl_ ? BIO_new(method()) : nullptr;
+  if (!bio) return {TlsHandshakeResult::failed, "the TLS library could not be set up"};
+  BIO_set_data(bio, this);
+  BIO_set_init(bio, 1);
+  SSL_set_bio(ssl_, bio, bio);
+  // The name (or address) the certificate must carry; a name also goes in
+  // the hello, so that a server of several sites picks this one's.
+  X509_VERIFY_PARAM* param = SSL_get0_param(ssl_);
+  X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+  if (isAddressLiteral(host)) {
+    X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());
+  } else {
+    X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size());
+    SSL_set_tlsext_host_name(ssl_, host.c_str());
+  }
+  stop_ = &stop;
+  readTimeoutMs_ = writeTimeoutMs_ = timeoutMs;
+  deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  lastCode_ = kSocketOk;
+  const int r = SSL_connect(ssl_);
+  deadline_ = {};
+  stop_ = nullptr;
+  if (r == 1) return {TlsHandshakeResult::ok, {}};
+  const long verified = SSL_get_verify_result(ssl_);
+  const unsigned long sslError = ERR_peek_last_error();
+  ERR_clear_error();
+  if (verified != X509_V_OK) return {TlsHandshakeResult::certificateRefused, verifyReason(verified)};
+  switch (lastCode_) {
+    case kSocketOk:
+      break;
+    case kSocketStopped:
+      return {TlsHandshakeResult::stopped, "stopped during the TLS handshake"};
+    case kSocketReceiveTimedOut:
+    case kSocketWaitTimedOut:
+      return {TlsHandshakeResult::timedOut, "no answer to the TLS handshake in time"};
+    default:
+      // A close, a reset or another socket error: the server went away.
+      return {TlsHandshakeResult::cutShort, "the server closed the connection during the TLS handshake"};
+  }
+  char text[256] = "unknown error";
+  if (sslError) ERR_error_string_n(sslError, text, sizeof text);
+  return {TlsHandshakeResult::failed, std::string("TLS handshake failed: ") + text};
+}
+
+int TlsStream::Backend::send(std::string_view bytes, int timeoutMs) {
+  if (!ssl_) return kSocketFailed;
+  writeTimeoutMs_ = timeoutMs;
+  lastCode_ = kSocketOk;
+  size_t written = 0;
+  if (bytes.empty()) return 0;
+  if (SSL_write_ex(ssl_, bytes.data(), bytes.size(), &written) == 1) return static_cast<int>(written);
+  return failureCode(0);
+}
+
+int TlsStream::Backend::receive(char* buffer, size_t size, int idleTimeoutMs, const StopCheck& stop) {
+  if (!ssl_) return kSocketFailed;
+  readTimeoutMs_ = idleTimeoutMs;
+  stop_ = &stop;
+  lastCode_ = kSocketOk;
+  size_t total = 0;
+  size_t got = 0;
+  int result = SSL_read_ex(ssl_, buffer, size, &got);
+  // One record at a time comes out of SSL_read: take the whole records
+  // already read ahead, without waiting for more, so that the caller gets
+  // large pieces.
+  noWait_ = true;
+  while (result == 1) {
+    total += got;
+    if (total == size) break;
+    result = SSL_read_ex(ssl_, buffer + total, size - total, &got);
+  }
+  noWait_ = false;
+  stop_ = nullptr;
+  if (total > 0) return static_cast<int>(total);
+  return failureCode(result);
+}
+
+TlsStream::TlsStream(std::unique_ptr<ByteStream> inner) : backend_(std::make_unique<Backend>(std::move(inner))) {}
+TlsStream::~TlsStream() = default;
+
+TlsHandshake TlsStream::handshake(const std::string& host, const std::string& extraRootsPem, int timeoutMs,
+                                  const StopCheck& stop) {
+  return backend_->handshake(host, extraRootsPem, timeoutMs, stop);
+}
+int TlsStream::send(std::string_view bytes, int timeoutMs) { return backend_->send(bytes, timeoutMs); }
+int TlsStream::receive(char* buffer, size_t size, int idleTimeoutMs, const StopCheck& stop) {
+  return backend_->receive(buffer, size, idleTimeoutMs, stop);
+}
+void TlsStream::close() { backend_->close(); }
+
+}  // namespace platform

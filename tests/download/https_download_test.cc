@@ -1,0 +1,177 @@
+// https: the nginx peer's TLS servers with certificates of a CA made when the
+// fixture starts (good, another host's, expired, self-signed), a server of
+// our own that closes during the handshake, and redirects between http and
+// https.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "tests/download/download_checks.h"
+#include "tests/download/download_run.h"
+#include "tests/support/loopback_listener.h"
+#include "tests/support/loopback_socket.h"
+#include "tests/support/nginx_peer.h"
+
+namespace dltest {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kNotTrusted = "self-signed certificate / issuer not trusted";
+
+// The peer, with its TLS servers; the test fails when they are missing.
+std::optional<testsupport::NginxPeer> tlsPeer() {
+  auto peer = testsupport::nginxPeer();
+  if (peer && peer->tlsPort("good") == 0) peer.reset();
+  return peer;
+}
+
+int linesWith(const DownloadRun& run, std::string_view text, int level) {
+  int n = 0;
+  for (const auto& line : run.log) n += line.level == level && line.text == text;
+  return n;
+}
+
+struct CertificateCase {
+  const char* name;
+  const char* server;  // one of nginx_peer.sh's TLS servers
+  const char* host;    // as the address names it
+  bool trustCa;        // the suite's CA given as an extra root
+  const char* reason;  // the level-3 reason of the failure; nullptr: complete
+};
+
+void PrintTo(const CertificateCase& c, std::ostream* os) { *os << c.name; }
+
+class HttpsCertificateTest : public ::testing::TestWithParam<CertificateCase> {};
+
+// A good certificate gives the file byte for byte over several connections;
+// any other fails once, with its reason, without retries and without plain
+// http.
+TEST_P(HttpsCertificateTest, CompleteOrRefusedWithItsReason) {
+  const CertificateCase& c = GetParam();
+  const auto peer = tlsPeer();
+  ASSERT_TRUE(peer) << "no nginx peer with TLS servers: run through ctest (fixture nginx_peer)";
+  const std::string source = readWhole(peer->servedFile("pattern-3m.bin"));
+  ASSERT_GT(source.size(), 0u);
+  TestDirectory dir;
+  const DownloadRun run = runDownload({.url = peer->httpsUrl(c.server, c.host, "/pattern-3m.bin"),
+                                       .directory = dir.path(),
+                                       .connections = 5,
+                                       .retries = 3,
+                                       .caCertificateFile = c.trustCa ? peer->caFile() : std::string(),
+                                       .allowed = 30s});
+  expectWholeOrFailed(run, dir.path() / "pattern-3m.bin", source);
+  if (!c.reason) {
+    EXPECT_TRUE(run.complete) << run.logText();
+    EXPECT_EQ(run.totalSize, static_cast<int64_t>(source.size()));
+    return;
+  }
+  EXPECT_FALSE(run.complete);
+  EXPECT_EQ(linesWith(run, c.reason, 3), 1) << "refused once, not retried\n" << run.logText();
+  ASSERT_FALSE(run.log.empty());
+  EXPECT_EQ(run.log.back().text, c.reason) << "the reason is the last line\n" << run.logText();
+  EXPECT_EQ(run.totalSize, -1) << "no byte of the answer may be taken in the clear";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Https, HttpsCertificateTest,
+    ::testing::Values(CertificateCase{"GoodByAddress", "good", "127.0.0.1", true, nullptr},
+                      CertificateCase{"GoodByName", "good", "localhost", true, nullptr},
+                      CertificateCase{"GoodWithoutTheCa", "good", "127.0.0.1", false, kNotTrusted},
+                      CertificateCase{"WrongHostName", "wronghost", "127.0.0.1", true,
+                                      "certificate is for another host name"},
+                      CertificateCase{"WrongHostNameByName", "wronghost", "localhost", true,
+                                      "certificate is for another host name"},
+                      CertificateCase{"Expired", "expired", "127.0.0.1", true, "certificate has expired"},
+                      CertificateCase{"SelfSigned", "selfsigned", "127.0.0.1", true, kNotTrusted}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A server that reads the client's hello and closes: a fault of the network
+// kind, retried, and said as such.
+TEST(Https, ServerClosingDuringTheHandshakeIsRetriedThenFails) {
+  std::atomic<int> connections{0};
+  testsupport::LoopbackListener server(0, [&](platform::TcpSocket& s) {
+    ++connections;
+    char hello[512];
+    testsupport::receiveWithin(s, hello, sizeof hello, 3000);
+    testsupport::closeGently(s);
+  });
+  ASSERT_TRUE(server.listening());
+  TestDirectory dir;
+  const DownloadRun run = runDownload({.url = "https://127.0.0.1:" + std::to_string(server.port()) + "/f.bin",
+                                       .directory = dir.path(),
+                                       .retries = 2,
+                                       .allowed = 30s});
+  ASSERT_TRUE(run.ended) << run.logText();
+  EXPECT_FALSE(run.complete);
+  EXPECT_EQ(linesWith(run, "the server closed the connection during the TLS handshake", 3), 3) << run.logText();
+  EXPECT_EQ(connections.load(), 3) << "the first try and two retries";
+}
+
+// An https address whose server answers in plain http: the handshake fails,
+// and the answer is never taken as plain http.
+TEST(Https, PlainServerAtAnHttpsAddressFails) {
+  const auto peer = tlsPeer();
+  ASSERT_TRUE(peer) << "no nginx peer with TLS servers: run through ctest (fixture nginx_peer)";
+  TestDirectory dir;
+  const DownloadRun run = runDownload({.url = "https://127.0.0.1:" + std::to_string(peer->port) + "/pattern-100000.bin",
+                                       .directory = dir.path(),
+                                       .caCertificateFile = peer->caFile(),
+                                       .allowed = 30s});
+  ASSERT_TRUE(run.ended) << run.logText();
+  EXPECT_FALSE(run.complete);
+  EXPECT_EQ(run.totalSize, -1);
+  ASSERT_FALSE(run.log.empty());
+  EXPECT_EQ(run.log.back().level, 3);
+  EXPECT_EQ(run.log.back().text.rfind("TLS handshake failed", 0), 0u) << run.logText();
+}
+
+TEST(Https, UnreadableCaFileFailsAndSaysWhich) {
+  const auto peer = tlsPeer();
+  ASSERT_TRUE(peer) << "no nginx peer with TLS servers: run through ctest (fixture nginx_peer)";
+  TestDirectory dir;
+  const std::string missing = peer->dir + "/tls/no-such-ca.pem";
+  const DownloadRun run = runDownload({.url = peer->httpsUrl("good", "127.0.0.1", "/pattern-100000.bin"),
+                                       .directory = dir.path(),
+                                       .caCertificateFile = missing,
+                                       .allowed = 30s});
+  ASSERT_TRUE(run.ended) << run.logText();
+  EXPECT_FALSE(run.complete);
+  EXPECT_TRUE(run.logged("cannot read the CA certificate file " + missing, 3)) << run.logText();
+}
+
+struct RedirectCase {
+  const char* name;
+  bool startSecure;  // the plain server's /to-https, or the good TLS server's /to-http
+  bool stepDownLogged;
+};
+
+void PrintTo(const RedirectCase& c, std::ostream* os) { *os << c.name; }
+
+class HttpsRedirectTest : public ::testing::TestWithParam<RedirectCase> {};
+
+TEST_P(HttpsRedirectTest, FollowsAcrossSchemes) {
+  const RedirectCase& c = GetParam();
+  const auto peer = tlsPeer();
+  ASSERT_TRUE(peer) << "no nginx peer with TLS servers: run through ctest (fixture nginx_peer)";
+  const std::string source = readWhole(peer->servedFile("pattern-3m.bin"));
+  TestDirectory dir;
+  const DownloadRun run =
+      runDownload({.url = c.startSecure ? peer->httpsUrl("good", "127.0.0.1", "/to-http") : peer->url("/to-https"),
+                   .directory = dir.path(),
+                   .connections = 3,
+                   .caCertificateFile = peer->caFile(),
+                   .allowed = 30s});
+  expectWholeOrFailed(run, dir.path() / "pattern-3m.bin", source);
+  EXPECT_TRUE(run.complete) << run.logText();
+  EXPECT_EQ(run.logged("redirected from https to plain http: the download is not encrypted", 3), c.stepDownLogged)
+      << run.logText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Https, HttpsRedirectTest,
+                         ::testing::Values(RedirectCase{"HttpToHttps", false, false},
+                                           RedirectCase{"HttpsToHttpIsLogged", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace dltest
