@@ -93,10 +93,10 @@ head -c "$((mib * 1024 * 1024))" /dev/urandom >"$www/file.bin"
 bench_on_exit "ip netns exec $srv bash '$root/tests/support/nginx_peer.sh' stop '$work/nginx' >/dev/null 2>&1"
 ip netns exec "$srv" bash "$root/tests/support/nginx_peer.sh" start "$work/nginx" >&2
 port=$(cat "$work/nginx/port")
-tools=3
-[ -z "$baseline" ] || tools=4
+ntools=3
+[ -z "$baseline" ] || ntools=4
 ip netns exec "$srv" "$relay" "$srv_addr" "$relay_port" 127.0.0.1 "$port" --rtt-ms "$rtt_ms" --loss "$loss" \
-  --seed "$seed" --seconds "$((runs * tools * (limit + 10) + 60))" 2>"$work/relay.log" &
+  --seed "$seed" --seconds "$((runs * ntools * (limit + 10) + 60))" --verbose 2>"$work/relay.log" &
 relay_pid=$!
 bench_on_exit "kill $relay_pid 2>/dev/null; wait $relay_pid 2>/dev/null"
 url=http://$srv_addr:$relay_port/file.bin
@@ -106,35 +106,81 @@ for _ in $(seq 50); do
 done
 
 # ---- measuring ----
+# Rounds of one run of each tool, so that a change in the machine's load
+# falls on all of them alike; the relay's line for each connection it closed
+# tells how each tool used its connections.
 out=$work/out
+raw=$work/raw.tsv
+trace=$work/trace.tsv
 results=$work/results.tsv
+: >"$raw"
+: >"$trace"
 : >"$results"
 # Each command runs in the client namespace, bounded in time.
 client=(timeout -k 5 "$limit" ip netns exec "$cln")
 mux=(get -o "$out" --retries 3 --retry-wait 500 -n 5 "$url")
 case_name="$mib MiB, ${rtt_ms} ms, loss $loss${rate:+, $rate}"
 src=$www/file.bin
-bench_run "$case_name" "muxbrisk-cli -n 5" "$src" file.bin "${client[@]}" "$cli" "${mux[@]}"
-if [ -n "$baseline" ]; then
-  bench_run "$case_name" "baseline muxbrisk-cli -n 5" "$src" file.bin "${client[@]}" "$baseline" "${mux[@]}"
-fi
-bench_run "$case_name" "aria2c -x5 -s5 -k1M" "$src" file.bin "${client[@]}" \
-  aria2c -x5 -s5 -k1M --file-allocation=falloc -q --allow-overwrite=true -d "$out" -o file.bin "$url"
-bench_run "$case_name" "axel -n 5" "$src" file.bin "${client[@]}" axel -n 5 -q -o "$out/file.bin" "$url"
+tools=("muxbrisk-cli -n 5")
+[ -z "$baseline" ] || tools+=("baseline muxbrisk-cli -n 5")
+tools+=("aria2c -x5 -s5 -k1M" "axel -n 5")
+run_tool() {
+  case $1 in
+    "muxbrisk-cli -n 5") set -- "$cli" "${mux[@]}" ;;
+    "baseline muxbrisk-cli -n 5") set -- "$baseline" "${mux[@]}" ;;
+    "aria2c -x5 -s5 -k1M")
+      set -- aria2c -x5 -s5 -k1M --file-allocation=falloc -q --allow-overwrite=true -d "$out" -o file.bin "$url" ;;
+    "axel -n 5") set -- axel -n 5 -q -o "$out/file.bin" "$url" ;;
+  esac
+  runs=1 results=$raw bench_run "$case_name" "$tool" "$src" file.bin "${client[@]}" "$@"
+}
+connection_lines() { grep -c '^slow_relay: connection' "$work/relay.log" || true; }
+for round in $(seq "$runs"); do
+  echo "bench: round $round of $runs" >&2
+  for tool in "${tools[@]}"; do
+    before=$(connection_lines)
+    run_tool "$tool"
+    sleep 0.5  # the relay closes the last connections
+    # connection N opened T s, first byte after F s, BYTES bytes in D s
+    grep '^slow_relay: connection' "$work/relay.log" | tail -n +"$((before + 1))" |
+      awk -v t="$tool" -v w="$(tail -n 1 "$raw" | cut -f 3)" \
+        '{ n++; b += $(NF-4); d += $(NF-1) } END { printf "%s\t%d\t%d\t%.3f\t%s\n", t, n, b, d, w }' >>"$trace"
+  done
+done
+# The medians of each tool's runs, as bench_run writes them.
+for tool in "${tools[@]}"; do
+  rows=$(awk -F'\t' -v t="$tool" '$2 == t' "$raw")
+  col() { cut -f "$1" <<<"$rows"; }
+  ok=yes
+  if grep -qv $'\tyes$' <<<"$rows"; then ok=$(grep -v $'\tyes$' <<<"$rows" | head -n 1 | cut -f 7); fi
+  # shellcheck disable=SC2046
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$case_name" "$tool" "$(bench_median $(col 3))" \
+    "$(bench_median $(col 4))" "$(bench_median $(col 5))" "$(stat -c %s "$src")" "$ok" >>"$results"
+done
 
 # ---- the table ----
 kill "$relay_pid" 2>/dev/null || true
 wait "$relay_pid" 2>/dev/null || true
 echo
-echo "Medians of $runs runs; $(nproc) cores; $(uname -sr)."
+echo "Medians of $runs rounds; $(nproc) cores; $(uname -sr)."
 echo "Imitated per TCP connection by bench/slow_relay (no netem here): a ${rtt_ms} ms round trip,"
 echo "a Reno congestion window (10 segments at first, at most 4 MiB), loss of each 1448-byte segment"
 echo "with probability $loss repaired by fast retransmission (one round trip late, window halved) or,"
 echo "below 4 segments of window, by a time-out (200 ms + one round trip, window to one segment)."
 echo "Not imitated: real packet loss, router queues, lost requests or acknowledgements, SACK, CUBIC."
 echo "Shared bottleneck: ${rate:-none}. Relay: $(tail -n 1 "$work/relay.log" | sed 's/^slow_relay: //')."
+echo "Each round runs every tool once, in this order: ${tools[*]}."
 echo
 bench_table
+echo
+echo "How the tools used their connections (sums over all runs, from the relay's record of each connection):"
+echo
+echo "| Tool | Connections per download | MiB relayed per download | KiB/s per open connection | Connections open on average |"
+echo "|---|---:|---:|---:|---:|"
+for tool in "${tools[@]}"; do
+  awk -F'\t' -v t="$tool" '$1 == t { n += $2; b += $3; d += $4; w += $5; k++ }
+    END { printf "| %s | %.1f | %.1f | %.0f | %.2f |\n", t, n / k, b / k / 1048576, (d > 0 ? b / d / 1024 : 0), (w > 0 ? d / w : 0) }' "$trace"
+done
 value() { awk -F'\t' -v t="$1" '$2 == t { print $3 }' "$results"; }
 m=$(value "muxbrisk-cli -n 5") a=$(value "aria2c -x5 -s5 -k1M")
 r=$(awk -v m="$m" -v a="$a" 'BEGIN { printf "%.2f", (a > 0 ? m / a : 99) }')

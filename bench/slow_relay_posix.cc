@@ -5,6 +5,7 @@
 //
 //   slow_relay LISTEN_ADDR LISTEN_PORT TARGET_ADDR TARGET_PORT
 //              [--rtt-ms 80] [--loss 0.005] [--seed 1] [--seconds 900]
+//              [--verbose]
 //
 // What it imitates, per relayed connection:
 // - the round trip: every chunk is held for half the round trip in each
@@ -66,6 +67,7 @@ struct Options {
   double loss = 0.005;
   unsigned seed = 1;
   int seconds = 900;
+  bool verbose = false;  // a line for each connection as it closes
 };
 
 struct Stats {
@@ -93,7 +95,9 @@ struct Acknowledgement {
 struct Link {
   int client = -1, server = -1;
   bool connected = false, serverEnded = false, closed = false;
-  int64_t acceptedUs = 0;
+  int64_t acceptedUs = 0, firstByteUs = 0;
+  long number = 0;
+  long long bytesDown = 0;
   std::deque<Chunk> up, down;
   size_t upQueued = 0;
   std::deque<Acknowledgement> unacknowledged;
@@ -176,7 +180,7 @@ void Relay::accept() {
         (::connect(l->server, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0 && errno != EINPROGRESS)) {
       continue;  // the Link closes both
     }
-    ++stats_.connections;
+    l->number = ++stats_.connections;
     links_.push_back(std::move(l));
   }
 }
@@ -217,6 +221,8 @@ void Relay::readDown(Link& l) {
   }
   const int64_t now = nowUs();
   stats_.bytesDown += n;
+  l.bytesDown += n;
+  if (l.firstByteUs == 0) l.firstByteUs = now;
   l.inFlight += static_cast<double>(n);
   const long segments = static_cast<long>(std::ceil(static_cast<double>(n) / kSegment));
   size_t onTime = static_cast<size_t>(n);
@@ -301,7 +307,8 @@ void Relay::service(Link& l, short clientEvents, short serverEvents) {
 }
 
 void Relay::run() {
-  const int64_t deadline = nowUs() + static_cast<int64_t>(o_.seconds) * 1000000;
+  const int64_t startUs = nowUs();
+  const int64_t deadline = startUs + static_cast<int64_t>(o_.seconds) * 1000000;
   std::vector<pollfd> fds;
   while (!gStop && nowUs() < deadline) {
     int64_t now = nowUs();
@@ -334,6 +341,15 @@ void Relay::run() {
       acknowledge(*links_[i], now);
       service(*links_[i], fds[1 + 2 * i].revents, fds[2 + 2 * i].revents);
     }
+    if (o_.verbose) {
+      for (const auto& l : links_) {
+        if (!l->closed) continue;
+        std::fprintf(stderr, "slow_relay: connection %ld opened %.3f s, first byte after %.3f s, %lld bytes in %.3f s\n",
+                     l->number, (l->acceptedUs - startUs) / 1e6,
+                     l->firstByteUs ? (l->firstByteUs - l->acceptedUs) / 1e6 : -1.0, l->bytesDown,
+                     (now - l->acceptedUs) / 1e6);
+      }
+    }
     std::erase_if(links_, [](const std::unique_ptr<Link>& l) { return l->closed; });
   }
 }
@@ -344,8 +360,14 @@ bool parseOptions(int argc, char** argv, Options& o) {
   o.listenPort = std::atoi(argv[2]);
   o.targetAddress = argv[3];
   o.targetPort = std::atoi(argv[4]);
-  for (int i = 5; i + 1 < argc; i += 2) {
+  for (int i = 5; i < argc; i += 2) {
     const std::string key = argv[i];
+    if (key == "--verbose") {
+      o.verbose = true;
+      --i;
+      continue;
+    }
+    if (i + 1 >= argc) return false;
     const char* value = argv[i + 1];
     if (key == "--rtt-ms") o.rttUs = std::atoll(value) * 1000;
     else if (key == "--loss") o.loss = std::atof(value);
@@ -353,7 +375,7 @@ bool parseOptions(int argc, char** argv, Options& o) {
     else if (key == "--seconds") o.seconds = std::atoi(value);
     else return false;
   }
-  return (argc - 5) % 2 == 0 && o.rttUs >= 0 && o.loss >= 0 && o.loss < 1 && o.seconds > 0;
+  return o.rttUs >= 0 && o.loss >= 0 && o.loss < 1 && o.seconds > 0;
 }
 
 }  // namespace
@@ -363,7 +385,7 @@ int main(int argc, char** argv) {
   if (!parseOptions(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: slow_relay LISTEN_ADDR LISTEN_PORT TARGET_ADDR TARGET_PORT\n"
-                 "                  [--rtt-ms 80] [--loss 0.005] [--seed 1] [--seconds 900]\n");
+                 "                  [--rtt-ms 80] [--loss 0.005] [--seed 1] [--seconds 900] [--verbose]\n");
     return 2;
   }
   ::signal(SIGPIPE, SIG_IGN);
