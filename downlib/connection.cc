@@ -318,7 +318,7 @@ bool ConnectionRun::takeNextSegment(bool& streamContinues) {
   std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
   const NextSegment next =
       dl::takeNextSegment(task_.segments_, segment_, connection_.number, haveStream_,
-                          !stopRequested() && task_.session_->splitsAnywhere());
+                          !stopRequested() && task_.session_->splitsAnywhere(), task_.minimumSplit_.load());
   if (next.index < 0) return false;
   streamContinues = next.streamContinues;
   segment_ = next.index;
@@ -331,6 +331,7 @@ End ConnectionRun::readSegments() {
     if (!haveStream_) {
       pending_.clear();
       int64_t position;
+      int64_t asked;
       bool moveOn;
       {
         std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
@@ -338,6 +339,7 @@ End ConnectionRun::readSegments() {
         // Taken over meanwhile by a stream that reached it, or completed.
         moveOn = s.owner != connection_.number || s.complete();
         position = s.position();
+        asked = s.remaining();
       }
       if (moveOn) {
         if (!goOnWithNextSegment()) return End::normal;
@@ -359,6 +361,15 @@ End ConnectionRun::readSegments() {
         if (!takenOver) s.confirmed = true;
       }
       if (takenOver) {
+        // The stream before this segment read the `asked` bytes while this
+        // request waited for its answer: on this link an answer takes that
+        // long, so splitting a segment with less than twice as much left
+        // would only make another request that the stream overtakes. Near
+        // the end of a download over a long round trip, this ends a cascade
+        // of such requests.
+        int64_t least = task_.minimumSplit_.load();
+        while (least < 2 * asked && !task_.minimumSplit_.compare_exchange_weak(least, 2 * asked)) {
+        }
         transport_->finish(true);
         if (!goOnWithNextSegment()) return End::normal;
         continue;
