@@ -2,10 +2,17 @@
 # bench/slow_network.sh [--runs N] [--mib M] [--rtt-ms MS] [--loss P]
 #                       [--rate RATE] [--timeout S] [--seed N] [--baseline CLI]
 # muxbrisk-cli get -n 5 (release build, -O2) against aria2c -x5 -s5 -k1M and
-# axel -n 5 over an imitated slow network, in one run, side by side: medians
-# of N runs (3) of a download of an M MiB file (64) of random bytes. Needs
-# root (network namespaces); prints a Markdown table and the target
-# (muxbrisk-cli's median wall time at most 0.8 x aria2c's).
+# axel -n 5 over an imitated slow network, side by side in one run: N rounds
+# (3) of one download of each tool of an M MiB file (64) of random bytes, and
+# the medians. Needs root (network namespaces):
+#     sudo bash bench/slow_network.sh --runs 5
+# takes about 3 x N minutes with the defaults (each download some 40 s).
+# Prints a Markdown table of medians, a table of how each tool used its
+# connections (from the relay's record of every connection: how many it
+# opened per download, the bytes relayed, the bytes per second of an open
+# connection, how many were open on average) and the target: muxbrisk-cli's
+# median wall time at most 0.8 x aria2c's. aria2c gets -k1M so that it splits
+# a 64 MiB file into 5 parts (its default -k20M would give it 3).
 #
 # The network: two network namespaces made here, joined by a veth pair with
 # the private addresses 10.231.0.1 (server) and 10.231.0.2 (client) and no
@@ -48,7 +55,7 @@ while [ $# -gt 0 ]; do
     --timeout) limit=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
     --baseline) baseline=$(realpath "$2"); shift 2 ;;
-    -h|--help) sed -n '2,32p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,38p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "slow_network.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -116,8 +123,11 @@ results=$work/results.tsv
 : >"$raw"
 : >"$trace"
 : >"$results"
-# Each command runs in the client namespace, bounded in time.
-client=(timeout -k 5 "$limit" ip netns exec "$cln")
+# Each command runs in the client namespace, bounded in time; its pid (that
+# of timeout, which hands a TERM on) is kept for the exit handler.
+client=(sh -c 'echo $$ >"$0"; exec "$@"' "$work/client.pid" timeout -k 5 "$limit" ip netns exec "$cln")
+bench_on_exit '[ ! -s "$work/client.pid" ] || kill -TERM "$(cat "$work/client.pid")" 2>/dev/null'
+
 mux=(get -o "$out" --retries 3 --retry-wait 500 -n 5 "$url")
 case_name="$mib MiB, ${rtt_ms} ms, loss $loss${rate:+, $rate}"
 src=$www/file.bin
@@ -132,7 +142,11 @@ run_tool() {
       set -- aria2c -x5 -s5 -k1M --file-allocation=falloc -q --allow-overwrite=true -d "$out" -o file.bin "$url" ;;
     "axel -n 5") set -- axel -n 5 -q -o "$out/file.bin" "$url" ;;
   esac
-  runs=1 results=$raw bench_run "$case_name" "$tool" "$src" file.bin "${client[@]}" "$@"
+  # In the background, so that Ctrl+C ends the wait at once (bash runs its
+  # trap only after a command in the foreground has ended).
+  (runs=1 results=$raw bench_run "$case_name" "$tool" "$src" file.bin "${client[@]}" "$@") &
+  wait $!
+  : >"$work/client.pid"
 }
 connection_lines() { grep -c '^slow_relay: connection' "$work/relay.log" || true; }
 for round in $(seq "$runs"); do
