@@ -83,6 +83,7 @@ class ConnectionRun : public ConnectionContext {
   int64_t bufferAt_ = 0; // file position of buffer_[0]
   int64_t reached_ = 0;  // position reached, for the end events
   bool streamAhead_ = false;  // the stream went past a segment that was split
+  bool splitTaken_ = false;   // the current segment is a tail this connection split off
   std::chrono::steady_clock::time_point paceStart_ = std::chrono::steady_clock::now();
   int64_t paceBytes_ = 0;
 };
@@ -267,6 +268,7 @@ bool ConnectionRun::flush() {
         table[next].confirmed = true;
         table[next].owner = connection_.number;
         segment_ = next;
+        splitTaken_ = false;
         event(kEventNextSegment, table[next].position(), table[next].end());
         continue;
       }
@@ -318,8 +320,9 @@ bool ConnectionRun::takeNextSegment(bool& streamContinues) {
   std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
   const NextSegment next =
       dl::takeNextSegment(task_.segments_, segment_, connection_.number, haveStream_,
-                          !stopRequested() && task_.session_->splitsAnywhere());
+                          !stopRequested() && task_.session_->splitsAnywhere(), task_.minimumSplit_.load());
   if (next.index < 0) return false;
+  splitTaken_ = next.split;
   streamContinues = next.streamContinues;
   segment_ = next.index;
   return true;
@@ -331,6 +334,7 @@ End ConnectionRun::readSegments() {
     if (!haveStream_) {
       pending_.clear();
       int64_t position;
+      int64_t asked;
       bool moveOn;
       {
         std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
@@ -338,6 +342,7 @@ End ConnectionRun::readSegments() {
         // Taken over meanwhile by a stream that reached it, or completed.
         moveOn = s.owner != connection_.number || s.complete();
         position = s.position();
+        asked = s.remaining();
       }
       if (moveOn) {
         if (!goOnWithNextSegment()) return End::normal;
@@ -357,6 +362,18 @@ End ConnectionRun::readSegments() {
         Segment& s = task_.segments_[segment_];
         takenOver = s.owner != connection_.number;  // another stream reached it first
         if (!takenOver) s.confirmed = true;
+      }
+      if (takenOver && splitTaken_) {
+        // The stream this tail was split from read the `asked` bytes while
+        // this request waited for its answer: on this link an answer takes
+        // that long, so splitting a segment with less than twice as much
+        // left would only make another request that a stream overtakes.
+        // Near the end of a download over a long round trip, this ends a
+        // cascade of such requests. (A connection's first segment overtaken
+        // says less: its thread may just have started late.)
+        int64_t least = task_.minimumSplit_.load();
+        while (least < 2 * asked && !task_.minimumSplit_.compare_exchange_weak(least, 2 * asked)) {
+        }
       }
       if (takenOver) {
         transport_->finish(true);

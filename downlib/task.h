@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "downlib/segments.h"
+#include "downlib/settings.h"
 #include "downlib/task_param.h"
 #include "downlib/transport.h"
 #include "downlib/url.h"
@@ -96,6 +97,10 @@ class DownloadTask {
   std::atomic<int64_t> recent_{0};
   std::atomic<int> active_{0};
   std::atomic<int32_t> speedShare_{0};
+  // The fewest bytes a segment must have left for a finished connection to
+  // split it. It grows when a split's answer comes after the stream it was
+  // split from has read the bytes it asked for (ConnectionRun::readSegments).
+  std::atomic<int64_t> minimumSplit_{2 * kReceiveUnit};
 
   std::mutex segmentsMutex_;
   std::vector<Segment> segments_;

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "downlib/task_param.h"
 #include "tests/download/download_checks.h"
@@ -108,6 +109,38 @@ TEST(HttpDownload, FinishedConnectionsTakeOverAStalledSegmentsTail) {
   }
   EXPECT_TRUE(tailTakenOver) << run.logText();
   EXPECT_GE(run.count(dl::kEventNextSegment), 1);
+}
+
+// A link where an answer takes long: every request made by a split is
+// answered after 3.5 seconds. The first connection reads its half at about
+// 2 MB/s and splits the second half's tail; the second connection's stream,
+// at about 80 KB/s, reaches that tail before its answer comes and reads on
+// into it. That split was not worth its request, and neither is one of the
+// smaller tail left when the late answer comes: the connection ends instead
+// of asking again, and the file arrives whole.
+TEST(HttpDownload, AfterASplitIsOvertakenSmallerTailsAreNotSplit) {
+  const int64_t kHalf = 400000;
+  const std::string source = testsupport::patternBytes(2 * kHalf);
+  ScriptedHttpServer server;
+  server.on("/f.bin", [&](const Request& r) {
+    Reply reply = serveSource(r, source);
+    const int64_t start = r.rangeStart().value_or(0);
+    reply.pieceBytes = 4096;
+    reply.pieceDelay = start == 0 ? 2ms : 50ms;
+    if (start != 0 && start != kHalf) std::this_thread::sleep_for(3500ms);
+    return reply;
+  });
+  TestDirectory dir;
+  const DownloadRun run = runDownload(
+      {.url = server.url("/f.bin"), .directory = dir.path(), .connections = 2, .receiveTimeoutMs = 8000});
+  expectWholeOrFailed(run, dir.path() / "f.bin", source);
+  EXPECT_TRUE(run.complete) << run.logText();
+  int splits = 0;
+  for (const auto& r : server.requests()) {
+    const int64_t start = r.rangeStart().value_or(0);
+    if (start != 0 && start != kHalf) ++splits;
+  }
+  EXPECT_EQ(splits, 1) << run.logText();
 }
 
 // Positioned requests carry the first answer's validator; without one the
