@@ -42,7 +42,8 @@ std::optional<ResumeRecord::Piece> parsePiece(std::string_view text) {
 }  // namespace
 
 std::string partialPath(const std::string& path) { return path + ".part"; }
-std::string resumeRecordPath(const std::string& path) { return path + ".part.muxbrisk"; }
+std::string resumeRecordPath(const std::string& path) { return resumeRecordPathOfPartial(partialPath(path)); }
+std::string resumeRecordPathOfPartial(const std::string& partial) { return partial + ".muxbrisk"; }
 
 std::string_view validatorText(std::string_view validator) {
   const size_t colon = validator.find(':');

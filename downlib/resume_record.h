@@ -18,6 +18,8 @@ namespace dl {
 // The partial file and the record of a download whose final path is `path`.
 std::string partialPath(const std::string& path);
 std::string resumeRecordPath(const std::string& path);
+// The record beside the partial file `partial`.
+std::string resumeRecordPathOfPartial(const std::string& partial);
 
 // Validators as the record keeps them: the kind, a colon, the server's
 // text. An empty validator: the server gave none.

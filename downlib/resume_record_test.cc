@@ -19,6 +19,7 @@ ResumeRecord sample() {
 TEST(ResumeRecordTest, NamesItsFilesAfterTheFinalPath) {
   EXPECT_EQ(partialPath("/d/a.bin"), "/d/a.bin.part");
   EXPECT_EQ(resumeRecordPath("/d/a.bin"), "/d/a.bin.part.muxbrisk");
+  EXPECT_EQ(resumeRecordPathOfPartial("/d/a.bin.part"), "/d/a.bin.part.muxbrisk");
 }
 
 TEST(ResumeRecordTest, ReadsBackWhatItWrites) {
