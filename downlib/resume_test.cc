@@ -259,8 +259,11 @@ TEST_F(ResumeTest, FtpContinuesFromTheRecordWithRest) {
   EXPECT_EQ(recorder_.resumedBytes, bytesInRecord(*saved));
   const std::vector<std::string> commands = server->commands();
   EXPECT_NE(std::find(commands.begin(), commands.end(), "REST " + std::to_string(from)), commands.end());
+  // A retrieval cannot be told where to end: a connection that closes its
+  // data connection at its segment's end may also leave the server's piece
+  // in flight (16384 bytes here) besides its own receive unit.
   const int64_t waste = server->bytesSent() - static_cast<int64_t>(kSize);
-  EXPECT_LE(waste, server->count("RETR") * kReceiveUnit) << "sent " << server->bytesSent();
+  EXPECT_LE(waste, server->count("RETR") * (kReceiveUnit + 16384)) << "sent " << server->bytesSent();
 }
 
 TEST_F(ResumeTest, FtpStartsOverWhenTheDateChanged) {
