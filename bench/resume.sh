@@ -6,12 +6,14 @@
 # connection, is interrupted with SIGINT at about half, and is continued
 # (muxbrisk-cli get -c, aria2c -c) from a server without the limit (nginx
 # reloaded in between: the same address). nginx's access log counts the
-# bytes it sent ($bytes_sent, headers included) over both parts. Prints a
+# bytes it sent ($bytes_sent, headers included) over both parts. For
+# reference each tool also downloads the file once uninterrupted. Prints a
 # Markdown table of medians: bytes sent in all versus the file's size, the
-# excess, the requests made, and the wall time of the second part; and the
-# target: no byte fetched twice beyond one receive unit (20480 bytes) per
-# request. Installs aria2 when missing. Files go to BENCH_DIR (a new folder
-# under /tmp) and are removed at the end.
+# excess, the requests made, the wall time of the second part and the excess
+# of the uninterrupted download; and the target: no byte fetched twice
+# beyond one receive unit (20480 bytes) per request. Installs aria2 when
+# missing. Files go to BENCH_DIR (a new folder under /tmp) and are removed at
+# the end.
 set -euo pipefail
 runs=3
 mib=256
@@ -21,7 +23,7 @@ while [ $# -gt 0 ]; do
     --runs) runs=$2; shift 2 ;;
     --mib) mib=$2; shift 2 ;;
     --rate) rate=$2; shift 2 ;;
-    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "resume.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -112,11 +114,31 @@ one() {
   printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$tool" "$s1" "$s2" "$((n1 + n2))" "$wall" "$ok" >>"$results"
 }
 
+# whole TOOL COMMAND...: the same download uninterrupted, unpaced: what the
+# tool sends in excess of the file without any resume (the reference).
+whole() {
+  local tool=$1
+  shift
+  rm -rf "$out"; mkdir -p "$out"
+  reload 0
+  local from
+  from=$(($(lines) + 1))
+  "$@" >"$work/whole.log" 2>&1 || true
+  sleep 0.3
+  local s n
+  read -r s n <<<"$(sent_since "$from")"
+  cmp -s "$www/big.bin" "$out/big.bin" || echo "bench: $tool uninterrupted: WRONG file" >&2
+  echo "bench: $tool uninterrupted: ${s} bytes in ${n} requests" >&2
+  printf '%s\t%s\t%s\n' "$tool" "$((s - size))" "$n" >>"$work/whole.tsv"
+}
+
 mux=("$cli" get -n 5 -o "$out" --retries 3 --retry-wait 500)
 aria=(aria2c -x5 -s5 -k1M --file-allocation=falloc -q -d "$out" -o big.bin)
 for i in $(seq "$runs"); do
   one "muxbrisk-cli get -n 5" "${mux[@]}" "$url" -- "${mux[@]}" -c "$url"
   one "aria2c -x5 -s5" "${aria[@]}" "$url" -- "${aria[@]}" -c "$url"
+  whole "muxbrisk-cli get -n 5" "${mux[@]}" "$url"
+  whole "aria2c -x5 -s5" "${aria[@]}" "$url"
 done
 
 # ---- the table ----
@@ -124,16 +146,19 @@ echo
 echo "Medians of $runs runs; file ${mib} MiB ($size bytes); first part at $rate per connection,"
 echo "interrupted after ${half_seconds}s; $(nproc) cores; $(uname -sr)."
 echo
-echo "| Tool | Sent, first part | Sent, second part | Sent in all / size | Excess bytes | Requests | Excess per request | Second part s | File |"
-echo "|---|---:|---:|---:|---:|---:|---:|---:|---|"
+echo "| Tool | Sent, first part | Sent, second part | Sent in all / size | Excess bytes | Requests | Excess per request | Second part s | Uninterrupted: excess bytes (requests) | File |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---|"
 for tool in "muxbrisk-cli get -n 5" "aria2c -x5 -s5"; do
   awk -F'\t' -v t="$tool" -v size="$size" '$1 == t { print }' "$results" >"$work/tool.tsv"
   col() { bench_median $(cut -f"$1" "$work/tool.tsv"); }
   s1=$(col 2) s2=$(col 3) n=$(col 4) wall=$(col 5)
   excess=$(awk -F'\t' -v size="$size" '{ print $2 + $3 - size }' "$work/tool.tsv" | sort -g | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}')
   files=$(cut -f6 "$work/tool.tsv" | sort -u | paste -sd, -)
+  we=$(bench_median $(awk -F'\t' -v t="$tool" '$1 == t { print $2 }' "$work/whole.tsv"))
+  wn=$(bench_median $(awk -F'\t' -v t="$tool" '$1 == t { print $3 }' "$work/whole.tsv"))
   awk -v t="$tool" -v s1="$s1" -v s2="$s2" -v n="$n" -v w="$wall" -v e="$excess" -v size="$size" -v f="$files" \
-    'BEGIN { printf "| %s | %d | %d | %.4f | %d | %d | %.0f | %.2f | %s |\n", t, s1, s2, (s1 + s2) / size, e, n, e / n, w, f }'
+    -v we="$we" -v wn="$wn" \
+    'BEGIN { printf "| %s | %d | %d | %.4f | %d | %d | %.0f | %.2f | %d (%d) | %s |\n", t, s1, s2, (s1 + s2) / size, e, n, e / n, w, we, wn, f }'
   echo "$tool $excess $n" >>"$work/excess.txt"
 done
 echo
