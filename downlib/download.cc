@@ -242,8 +242,18 @@ void DownloadTask::saveRecord(bool now) {
     text = formatResumeRecord(recordOfSegments(param_.url, total_, validator_, segments_));
     path = resumeRecordPath(finalPath_);
   }
-  // A record that cannot be written costs only the chance to continue.
-  platform::replaceFileAtomically(path, text);
+  // Written whole beside it and renamed over it, so that a reader sees the
+  // old record or the new one; created new and never through a link, as the
+  // partial file is. A record that cannot be written costs only the chance
+  // to continue.
+  const std::string fresh = path + ".new";
+  platform::deleteFile(fresh);
+  std::unique_ptr<platform::OutputFile> file = platform::OutputFile::create(fresh, static_cast<int64_t>(text.size()));
+  bool written = file && file->writeAt(0, text);
+  file.reset();
+  std::string error;
+  if (written) written = platform::moveFile(fresh, path, true, error);
+  if (!written) platform::deleteFile(fresh);
 }
 
 void DownloadTask::settleFile() {

@@ -241,6 +241,32 @@ TEST_F(ResumeTest, AFileThatAppearedUnderTheFinalNameIsKept) {
   EXPECT_EQ(dir_.fileNames(), (std::vector<std::string>{"e(1).bin", "e.bin"}));
 }
 
+// The record is replaced, never written through a link of its name: the
+// file a link points to is left as it was.
+TEST_F(ResumeTest, ARecordThatIsALinkIsReplacedNotFollowed) {
+  const std::string body = testsupport::randomBytes(kSize, 9);
+  RangeFileServer::Options o;
+  o.chunkDelayMs = 1;
+  o.etag = "\"v1\"";
+  RangeFileServer server(body, o);
+  const std::string url = server.url("/h.bin");
+  stopAtHalf(param(url, false), kSize);
+  const std::string recordText = readWhole(file("h.bin.part.muxbrisk"));
+  ASSERT_FALSE(recordText.empty());
+  fs::rename(file("h.bin.part.muxbrisk"), file("victim.txt"));
+  std::error_code error;
+  fs::create_symlink(file("victim.txt"), file("h.bin.part.muxbrisk"), error);
+  if (error) GTEST_SKIP() << "no symbolic links here";
+  // Slow enough for the record to be written again (once a second) with
+  // more bytes than before.
+  o.chunkDelayMs = 20;
+  server.change(body, o);
+  ASSERT_TRUE(run(param(url, true))) << recorder_.dump();
+  EXPECT_TRUE(readWhole(file("h.bin")) == body);
+  EXPECT_EQ(readWhole(file("victim.txt")), recordText);
+  EXPECT_EQ(dir_.fileNames(), (std::vector<std::string>{"h.bin", "victim.txt"}));
+}
+
 TEST_F(ResumeTest, FtpContinuesFromTheRecordWithRest) {
   const std::string body = testsupport::randomBytes(kSize, 6);
   ScriptedFtpServer::Options o;
