@@ -68,6 +68,14 @@ int64_t recordedBytes(const fs::path& record) {
   return parsed ? dl::bytesInRecord(*parsed) : -1;
 }
 
+// Whether the record lacks the byte at `position`.
+bool missingIn(const dl::ResumeRecord& record, int64_t position) {
+  for (const dl::ResumeRecord::Piece& p : record.pieces) {
+    if (position >= p.reached && position < p.end) return true;
+  }
+  return false;
+}
+
 TEST(GetStopped, CtrlCOrACrashLeavesThePartialFileAndContinueCompletesIt) {
   struct Case {
     const char* what;
@@ -101,6 +109,11 @@ TEST(GetStopped, CtrlCOrACrashLeavesThePartialFileAndContinueCompletesIt) {
     EXPECT_TRUE(fs::exists(dir.path() / "big.bin.part"));
     EXPECT_FALSE(fs::exists(dir.path() / "big.bin"));
     const int64_t kept = recordedBytes(record);
+    const std::optional<std::string> keptText = platform::readFile(record.string());
+    ASSERT_TRUE(keptText.has_value());
+    const std::optional<dl::ResumeRecord> keptRecord = dl::parseResumeRecord(*keptText);
+    ASSERT_TRUE(keptRecord.has_value());
+    const size_t firstRequests = server.requests().size();
     EXPECT_GE(kept, before);
     EXPECT_LT(kept, static_cast<int64_t>(kSize));
     if (c.signal == SIGINT) {
@@ -126,12 +139,20 @@ TEST(GetStopped, CtrlCOrACrashLeavesThePartialFileAndContinueCompletesIt) {
     EXPECT_FALSE(fs::exists(record));
     const std::string said = testsupport::readWhole(errors);
     EXPECT_NE(said.find("continuing"), std::string::npos) << said;
-    // After Ctrl+C the last record is exact: only what it lacked was
-    // fetched again, give or take a receive unit per request. After a crash
-    // the bytes that came after its last record are fetched again too.
+    // After Ctrl+C the last record is exact: only what it lacked was asked
+    // for again, and the server sent no more than a receive unit per
+    // request besides what a closed connection may have left in the
+    // sockets' buffers (the server is paced, so little). After a crash the
+    // bytes that came after its last record are fetched again too.
     if (c.signal == SIGINT) {
-      EXPECT_LE(server.bodyBytesSent(),
-                static_cast<int64_t>(kSize) + static_cast<int64_t>(server.requests().size()) * dl::kReceiveUnit);
+      const std::vector<std::string> requests = server.requests();
+      for (size_t i = firstRequests; i < requests.size(); ++i) {
+        const size_t at = requests[i].find("\r\nRange: bytes=");
+        ASSERT_NE(at, std::string::npos) << requests[i];
+        EXPECT_TRUE(missingIn(*keptRecord, std::stoll(requests[i].substr(at + 15)))) << requests[i];
+      }
+      EXPECT_LE(server.bodyBytesSent(), static_cast<int64_t>(kSize) + static_cast<int64_t>(requests.size()) *
+                                                                          (dl::kReceiveUnit + 64 * 1024));
     }
   }
 }

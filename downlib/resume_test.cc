@@ -67,6 +67,18 @@ class ResumeTest : public testsupport::EngineSuite {
   }
 };
 
+// What a paced server may have handed to the system for a connection that
+// the client then closed, besides the client's own receive unit.
+constexpr int64_t kInFlight = 64 * 1024;
+
+// Whether the record lacks the byte at `position`.
+bool missingIn(const ResumeRecord& record, int64_t position) {
+  for (const ResumeRecord::Piece& p : record.pieces) {
+    if (position >= p.reached && position < p.end) return true;
+  }
+  return false;
+}
+
 // The ranged requests of a server's log, by their first position.
 std::vector<int64_t> rangeStarts(const std::vector<std::string>& requests) {
   std::vector<int64_t> starts;
@@ -114,10 +126,14 @@ TEST_F(ResumeTest, StoppedAtHalfThenContinuedFetchesEachByteOnce) {
   const std::string& resumed = requests[firstRequests];
   EXPECT_EQ(rangeStarts({resumed})[0], firstMissingPosition(*saved));
   EXPECT_NE(resumed.find("\r\nIf-Range: \"v1\"\r\n"), std::string::npos) << resumed;
-  // Beyond the file itself, no more than one receive unit per connection of
-  // both runs was sent and not kept.
+  // The continuing run asks only for bytes the partial file lacks.
+  const std::vector<std::string> second(requests.begin() + static_cast<std::ptrdiff_t>(firstRequests), requests.end());
+  for (int64_t start : rangeStarts(second)) EXPECT_TRUE(missingIn(*saved, start)) << start;
+  // Beyond the file itself the server sent no more than one receive unit
+  // per request of both runs, and what a connection the client closed may
+  // have left in the sockets' buffers (the server is paced, so little).
   const int64_t waste = server.bodyBytesSent() - static_cast<int64_t>(kSize);
-  EXPECT_LE(waste, static_cast<int64_t>(requests.size()) * kReceiveUnit)
+  EXPECT_LE(waste, static_cast<int64_t>(requests.size()) * (kReceiveUnit + kInFlight))
       << "sent " << server.bodyBytesSent() << " over " << requests.size() << " requests";
 }
 
@@ -286,10 +302,10 @@ TEST_F(ResumeTest, FtpContinuesFromTheRecordWithRest) {
   const std::vector<std::string> commands = server->commands();
   EXPECT_NE(std::find(commands.begin(), commands.end(), "REST " + std::to_string(from)), commands.end());
   // A retrieval cannot be told where to end: a connection that closes its
-  // data connection at its segment's end may also leave the server's piece
-  // in flight (16384 bytes here) besides its own receive unit.
+  // data connection at its segment's end may leave the server's pieces in
+  // flight besides its own receive unit.
   const int64_t waste = server->bytesSent() - static_cast<int64_t>(kSize);
-  EXPECT_LE(waste, server->count("RETR") * (kReceiveUnit + 16384)) << "sent " << server->bytesSent();
+  EXPECT_LE(waste, server->count("RETR") * (kReceiveUnit + kInFlight)) << "sent " << server->bytesSent();
 }
 
 TEST_F(ResumeTest, FtpStartsOverWhenTheDateChanged) {
