@@ -9,6 +9,7 @@
 #include "app/update_script.h"
 #include "app/update_manifest.h"
 #include "app/update_source.h"
+#include "downlib/resume_record.h"
 #include "inet/page_fetch.h"
 #include "platform/batch_file.h"
 #include "platform/process.h"
@@ -89,8 +90,10 @@ void onDownloadEnded(uint64_t run, bool complete, const std::string& path) {
   auto& g = globals();
   if (run != g.updateRun || g.updateState != UpdateState::Downloading) return;
   if (!complete) {
-    // A partial file is of no use: the next click downloads afresh.
+    // A partial file is of no use: the next click downloads afresh. The
+    // engine names the partial file at the end; its record goes with it.
     platform::deleteFile(path);
+    platform::deleteFile(dl::resumeRecordPathOfPartial(path));
     g.updateState = UpdateState::Failed;
     return;
   }
@@ -192,6 +195,10 @@ int64_t onUpdateButton(const Args&) {
     // another name and the end of the task names that file.
     platform::deleteFile(path);
   }
+  // A partial file left by an earlier run would make the engine choose
+  // another name: the update always downloads afresh.
+  platform::deleteFile(dl::partialPath(path));
+  platform::deleteFile(dl::resumeRecordPath(path));
 
   auto& p = *g.updateTaskParam;
   // operationFlags keeps its default: the engine adds the download bit to

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "cli/command.h"
+#include "downlib/resume_record.h"
 #include "downlib/task_param.h"
 #include "platform/console.h"
 #include "platform/encoding.h"
@@ -19,7 +20,7 @@
 namespace cli {
 
 const std::string_view kGetUsage =
-    "Usage: muxbrisk-cli get [-n CONNECTIONS] [-o DIR] [-l BYTES_PER_SECOND]\n"
+    "Usage: muxbrisk-cli get [-n CONNECTIONS] [-o DIR] [-c] [-l BYTES_PER_SECOND]\n"
     "                        [--proxy HOST:PORT] [--ca-certificate FILE] [--retries N]\n"
     "                        [--retry-wait MS] [-v] URL\n"
     "\n"
@@ -28,6 +29,8 @@ const std::string_view kGetUsage =
     "\n"
     "  -n, --connections N   parallel connections (default 5)\n"
     "  -o, --output DIR      directory of the file (default: the current directory)\n"
+    "  -c, --continue        continue NAME.part left by a stopped or failed download\n"
+    "                        of the same URL, if the server's file is still the same\n"
     "  -l, --limit BYTES     total speed limit in bytes per second (default: none)\n"
     "      --proxy HOST:PORT HTTP proxy\n"
     "      --ca-certificate FILE  PEM certificates trusted for https besides the system's\n"
@@ -35,16 +38,19 @@ const std::string_view kGetUsage =
     "      --retry-wait MS   wait between retries in milliseconds (default 5000)\n"
     "  -v, --verbose         log lines with their levels on standard error\n"
     "\n"
-    "An existing file of the same name is kept: the download gets a new name\n"
-    "(name(1).ext, ...). Ctrl+C stops and leaves the partial file.\n"
-    "Exit status: 0 when the file is complete, 1 on failure, 2 on bad usage.\n";
+    "The file is written as NAME.part beside a small record (NAME.part.muxbrisk)\n"
+    "and takes its name when complete. An existing file or NAME.part of the same\n"
+    "name is kept: without -c the download gets a new name (name(1).ext, ...).\n"
+    "Ctrl+C stops and leaves NAME.part for -c.\n"
+    "Exit status: 0 when the file is complete, 1 on failure, 2 on bad usage,\n"
+    "130 when stopped by Ctrl+C.\n";
 
 namespace {
 
 constexpr Option kGetOptions[] = {
     {"connections", 'n', true}, {"output", 'o', true},      {"limit", 'l', true},
     {"proxy", '\0', true},      {"retries", '\0', true},    {"retry-wait", '\0', true},
-    {"verbose", 'v', false},    {"ca-certificate", '\0', true},
+    {"verbose", 'v', false},    {"ca-certificate", '\0', true}, {"continue", 'c', false},
 };
 
 // What the task's callbacks report to the waiting command.
@@ -68,6 +74,11 @@ int onEvent(int kind, const void*, int64_t value, int64_t value2, const dl::Down
   if (kind == dl::kEventTotalSize) {
     gState->total = value;
     gState->path = dl::taskLocalPath(task);
+  } else if (kind == dl::kEventResumed) {
+    err("continuing " + platform::gbkToUtf8(dl::taskLocalPath(task)) + " from " + std::to_string(value) +
+        " bytes\n");
+  } else if (kind == dl::kEventResumeRefused) {
+    err("muxbrisk-cli get: cannot continue: " + std::string(dl::resumeRefusalText(value)) + "; starting over\n");
   } else if (kind == dl::kEventTaskEnded) {
     gState->done = true;
     gState->complete = value2 == 1;
@@ -167,6 +178,7 @@ int runGet(const std::vector<std::string>& args) {
   if (directory.empty()) return usageError("get", "no output directory");
   if (directory.back() != platform::kPathSeparator && directory.back() != '/') directory += platform::kPathSeparator;
   param.localPath = directory;
+  param.resume = parsed->has("continue");
 
   GetState state;
   state.verbose = parsed->has("verbose");
@@ -220,6 +232,8 @@ int runGet(const std::vector<std::string>& args) {
   if (stopped) {
     err("muxbrisk-cli get: stopped after " + std::to_string(bytes) + " bytes; the partial file stays at " + path +
         "\n");
+    err("muxbrisk-cli get: to continue, run the same command with -c\n");
+    return kInterrupted;
   } else {
     err("muxbrisk-cli get: download failed: " + (reason.empty() ? std::string("the file is incomplete") : reason) +
         "\n");

@@ -7,8 +7,10 @@
 #include "downlib/log_text.h"
 #include "downlib/naming.h"
 #include "downlib/progress_window.h"
+#include "downlib/resume_record.h"
 #include "downlib/settings.h"
 #include "downlib/task.h"
+#include "platform/files.h"
 #include "platform/socket.h"
 
 namespace dl {
@@ -44,8 +46,31 @@ class ConnectionRun : public ConnectionContext {
 
  private:
   End openFirstAndPlan();
-  End prepareFile(int64_t total, const FirstOpen& opened);
-  std::optional<std::string> resolveExistingFile(std::string path, int64_t total);
+  // The final path the task expects before any answer: its local path, or
+  // in a folder the name at the end of the address; empty when there is
+  // none.
+  std::string expectedPath();
+  // A partial file at the expected path: the record to continue from when
+  // it has a whole one of this address and the size it names, and the path
+  // whose partial file may be replaced (a partial file of this address, or
+  // one without a record).
+  struct PartialLookup {
+    std::optional<ResumeRecord> record;
+    std::string replaceable;
+  };
+  PartialLookup findPartial();
+  void refuseResume(ResumeRefusal why);
+  // Goes on with the partial file of `record` from the first answer, whose
+  // data starts at opened.dataFrom.
+  End continuePartial(const ResumeRecord& record, FirstOpen& opened);
+  int64_t segmentEnd();
+  // Creates the partial file of a new download under a free name.
+  End prepareFile(int64_t total, const FirstOpen& opened, const std::string& replaceable);
+  // The size of the file, partial file or record that makes `path` a taken
+  // name; nullopt when it is free. Only the final name counts at
+  // `replaceable`.
+  std::optional<int64_t> takenSize(const std::string& path, const std::string& replaceable);
+  std::optional<std::string> resolveExistingFile(std::string path, int64_t total, const std::string& replaceable);
   End readSegments();
   bool flush();
   // Waits before a retry; false when the budget is spent or a stop came.
@@ -139,10 +164,38 @@ int64_t ConnectionRun::segmentPosition() {
 }
 
 End ConnectionRun::openFirstAndPlan() {
+  // A task asked to resume looks for the partial file and record of the
+  // name it expects; the first request then asks for the first missing byte.
+  std::optional<ResumeRecord> record;
+  std::string replaceable;  // a partial file of this task's address, replaced when starting over
+  if (params().resume) {
+    const PartialLookup found = findPartial();
+    record = found.record;
+    replaceable = found.replaceable;
+    if (!record) refuseResume(ResumeRefusal::noRecord);
+  }
+  const int64_t askedFrom = record ? firstMissingPosition(*record) : -1;
   FirstOpen opened;
   for (;;) {
     opened = FirstOpen();
+    if (record) {
+      opened.resumeFrom = askedFrom;
+      opened.resumeTotal = record->total;
+      opened.resumeValidator = record->validator;
+    }
     const OpenResult r = transport_->openFirst(opened);
+    if (r == OpenResult::ok && record) {
+      const std::optional<ResumeRefusal> refusal =
+          judgeResume(*record, askedFrom, opened.totalSize, opened.validator, opened.dataFrom);
+      if (!refusal) return continuePartial(*record, opened);
+      refuseResume(*refusal);
+      record.reset();
+      // Data from elsewhere than the start cannot begin a new file.
+      if (opened.dataFrom != 0) {
+        transport_->finish(false);
+        continue;
+      }
+    }
     if (r == OpenResult::ok) break;
     transport_->finish(false);
     if (r == OpenResult::fail) return End::failure;
@@ -161,8 +214,9 @@ End ConnectionRun::openFirstAndPlan() {
     own.active = true;
     own.confirmed = true;
     own.owner = connection_.number;
+    task_.validator_ = opened.validator;
   }
-  if (prepareFile(total, opened) == End::failure) return End::failure;
+  if (prepareFile(total, opened, replaceable) == End::failure) return End::failure;
   task_.total_ = total;
   segment_ = 0;
   event(kEventFirstSegment, 0, task_.segments_[0].end());
@@ -177,7 +231,84 @@ End ConnectionRun::openFirstAndPlan() {
   return End::normal;
 }
 
-End ConnectionRun::prepareFile(int64_t total, const FirstOpen& opened) {
+std::string ConnectionRun::expectedPath() {
+  std::string path = params().localPath;
+  if (!isDirectoryPath(path)) return path;
+  const std::optional<std::string> name = nameFromTarget(task_.url_.path);
+  return name ? path + *name : std::string();
+}
+
+ConnectionRun::PartialLookup ConnectionRun::findPartial() {
+  PartialLookup found;
+  const std::string path = expectedPath();
+  if (path.empty() || !platform::existingFileSize(partialPath(path))) return found;
+  const std::optional<std::string> text = platform::readFile(resumeRecordPath(path));
+  std::optional<ResumeRecord> record = text ? parseResumeRecord(*text) : std::nullopt;
+  // A partial file with a record of another address is another download's.
+  if (record && record->url != params().url) return found;
+  found.replaceable = path;
+  if (record && platform::existingFileSize(partialPath(path)) == record->total) found.record = std::move(record);
+  return found;
+}
+
+void ConnectionRun::refuseResume(ResumeRefusal why) {
+  log(3, format("不能续传, 重新下载: %s", std::string(resumeRefusalText(static_cast<int64_t>(why))).c_str()));
+  event(kEventResumeRefused, static_cast<int64_t>(why));
+}
+
+End ConnectionRun::continuePartial(const ResumeRecord& record, FirstOpen& opened) {
+  const std::string path = expectedPath();
+  auto file = platform::OutputFile::openExisting(partialPath(path), record.total);
+  if (!file) {
+    log(3, "打开未完成的文件错误");
+    return End::failure;
+  }
+  int64_t present;
+  {
+    std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
+    task_.segments_ = segmentsOfRecord(record);
+    // The segment where the answer's data begins; when the record had every
+    // byte, the last byte was asked for again and is taken back here.
+    for (size_t i = 0; i < task_.segments_.size(); ++i) {
+      Segment& s = task_.segments_[i];
+      if (opened.dataFrom < s.start || opened.dataFrom >= s.end()) continue;
+      s.done = s.written = opened.dataFrom - s.start;
+      s.active = true;
+      s.confirmed = true;
+      s.owner = connection_.number;
+      segment_ = static_cast<int>(i);
+      break;
+    }
+    task_.validator_ = opened.validator;
+    task_.localPath_ = partialPath(path);
+    task_.finalPath_ = path;
+    task_.file_ = std::move(file);
+    present = bytesDone(task_.segments_);
+  }
+  if (segment_ < 0) return End::failure;
+  log(0, format("继续下载未完成的文件, 已有%lld字节", static_cast<long long>(present)));
+  task_.received_ += present;
+  task_.total_ = record.total;
+  event(kEventResumed, present);
+  event(kEventFirstSegment, opened.dataFrom, segmentEnd());
+  event(kEventTotalSize, record.total);
+  const int count = task_.session_->plannedConnections(record.total, params().connectionCount);
+  for (int i = 1; i < count; ++i) {
+    Command start;
+    start.code = kCommandStartConnection;
+    task_.post(std::move(start));
+  }
+  pending_ = std::move(opened.body);
+  haveStream_ = true;
+  return End::normal;
+}
+
+int64_t ConnectionRun::segmentEnd() {
+  std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
+  return task_.segments_[segment_].end();
+}
+
+End ConnectionRun::prepareFile(int64_t total, const FirstOpen& opened, const std::string& replaceable) {
   std::string path;
   {
     std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
@@ -194,21 +325,36 @@ End ConnectionRun::prepareFile(int64_t total, const FirstOpen& opened) {
     std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
     task_.localPath_ = path;
   }
-  const std::optional<std::string> chosen = resolveExistingFile(path, total);
+  const std::optional<std::string> chosen = resolveExistingFile(path, total, replaceable);
   if (!chosen) return End::failure;
-  auto file = platform::OutputFile::create(*chosen, total);
+  // Starting over: the partial file of this address that could not be
+  // continued is replaced.
+  if (*chosen == replaceable) {
+    platform::deleteFile(partialPath(replaceable));
+    platform::deleteFile(resumeRecordPath(replaceable));
+  }
+  auto file = platform::OutputFile::create(partialPath(*chosen), total);
   if (!file) {
     log(3, "创建文件错误，超出最大支持下载长度或磁盘不可写或磁盘没有空间或同名文件已存在");
     return End::failure;
   }
   std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
-  task_.localPath_ = *chosen;
+  task_.localPath_ = partialPath(*chosen);
+  task_.finalPath_ = *chosen;
   task_.file_ = std::move(file);
   return End::normal;
 }
 
-std::optional<std::string> ConnectionRun::resolveExistingFile(std::string path, int64_t total) {
-  const std::optional<int64_t> existing = platform::existingFileSize(path);
+std::optional<int64_t> ConnectionRun::takenSize(const std::string& path, const std::string& replaceable) {
+  if (const std::optional<int64_t> size = platform::existingFileSize(path)) return size;
+  if (path == replaceable) return std::nullopt;
+  if (const std::optional<int64_t> size = platform::existingFileSize(partialPath(path))) return size;
+  return platform::existingFileSize(resumeRecordPath(path));
+}
+
+std::optional<std::string> ConnectionRun::resolveExistingFile(std::string path, int64_t total,
+                                                              const std::string& replaceable) {
+  const std::optional<int64_t> existing = takenSize(path, replaceable);
   if (!existing) return path;
   const int answer = params().eventCallback
                          ? params().eventCallback(kEventFileExists, &connection_, *existing, total, &task_)
@@ -228,7 +374,7 @@ std::optional<std::string> ConnectionRun::resolveExistingFile(std::string path, 
     const std::optional<std::string> next = nextAutomaticName(path);
     if (!next) return std::nullopt;
     path = *next;
-    if (!platform::existingFileSize(path)) {
+    if (!takenSize(path, replaceable)) {
       log(0, format("发现同名文件, 系统自动更名为%s", path.c_str()));
       return path;
     }
@@ -279,6 +425,11 @@ bool ConnectionRun::flush() {
       log(3, "写入文件错误");
       buffer_.clear();
       return false;
+    }
+    {
+      // Only now may the record name these bytes.
+      std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
+      task_.segments_[segment_].written += static_cast<int64_t>(count);
     }
     bufferAt_ += static_cast<int64_t>(count);
     from += count;

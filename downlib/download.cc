@@ -3,7 +3,12 @@
 
 #include "downlib/ftp_commands.h"
 #include "downlib/log_text.h"
+#include "downlib/naming.h"
+#include "downlib/resume_record.h"
+#include "downlib/settings.h"
 #include "downlib/task.h"
+#include "platform/files.h"
+#include "platform/fs_path.h"
 
 namespace dl {
 
@@ -221,7 +226,75 @@ void DownloadTask::controllerLoop() {
       default:
         break;
     }
+    saveRecord(false);
   }
+}
+
+void DownloadTask::saveRecord(bool now) {
+  if (settled_ && !now) return;
+  const auto time = std::chrono::steady_clock::now();
+  if (!now && time - recordSaved_ < std::chrono::seconds(1)) return;
+  recordSaved_ = time;
+  std::string text, path;
+  {
+    std::lock_guard<std::mutex> lock(segmentsMutex_);
+    if (finalPath_.empty() || total_ < 0) return;
+    text = formatResumeRecord(recordOfSegments(param_.url, total_, validator_, segments_));
+    path = resumeRecordPath(finalPath_);
+  }
+  // Written whole beside it and renamed over it, so that a reader sees the
+  // old record or the new one; created new and never through a link, as the
+  // partial file is. A record that cannot be written costs only the chance
+  // to continue.
+  const std::string fresh = path + ".new";
+  platform::deleteFile(fresh);
+  std::unique_ptr<platform::OutputFile> file = platform::OutputFile::create(fresh, static_cast<int64_t>(text.size()));
+  bool written = file && file->writeAt(0, text);
+  file.reset();
+  std::string error;
+  if (written) written = platform::moveFile(fresh, path, true, error);
+  if (!written) platform::deleteFile(fresh);
+}
+
+void DownloadTask::settleFile() {
+  if (settled_) return;
+  std::string part, path;
+  bool whole;
+  {
+    std::lock_guard<std::mutex> lock(segmentsMutex_);
+    if (finalPath_.empty()) return;
+    part = localPath_;
+    path = finalPath_;
+    whole = !stopping_ && !writeFailed_ && !unsound_ && total_ >= 0 && !segments_.empty() &&
+            allComplete(segments_) && bytesDone(segments_) == total_ && received_ == total_;
+  }
+  settled_ = true;
+  if (!whole) {
+    saveRecord(true);
+    return;
+  }
+  // The final name may have appeared while the file was coming: it is
+  // never replaced, the file takes the next free name instead.
+  std::string target = path;
+  for (int i = 0; i <= kMaxAutoRenames; ++i) {
+    std::string error;
+    if (platform::moveFile(part, target, false, error)) {
+      platform::deleteFile(resumeRecordPath(path));
+      if (target != path) postLog(nullptr, 0, format("发现同名文件, 系统自动更名为%s", target.c_str()));
+      std::lock_guard<std::mutex> lock(segmentsMutex_);
+      localPath_ = target;
+      renamed_ = true;
+      return;
+    }
+    const std::optional<std::string> next =
+        platform::existingFileSize(target) ? nextAutomaticName(target) : std::nullopt;
+    if (!next) {
+      postLog(nullptr, 3, format("文件下载完成, 但不能改名为%s: %s", target.c_str(), error.c_str()));
+      break;
+    }
+    target = *next;
+  }
+  saveRecord(true);
 }
 
 void DownloadTask::finish() {
@@ -238,6 +311,7 @@ void DownloadTask::finish() {
     if (c->thread.joinable()) c->thread.join();
   }
   file_.reset();
+  settleFile();
   Command end;
   end.code = kCommandEndLoop;
   post(std::move(end));
@@ -259,9 +333,9 @@ void DownloadTask::endTask() {
       value = bytesDone(segments_);
       received_ = value;
     }
-    // An empty file is complete once its one empty segment is planned.
-    complete = !stopping_ && !writeFailed_ && !unsound_ && total_ >= 0 && !segments_.empty() &&
-               allComplete(segments_) && bytesDone(segments_) == total_ && received_ == total_;
+    // An empty file is complete once its one empty segment is planned; a
+    // complete file has been given its final name.
+    complete = renamed_;
   }
   {
     std::lock_guard<std::mutex> lock(ownerLock());

@@ -85,7 +85,11 @@ TEST_F(EngineTest, StopDetachesAtOnceAndLeavesThePartialFile) {
   EXPECT_EQ(recorder_.endComplete, 0);
   EXPECT_GT(recorder_.endValue, 0);
   EXPECT_LT(recorder_.endValue, static_cast<int64_t>(body.size()));
-  EXPECT_EQ(fs::file_size(dir_.path() / "slow.bin"), body.size());
+  // The partial file keeps its own name beside its record; nothing of full
+  // size stands under the final name.
+  EXPECT_EQ(fs::file_size(dir_.path() / "slow.bin.part"), body.size());
+  EXPECT_TRUE(fs::exists(dir_.path() / "slow.bin.part.muxbrisk"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "slow.bin"));
 }
 
 TEST_F(EngineTest, AServerThatIgnoresRangesStillGivesTheWholeFile) {

@@ -54,7 +54,8 @@ TEST_F(FtpDownloadTest, MultiLineGreetingAndTheAddressLoginWithAMaskedPassword) 
   // The server got the real password and the path without its leading "/".
   const std::vector<std::string> commands = server.commands();
   const std::vector<std::string> expected = {"USER bob", "PASS s3cret", "TYPE I", "REST 100", "REST 0",
-                                             "SIZE pub/a b.bin", "PASV", "RETR pub/a b.bin"};
+                                             "SIZE pub/a b.bin", "MDTM pub/a b.bin", "PASV",
+                                             "RETR pub/a b.bin"};
   EXPECT_EQ(commands, expected);
   // What the server said after the transfer is logged at the end.
   EXPECT_EQ(recorder_.levelOf("226 Transfer complete"), 2);

@@ -17,6 +17,7 @@
 #include "downlib/ftp_reply.h"
 #include "downlib/log_text.h"
 #include "downlib/naming.h"
+#include "downlib/resume_record.h"
 #include "downlib/transport.h"
 #include "platform/socket.h"
 
@@ -279,9 +280,30 @@ OpenResult FtpTransport::openFirst(FirstOpen& out) {
   }
   out.totalSize = *total;
   out.targetName = nameFromTarget(session_.rawPath());
+  // The file's date, where the server gives it, tells a later run whether
+  // the file is still the same.
+  log(2, "MDTM " + path);
+  if (command("MDTM " + path, params().receiveTimeout) == 213 && lastLine_.size() > 4) {
+    out.validator = std::string(kValidatorFtpDate) + lastLine_.substr(4);
+  }
   r = openData();
-  if (r == OpenResult::ok) r = retrieve();
-  return r;
+  if (r != OpenResult::ok) return r;
+  // Continuing a partial file: only the same file (size and date) from the
+  // first missing byte, and only where the server accepts the position.
+  if (out.resumeFrom > 0 && session_.resumeSupported_ && out.totalSize == out.resumeTotal &&
+      out.validator == out.resumeValidator) {
+    const std::string restAt = "REST " + std::to_string(out.resumeFrom);
+    log(1, restAt);
+    const int restart = command(restAt, params().receiveTimeout);
+    if (restart == 350) {
+      out.dataFrom = out.resumeFrom;
+    } else if (restart <= 0) {
+      return OpenResult::retry;
+    } else {
+      log(3, format("服务器不接受 %s", restAt.c_str()));
+    }
+  }
+  return retrieve();
 }
 
 OpenResult FtpTransport::openAt(int64_t position, std::string&) {

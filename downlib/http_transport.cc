@@ -9,6 +9,7 @@
 #include "downlib/log_text.h"
 #include "downlib/naming.h"
 #include "downlib/progress_window.h"
+#include "downlib/resume_record.h"
 #include "downlib/segments.h"
 #include "downlib/settings.h"
 #include "downlib/transport.h"
@@ -310,6 +311,13 @@ OpenResult HttpTransport::readHeader(HttpResponse& response, std::string& body) 
   return OpenResult::ok;
 }
 
+// The answer's validator as a record keeps it: the ETag, else the date.
+std::string recordValidator(const HttpResponse& r) {
+  if (r.etag) return std::string(kValidatorEtag) + *r.etag;
+  if (r.lastModified) return std::string(kValidatorLastModified) + *r.lastModified;
+  return {};
+}
+
 // A body in a transfer coding other than identity cannot be written as it is.
 bool hasTransferCoding(const HttpResponse& r) {
   return r.transferEncoding && *r.transferEncoding != "identity";
@@ -373,13 +381,37 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
       r = connect(t.viaProxy ? "正在连接代理服务器 [%s:%d]" : "正在连接 [%s:%d]", "连接 [%s:%d]成功");
     }
     if (r == OpenResult::ok) r = secure(t);
-    if (r == OpenResult::ok) r = sendRequest(buildHttpRequest(t, cookieLine, std::nullopt));
+    // Continuing a partial file: from its first missing byte, if the
+    // server's file is still the one the record names.
+    const bool resuming = out.resumeFrom >= 0;
+    if (r == OpenResult::ok) {
+      r = sendRequest(buildHttpRequest(t, cookieLine, resuming ? std::optional<int64_t>(out.resumeFrom) : std::nullopt,
+                                       validatorText(out.resumeValidator)));
+    }
     HttpResponse response;
     if (r == OpenResult::ok) r = readHeader(response, out.body);
     if (r != OpenResult::ok) return r;
     if (response.disposition) out.fileName = dispositionFileName(*response.disposition);
     out.targetName = nameFromTarget(t.target);
+    out.validator = recordValidator(response);
     const int status = response.status;
+    if (resuming && (status == 206 || status == 416)) {
+      if (status == 206 && response.rangeStart == out.resumeFrom && response.rangeTotal >= 0 &&
+          !hasTransferCoding(response)) {
+        out.totalSize = response.rangeTotal;
+        out.dataFrom = out.resumeFrom;
+        expectBody((response.rangeEnd >= 0 ? response.rangeEnd + 1 : response.rangeTotal) - out.resumeFrom, out.body);
+        session_.setValidator(response);
+        return OpenResult::ok;
+      }
+      // Nothing there any more, or another range: ask for the whole file.
+      log(3, "服务器不能从记录的位置继续, 请求整个文件");
+      out.resumeFrom = -1;
+      socket_.close();
+      out.body.clear();
+      --redirects;
+      continue;
+    }
     if (status == 200 || status == 206) {
       if (status == 200 && isChunked(response)) {
         // A single stream of unknown length: decoded whole, then written

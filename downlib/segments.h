@@ -11,6 +11,7 @@ struct Segment {
   int64_t start = 0;
   int64_t length = 0;
   int64_t done = 0;
+  int64_t written = 0;     // of `done`, the bytes that have reached the file
   bool active = false;     // a connection is working on it
   bool split = false;      // it has given its tail away
   bool confirmed = false;  // its connection has an accepted response for it

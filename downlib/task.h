@@ -3,6 +3,7 @@
 // connections, its segment table and its output file.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -79,6 +80,13 @@ class DownloadTask {
   void startConnection(bool first);
   void finish();
   void endTask();
+  // Writes the record beside the partial file (a snapshot of what has
+  // reached the file), at most once a second unless `now`.
+  void saveRecord(bool now);
+  // After the last connection: a whole file takes its final name (the next
+  // free one when that appeared meanwhile) and its record goes; any other
+  // end leaves the partial file and a last record.
+  void settleFile();
 
   void post(Command command);
   void postEvent(int kind, const Connection* c, int64_t value, int64_t value2);
@@ -104,8 +112,13 @@ class DownloadTask {
 
   std::mutex segmentsMutex_;
   std::vector<Segment> segments_;
-  std::string localPath_;
+  std::string localPath_;  // the partial file once it exists; the final name once complete
   std::unique_ptr<platform::OutputFile> file_;
+  std::string finalPath_;  // the name the partial file takes when complete; empty before
+  std::string validator_;  // the server's, in the record's form
+  bool settled_ = false;   // controller thread: the partial file is renamed or has its last record
+  bool renamed_ = false;   // the whole file has its final name
+  std::chrono::steady_clock::time_point recordSaved_{};
 
   std::mutex queueMutex_;
   std::condition_variable queueReady_;

@@ -24,6 +24,11 @@ enum EventKind : int {
   kEventConnectionFailed = 9, // value: position reached
   kEventBytesReceived = 16,   // value: new bytes
   kEventFileExists = 18,      // value: size of the existing file, value2: total size
+  // A task asked to resume: it continues its partial file (value: the bytes
+  // already there), or starts over (value: the dl::ResumeRefusal that says
+  // why).
+  kEventResumed = 19,
+  kEventResumeRefused = 20,
 };
 
 // Answers to kEventFileExists.
@@ -82,6 +87,9 @@ struct TaskParam {
   std::string caCertificateFile;
   // Not one of the twenty: continue the unfinished download of the same
   // address from its partial file when the server still has the same file.
+  // A download is written to NAME.part beside a record of its progress
+  // (resume_record.h) and takes its name when complete; without `resume` an
+  // existing NAME.part counts as a taken name.
   bool resume = false;
 };
 

@@ -55,12 +55,27 @@ struct FirstOpen {
   // The whole file is in `body` already (a body that had to be decoded as
   // it came): it is one segment, and no request at a position is made.
   bool wholeInBody = false;
+
+  // Set by the caller to continue a partial file: the request asks for the
+  // file from `resumeFrom` on, on the condition that the server still has
+  // the file of `resumeTotal` bytes and `resumeValidator` (the record's
+  // form, resume_record.h). -1: from the start, a new download.
+  int64_t resumeFrom = -1;
+  int64_t resumeTotal = -1;
+  std::string resumeValidator;
+  // The position in the file where the answer's data begins: resumeFrom when
+  // the server continues there, else 0.
+  int64_t dataFrom = 0;
+  // The server's validator of the file in the record's form; empty when it
+  // gave none.
+  std::string validator;
 };
 
 class Transport {
  public:
   virtual ~Transport() = default;
-  // The first request of a task, from position 0.
+  // The first request of a task, from position 0, or from out.resumeFrom
+  // when the server still has the same file and can start there.
   virtual OpenResult openFirst(FirstOpen& out) = 0;
   // A request from `position` to the end of the file; `body` receives the
   // bytes that arrived with the answer.

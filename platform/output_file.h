@@ -20,6 +20,12 @@ class OutputFile {
   // behind then. A size of 0 makes an empty file.
   static std::unique_ptr<OutputFile> create(const std::string& path, int64_t size);
 
+  // Opens an existing regular file of exactly `size` bytes to write on into
+  // it (a download continued from its partial file). nullptr when nothing is
+  // there, when the name is a link or anything but a regular file, or when
+  // its size differs.
+  static std::unique_ptr<OutputFile> openExisting(const std::string& path, int64_t size);
+
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;

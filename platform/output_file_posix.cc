@@ -27,6 +27,19 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, int64_t 
   return std::unique_ptr<OutputFile>(new OutputFile(fd, size));
 }
 
+std::unique_ptr<OutputFile> OutputFile::openExisting(const std::string& path, int64_t size) {
+  if (size < 0) return nullptr;
+  // O_NOFOLLOW refuses a link of that name.
+  const int fd = ::open(gbkToUtf8(path).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != static_cast<off_t>(size)) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<OutputFile>(new OutputFile(fd, size));
+}
+
 OutputFile::~OutputFile() { ::close(static_cast<int>(handle_)); }
 
 bool OutputFile::writeAt(int64_t position, std::string_view bytes) {

@@ -67,6 +67,29 @@ TEST_F(OutputFileTest, ALinkOfThatNameIsNotFollowed) {
   EXPECT_TRUE(existingFileSize(path("link.bin")).has_value());
 }
 
+// A partial file is opened again only as the same plain file of the size
+// its record names; it keeps its bytes and takes more at positions.
+TEST_F(OutputFileTest, OpensAnExistingPlainFileOfTheExpectedSizeOnly) {
+  std::ofstream(dir_ / "part.bin", std::ios::binary) << "abcdefghij";
+  EXPECT_EQ(OutputFile::openExisting(path("part.bin"), 11), nullptr);
+  EXPECT_EQ(OutputFile::openExisting(path("none.bin"), 10), nullptr);
+  EXPECT_EQ(OutputFile::openExisting(path("part.bin"), -1), nullptr);
+  fs::create_directory(dir_ / "folder");
+  EXPECT_EQ(OutputFile::openExisting(path("folder"), 0), nullptr);
+  auto file = OutputFile::openExisting(path("part.bin"), 10);
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(file->writeAt(5, "XY"));
+  EXPECT_FALSE(file->writeAt(9, "XY"));
+  file.reset();
+  std::ifstream in(dir_ / "part.bin", std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "abcdeXYhij");
+  std::error_code error;
+  fs::create_symlink(dir_ / "part.bin", dir_ / "link.bin", error);
+  if (!error) {
+    EXPECT_EQ(OutputFile::openExisting(path("link.bin"), 10), nullptr);
+  }
+}
+
 TEST_F(OutputFileTest, ASizeTheDiskCannotTakeFailsAndLeavesNoFile) {
   EXPECT_EQ(OutputFile::create(path("huge.bin"), int64_t{1} << 62), nullptr);
   EXPECT_FALSE(fs::exists(dir_ / "huge.bin"));

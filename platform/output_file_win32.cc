@@ -28,6 +28,24 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, int64_t 
   return std::unique_ptr<OutputFile>(new OutputFile(reinterpret_cast<intptr_t>(file), size));
 }
 
+std::unique_ptr<OutputFile> OutputFile::openExisting(const std::string& path, int64_t size) {
+  if (size < 0) return nullptr;
+  // With FILE_FLAG_OPEN_REPARSE_POINT a link is opened as itself, and then
+  // refused below as not a plain file.
+  HANDLE file = CreateFileW(gbkToWide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool plain = GetFileInformationByHandle(file, &info) &&
+                     (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+  const int64_t length = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+  if (!plain || length != size) {
+    CloseHandle(file);
+    return nullptr;
+  }
+  return std::unique_ptr<OutputFile>(new OutputFile(reinterpret_cast<intptr_t>(file), size));
+}
+
 OutputFile::~OutputFile() { CloseHandle(reinterpret_cast<HANDLE>(handle_)); }
 
 bool OutputFile::writeAt(int64_t position, std::string_view bytes) {

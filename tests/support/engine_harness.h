@@ -57,6 +57,8 @@ struct TaskRecorder {
   int64_t endValue = -1;   // kEventTaskEnded's value and completeness flag
   int64_t endComplete = -1;
   int fileExistsAnswer = dl::kFileExistsRename;  // the answer to kEventFileExists
+  int64_t resumedBytes = -1;  // kEventResumed's value, when it came
+  int64_t resumeRefusal = 0;  // kEventResumeRefused's value, when it came
 
   static std::atomic<TaskRecorder*>& current();
   static int onEvent(int kind, const void*, int64_t value, int64_t value2, const dl::DownloadTask*);

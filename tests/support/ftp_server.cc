@@ -139,16 +139,20 @@ void ScriptedFtpServer::serve(platform::TcpSocket* control) {
         bool whole = true;
         const size_t piece = options_.chunkDelayMs > 0 ? 16384 : 262144;
         for (size_t at = static_cast<size_t>(rest); at < body_.size() && !listener_.stopRequested(); at += piece) {
-          if (!sendAll(data, std::string_view(body_).substr(at, piece))) {
+          const std::string_view part = std::string_view(body_).substr(at, piece);
+          if (!sendAll(data, part)) {
             whole = false;
             break;
           }
+          bytesSent_ += static_cast<int64_t>(part.size());
           if (options_.chunkDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(options_.chunkDelayMs));
         }
         data.close();
         answer = whole ? "226 Transfer complete" : "426 Connection closed; transfer aborted";
       }
       rest = 0;
+    } else if (verb == "MDTM" && !options_.mdtmReply.empty()) {
+      answer = options_.mdtmReply;
     } else if (verb == "QUIT") {
       reply(*control, "221 Goodbye");
       return;

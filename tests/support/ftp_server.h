@@ -3,6 +3,7 @@
 // one file, speaks the few commands a download uses, answers some of them
 // with scripted texts (no real server refuses PASV or SIZE on demand), and
 // records every command line it got.
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -22,6 +23,7 @@ class ScriptedFtpServer {
     // Reply to "REST n"; "%lld" stands for n.
     std::string restReply = "350 Restarting at %lld. Send STORE or RETRIEVE.";
     std::string sizeReply;             // empty: "213 <size>"
+    std::string mdtmReply;             // empty: "502 Command not implemented"
     std::string pasvReply;             // empty: a real passive port
     std::string pasvAddress = "127.0.0.1";  // the address a real 227 names
     bool portAccepted = true;
@@ -49,6 +51,8 @@ class ScriptedFtpServer {
   std::vector<std::string> commands();
   // How many command lines began with `verb`.
   int count(const std::string& verb);
+  // File bytes sent over all data connections.
+  int64_t bytesSent() const { return bytesSent_.load(); }
 
  private:
   void serve(platform::TcpSocket* control);
@@ -58,6 +62,7 @@ class ScriptedFtpServer {
   const Options options_;
   std::mutex mutex_;
   std::vector<std::string> commands_;
+  std::atomic<int64_t> bytesSent_{0};
   LoopbackListener listener_;  // last: its threads use the members above
 };
 

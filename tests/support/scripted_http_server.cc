@@ -148,6 +148,7 @@ bool ScriptedHttpServer::sendReply(platform::TcpSocket& s, const Reply& reply) {
   while (!body.empty() && !stopping()) {
     const size_t n = std::min(piece, body.size());
     if (!sendAll(s, body.substr(0, n))) return false;
+    bodyBytesSent_ += static_cast<int64_t>(n);
     body.remove_prefix(n);
     if (body.empty() && reply.repeatBody) body = reply.body.substr(0, reply.cutAfter.value_or(std::string::npos));
     if (!body.empty() && reply.pieceDelay.count() > 0 && !pause(reply.pieceDelay)) return false;

@@ -10,6 +10,7 @@
 // source served with or without Range, redirects, Content-Disposition names,
 // a header too long for any sane client. The page fetch's and the engine's
 // servers (page_server.h, range_file_server.h) are route sets on this server.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -82,6 +83,10 @@ class ScriptedHttpServer {
   // Stops listening and ends every connection; the destructor does it too.
   void stop() { listener_.stop(); }
 
+  // Body bytes handed to the system's socket so far, over all answers: what
+  // the clients were sent (their headers not counted).
+  int64_t bodyBytesSent() const { return bodyBytesSent_.load(); }
+
  private:
   void serve(platform::TcpSocket& s);
   bool sendReply(platform::TcpSocket& s, const Reply& reply);
@@ -92,6 +97,7 @@ class ScriptedHttpServer {
   Route otherwise_;
   std::map<std::string, int, std::less<>> counts_;
   std::vector<Request> requests_;
+  std::atomic<int64_t> bodyBytesSent_{0};
   LoopbackListener listener_;  // last: its threads use the members above
 };
 

@@ -1,0 +1,161 @@
+// `muxbrisk-cli get` as a user runs it, stopped from outside: Ctrl+C
+// (SIGINT) ends it with status 130 and leaves NAME.part and its record; a
+// crash (SIGKILL) leaves them too, with a record at most a second old; then
+// `-c` completes the file from there.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "downlib/resume_record.h"
+#include "downlib/settings.h"
+#include "platform/files.h"
+#include "tests/support/engine_harness.h"
+#include "tests/support/range_file_server.h"
+
+extern char** environ;
+
+namespace cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Starts the console program with standard error into `errors`; its pid.
+pid_t startCli(const std::vector<std::string>& args, const fs::path& errors) {
+  std::vector<std::string> argv = {MUXBRISK_CLI, "get"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> pointers;
+  for (std::string& a : argv) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Waits for the program's end, at most a minute: its exit status, or 128
+// plus the signal that ended it; -1 when it did not end (it is then killed).
+int waitForCli(pid_t pid) {
+  for (int i = 0; i < 6000; ++i) {
+    int status = 0;
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+// The bytes the record beside the partial file names, -1 without one.
+int64_t recordedBytes(const fs::path& record) {
+  const std::optional<std::string> text = platform::readFile(record.string());
+  const std::optional<dl::ResumeRecord> parsed = text ? dl::parseResumeRecord(*text) : std::nullopt;
+  return parsed ? dl::bytesInRecord(*parsed) : -1;
+}
+
+// Whether the record lacks the byte at `position`.
+bool missingIn(const dl::ResumeRecord& record, int64_t position) {
+  for (const dl::ResumeRecord::Piece& p : record.pieces) {
+    if (position >= p.reached && position < p.end) return true;
+  }
+  return false;
+}
+
+TEST(GetStopped, CtrlCOrACrashLeavesThePartialFileAndContinueCompletesIt) {
+  struct Case {
+    const char* what;
+    int signal;
+    int status;
+  };
+  const Case cases[] = {{"Ctrl+C", SIGINT, 130}, {"a crash", SIGKILL, 128 + SIGKILL}};
+  constexpr size_t kSize = 8 << 20;
+  const std::string body = testsupport::randomBytes(kSize, 11);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testsupport::ScratchFolder dir("get-stopped");
+    testsupport::RangeFileServer::Options slow;
+    slow.chunkDelayMs = 4;
+    slow.etag = "\"one\"";
+    testsupport::RangeFileServer server(body, slow);
+    const std::vector<std::string> args = {"-n", "4", "-o", dir.path().string(), "--retries", "1",
+                                           "--retry-wait", "10", server.url("/big.bin")};
+    const fs::path errors = dir.path() / "errors.txt";
+    const fs::path record = dir.path() / "big.bin.part.muxbrisk";
+    const pid_t pid = startCli(args, errors);
+    ASSERT_GT(pid, 0);
+    // Stopped once the record names a quarter of the file or more.
+    for (int i = 0; i < 3000 && recordedBytes(record) < static_cast<int64_t>(kSize / 4); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const int64_t before = recordedBytes(record);
+    ASSERT_GT(before, 0) << testsupport::readWhole(errors);
+    kill(pid, c.signal);
+    EXPECT_EQ(waitForCli(pid), c.status);
+    EXPECT_TRUE(fs::exists(dir.path() / "big.bin.part"));
+    EXPECT_FALSE(fs::exists(dir.path() / "big.bin"));
+    const int64_t kept = recordedBytes(record);
+    const std::optional<std::string> keptText = platform::readFile(record.string());
+    ASSERT_TRUE(keptText.has_value());
+    const std::optional<dl::ResumeRecord> keptRecord = dl::parseResumeRecord(*keptText);
+    ASSERT_TRUE(keptRecord.has_value());
+    const size_t firstRequests = server.requests().size();
+    EXPECT_GE(kept, before);
+    EXPECT_LT(kept, static_cast<int64_t>(kSize));
+    if (c.signal == SIGINT) {
+      const std::string said = testsupport::readWhole(errors);
+      EXPECT_NE(said.find("big.bin.part"), std::string::npos) << said;
+      EXPECT_NE(said.find("with -c"), std::string::npos) << said;
+    }
+
+    // Still paced, so that what the server sends is what the program
+    // reads rather than what the system's socket buffers hold when a
+    // connection ends.
+    testsupport::RangeFileServer::Options paced;
+    paced.chunkDelayMs = 1;
+    paced.etag = slow.etag;
+    server.change(body, paced);
+    std::vector<std::string> again = {"-c"};
+    again.insert(again.end(), args.begin(), args.end());
+    const pid_t second = startCli(again, errors);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(waitForCli(second), 0) << testsupport::readWhole(errors);
+    EXPECT_TRUE(testsupport::readWhole(dir.path() / "big.bin") == body);
+    EXPECT_FALSE(fs::exists(dir.path() / "big.bin.part"));
+    EXPECT_FALSE(fs::exists(record));
+    const std::string said = testsupport::readWhole(errors);
+    EXPECT_NE(said.find("continuing"), std::string::npos) << said;
+    // After Ctrl+C the last record is exact: only what it lacked was asked
+    // for again, and the server sent no more than a receive unit per
+    // request besides what a closed connection may have left in the
+    // sockets' buffers (the server is paced, so little). After a crash the
+    // bytes that came after its last record are fetched again too.
+    if (c.signal == SIGINT) {
+      const std::vector<std::string> requests = server.requests();
+      for (size_t i = firstRequests; i < requests.size(); ++i) {
+        const size_t at = requests[i].find("\r\nRange: bytes=");
+        ASSERT_NE(at, std::string::npos) << requests[i];
+        EXPECT_TRUE(missingIn(*keptRecord, std::stoll(requests[i].substr(at + 15)))) << requests[i];
+      }
+      EXPECT_LE(server.bodyBytesSent(), static_cast<int64_t>(kSize) + static_cast<int64_t>(requests.size()) *
+                                                                          (dl::kReceiveUnit + 64 * 1024));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace cli
