@@ -407,7 +407,7 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
       // Nothing there any more, or another range: ask for the whole file.
       log(3, "服务器不能从记录的位置继续, 请求整个文件");
       out.resumeFrom = -1;
-      socket_.close();
+      closeStream();
       out.body.clear();
       --redirects;
       continue;
