@@ -51,7 +51,7 @@ class RunCheckTest : public AppTest {
     click(generateButton);
   }
   const std::string kFinding = "第1条字幕流：mov_text 字幕不能放进 MKV";
-  const std::string kFix = "办法：在命令框中把输出文件的扩展名改为 .mp4，或选择写入 srt 字幕的项目";
+  const std::string kFix = "办法：在命令框中把输出的扩展名改为 .mp4，或选择写入 srt 字幕的项目";
 };
 
 TEST_F(RunCheckTest, FindingsAreListedWithTheirFixesAndTheUserGoesBackOrRunsAnyway) {

@@ -11,7 +11,12 @@
 
 namespace media {
 
-bool FfprobeProber::available() { return ffprobeAtHand(); }
+// Once found, ffprobe stays at hand for the program's run; one not found is
+// looked for again at the next check, as the user may install it meanwhile.
+bool FfprobeProber::available() {
+  if (!found_) found_ = ffprobeAtHand();
+  return found_;
+}
 
 Probe FfprobeProber::probe(const std::string& path) { return probeFile(path); }
 

@@ -28,6 +28,9 @@ class FfprobeProber : public Prober {
  public:
   bool available() override;
   Probe probe(const std::string& path) override;
+
+ private:
+  bool found_ = false;
 };
 
 // A composed command and what it was composed from.
