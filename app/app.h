@@ -29,9 +29,6 @@ struct Composition {
 struct Globals {
   std::string currentScheme;
   Composition composed;
-  // The folder of the last file picked with the dialog, where the next
-  // dialog opens; empty before the first pick.
-  std::string lastPickFolder;
   std::unique_ptr<dl::TaskParam> updateTaskParam;
   std::unique_ptr<dl::Download> updateDownloader;
   // data.ini could not be written and the user has been told so.

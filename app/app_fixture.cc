@@ -31,12 +31,23 @@ AppTest::AppTest() {
   std::filesystem::create_directory(runtimeDir);
   std::filesystem::permissions(runtimeDir, std::filesystem::perms::owner_all);
   platform::setEnvironment("XDG_RUNTIME_DIR", runtimeDir.string());
+  setRunProber(&prober);
 }
 
 AppTest::~AppTest() {
+  setRunProber(nullptr);
   std::error_code ignored;
   std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
   std::filesystem::remove_all(dir.parent_path(), ignored);
+}
+
+media::Probe ScriptedProber::probe(const std::string& path) {
+  probed.push_back(path);
+  const auto found = flat.find(path);
+  media::Probe p = media::parseFlat(found == flat.end() ? "" : found->second);
+  p.started = true;
+  if (!p.readable) p.error = "Invalid data found when processing input";
+  return p;
 }
 
 int AppTest::session(std::vector<std::function<void()>> steps) {

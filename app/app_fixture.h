@@ -6,11 +6,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
 #include "app/ids.h"
+#include "app/run_check.h"
+#include "media/check.h"
 #include "app/ui.h"
 #include "ui/headless/driver.h"
 #include "platform/path.h"
@@ -27,6 +30,19 @@ inline std::string P(std::string_view path) {
     if (c == '/') c = platform::kPathSeparator;
   return s;
 }
+
+// A stand-in for ffprobe in the check before a run: at hand or not, and for
+// each path the flat text ffprobe would print (a path it has no text for
+// reads as a file ffprobe cannot read). Records the paths it was asked about.
+class ScriptedProber : public media::Prober {
+ public:
+  bool atHand = false;
+  std::map<std::string, std::string> flat;
+  std::vector<std::string> probed;
+
+  bool available() override { return atHand; }
+  media::Probe probe(const std::string& path) override;
+};
 
 class AppTest : public ::testing::Test {
  protected:
@@ -48,6 +64,9 @@ class AppTest : public ::testing::Test {
   void writeConfig(std::vector<std::pair<std::string, std::string>> edits) const;
 
   HeadlessDriver driver;
+  // The check before a run asks this stand-in, which has no ffprobe at hand
+  // unless a test says so; app::setRunProber(nullptr) gives the real one.
+  ScriptedProber prober;
 
   // What a user sees in the main window.
   std::string text(Id c) { return driver.text(onMain(c)); }

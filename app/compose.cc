@@ -2,6 +2,7 @@
 // the input fields, checked so that no value can become a command.
 #include "app/app.h"
 #include "core/command_text.h"
+#include "core/fields.h"
 #include "app/config.h"
 #include "app/ui.h"
 #include "ui/ui.h"
@@ -12,19 +13,10 @@ namespace app {
 
 namespace {
 
-// The fields by the names the help page gives them.
-constexpr std::pair<std::string_view, std::string_view> kFieldNames[] = {
-    {"{v}", "视频输入"},    {"{c}", "封面图片"},    {"{a1}", "音轨1"},      {"{a2}", "音轨2"},
-    {"{s1}", "字幕1"},      {"{s2}", "字幕2"},      {"{al1}", "音轨1语言"}, {"{at1}", "音轨1标题"},
-    {"{al2}", "音轨2语言"}, {"{at2}", "音轨2标题"}, {"{sl1}", "字幕1语言"}, {"{st1}", "字幕1标题"},
-    {"{sl2}", "字幕2语言"}, {"{st2}", "字幕2标题"}, {"{o}", "视频输出"},
-};
-
-// The label of a field, by its placeholder.
+// The label of a field, by its placeholder: the names the help page gives.
 std::string_view fieldName(std::string_view placeholder) {
-  for (const auto& [p, label] : kFieldNames)
-    if (p == placeholder) return label;
-  return placeholder;
+  const core::FieldName* field = core::fieldNamed(placeholder);
+  return field ? field->label : placeholder;
 }
 
 std::string refusal(const core::CommandFault& fault) {
@@ -42,18 +34,11 @@ std::string refusal(const core::CommandFault& fault) {
   return field;
 }
 
-// The file inputs a template may name.
-constexpr std::pair<std::string_view, std::string core::CommandInputs::*> kFileInputs[] = {
-    {"{v}", &core::CommandInputs::video},   {"{c}", &core::CommandInputs::cover},
-    {"{a1}", &core::CommandInputs::audio1}, {"{a2}", &core::CommandInputs::audio2},
-    {"{s1}", &core::CommandInputs::subtitle1}, {"{s2}", &core::CommandInputs::subtitle2},
-};
-
 // The file inputs the template uses but the user left empty, in the order
 // of the window, joined with "、".
 std::string missingInputs(std::string_view templateText, const core::CommandInputs& in) {
   std::string missing;
-  for (const auto& [placeholder, value] : kFileInputs) {
+  for (const auto& [placeholder, value] : core::kFileFields) {
     if (rt::services::findText(templateText, placeholder) <= 0 || !(in.*value).empty()) continue;
     if (!missing.empty()) missing += "、";
     missing += fieldName(placeholder);

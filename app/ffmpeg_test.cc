@@ -12,8 +12,10 @@
 #include <thread>
 
 #include "app/app_fixture.h"
+#include "platform/batch_file.h"
 #include "platform/encoding.h"
 #include "platform/environment.h"
+#include "platform/process.h"
 
 namespace app::testing {
 namespace {
@@ -316,6 +318,63 @@ void FfmpegJobs::checkMuxed(const JobCase& c, const fs::path& output) {
 
 const Stream kVideo{.type = "video", .codec = "mpeg4"};
 const Stream kAudio{.type = "audio", .codec = "aac"};
+
+// The check before a run with Debian's ffprobe on real media: a cover job on
+// an MKV video warns that the cover becomes a plain video track, a subtitle
+// job on an MKV video cannot put mov_text there; the user goes back and
+// nothing is written. A cover job on an MP4 video has nothing to say: it runs
+// without a message.
+TEST_F(FfmpegJobs, TheCheckBeforeARunReadsTheMediaWithFfprobe) {
+  setRunProber(nullptr);
+  struct Case {
+    std::string name;
+    int job;
+    std::string video;
+    std::pair<Id, std::string> drop;
+    std::string finding;  // "" for none
+    uint32_t icon;
+  };
+  const Case cases[] = {
+      {"cover-mkv", 0, "v.mkv", {coverPathEdit, "cover.jpg"},
+       "提醒：第1条视频流：MKV 把封面存成普通的视频轨，在影片前播放\r\n    办法：要保留封面，在命令框中把输出的扩展名改为 .mp4",
+       platform::mb::IconWarning},
+      {"subtitle-mkv", 1, "v.mkv", {subtitle1PathEdit, "s1.srt"},
+       "错误：第1条字幕流：mov_text 字幕不能放进 MKV\r\n    办法：在命令框中把输出的扩展名改为 .mp4，或选择写入 srt 字幕的项目",
+       platform::mb::IconError},
+      {"cover-mp4", 0, "v.mp4", {coverPathEdit, "cover.jpg"}, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path caseDir = dir / c.name;
+    fs::create_directories(caseDir);
+    fs::copy_file(media() / c.video, caseDir / c.video);
+    const fs::path video = caseDir / c.video;
+    const fs::path output = caseDir / (video.stem().string() + "_out" + video.extension().string());
+    session({[&] {
+      pick(jobCombo, c.job);
+      dropFiles(videoPathEdit, {video.string()});
+      dropFiles(c.drop.first, {(media() / c.drop.second).string()});
+      click(generateButton);
+      // The driver keeps the boxes of earlier sessions.
+      const auto& boxes = driver.backend().messageBoxes;
+      const size_t before = boxes.size();
+      if (!c.finding.empty()) driver.answerMessageBox(platform::mb::IdNo);
+      click(runButton);
+      if (c.finding.empty()) {
+        EXPECT_EQ(boxes.size(), before);
+        const std::string line = platform::batchCommandLine(*platform::batchFilePath());
+        for (int i = 0; i < 1200 && platform::startedProgramRunning(line); ++i)
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(probe(output).ok) << "it ran";
+        return;
+      }
+      ASSERT_EQ(boxes.size(), before + 1);
+      EXPECT_NE(boxes.back().request.text.find(c.finding), std::string::npos) << boxes.back().request.text;
+      EXPECT_EQ(boxes.back().request.flags & 0xF0, c.icon);
+    }});
+    if (!c.finding.empty()) EXPECT_FALSE(fs::exists(output)) << "going back writes nothing";
+  }
+}
 
 TEST_F(FfmpegJobs, CoverIsAnAttachedPictureInMp4ButAPlainVideoTrackInMkv) {
   const Stream cover{.type = "video", .codec = "mjpeg", .isDefault = 0, .attachedPic = true};

@@ -15,7 +15,6 @@ void initGlobals() {
   auto& g = globals();
   g.currentScheme.clear();
   g.composed = {};
-  g.lastPickFolder.clear();
   g.configWriteFailureShown = false;
   resetConfigState();
   g.updateTaskParam = std::make_unique<dl::TaskParam>();

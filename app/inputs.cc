@@ -3,6 +3,7 @@
 #include <span>
 
 #include "app/app.h"
+#include "app/config.h"
 #include "app/ui.h"
 #include "platform/path.h"
 #include "runtime/services/calls.h"
@@ -33,9 +34,10 @@ struct Group {
 int64_t pick(const Group& group) {
   const auto& api = ui::api();
   Ref dialog = onMain(fileDialog);
-  // A fresh dialog with the group's filter, in the folder of the last pick
-  // (on the desktop before the first).
-  std::string& lastFolder = globals().lastPickFolder;
+  // A fresh dialog with the group's filter, in the folder of the last pick,
+  // kept in data.ini across runs of the program (on the desktop before the
+  // first).
+  const std::string lastFolder = readConfig(core::section::configuration, core::option::lastFolder);
   api.writeText(dialog, rt::dialog::FileName, "");
   api.writeText(dialog, rt::dialog::Filter, group.filter);
   api.writeText(dialog, rt::dialog::InitialDir,
@@ -59,7 +61,9 @@ int64_t pick(const Group& group) {
   }
   ui::setEditText(group.dirEdit, directory);
   ui::setEditText(group.pathEdit, chosen);
-  if (pieces.size() > 1) lastFolder = directory;
+  // A folder whose name holds a line break cannot be a value of data.ini.
+  if (pieces.size() > 1 && directory != lastFolder && directory.find_first_of("\r\n") == std::string::npos)
+    writeConfig(core::section::configuration, core::option::lastFolder, directory);
   return 0;
 }
 

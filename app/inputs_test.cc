@@ -55,7 +55,8 @@ TEST_F(AppTest, EachGroupUsesItsOwnFilter) {
 }
 
 // Each dialog opens where the last confirmed pick was made, whichever group
-// made it; a cancelled dialog moves nothing.
+// made it, also in a later run of the program (data.ini keeps the folder); a
+// cancelled dialog moves nothing.
 TEST_F(AppTest, DialogsOpenInTheFolderOfTheLastPick) {
   writeConfig({{"1=AE", "1=ABCDEF"}});
   session({[&] {
@@ -74,12 +75,33 @@ TEST_F(AppTest, DialogsOpenInTheFolderOfTheLastPick) {
     click(coverPickButton);
     EXPECT_EQ(requests.back().initialDir, P("/srv/subs/"));
   }});
+  EXPECT_NE(readFile(configPath()).find("folder=" + P("/srv/subs/") + "\r\n"), std::string::npos)
+      << readFile(configPath());
   session({[&] {
     driver.answerFileDialog(std::nullopt);
     click(videoPickButton);
-    EXPECT_EQ(driver.backend().fileDialogRequests.back().initialDir, platform::specialFolder(3))
-        << "a new run starts on the desktop";
+    EXPECT_EQ(driver.backend().fileDialogRequests.back().initialDir, P("/srv/subs/"))
+        << "a new run opens where the last one picked";
   }});
+}
+
+// The folder is stored as data.ini's other values are, in GBK; a data.ini
+// written before the folder was kept has no such key, and the first dialog
+// opens on the desktop.
+TEST_F(AppTest, TheLastPickFolderIsKeptInGbk) {
+  const std::string folder = P("/srv/电影/");  // GBK, as the window's texts are
+  session({[&] {
+    EXPECT_EQ(readFile(configPath()).find("folder="), std::string::npos) << "the first contents have no folder";
+    driver.answerFileDialog(folder + "a.mkv");
+    click(videoPickButton);
+    EXPECT_EQ(driver.backend().fileDialogRequests.back().initialDir, platform::specialFolder(3));
+  }});
+  session({[&] {
+    driver.answerFileDialog(std::nullopt);
+    click(videoPickButton);
+    EXPECT_EQ(driver.backend().fileDialogRequests.back().initialDir, folder);
+  }});
+  EXPECT_NE(readFile(configPath()).find("folder=" + folder + "\r\n"), std::string::npos);
 }
 
 TEST_F(AppTest, CancellingAPickKeepsThePathAndItsDirectory) {

@@ -15,24 +15,24 @@ void storeOption(std::string_view key, bool on) { writeConfig(core::section::con
 int64_t onTopMostClicked(const Args&) {
   bool on = ui::checked(topMostCheck);
   setTopMost(rt::services::calls::windowHandle({kMainWindow, 0}), on);
-  storeOption("top", on);
+  storeOption(core::option::topMost, on);
   return 0;
 }
 
 int64_t onAutoCloseClicked(const Args&) {
-  storeOption("end", ui::checked(autoCloseCheck));
+  storeOption(core::option::autoClose, ui::checked(autoCloseCheck));
   return 0;
 }
 
 int64_t onVarHintClicked(const Args&) {
   bool on = ui::checked(varHintCheck);
   showHintLabels(on);
-  storeOption("var", on);
+  storeOption(core::option::hints, on);
   return 0;
 }
 
 int64_t onUpdateReminderClicked(const Args&) {
-  storeOption("update", ui::checked(updateReminderCheck));
+  storeOption(core::option::updateReminder, ui::checked(updateReminderCheck));
   return 0;
 }
 

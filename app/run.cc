@@ -3,10 +3,12 @@
 #include <chrono>
 
 #include "app/app.h"
+#include "app/run_check.h"
 #include "app/run_command.h"
 #include "app/ui.h"
 #include "platform/batch_file.h"
 #include "platform/process.h"
+#include "media/findings.h"
 #include "ui/ui.h"
 #include "runtime/services/calls.h"
 
@@ -14,6 +16,9 @@ namespace app {
 
 namespace {
 constexpr std::string_view kNoticeCaption = "----> 提示 <----";
+constexpr std::string_view kCheckCaption = "----> 运行前检查 <----";
+constexpr std::string_view kExistsCaption = "----> 输出文件已存在 <----";
+constexpr std::string_view kRunEndCaption = "----> 运行结束 <----";
 // Numbered outputs tried before giving up on a free name.
 constexpr int kNumberedOutputs = 999;
 
@@ -26,19 +31,32 @@ std::string freeNumberedOutput(const std::string& output) {
   return {};
 }
 
-// A composed command whose output file is already there: the user replaces
-// it (this run's command gets ffmpeg's -y) or keeps it (the output moves to
-// the first free numbered name, and the command box shows the new command).
-// False when the user goes back instead. `output` is the file the run makes.
-bool settleExistingOutput(std::string& command, std::string& output) {
+// The one question before a run, when there is something to ask: what the
+// check found (the user runs anyway or goes back), and a composed command's
+// output that is already there (the user replaces it, and this run's command
+// gets ffmpeg's -y, or keeps it, and the output moves to the first free
+// numbered name, which the command box then shows). False when the user goes
+// back. `output` is the file the run makes (empty: the user's own command).
+bool confirmRun(const std::vector<media::Finding>& found, std::string& command, std::string& output) {
   Composition& composed = globals().composed;
-  if (!rt::services::calls::fileExists(output)) return true;
+  const bool exists = !output.empty() && rt::services::calls::fileExists(output);
+  if (found.empty() && !exists) return true;
+  const std::string anyway = found.empty() ? "" : "仍然运行，";
+  std::string text = found.empty() ? "" : findingsText(found) + "\r\n";
+  if (!exists) {
+    text += "是：仍然运行\r\n否：返回，不运行";
+    const uint32_t icon = media::anyError(found) ? platform::mb::IconError : platform::mb::IconWarning;
+    return rt::services::calls::messageBox(text, platform::mb::YesNo | icon, kCheckCaption) == answer::Yes;
+  }
   const std::string kept = freeNumberedOutput(output);
-  std::string text = "输出文件已经存在：\r\n" + output + "\r\n\r\n是：替换它（本次运行给 ffmpeg 加上 -y）\r\n";
-  if (!kept.empty()) text += "否：保留它，输出到 " + kept + "\r\n";
+  text += "输出文件已经存在：\r\n" + output + "\r\n\r\n是：" + anyway + "替换它（本次运行给 ffmpeg 加上 -y）\r\n";
+  if (!kept.empty()) text += "否：" + anyway + "保留它，输出到 " + kept + "\r\n";
   text += "取消：返回，不运行";
-  const int32_t pressed = rt::services::calls::messageBox(text, platform::mb::YesNoCancel | platform::mb::IconQuestion,
-                                              "----> 输出文件已存在 <----");
+  const uint32_t icon = media::anyError(found) ? platform::mb::IconError
+                        : found.empty()        ? platform::mb::IconQuestion
+                                               : platform::mb::IconWarning;
+  const int32_t pressed = rt::services::calls::messageBox(text, platform::mb::YesNoCancel | icon,
+                                                          found.empty() ? kExistsCaption : kCheckCaption);
   if (pressed == answer::Yes) {
     command = withOverwrite(command);
     return true;
@@ -52,24 +70,32 @@ bool settleExistingOutput(std::string& command, std::string& output) {
   return true;
 }
 
-// A main window kept above all others would hide the console: it steps back
-// while the run lasts, and takes its place again (in front) once the run has
-// ended, its console closed, unless the user unchecked the option meanwhile.
-void stepBackWhileRunning(const std::string& commandLine) {
+// The run's end, as the window learns it: a main window kept above all
+// others would hide the console, so it steps back while the run lasts and
+// takes its place again (in front) once the run has ended, its console
+// closed, unless the user unchecked the option meanwhile. Where the system
+// tells the window how the run ended (Windows), a success names the output
+// file, as the console that showed the run may have closed by itself.
+void watchRun(const std::string& commandLine, const std::string& output) {
   auto& g = globals();
   stopRunWatch();
   const int32_t window = rt::services::calls::windowHandle({kMainWindow, 0});
-  setTopMost(window, false);
+  const bool stepBack = ui::checked(main_ids::topMostCheck);
+  if (stepBack) setTopMost(window, false);
   const uint64_t run = ++g.runWatchRun;
   g.runWatchStop = false;
-  g.runWatch = std::thread([run, commandLine, window] {
+  g.runWatch = std::thread([run, commandLine, output, window, stepBack] {
     while (!globals().runWatchStop) {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      rt::services::calls::postToUiThread([run, commandLine, window] {
+      rt::services::calls::postToUiThread([run, commandLine, output, window, stepBack] {
         auto& g = globals();
         if (run != g.runWatchRun || g.runWatchStop || platform::startedProgramRunning(commandLine)) return;
         g.runWatchStop = true;
-        if (ui::checked(main_ids::topMostCheck)) setTopMost(window, true);
+        if (stepBack && ui::checked(main_ids::topMostCheck)) setTopMost(window, true);
+        const std::optional<int> exitCode = platform::startedProgramExitCode(commandLine);
+        if (exitCode == 0 && !output.empty() && rt::services::calls::fileExists(output))
+          rt::services::calls::messageBox("命令已运行完毕（退出码 0）。\r\n输出文件：" + output,
+                                          platform::mb::IconInformation, kRunEndCaption);
       });
     }
   });
@@ -104,10 +130,8 @@ int64_t onRun(const Args&) {
   // The output of the command as composed; a command edited by hand is the
   // user's own.
   std::string output;
-  if (command == globals().composed.command) {
-    output = core::outputPath(globals().composed.inputs);
-    if (!settleExistingOutput(command, output)) return 0;
-  }
+  if (command == globals().composed.command) output = core::outputPath(globals().composed.inputs);
+  if (!confirmRun(checkBeforeRun(command), command, output)) return 0;
   // Without auto-close the console waits for a key, so errors can be read;
   // with it, the console waits only when the command failed.
   std::string content = autoClose ? command + "\r\n@if %errorlevel% neq 0 Pause" : command + "\r\nPause";
@@ -122,8 +146,7 @@ int64_t onRun(const Args&) {
     rt::services::calls::messageBox(what + "\r\n" + where + run.reason, platform::mb::IconError, kErrorCaption);
     return 0;
   }
-  const std::string commandLine = platform::batchCommandLine(run.path);
-  if (ui::checked(topMostCheck)) stepBackWhileRunning(commandLine);
+  watchRun(platform::batchCommandLine(run.path), output);
   return 0;
 }
 

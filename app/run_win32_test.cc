@@ -12,6 +12,7 @@
 #include "platform/batch_file.h"
 #include "platform/encoding.h"
 #include "platform/environment.h"
+#include "platform/process.h"
 
 namespace app::testing {
 namespace {
@@ -215,6 +216,41 @@ TEST_F(RunWin32Test, TheConsoleProgramHandsNamesOutsideTheCodePageToFfmpegIntact
     titled = titled || a == "title=" + gbkOf(u8"한국어 더빙");
   }
   EXPECT_TRUE(titled);
+}
+
+// The console of a run that ends well closes by itself; the window then
+// names the output in a message of its own. A command typed by hand has no
+// output the window knows of: its end is not announced.
+TEST_F(AppTest, ARunThatEndsWellNamesItsOutput) {
+  writeConfig({{"ffmpeg -i {v} -i {c} -map 1 -map 0 -c copy -disposition:0 attached_pic -y {o}", "copy /b {v} {o}"}});
+  const fs::path video = dir / "v.mkv";
+  writeFile(video, "video");
+  session({[&] {
+    pick(jobCombo, 0);
+    dropFiles(videoPathEdit, {gbk(video)});
+    click(generateButton);
+    auto& boxes = driver.backend().messageBoxes;
+    click(runButton);
+    ASSERT_TRUE(waitUntil([&] {
+      driver.settle();
+      return !boxes.empty();
+    })) << "no message at the run's end";
+    EXPECT_EQ(boxes[0].request.text, "命令已运行完毕（退出码 0）。\r\n输出文件：" + gbk(dir / "v_out.mkv"));
+    EXPECT_EQ(boxes[0].request.caption, "----> 运行结束 <----");
+    EXPECT_EQ(boxes[0].request.flags & 0xF0, platform::mb::IconInformation);
+
+    type(commandEdit, "copy /b " + gbk(video) + " " + gbk(dir / "by-hand.mkv"));
+    click(runButton);
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(dir / "by-hand.mkv"); }));
+    const std::string line = platform::batchCommandLine(*platform::batchFilePath());
+    waitUntil([&] { return !platform::startedProgramRunning(line); });
+    for (int i = 0; i < 10; ++i) {
+      driver.settle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(boxes.size(), 1u);
+  }});
+  EXPECT_EQ(readFile(dir / "v_out.mkv"), "video");
 }
 
 }  // namespace

@@ -86,13 +86,13 @@ int64_t onMainWindowCreated(const Args&) {
   ui::setComboIndex(jobCombo, rt::services::calls::toInteger(readConfig(core::section::currentSelection, "now")));
 
   // The four options.
-  if (optionSet("top")) {
+  if (optionSet(core::option::topMost)) {
     ui::setChecked(topMostCheck, true);
     setTopMost(rt::services::calls::windowHandle({kMainWindow, 0}), true);
   }
-  if (optionSet("update")) ui::setChecked(updateReminderCheck, true);
-  if (optionSet("end")) ui::setChecked(autoCloseCheck, true);
-  if (optionSet("var")) {
+  if (optionSet(core::option::updateReminder)) ui::setChecked(updateReminderCheck, true);
+  if (optionSet(core::option::autoClose)) ui::setChecked(autoCloseCheck, true);
+  if (optionSet(core::option::hints)) {
     showHintLabels(true);
     ui::setChecked(varHintCheck, true);
   }

@@ -136,14 +136,14 @@ void process(Item& item, bool force, bool overwrite, const std::function<void(do
     return;
   }
   const Preflight p = preflight(item.command, overwrite);
-  for (const Finding& f : p.found)
-    if (f.error && !force) {
+  for (const media::Finding& f : p.found)
+    if (media::isError(f) && !force) {
       item.result = Result::checkFailed;
-      item.note = f.text;
+      item.note = media::describe(f, media::Language::english);
       return;
     }
   const std::vector<std::string> args(p.argv.begin() + (p.argv.empty() ? 0 : 1), p.argv.end());
-  const auto parsed = readFfmpegArgs(args);
+  const auto parsed = media::readFfmpegArgs(args);
   if (!parsed) {
     item.result = Result::checkFailed;
     item.note = "the command names no input or no output";

@@ -28,8 +28,8 @@ int runCheck(const std::vector<std::string>& args) {
   auto command = readJobCommand(*parsed, *jobs, error);
   if (!command) return usageError("check", error);
   const Preflight p = preflight(*command, parsed->has("overwrite"));
-  out(report(p.found));
-  return anyError(p.found) ? kFailure : kSuccess;
+  out(media::report(p.found));
+  return media::anyError(p.found) ? kFailure : kSuccess;
 }
 
 }  // namespace cli

@@ -1,6 +1,6 @@
 // Reading what a command asks of ffmpeg, against inputs described as ffprobe
 // describes them, and the verification table over an output's description.
-#include "cli/ffmpeg_plan.h"
+#include "media/ffmpeg_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -10,20 +10,20 @@ namespace cli {
 namespace {
 
 // ffprobe's flat text for a video with an audio stream (and subtitles).
-const Probe kVideo = parseFlat(
+const media::Probe kVideo = media::parseFlat(
     "streams.stream.0.codec_type=\"video\"\nstreams.stream.0.codec_name=\"mpeg4\"\n"
     "streams.stream.1.codec_type=\"audio\"\nstreams.stream.1.codec_name=\"aac\"\n"
     "streams.stream.1.tags.language=\"und\"\nformat.duration=\"2.000\"\n");
-const Probe kVideoWithSubtitles = parseFlat(
+const media::Probe kVideoWithSubtitles = media::parseFlat(
     "streams.stream.0.codec_type=\"video\"\nstreams.stream.0.codec_name=\"mpeg4\"\n"
     "streams.stream.1.codec_type=\"audio\"\nstreams.stream.1.codec_name=\"aac\"\n"
     "streams.stream.2.codec_type=\"subtitle\"\nstreams.stream.2.codec_name=\"subrip\"\n"
     "streams.stream.2.tags.title=\"say \\\"hi\\\"\"\nformat.format_name=\"matroska,webm\"\n");
-const Probe kAc3 = parseFlat("streams.stream.0.codec_type=\"audio\"\nstreams.stream.0.codec_name=\"ac3\"\n");
+const media::Probe kAc3 = media::parseFlat("streams.stream.0.codec_type=\"audio\"\nstreams.stream.0.codec_name=\"ac3\"\n");
 
-std::string describe(const Plan& plan) {
+std::string describe(const media::Plan& plan) {
   std::string text;
-  for (const PlannedStream& s : plan.streams)
+  for (const media::PlannedStream& s : plan.streams)
     text += std::to_string(s.input) + ":" + std::to_string(s.inputStream) + " " + s.type + " " + s.codec +
             (s.copied ? " copy" : "") + " [" + s.language + "|" + s.title + "]" +
             (s.isDefault == 1 ? " default" : s.isDefault == 0 ? " not-default" : "") + (s.attachedPic ? " cover" : "") +
@@ -46,7 +46,7 @@ std::vector<std::string> words(std::string_view line) {
 TEST(PlanOutput, FollowsMapsCodecsMetadataAndDispositions) {
   struct Case {
     std::string args;
-    std::vector<Probe> inputs;
+    std::vector<media::Probe> inputs;
     std::string plan;
   };
   const Case cases[] = {
@@ -58,10 +58,10 @@ TEST(PlanOutput, FollowsMapsCodecsMetadataAndDispositions) {
       {"-i v.mp4 -i a.ac3 -map 0:v -map 1:a -map 0:s -map 0:s? -c copy o.mp4", {kVideo, kAc3},
        "0:0 video mpeg4 copy [|]\n1:0 audio ac3 copy [|]\nempty 0:s\n"},
       {"-i v.mp4 -i s.srt -map 0:v -map 0:a -map 1 -c:v copy -c:a copy -c:s mov_text o.mp4",
-       {kVideo, parseFlat("streams.stream.0.codec_type=\"subtitle\"\nstreams.stream.0.codec_name=\"subrip\"\n")},
+       {kVideo, media::parseFlat("streams.stream.0.codec_type=\"subtitle\"\nstreams.stream.0.codec_name=\"subrip\"\n")},
        "0:0 video mpeg4 copy [|]\n0:1 audio aac copy [und|]\n1:0 subtitle mov_text [|]\n"},
       {"-i v.mp4 -i c.jpg -map 1 -map 0 -c copy -disposition:0 attached_pic -y o.mp4",
-       {kVideo, parseFlat("streams.stream.0.codec_type=\"video\"\nstreams.stream.0.codec_name=\"mjpeg\"\n")},
+       {kVideo, media::parseFlat("streams.stream.0.codec_type=\"video\"\nstreams.stream.0.codec_name=\"mjpeg\"\n")},
        "1:0 video mjpeg copy [|] not-default cover\n0:0 video mpeg4 copy [|]\n0:1 audio aac copy [und|]\n"},
       {"-i v.mp4 -map 0 -c:a flac o.mkv", {kVideo}, "0:0 video  [|]\n0:1 audio flac [und|]\n"},
       {"-i v.mp4 -i a.ac3 -map 3 o.mkv", {kVideo, kAc3}, "empty 3\n"},
@@ -72,31 +72,31 @@ TEST(PlanOutput, FollowsMapsCodecsMetadataAndDispositions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
-    auto args = readFfmpegArgs(words(c.args));
+    auto args = media::readFfmpegArgs(words(c.args));
     ASSERT_TRUE(args);
-    EXPECT_EQ(describe(planOutput(*args, c.inputs)), c.plan);
+    EXPECT_EQ(describe(media::planOutput(*args, c.inputs)), c.plan);
   }
-  EXPECT_FALSE(readFfmpegArgs(words("-y -map 0")));
-  EXPECT_FALSE(readFfmpegArgs(words("-i a.mkv")));
+  EXPECT_FALSE(media::readFfmpegArgs(words("-y -map 0")));
+  EXPECT_FALSE(media::readFfmpegArgs(words("-i a.mkv")));
 }
 
 TEST(VerifyOutput, ComparesWhatTheCommandMeantWithWhatIsThere) {
-  auto args = readFfmpegArgs(words("-i v.mp4 -i c.jpg -map 1 -map 0 -c copy -disposition:0 attached_pic -y o.mp4"));
+  auto args = media::readFfmpegArgs(words("-i v.mp4 -i c.jpg -map 1 -map 0 -c copy -disposition:0 attached_pic -y o.mp4"));
   ASSERT_TRUE(args);
-  const Plan plan = planOutput(
-      *args, {kVideo, parseFlat("streams.stream.0.codec_type=\"video\"\nstreams.stream.0.codec_name=\"mjpeg\"\n")});
+  const media::Plan plan = media::planOutput(
+      *args, {kVideo, media::parseFlat("streams.stream.0.codec_type=\"video\"\nstreams.stream.0.codec_name=\"mjpeg\"\n")});
   // MP4 gives the cover back after the tracks.
-  const Probe mp4 = parseFlat(
+  const media::Probe mp4 = media::parseFlat(
       "streams.stream.0.codec_type=\"video\"\nstreams.stream.0.codec_name=\"mpeg4\"\n"
       "streams.stream.1.codec_type=\"audio\"\nstreams.stream.1.codec_name=\"aac\"\nstreams.stream.1.tags.language=\"und\"\n"
       "streams.stream.2.codec_type=\"video\"\nstreams.stream.2.codec_name=\"mjpeg\"\n"
       "streams.stream.2.disposition.attached_pic=1\nformat.format_name=\"mov\"\n");
-  EXPECT_TRUE(allMatch(verifyOutput(plan, mp4, Container::mp4))) << verifyTable(verifyOutput(plan, mp4, Container::mp4));
+  EXPECT_TRUE(allMatch(verifyOutput(plan, mp4, media::Container::mp4))) << verifyTable(verifyOutput(plan, mp4, media::Container::mp4));
   // MKV makes it a plain track, and a missing stream shows too.
-  const Probe mkv = parseFlat(
+  const media::Probe mkv = media::parseFlat(
       "streams.stream.0.codec_type=\"video\"\nstreams.stream.0.codec_name=\"mjpeg\"\n"
       "streams.stream.1.codec_type=\"video\"\nstreams.stream.1.codec_name=\"mpeg4\"\nformat.format_name=\"matroska\"\n");
-  const auto rows = verifyOutput(plan, mkv, Container::matroska);
+  const auto rows = verifyOutput(plan, mkv, media::Container::matroska);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_FALSE(rows[0].matches);
   EXPECT_TRUE(rows[1].matches);

@@ -1,5 +1,6 @@
 #include "cli/job_inputs.h"
 
+#include "core/fields.h"
 #include "core/presets.h"
 #include "platform/encoding.h"
 #include "runtime/services/text.h"
@@ -31,6 +32,16 @@ constexpr InputOption kInputs[] = {
     {"subtitle2-lang", 'F', &core::CommandInputs::subtitle2Language, "{sl2}"},
     {"subtitle2-title", 'F', &core::CommandInputs::subtitle2Title, "{st2}"},
 };
+
+// The options are the fields' own names (core/fields.h).
+constexpr bool namedAsTheFields() {
+  for (const InputOption& i : kInputs) {
+    const core::FieldName* field = core::fieldNamed(i.placeholder);
+    if (!field || field->option != i.name) return false;
+  }
+  return true;
+}
+static_assert(namedAsTheFields(), "an input option is not named as its field in core/fields.h");
 
 // The file options, one per input group.
 constexpr InputOption kFiles[] = {kInputs[0], kInputs[1], kInputs[2], kInputs[5], kInputs[8], kInputs[11]};

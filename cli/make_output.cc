@@ -11,7 +11,7 @@ namespace cli {
 
 std::string jobLabel(const Job& job) { return std::to_string(job.number) + " " + job.name; }
 
-MakeResult makeOutput(const JobCommand& command, const Preflight& p, const FfmpegArgs& args, bool overwrite,
+MakeResult makeOutput(const JobCommand& command, const Preflight& p, const media::FfmpegArgs& args, bool overwrite,
                       const std::function<void(double)>& progress, const std::atomic<bool>* stop) {
   MakeResult r;
   if (!overwrite && platform::fileExists(args.output)) {
@@ -40,14 +40,14 @@ MakeResult makeOutput(const JobCommand& command, const Preflight& p, const Ffmpe
     r.detail = run.errors;
     return r;
   }
-  const Probe result = probeFile(run.partial);
+  const media::Probe result = media::probeFile(run.partial);
   if (!result.readable) {
     platform::deleteFile(run.partial);
     r.made = Made::unreadable;
     r.detail = result.error;
     return r;
   }
-  r.rows = verifyOutput(planOutput(args, p.probes), result, containerOf(args.output));
+  r.rows = verifyOutput(media::planOutput(args, p.probes), result, media::containerOf(args.output));
   if (!allMatch(r.rows)) {
     platform::deleteFile(run.partial);
     r.made = Made::differs;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/ffmpeg_plan.h"
+#include "media/ffmpeg_plan.h"
 #include "cli/job_inputs.h"
 #include "cli/preflight.h"
 #include "cli/verify.h"
@@ -34,7 +34,7 @@ struct MakeResult {
 // Runs the checked command `p` (its ffmpeg arguments read as `args`).
 // `progress` gets the share of the first input's duration written so far;
 // the temporary file never stays behind.
-MakeResult makeOutput(const JobCommand& command, const Preflight& p, const FfmpegArgs& args, bool overwrite,
+MakeResult makeOutput(const JobCommand& command, const Preflight& p, const media::FfmpegArgs& args, bool overwrite,
                       const std::function<void(double fraction)>& progress, const std::atomic<bool>* stop);
 
 // The name of a job in its output's record: "3 NAME" (GBK).

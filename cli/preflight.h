@@ -1,20 +1,17 @@
 #pragma once
 // The check that check, run and batch make before anything runs: the
-// command split into its arguments as the shell would, its inputs probed, and
-// the findings.
+// shared pre-flight check (media/check.h) of a job's composed command, with
+// ffprobe, or the refusal that kept it from being composed.
 #include <string>
 #include <vector>
 
-#include "cli/findings.h"
 #include "cli/job_inputs.h"
+#include "media/check.h"
+#include "media/finding_texts.h"
 
 namespace cli {
 
-struct Preflight {
-  std::vector<std::string> argv;   // the program and its arguments (GBK); empty when the line cannot be split
-  std::vector<Probe> probes;       // per -i input
-  std::vector<Finding> found;
-};
+using Preflight = media::Checked;
 
 // With `overwrite` an existing output is only a warning.
 Preflight preflight(const JobCommand& command, bool overwrite = false);

@@ -45,10 +45,10 @@ std::string lastLines(const std::string& text, int count) {
 int runCommand(const JobCommand& command, bool force, bool overwrite) {
   stopOnInterrupt();
   const Preflight p = preflight(command, overwrite);
-  if (!p.found.empty()) out(report(p.found));
+  if (!p.found.empty()) out(media::report(p.found));
   if (p.argv.empty()) return kFailure;
   const std::vector<std::string> args(p.argv.begin() + 1, p.argv.end());
-  const auto parsed = readFfmpegArgs(args);
+  const auto parsed = media::readFfmpegArgs(args);
   if (!parsed) return kFailure;
   const std::string output = platform::gbkToUtf8(parsed->output);
   // An existing output is kept whatever else the check found; --force does
@@ -58,7 +58,7 @@ int runCommand(const JobCommand& command, bool force, bool overwrite) {
                               "' exists; give --overwrite to replace it, --output FILE for another name, or move it away");
   };
   if (!overwrite && platform::fileExists(parsed->output)) return exists();
-  if (anyError(p.found) && !force) {
+  if (media::anyError(p.found) && !force) {
     err("muxbrisk-cli run: not run because the check found an error (--force runs it anyway)\n");
     return kFailure;
   }

@@ -29,15 +29,15 @@ std::string pad(const std::string& s, size_t to) { return s + std::string(to > w
 
 }  // namespace
 
-std::vector<VerifyRow> verifyOutput(const Plan& plan, const Probe& output, Container container) {
-  std::vector<PlannedStream> intended = plan.streams;
-  if (container == Container::mp4)
-    std::stable_partition(intended.begin(), intended.end(), [](const PlannedStream& s) { return !s.attachedPic; });
+std::vector<VerifyRow> verifyOutput(const media::Plan& plan, const media::Probe& output, media::Container container) {
+  std::vector<media::PlannedStream> intended = plan.streams;
+  if (container == media::Container::mp4)
+    std::stable_partition(intended.begin(), intended.end(), [](const media::PlannedStream& s) { return !s.attachedPic; });
   std::vector<VerifyRow> rows;
   const size_t n = std::max(intended.size(), output.streams.size());
   for (size_t i = 0; i < n; ++i) {
     VerifyRow row;
-    const PlannedStream* want = i < intended.size() ? &intended[i] : nullptr;
+    const media::PlannedStream* want = i < intended.size() ? &intended[i] : nullptr;
     const auto* got = i < output.streams.size() ? &output.streams[i] : nullptr;
     bool ok = want && got;
     if (want) {
@@ -62,7 +62,7 @@ std::vector<VerifyRow> verifyOutput(const Plan& plan, const Probe& output, Conta
         if (!want->codec.empty()) ok = ok && codec == want->codec;
         if (!want->language.empty()) ok = ok && language == platform::gbkToUtf8(want->language);
         // ffprobe does not read MP4 track titles back.
-        if (!want->title.empty() && container != Container::mp4) ok = ok && title == platform::gbkToUtf8(want->title);
+        if (!want->title.empty() && container != media::Container::mp4) ok = ok && title == platform::gbkToUtf8(want->title);
         if (want->isDefault >= 0) ok = ok && isDefault == (want->isDefault == 1);
         if (want->dispositionSet || cover) ok = ok && cover == want->attachedPic;
       }

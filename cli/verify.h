@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/ffmpeg_plan.h"
-#include "cli/probe.h"
+#include "media/ffmpeg_plan.h"
+#include "media/probe.h"
 
 namespace cli {
 
@@ -16,7 +16,7 @@ struct VerifyRow {
 
 // Row by row, in the order the output holds its streams (MP4 puts a cover
 // picture after the tracks).
-std::vector<VerifyRow> verifyOutput(const Plan& plan, const Probe& output, Container container);
+std::vector<VerifyRow> verifyOutput(const media::Plan& plan, const media::Probe& output, media::Container container);
 
 bool allMatch(const std::vector<VerifyRow>& rows);
 

@@ -72,7 +72,8 @@ std::string defaultConfig() {
         {"4", "无字幕不可用，字幕需重新选择语言和标题(无需添加字幕文件)"},
         {"5", "只适合无字幕，内嵌字幕会被洗掉"},
         {"6", "无字幕不可用，字幕需重新选择语言和标题(无需添加字幕文件)"}}},
-      {section::configuration, {{"top", "0"}, {"end", "1"}, {"var", "0"}, {"update", "1"}}},
+      {section::configuration,
+       {{option::topMost, "0"}, {option::autoClose, "1"}, {option::hints, "0"}, {option::updateReminder, "1"}}},
   };
   std::string text;
   for (const auto& s : sections) {

@@ -18,6 +18,16 @@ inline constexpr std::string_view commandNotes = "命令备注";
 inline constexpr std::string_view configuration = "配置";
 }  // namespace section
 
+// The options of section "配置", its one list of keys. A key an older file
+// does not have reads as empty: off, or no folder yet.
+namespace option {
+inline constexpr std::string_view topMost = "top";          // "1": the window stays above the others
+inline constexpr std::string_view autoClose = "end";        // "1": a run's console closes by itself
+inline constexpr std::string_view hints = "var";            // "1": the placeholder hints are shown
+inline constexpr std::string_view updateReminder = "update";  // "1": the start-up version check
+inline constexpr std::string_view lastFolder = "folder";    // where the file dialogs open (GBK, ends with a separator)
+}  // namespace option
+
 // Where data.ini lives for a program in `programDirectory` (no trailing
 // separator): beside the program when that folder is writable (a portable
 // copy, as unpacked or run from its build folder), else in the user's

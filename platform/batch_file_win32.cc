@@ -121,8 +121,10 @@ BatchRun startBatchRun(std::string_view bytes) {
     return run;
   }
   CloseHandle(info.hThread);
+  // Watched for its end and, once ended, asked for its exit code.
   HANDLE watched = nullptr;
-  if (DuplicateHandle(GetCurrentProcess(), info.hProcess, GetCurrentProcess(), &watched, SYNCHRONIZE, FALSE, 0))
+  if (DuplicateHandle(GetCurrentProcess(), info.hProcess, GetCurrentProcess(), &watched,
+                      SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, 0))
     noteStartedProcess(batchCommandLine(run.path), watched);
   // The interpreter holds the claim too, so that it outlives this program
   // when the program ends first: no later run takes a file a console reads.

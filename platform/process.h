@@ -1,5 +1,6 @@
 #pragma once
 // Starting programs (the run-program service).
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -51,10 +52,20 @@ bool startProgram(const std::string& commandLine, bool wait, int showMode, const
 // run to a server of its own and end at once. User-interface thread.
 bool startedProgramRunning(const std::string& commandLine);
 
+// The exit code of the last program that startProgram (or a batch run)
+// started without waiting with exactly this command line, once it has
+// ended; nullopt while it runs, when none was started, or where the system
+// reports the end of a run itself (Linux: posix/run_report.h, or a terminal
+// emulator that the run's end is not followed into). Windows: the exit code
+// of the command interpreter, which is the batch file's last error level.
+// User-interface thread.
+std::optional<int> startedProgramExitCode(const std::string& commandLine);
+
 // The file that the next run of `commandLine` makes when it succeeds (GBK;
 // empty for none). Where the system itself reports how a run ended (Linux,
 // a console run on a display without a terminal emulator), the report of a
-// success names it. Windows shows the run in its console and reports nothing.
+// success names it. Windows shows the run in its console; the window learns
+// its end from startedProgramExitCode and says so itself.
 void nameRunOutput(const std::string& commandLine, std::string output);
 
 }  // namespace platform

@@ -266,4 +266,9 @@ bool startedProgramRunning(const std::string& commandLine) {
   return plan.batch && posix::batchFileLocked(plan.batchFile);
 }
 
+// The end of a run is reported by the run itself where anyone can learn it
+// (posix/run_report.h); a terminal emulator may hand the run to a server of
+// its own, whose end is not followed.
+std::optional<int> startedProgramExitCode(const std::string&) { return std::nullopt; }
+
 }  // namespace platform

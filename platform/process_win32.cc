@@ -117,4 +117,13 @@ bool startedProgramRunning(const std::string& commandLine) {
   return found != startedProcesses().end() && WaitForSingleObject(found->second, 0) == WAIT_TIMEOUT;
 }
 
+std::optional<int> startedProgramExitCode(const std::string& commandLine) {
+  const auto found = startedProcesses().find(commandLine);
+  DWORD code = 0;
+  if (found == startedProcesses().end() || WaitForSingleObject(found->second, 0) != WAIT_OBJECT_0 ||
+      !GetExitCodeProcess(found->second, &code))
+    return std::nullopt;
+  return static_cast<int>(code);
+}
+
 }  // namespace platform

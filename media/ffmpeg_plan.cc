@@ -1,10 +1,10 @@
-#include "cli/ffmpeg_plan.h"
+#include "media/ffmpeg_plan.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 
-namespace cli {
+namespace media {
 
 namespace {
 
@@ -222,4 +222,4 @@ Plan planOutput(const FfmpegArgs& args, const std::vector<Probe>& inputs) {
   return plan;
 }
 
-}  // namespace cli
+}  // namespace media

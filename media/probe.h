@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace cli {
+namespace media {
 
 struct Probe {
   bool started = false;  // ffprobe could be run
@@ -23,7 +23,10 @@ struct Probe {
 // Runs ffprobe on the file (GBK path).
 Probe probeFile(const std::string& path);
 
+// Whether ffprobe can be run: "ffprobe -version" starts and succeeds.
+bool ffprobeAtHand();
+
 // Reads ffprobe's flat output; readable when it describes a format.
 Probe parseFlat(std::string_view text);
 
-}  // namespace cli
+}  // namespace media

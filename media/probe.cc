@@ -1,8 +1,8 @@
-#include "cli/probe.h"
+#include "media/probe.h"
 
 #include "platform/child_process.h"
 
-namespace cli {
+namespace media {
 
 namespace {
 
@@ -84,4 +84,9 @@ Probe probeFile(const std::string& path) {
   return p;
 }
 
-}  // namespace cli
+bool ffprobeAtHand() {
+  const auto result = platform::runChild({"ffprobe", "-version"}, [](std::string_view) {});
+  return result.started && result.exitCode == 0;
+}
+
+}  // namespace media

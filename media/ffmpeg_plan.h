@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/probe.h"
+#include "media/probe.h"
 
-namespace cli {
+namespace media {
 
 // An option with a stream specifier: "-c:s mov_text" is {"s", "mov_text"}.
 struct SelectorOption {
@@ -62,4 +62,4 @@ struct Plan {
 // Without any -map ffmpeg picks streams itself; the plan is then empty.
 Plan planOutput(const FfmpegArgs& args, const std::vector<Probe>& inputs);
 
-}  // namespace cli
+}  // namespace media

@@ -1,0 +1,28 @@
+#pragma once
+// The check before a run: the console program's pre-flight check
+// (media/check.h) on the command box's text, told in Chinese.
+#include <string>
+#include <vector>
+
+#include "media/findings.h"
+
+namespace media {
+class Prober;
+}
+
+namespace app {
+
+// What the check finds in the command box's text that the user should hear
+// before it runs; empty when nothing, or when there is no prober at hand
+// (the run then goes as it always did). An output that exists is left to the
+// run's own question, and a line only the shell can run is the shell's.
+std::vector<media::Finding> checkBeforeRun(const std::string& command);
+
+// The findings as the message box lists them, each with its fix (GBK).
+std::string findingsText(const std::vector<media::Finding>& found);
+
+// The prober of the check: ffprobe, unless a suite put a stand-in.
+media::Prober& runProber();
+void setRunProber(media::Prober* prober);
+
+}  // namespace app

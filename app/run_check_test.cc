@@ -1,0 +1,166 @@
+// The check before a run: what it finds is listed in one message in Chinese,
+// each finding with its fix, and the user runs anyway or goes back; an
+// output that exists is asked about in the same message; without ffprobe, or
+// without findings, a run asks nothing. ffprobe is a scripted stand-in here
+// (both builds); app/ffmpeg_test.cc has the real one with real media.
+#include <chrono>
+#include <thread>
+
+#include "app/app_fixture.h"
+#include "platform/batch_file.h"
+#include "platform/process.h"
+
+namespace app::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Waits (at most 20 s) until the run of the batch file has ended.
+bool waitForRunEnd() {
+  const std::string line = platform::batchCommandLine(*platform::batchFilePath());
+  for (int i = 0; i < 400 && platform::startedProgramRunning(line); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return !platform::startedProgramRunning(line);
+}
+
+const std::string kMkvVideo =
+    "format.format_name=\"matroska,webm\"\n"
+    "streams.stream.0.codec_type=\"video\"\nstreams.stream.0.codec_name=\"h264\"\n"
+    "streams.stream.1.codec_type=\"audio\"\nstreams.stream.1.codec_name=\"aac\"\n";
+const std::string kSrt =
+    "format.format_name=\"srt\"\nstreams.stream.0.codec_type=\"subtitle\"\nstreams.stream.0.codec_name=\"subrip\"\n";
+const std::string kJpeg =
+    "format.format_name=\"image2\"\nstreams.stream.0.codec_type=\"video\"\nstreams.stream.0.codec_name=\"mjpeg\"\n";
+
+class RunCheckTest : public AppTest {
+ protected:
+  RunCheckTest() {
+    for (const char* name : {"v.mkv", "s.srt", "c.jpg"}) writeFile(dir / name, "");
+    prober.flat[path("v.mkv")] = kMkvVideo;
+    prober.flat[path("s.srt")] = kSrt;
+    prober.flat[path("c.jpg")] = kJpeg;
+    std::filesystem::remove(*platform::batchFilePath());
+  }
+  std::string path(const char* name) const { return (dir / name).string(); }
+  // Job 1 (one subtitle, converted to mov_text) on the MKV video: MKV cannot
+  // take mov_text.
+  void composeSubtitleJobOnMkv() {
+    pick(jobCombo, 1);
+    dropFiles(videoPathEdit, {path("v.mkv")});
+    dropFiles(subtitle1PathEdit, {path("s.srt")});
+    click(generateButton);
+  }
+  const std::string kFinding = "第1条字幕流：mov_text 字幕不能放进 MKV";
+  const std::string kFix = "办法：在命令框中把输出的扩展名改为 .mp4，或选择写入 srt 字幕的项目";
+};
+
+TEST_F(RunCheckTest, FindingsAreListedWithTheirFixesAndTheUserGoesBackOrRunsAnyway) {
+  prober.atHand = true;
+  const std::string batch = *platform::batchFilePath();
+  session({[&] {
+    composeSubtitleJobOnMkv();
+    const std::string command = text(commandEdit);
+    auto& boxes = driver.backend().messageBoxes;
+
+    driver.answerMessageBox(platform::mb::IdNo);
+    click(runButton);
+    ASSERT_EQ(boxes.size(), 1u);
+    const auto& box = boxes[0].request;
+    EXPECT_EQ(box.caption, "----> 运行前检查 <----");
+    EXPECT_EQ(box.flags & 0xFF, platform::mb::YesNo | platform::mb::IconError);
+    EXPECT_EQ(box.text, "运行前的检查发现：\r\n\r\n错误：" + kFinding + "\r\n    " + kFix +
+                            "\r\n\r\n是：仍然运行\r\n否：返回，不运行");
+    EXPECT_EQ(prober.probed, (std::vector<std::string>{path("v.mkv"), path("s.srt")}));
+    EXPECT_FALSE(fs::exists(batch)) << "going back runs nothing";
+
+    driver.answerMessageBox(platform::mb::IdYes);
+    click(runButton);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(readFile(batch), command + "\r\n@if %errorlevel% neq 0 Pause") << "the run as it always was";
+    ASSERT_TRUE(waitForRunEnd());
+  }});
+}
+
+// The output that exists is asked about in the same message: replace it or
+// keep it (and run anyway), or go back.
+TEST_F(RunCheckTest, AnExistingOutputIsAskedAboutInTheSameMessage) {
+  prober.atHand = true;
+  writeFile(dir / "v_out.mkv", "old");
+  const std::string batch = *platform::batchFilePath();
+  session({[&] {
+    composeSubtitleJobOnMkv();
+    const std::string command = text(commandEdit);
+    auto& boxes = driver.backend().messageBoxes;
+    driver.answerMessageBox(platform::mb::IdCancel);
+    click(runButton);
+    ASSERT_EQ(boxes.size(), 1u);
+    const auto& box = boxes[0].request;
+    EXPECT_EQ(box.caption, "----> 运行前检查 <----");
+    EXPECT_EQ(box.flags & 0xFF, platform::mb::YesNoCancel | platform::mb::IconError);
+    EXPECT_EQ(box.text, "运行前的检查发现：\r\n\r\n错误：" + kFinding + "\r\n    " + kFix + "\r\n\r\n输出文件已经存在：\r\n" +
+                            path("v_out.mkv") + "\r\n\r\n是：仍然运行，替换它（本次运行给 ffmpeg 加上 -y）\r\n否：仍然运行，保留它，输出到 " +
+                            path("v_out(1).mkv") + "\r\n取消：返回，不运行");
+    EXPECT_FALSE(fs::exists(batch));
+    EXPECT_EQ(text(commandEdit), command);
+
+    driver.answerMessageBox(platform::mb::IdNo);
+    click(runButton);
+    ASSERT_EQ(boxes.size(), 2u) << "one message per run";
+    EXPECT_NE(text(commandEdit).find(path("v_out(1).mkv")), std::string::npos) << text(commandEdit);
+    EXPECT_EQ(readFile(batch).rfind(text(commandEdit), 0), 0u);
+    ASSERT_TRUE(waitForRunEnd());
+  }});
+  EXPECT_EQ(readFile(dir / "v_out.mkv"), "old");
+}
+
+// No ffprobe: the run goes as it always did, nothing probed. ffprobe and
+// nothing to say (a cover into MP4): no message either.
+TEST_F(RunCheckTest, WithoutFfprobeOrWithoutFindingsARunAsksNothing) {
+  const std::string batch = *platform::batchFilePath();
+  session({[&] {
+    composeSubtitleJobOnMkv();
+    click(runButton);
+    EXPECT_TRUE(driver.backend().messageBoxes.empty());
+    EXPECT_TRUE(prober.probed.empty());
+    EXPECT_EQ(readFile(batch).rfind(text(commandEdit), 0), 0u) << "it ran";
+    ASSERT_TRUE(waitForRunEnd());
+
+    prober.atHand = true;
+    std::filesystem::remove(batch);
+    writeFile(dir / "v.mp4", "");
+    prober.flat[path("v.mp4")] = kMkvVideo;
+    pick(jobCombo, 0);
+    dropFiles(videoPathEdit, {path("v.mp4")});
+    dropFiles(coverPathEdit, {path("c.jpg")});
+    click(generateButton);
+    click(runButton);
+    EXPECT_TRUE(driver.backend().messageBoxes.empty());
+    EXPECT_EQ(prober.probed, (std::vector<std::string>{path("v.mp4"), path("c.jpg")}));
+    EXPECT_EQ(readFile(batch).rfind(text(commandEdit), 0), 0u) << "it ran";
+    ASSERT_TRUE(waitForRunEnd());
+  }});
+}
+
+// A missing input, and a file in a box of another kind, each named by the
+// window's label for its box.
+TEST_F(RunCheckTest, AMissingInputAndAFileOfAnotherKindNameTheirBoxes) {
+  prober.atHand = true;
+  session({[&] {
+    pick(jobCombo, 1);
+    dropFiles(videoPathEdit, {path("gone.mkv")});
+    dropFiles(subtitle1PathEdit, {path("c.jpg")});
+    click(generateButton);
+    driver.answerMessageBox(platform::mb::IdNo);
+    click(runButton);
+    ASSERT_EQ(driver.backend().messageBoxes.size(), 1u);
+    const std::string& shown = driver.backend().messageBoxes[0].request.text;
+    EXPECT_NE(shown.find("错误：输入文件不存在：" + path("gone.mkv") + "\r\n    办法：检查“视频输入”中的路径"), std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("错误：“字幕1”的文件 " + path("c.jpg") + " 中没有字幕流\r\n    办法：为“字幕1”选择字幕文件（.srt、.ass）"),
+              std::string::npos)
+        << shown;
+  }});
+}
+
+}  // namespace
+}  // namespace app::testing

@@ -1,0 +1,65 @@
+#include "media/check.h"
+
+#include <filesystem>
+
+#include "core/shell_syntax.h"
+#include "media/ffmpeg_plan.h"
+#include "platform/directories.h"
+#include "platform/files.h"
+#include "platform/fs_path.h"
+#include "platform/path.h"
+
+namespace media {
+
+// Once found, ffprobe stays at hand for the program's run; one not found is
+// looked for again at the next check, as the user may install it meanwhile.
+bool FfprobeProber::available() {
+  if (!found_) found_ = ffprobeAtHand();
+  return found_;
+}
+
+Probe FfprobeProber::probe(const std::string& path) { return probeFile(path); }
+
+FolderProblem folderProblem(const std::string& output) {
+  const size_t cut = output.find_last_of(platform::kPathSeparator);
+  std::string folder = cut == std::string::npos ? "." : output.substr(0, cut);
+  if (folder.empty() || folder.back() == ':') folder += platform::kPathSeparator;  // "/x", "C:\\x"
+  std::error_code error;
+  const auto status = std::filesystem::status(platform::fsPath(folder), error);
+  if (!std::filesystem::exists(status)) return FolderProblem::missing;
+  if (!std::filesystem::is_directory(status)) return FolderProblem::isFile;
+  if (!platform::directoryIsWritable(folder)) return FolderProblem::notWritable;
+  return FolderProblem::none;
+}
+
+Checked check(const Subject& subject, Prober& prober) {
+  Checked c;
+  std::string error;
+  auto argv = core::splitCommand(subject.command, core::nativeShell(), error);
+  if (!argv || argv->empty()) {
+    c.found.push_back(Finding{.kind = Kind::needsShell, .detail = argv ? "it is empty" : error});
+    return c;
+  }
+  c.argv = *argv;
+  CheckFacts facts;
+  facts.job = subject.job;
+  facts.boxes = subject.boxes;
+  facts.args.assign(argv->begin() + 1, argv->end());
+  facts.windows = core::nativeShell() == core::Shell::cmd;
+  facts.cmdLength = subject.cmdLength;
+  if (auto parsed = readFfmpegArgs(facts.args)) {
+    for (const std::string& input : parsed->inputs) {
+      const bool exists = !input.empty() && platform::fileExists(input);
+      facts.inputExists.push_back(exists);
+      facts.probes.push_back(exists ? prober.probe(input) : Probe{});
+    }
+    facts.outputExists = platform::fileExists(parsed->output);
+    facts.overwrite = subject.overwrite;
+    facts.outputFolder = folderProblem(parsed->output);
+  }
+  c.probes = facts.probes;
+  c.found = findings(facts);
+  return c;
+}
+
+}  // namespace media

@@ -1,0 +1,56 @@
+#pragma once
+// The pre-flight check of a composed command, shared by the console program
+// (check, run, batch) and the window (before 运行): the command split into its
+// arguments as the shell would, its inputs looked at and probed, and the
+// findings.
+#include <string>
+#include <vector>
+
+#include "media/findings.h"
+#include "media/probe.h"
+
+namespace media {
+
+// Reads media files for the check: ffprobe (FfprobeProber), or a scripted
+// stand-in in the suites.
+class Prober {
+ public:
+  virtual ~Prober() = default;
+  // Whether the prober can be run at all.
+  virtual bool available() = 0;
+  // What it says of a file (GBK path).
+  virtual Probe probe(const std::string& path) = 0;
+};
+
+// ffprobe, found as the programs' runs find ffmpeg: on Windows in the
+// program's folder first, then on the PATH; on Linux on the PATH.
+class FfprobeProber : public Prober {
+ public:
+  bool available() override;
+  Probe probe(const std::string& path) override;
+
+ private:
+  bool found_ = false;
+};
+
+// A composed command and what it was composed from.
+struct Subject {
+  int job = 0;
+  std::vector<Box> boxes;   // the job's file boxes
+  std::string command;      // GBK, composed for this build's shell
+  size_t cmdLength = 0;     // the command as cmd's batch file holds it
+  bool overwrite = false;   // an existing output is to be replaced: only a warning
+};
+
+struct Checked {
+  std::vector<std::string> argv;  // the program and its arguments (GBK); empty when the line cannot be split
+  std::vector<Probe> probes;      // per -i input
+  std::vector<Finding> found;
+};
+
+Checked check(const Subject& subject, Prober& prober);
+
+// Why the output's folder cannot take a new file.
+FolderProblem folderProblem(const std::string& output);
+
+}  // namespace media

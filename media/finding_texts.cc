@@ -1,0 +1,239 @@
+#include "media/finding_texts.h"
+
+#include <optional>
+
+#include "core/fields.h"
+#include "platform/encoding.h"
+
+namespace media {
+
+namespace {
+
+// In the order of Kind.
+const std::vector<FindingText> kTexts = {
+    {Kind::refused, true, "{detail}; nothing is run", "rename the file or change the value",
+     "{detail}，命令没有运行", "给文件改个名字，或改正这个值"},
+    {Kind::needsShell, true, "the command cannot run without the shell: {detail}",
+     "run it from the window, or choose another job (see 'muxbrisk-cli jobs')",
+     "这条命令离开命令解释器就无法运行：{detail}", "在窗口中运行它，或选择另一个项目"},
+    {Kind::notGiven, true, "no {field} given; job {job} needs it", "give {field} FILE",
+     "{field}是空的，项目 {job} 需要它", "为{field}选择文件"},
+    {Kind::noInputOrOutput, true, "the command names no input or no output",
+     "choose another job (see 'muxbrisk-cli jobs'), or mend this one's command in data.ini",
+     "命令中没有输入文件或没有输出文件", "选择另一个项目，或在 data.ini 中修改这个项目的命令"},
+    {Kind::inputMissing, true, "input {input} '{path}' does not exist", "check the path given to {given}",
+     "输入文件不存在：{path}", "检查{given}中的路径"},
+    {Kind::inputUnreadable, true, "input {input} '{path}' cannot be read: {detail}",
+     "give {given} a media file ffprobe can read",
+     "ffprobe 读不了输入文件 {path}：{detail}", "为{given}选择 ffprobe 能读的媒体文件"},
+    {Kind::wrongKind, true, "input {input} '{path}' given as {field} has no {type} stream", "give {field} {files}",
+     "{field}的文件 {path} 中没有{type}流", "为{field}选择{files}"},
+    {Kind::emptyMap, true, "-map {map} names streams the input does not have",
+     "[give {field} a file that has them, or ]choose a job that does not map them (see 'muxbrisk-cli jobs')",
+     "-map {map} 要的流在输入文件中没有", "[为{field}选择含有这些流的文件，或]选择不映射这些流的项目"},
+    {Kind::movTextInMkv, true, "{stream}: mov_text subtitles cannot go into MKV",
+     "give --output NAME.mp4, or choose a job that writes srt (see 'muxbrisk-cli jobs')",
+     "{stream}：mov_text 字幕不能放进 MKV", "在命令框中把输出的扩展名改为 .mp4，或选择写入 srt 字幕的项目"},
+    {Kind::coverInMkv, false, "{stream}: MKV keeps the cover as a plain video track, played before the film",
+     "give --output NAME.mp4 to keep it as a cover",
+     "{stream}：MKV 把封面存成普通的视频轨，在影片前播放",
+     "要保留封面，在命令框中把输出的扩展名改为 .mp4"},
+    {Kind::textSubtitlesInMp4, true, "{stream}: {codec} subtitles cannot go into MP4 as they are",
+     "give --output NAME.mkv, or choose a job that converts them to mov_text (see 'muxbrisk-cli jobs')",
+     "{stream}：{codec} 字幕不能原样放进 MP4",
+     "在命令框中把输出的扩展名改为 .mkv，或选择把字幕转为 mov_text 的项目"},
+    {Kind::pgsInMp4, true, "{stream}: PGS (picture) subtitles cannot go into MP4", "give --output NAME.mkv",
+     "{stream}：PGS（图形）字幕不能放进 MP4", "在命令框中把输出的扩展名改为 .mkv"},
+    {Kind::flacInMp4Experimental, false, "{stream}: FLAC in MP4 is experimental; many players cannot play it",
+     "give --output NAME.mkv",
+     "{stream}：MP4 中的 FLAC 还是试验性的，很多播放器放不了", "在命令框中把输出的扩展名改为 .mkv"},
+    {Kind::flacInMp4, true, "{stream}: ffmpeg puts FLAC into MP4 only as an experiment, and refuses without -strict -2",
+     "give --output NAME.mkv",
+     "{stream}：ffmpeg 只把 FLAC 作为试验放进 MP4，命令中没有 -strict -2 时它会拒绝",
+     "在命令框中把输出的扩展名改为 .mkv"},
+    {Kind::languageInMp4, false,
+     "{stream}: language '{language}' is not a three-letter ISO 639-2 code; MP4 stores 'und' instead",
+     "give a code such as eng, chi, jpn[ with {field}]",
+     "{stream}：语言“{language}”不是三个字母的 ISO 639-2 代码，MP4 会存成 und",
+     "[在{field}中]选用 eng、chi、jpn 这样的代码"},
+    {Kind::languageInMkv, false,
+     "{stream}: language '{language}' is not a three-letter ISO 639-2 code; MKV players may not know it",
+     "give a code such as eng, chi, jpn[ with {field}]",
+     "{stream}：语言“{language}”不是三个字母的 ISO 639-2 代码，MKV 播放器可能不认识它",
+     "[在{field}中]选用 eng、chi、jpn 这样的代码"},
+    {Kind::titlesInMp4, false, "MP4 keeps track titles where few players and not ffprobe read them ({streams})",
+     "give --output NAME.mkv if the titles matter",
+     "MP4 把轨道标题存在很少有播放器（也不是 ffprobe）读的地方（{streams}）",
+     "如果标题要紧，在命令框中把输出的扩展名改为 .mkv"},
+    {Kind::outputExists, true, "the output '{path}' exists",
+     "give --overwrite to replace it, --output FILE for another name, or move it away",
+     "输出文件已经存在：{path}", "替换它，换一个输出文件名，或把它移走"},
+    {Kind::outputReplaced, false, "the output '{path}' exists and will be replaced (--overwrite)",
+     "leave out --overwrite to keep it",
+     "输出文件已经存在，将被替换：{path}", "要保留它，就不要选择替换"},
+    {Kind::outputFolder, true, "the output '{path}' cannot be written: {folder}",
+     "give --output FILE in a folder you can write to",
+     "输出文件无法写入：{path}（{folder}）", "把输出文件放到可以写入的文件夹"},
+    {Kind::commandTooLong, true, "the command is {length} characters long; cmd takes at most {limit}",
+     "use shorter paths (move the files to a short folder, or give a short --output FILE)",
+     "命令有 {length} 个字符，cmd 最多只接受 {limit} 个", "使用短一些的路径（把文件移到名字短的文件夹）"},
+    {Kind::commandTooLongForCmd, false,
+     "the command is {length} characters long; cmd takes at most {limit} (the window on Windows could not run it)",
+     "use shorter paths",
+     "命令有 {length} 个字符，cmd 最多只接受 {limit} 个（Windows 上的窗口无法运行它）", "使用短一些的路径"},
+};
+
+// The file boxes: the stream type their file must hold is a rule of the
+// check (findings.cc); what to give instead is said here.
+struct BoxFiles {
+  std::string_view field, english, chinese;
+};
+constexpr BoxFiles kBoxFiles[] = {
+    {"{v}", "a video file", "视频文件"},
+    {"{c}", "a picture (.jpg, .png)", "图片（.jpg、.png）"},
+    {"{a1}", "an audio file (.ac3, .flac, ...)", "音频文件（.ac3、.flac 等）"},
+    {"{a2}", "an audio file (.ac3, .flac, ...)", "音频文件（.ac3、.flac 等）"},
+    {"{s1}", "a subtitle file (.srt, .ass)", "字幕文件（.srt、.ass）"},
+    {"{s2}", "a subtitle file (.srt, .ass)", "字幕文件（.srt、.ass）"},
+};
+
+struct FolderText {
+  FolderProblem problem;
+  std::string_view english, chinese;
+};
+constexpr FolderText kFolderTexts[] = {
+    {FolderProblem::none, "", ""},
+    {FolderProblem::missing, "its folder does not exist", "它的文件夹不存在"},
+    {FolderProblem::isFile, "what should be its folder is a file", "它的文件夹所在的地方是一个文件"},
+    {FolderProblem::notWritable, "its folder cannot be written", "它的文件夹不能写入"},
+};
+
+struct TypeName {
+  std::string_view type, chinese;
+};
+constexpr TypeName kTypeNames[] = {{"video", "视频"}, {"audio", "音频"}, {"subtitle", "字幕"}};
+
+std::string typeIn(const std::string& type, Language language) {
+  if (language == Language::chinese)
+    for (const TypeName& t : kTypeNames)
+      if (t.type == type) return std::string(t.chinese);
+  return type;
+}
+
+std::string streamIn(const StreamRef& s, Language language) {
+  if (language == Language::english) return s.type + " stream " + std::to_string(s.index);
+  return "第" + std::to_string(s.index + 1) + "条" + typeIn(s.type, language) + "流";
+}
+
+// A GBK fact in the language's encoding.
+std::string gbkIn(const std::string& gbk, Language language) {
+  return language == Language::english ? platform::gbkToUtf8(gbk) : gbk;
+}
+
+// The value of a fact, or nullopt when the finding does not know it.
+std::optional<std::string> fact(std::string_view name, const Finding& f, Language language) {
+  const bool english = language == Language::english;
+  const core::FieldName* field = f.field.empty() ? nullptr : core::fieldNamed(f.field);
+  auto fieldText = [&]() -> std::string {
+    if (!field) return f.field;
+    return english ? "--" + std::string(field->option) : "“" + std::string(field->label) + "”";
+  };
+  if (name == "field") return field ? std::optional(fieldText()) : std::nullopt;
+  if (name == "given") return field ? fieldText() : english ? "the input" : "命令中的输入";
+  if (name == "input") return std::to_string(f.input);
+  if (name == "path") return gbkIn(f.path, language);
+  if (name == "type") return typeIn(f.streamType, language);
+  if (name == "files") {
+    for (const BoxFiles& b : kBoxFiles)
+      if (b.field == f.field) return std::string(english ? b.english : b.chinese);
+    return std::nullopt;
+  }
+  if (name == "stream") return streamIn(f.stream, language);
+  if (name == "streams") {
+    std::string list;
+    for (const StreamRef& s : f.streams) list += (list.empty() ? "" : english ? ", " : "、") + streamIn(s, language);
+    return list;
+  }
+  if (name == "codec") return f.codec;
+  if (name == "map") return f.map;
+  if (name == "language") return gbkIn(f.language, language);
+  if (name == "detail") return english ? f.detail : platform::utf8ToGbk(f.detail);
+  if (name == "folder") {
+    for (const FolderText& t : kFolderTexts)
+      if (t.problem == f.folder) return std::string(english ? t.english : t.chinese);
+    return std::nullopt;
+  }
+  if (name == "length") return std::to_string(f.length);
+  if (name == "limit") return std::to_string(kCmdLineLimit);
+  if (name == "job") return std::to_string(f.job);
+  return std::nullopt;
+}
+
+// `text` with its facts filled in; `known` turns false when a fact is not
+// known (it is then left empty).
+std::string fill(std::string_view text, const Finding& f, Language language, bool& known) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '[') {
+      const size_t end = text.find(']', i);
+      bool partKnown = true;
+      const std::string part = fill(text.substr(i + 1, end - i - 1), f, language, partKnown);
+      if (partKnown) out += part;
+      i = end;
+    } else if (text[i] == '{') {
+      const size_t end = text.find('}', i);
+      const auto value = fact(text.substr(i + 1, end - i - 1), f, language);
+      if (value) out += *value;
+      known = known && value.has_value();
+      i = end;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string filled(std::string_view text, const Finding& f, Language language) {
+  bool known = true;
+  return fill(text, f, language, known);
+}
+
+}  // namespace
+
+const std::vector<FindingText>& findingTexts() { return kTexts; }
+
+const FindingText& findingText(Kind kind) { return kTexts[static_cast<size_t>(kind)]; }
+
+std::string describe(const Finding& f, Language language) {
+  const FindingText& t = findingText(f.kind);
+  return filled(language == Language::english ? t.english : t.chinese, f, language);
+}
+
+std::string describeFix(const Finding& f, Language language) {
+  const FindingText& t = findingText(f.kind);
+  return filled(language == Language::english ? t.englishFix : t.chineseFix, f, language);
+}
+
+bool isError(const Finding& f) { return findingText(f.kind).error; }
+
+bool anyError(const std::vector<Finding>& found) {
+  for (const Finding& f : found)
+    if (isError(f)) return true;
+  return false;
+}
+
+std::string report(const std::vector<Finding>& found) {
+  std::string text;
+  int errors = 0, warnings = 0;
+  for (const Finding& f : found) {
+    const bool error = isError(f);
+    (error ? errors : warnings)++;
+    text += std::string(error ? "error: " : "warning: ") + describe(f, Language::english) + "; fix: " +
+            describeFix(f, Language::english) + "\n";
+  }
+  text += std::to_string(errors) + (errors == 1 ? " error, " : " errors, ") + std::to_string(warnings) +
+          (warnings == 1 ? " warning\n" : " warnings\n");
+  return text;
+}
+
+}  // namespace media

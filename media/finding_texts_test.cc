@@ -1,0 +1,170 @@
+// The findings' texts in both languages: every kind has its row, both
+// languages name the same facts, and each kind's texts come out whole with
+// its facts filled in (English as the console program prints it, Chinese as
+// the window shows it, in GBK).
+#include "media/finding_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace media {
+namespace {
+
+// The facts a text names, by their names in braces.
+std::set<std::string> factsNamed(std::string_view text) {
+  std::set<std::string> names;
+  for (size_t at = text.find('{'); at != std::string_view::npos; at = text.find('{', at + 1))
+    names.insert(std::string(text.substr(at + 1, text.find('}', at) - at - 1)));
+  return names;
+}
+
+TEST(FindingTexts, EveryKindHasItsRowInOrder) {
+  const auto& rows = findingTexts();
+  ASSERT_EQ(rows.size(), static_cast<size_t>(Kind::commandTooLongForCmd) + 1);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(static_cast<size_t>(rows[i].kind), i);
+    EXPECT_FALSE(rows[i].english.empty() || rows[i].englishFix.empty() || rows[i].chinese.empty() ||
+                 rows[i].chineseFix.empty());
+  }
+}
+
+// The window names an input by its path and its box, not by its -i number.
+TEST(FindingTexts, BothLanguagesNameTheSameFacts) {
+  for (const FindingText& row : findingTexts()) {
+    SCOPED_TRACE(std::string(row.english));
+    std::set<std::string> english = factsNamed(std::string(row.english) + std::string(row.englishFix));
+    std::set<std::string> chinese = factsNamed(std::string(row.chinese) + std::string(row.chineseFix));
+    english.erase("input");
+    EXPECT_EQ(english, chinese);
+  }
+}
+
+struct Case {
+  Finding finding;
+  std::string_view english, englishFix, chinese, chineseFix;
+};
+
+Finding on(Kind kind) { return Finding{.kind = kind}; }
+Finding input(Kind kind, int index, std::string path, std::string field, std::string detail = "") {
+  return Finding{.kind = kind, .field = std::move(field), .input = index, .path = std::move(path),
+                 .detail = std::move(detail)};
+}
+Finding stream(Kind kind, std::string type, int index, std::string codec = "") {
+  return Finding{.kind = kind, .stream = {std::move(type), index}, .codec = std::move(codec)};
+}
+
+const Case kCases[] = {
+    {Finding{.kind = Kind::refused, .detail = "--video holds a line break"},
+     "--video holds a line break; nothing is run", "rename the file or change the value",
+     "--video holds a line break，命令没有运行", "给文件改个名字，或改正这个值"},
+    {Finding{.kind = Kind::needsShell, .detail = "it is empty"}, "the command cannot run without the shell: it is empty",
+     "run it from the window, or choose another job (see 'muxbrisk-cli jobs')",
+     "这条命令离开命令解释器就无法运行：it is empty", "在窗口中运行它，或选择另一个项目"},
+    {Finding{.kind = Kind::notGiven, .field = "{a1}", .job = 3}, "no --audio1 given; job 3 needs it",
+     "give --audio1 FILE", "“音轨1”是空的，项目 3 需要它", "为“音轨1”选择文件"},
+    {on(Kind::noInputOrOutput), "the command names no input or no output",
+     "choose another job (see 'muxbrisk-cli jobs'), or mend this one's command in data.ini",
+     "命令中没有输入文件或没有输出文件", "选择另一个项目，或在 data.ini 中修改这个项目的命令"},
+    {input(Kind::inputMissing, 0, "D:\\电影\\a.mkv", "{v}"), "input 0 'D:\\\xe7\x94\xb5\xe5\xbd\xb1\\a.mkv' does not exist",
+     "check the path given to --video", "输入文件不存在：D:\\电影\\a.mkv", "检查“视频输入”中的路径"},
+    {input(Kind::inputMissing, 2, "x.ac3", ""), "input 2 'x.ac3' does not exist", "check the path given to the input",
+     "输入文件不存在：x.ac3", "检查命令中的输入中的路径"},
+    {input(Kind::inputUnreadable, 1, "b.mp4", "{a1}", "moov atom not found"),
+     "input 1 'b.mp4' cannot be read: moov atom not found", "give --audio1 a media file ffprobe can read",
+     "ffprobe 读不了输入文件 b.mp4：moov atom not found", "为“音轨1”选择 ffprobe 能读的媒体文件"},
+    {Finding{.kind = Kind::wrongKind, .field = "{s1}", .input = 1, .path = "c.jpg", .streamType = "subtitle"},
+     "input 1 'c.jpg' given as --subtitle1 has no subtitle stream", "give --subtitle1 a subtitle file (.srt, .ass)",
+     "“字幕1”的文件 c.jpg 中没有字幕流", "为“字幕1”选择字幕文件（.srt、.ass）"},
+    {Finding{.kind = Kind::emptyMap, .field = "{v}", .map = "0:s"}, "-map 0:s names streams the input does not have",
+     "give --video a file that has them, or choose a job that does not map them (see 'muxbrisk-cli jobs')",
+     "-map 0:s 要的流在输入文件中没有", "为“视频输入”选择含有这些流的文件，或选择不映射这些流的项目"},
+    {Finding{.kind = Kind::emptyMap, .map = "2:a"}, "-map 2:a names streams the input does not have",
+     "choose a job that does not map them (see 'muxbrisk-cli jobs')", "-map 2:a 要的流在输入文件中没有",
+     "选择不映射这些流的项目"},
+    {stream(Kind::movTextInMkv, "subtitle", 1), "subtitle stream 1: mov_text subtitles cannot go into MKV",
+     "give --output NAME.mp4, or choose a job that writes srt (see 'muxbrisk-cli jobs')",
+     "第2条字幕流：mov_text 字幕不能放进 MKV", "在命令框中把输出的扩展名改为 .mp4，或选择写入 srt 字幕的项目"},
+    {stream(Kind::coverInMkv, "video", 0),
+     "video stream 0: MKV keeps the cover as a plain video track, played before the film",
+     "give --output NAME.mp4 to keep it as a cover", "第1条视频流：MKV 把封面存成普通的视频轨，在影片前播放",
+     "要保留封面，在命令框中把输出的扩展名改为 .mp4"},
+    {stream(Kind::textSubtitlesInMp4, "subtitle", 0, "ass"), "subtitle stream 0: ass subtitles cannot go into MP4 as they are",
+     "give --output NAME.mkv, or choose a job that converts them to mov_text (see 'muxbrisk-cli jobs')",
+     "第1条字幕流：ass 字幕不能原样放进 MP4", "在命令框中把输出的扩展名改为 .mkv，或选择把字幕转为 mov_text 的项目"},
+    {stream(Kind::pgsInMp4, "subtitle", 0), "subtitle stream 0: PGS (picture) subtitles cannot go into MP4",
+     "give --output NAME.mkv", "第1条字幕流：PGS（图形）字幕不能放进 MP4", "在命令框中把输出的扩展名改为 .mkv"},
+    {stream(Kind::flacInMp4Experimental, "audio", 0), "audio stream 0: FLAC in MP4 is experimental; many players cannot play it",
+     "give --output NAME.mkv", "第1条音频流：MP4 中的 FLAC 还是试验性的，很多播放器放不了",
+     "在命令框中把输出的扩展名改为 .mkv"},
+    {stream(Kind::flacInMp4, "audio", 1),
+     "audio stream 1: ffmpeg puts FLAC into MP4 only as an experiment, and refuses without -strict -2",
+     "give --output NAME.mkv", "第2条音频流：ffmpeg 只把 FLAC 作为试验放进 MP4，命令中没有 -strict -2 时它会拒绝",
+     "在命令框中把输出的扩展名改为 .mkv"},
+    {Finding{.kind = Kind::languageInMp4, .field = "{al1}", .stream = {"audio", 0}, .language = "zh-CN"},
+     "audio stream 0: language 'zh-CN' is not a three-letter ISO 639-2 code; MP4 stores 'und' instead",
+     "give a code such as eng, chi, jpn with --audio1-lang",
+     "第1条音频流：语言“zh-CN”不是三个字母的 ISO 639-2 代码，MP4 会存成 und", "在“音轨1语言”中选用 eng、chi、jpn 这样的代码"},
+    {Finding{.kind = Kind::languageInMkv, .stream = {"subtitle", 0}, .language = "中"},
+     "subtitle stream 0: language '\xe4\xb8\xad' is not a three-letter ISO 639-2 code; MKV players may not know it",
+     "give a code such as eng, chi, jpn",
+     "第1条字幕流：语言“中”不是三个字母的 ISO 639-2 代码，MKV 播放器可能不认识它", "选用 eng、chi、jpn 这样的代码"},
+    {Finding{.kind = Kind::titlesInMp4, .streams = {{"audio", 0}, {"subtitle", 1}}},
+     "MP4 keeps track titles where few players and not ffprobe read them (audio stream 0, subtitle stream 1)",
+     "give --output NAME.mkv if the titles matter",
+     "MP4 把轨道标题存在很少有播放器（也不是 ffprobe）读的地方（第1条音频流、第2条字幕流）",
+     "如果标题要紧，在命令框中把输出的扩展名改为 .mkv"},
+    {Finding{.kind = Kind::outputExists, .path = "o.mkv"}, "the output 'o.mkv' exists",
+     "give --overwrite to replace it, --output FILE for another name, or move it away", "输出文件已经存在：o.mkv",
+     "替换它，换一个输出文件名，或把它移走"},
+    {Finding{.kind = Kind::outputReplaced, .path = "o.mkv"}, "the output 'o.mkv' exists and will be replaced (--overwrite)",
+     "leave out --overwrite to keep it", "输出文件已经存在，将被替换：o.mkv", "要保留它，就不要选择替换"},
+    {Finding{.kind = Kind::outputFolder, .path = "/x/o.mkv", .folder = FolderProblem::missing},
+     "the output '/x/o.mkv' cannot be written: its folder does not exist", "give --output FILE in a folder you can write to",
+     "输出文件无法写入：/x/o.mkv（它的文件夹不存在）", "把输出文件放到可以写入的文件夹"},
+    {Finding{.kind = Kind::outputFolder, .path = "a/o.mkv", .folder = FolderProblem::isFile},
+     "the output 'a/o.mkv' cannot be written: what should be its folder is a file",
+     "give --output FILE in a folder you can write to", "输出文件无法写入：a/o.mkv（它的文件夹所在的地方是一个文件）",
+     "把输出文件放到可以写入的文件夹"},
+    {Finding{.kind = Kind::outputFolder, .path = "r/o.mkv", .folder = FolderProblem::notWritable},
+     "the output 'r/o.mkv' cannot be written: its folder cannot be written",
+     "give --output FILE in a folder you can write to", "输出文件无法写入：r/o.mkv（它的文件夹不能写入）",
+     "把输出文件放到可以写入的文件夹"},
+    {Finding{.kind = Kind::commandTooLong, .length = 9000}, "the command is 9000 characters long; cmd takes at most 8191",
+     "use shorter paths (move the files to a short folder, or give a short --output FILE)",
+     "命令有 9000 个字符，cmd 最多只接受 8191 个", "使用短一些的路径（把文件移到名字短的文件夹）"},
+    {Finding{.kind = Kind::commandTooLongForCmd, .length = 8192},
+     "the command is 8192 characters long; cmd takes at most 8191 (the window on Windows could not run it)",
+     "use shorter paths", "命令有 8192 个字符，cmd 最多只接受 8191 个（Windows 上的窗口无法运行它）", "使用短一些的路径"},
+};
+
+TEST(FindingTexts, EachKindSaysItsFactsInBothLanguages) {
+  std::set<Kind> seen;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.english));
+    seen.insert(c.finding.kind);
+    EXPECT_EQ(describe(c.finding, Language::english), c.english);
+    EXPECT_EQ(describeFix(c.finding, Language::english), c.englishFix);
+    EXPECT_EQ(describe(c.finding, Language::chinese), c.chinese);
+    EXPECT_EQ(describeFix(c.finding, Language::chinese), c.chineseFix);
+  }
+  EXPECT_EQ(seen.size(), findingTexts().size()) << "a kind without a case";
+}
+
+TEST(FindingTexts, TheConsoleReportCountsErrorsAndWarnings) {
+  const std::vector<Finding> found = {stream(Kind::coverInMkv, "video", 0),
+                                      Finding{.kind = Kind::outputExists, .path = "o.mkv"}};
+  EXPECT_EQ(report(found),
+            "warning: video stream 0: MKV keeps the cover as a plain video track, played before the film; fix: give "
+            "--output NAME.mp4 to keep it as a cover\n"
+            "error: the output 'o.mkv' exists; fix: give --overwrite to replace it, --output FILE for another name, or "
+            "move it away\n"
+            "1 error, 1 warning\n");
+  EXPECT_EQ(report({}), "0 errors, 0 warnings\n");
+  EXPECT_TRUE(anyError(found));
+  EXPECT_FALSE(anyError({found[0]}));
+}
+
+}  // namespace
+}  // namespace media

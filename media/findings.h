@@ -1,0 +1,98 @@
+#pragma once
+// The pre-flight check's findings as a model: what kind of trouble, the facts
+// it names, and whether it is an error or a warning. The texts that tell a
+// person about a finding, with its fix, come from one table in two languages
+// (finding_texts.h).
+#include <string>
+#include <vector>
+
+#include "media/probe.h"
+
+namespace media {
+
+enum class Kind {
+  refused,                 // the command was not composed: `detail` says why
+  needsShell,              // the line cannot be split without the shell: `detail`
+  notGiven,                // a file box the job needs is empty: `field`
+  noInputOrOutput,         // the command names no -i or no output
+  inputMissing,            // `input` (`path`, `field` when a box gave it) is not there
+  inputUnreadable,         // ffprobe cannot read `input`: `detail` is its message
+  wrongKind,               // `input` in box `field` has no stream of `streamType`
+  emptyMap,                // `map` matches nothing; `field` is the box of its input, if any
+  movTextInMkv,            // `stream`
+  coverInMkv,              // `stream`
+  textSubtitlesInMp4,      // `stream`, `codec`
+  pgsInMp4,                // `stream`
+  flacInMp4Experimental,   // `stream`, with -strict -2
+  flacInMp4,               // `stream`, without it
+  languageInMp4,           // `stream`, `language`; `field` the language box, if any
+  languageInMkv,           // the same for MKV
+  titlesInMp4,             // `streams`
+  outputExists,            // `path` is the output
+  outputReplaced,          // `path`, replaced as asked (--overwrite)
+  outputFolder,            // `path` cannot be written: `folder` says why
+  commandTooLong,          // `length`: cmd of this build could not run it
+  commandTooLongForCmd,    // `length`: only the Windows build's cmd could not
+};
+
+// Why the output's folder cannot take a new file.
+enum class FolderProblem { none, missing, isFile, notWritable };
+
+// A stream of the output: its type as ffprobe names it and its index among
+// the streams of that type.
+struct StreamRef {
+  std::string type;
+  int index = 0;
+};
+
+struct Finding {
+  Kind kind{};
+  // The facts the finding names; which ones, its kind says.
+  std::string field;       // a placeholder ("{a1}", "{al1}"), or empty
+  int input = -1;          // a -i index
+  std::string path;        // GBK
+  std::string streamType;  // the kind of stream a box's file must hold
+  StreamRef stream;
+  std::vector<StreamRef> streams;
+  std::string codec;
+  std::string map;
+  std::string language;    // GBK
+  std::string detail;      // UTF-8, in the words of whoever gave it
+  FolderProblem folder = FolderProblem::none;
+  size_t length = 0;
+  int job = 0;
+};
+
+// Whether the finding stops a run (an error) or only warns.
+bool isError(const Finding& f);
+bool anyError(const std::vector<Finding>& found);
+
+// The limit of a command line in cmd.
+inline constexpr size_t kCmdLineLimit = 8191;
+
+// A file box of the job: its placeholder ("{v}", "{a1}"), the path it holds
+// (GBK; empty when not given) and whether the template names it.
+struct Box {
+  std::string field;
+  std::string path;
+  bool used = false;
+};
+
+// What the check looks at, gathered by the caller.
+struct CheckFacts {
+  int job = 0;
+  std::vector<Box> boxes;               // the job's file boxes, in order
+  std::vector<std::string> args;        // the command's arguments after the program
+  std::vector<bool> inputExists;        // per -i input
+  std::vector<Probe> probes;            // per -i input (not readable when missing)
+  bool outputExists = false;
+  bool overwrite = false;               // the user chose to replace an existing output
+  FolderProblem outputFolder = FolderProblem::none;
+  size_t cmdLength = 0;                 // the command as cmd's batch file holds it
+  bool windows = false;                 // this build runs commands through cmd
+};
+
+// The findings, in the order a person should read them.
+std::vector<Finding> findings(const CheckFacts& facts);
+
+}  // namespace media

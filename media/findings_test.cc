@@ -1,0 +1,132 @@
+// The check's rules on facts described as ffprobe's flat text: which
+// findings a command and its inputs give, in order (told in English here;
+// the texts of both languages are finding_texts_test.cc's).
+#include "media/findings.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "media/finding_texts.h"
+
+namespace media {
+namespace {
+
+const std::string kVideo =
+    "format.format_name=\"matroska,webm\"\n"
+    "streams.stream.0.codec_type=\"video\"\nstreams.stream.0.codec_name=\"h264\"\n"
+    "streams.stream.1.codec_type=\"audio\"\nstreams.stream.1.codec_name=\"aac\"\n";
+const std::string kAc3 = "format.format_name=\"ac3\"\nstreams.stream.0.codec_type=\"audio\"\nstreams.stream.0.codec_name=\"ac3\"\n";
+const std::string kFlac = "format.format_name=\"flac\"\nstreams.stream.0.codec_type=\"audio\"\nstreams.stream.0.codec_name=\"flac\"\n";
+const std::string kSrt = "format.format_name=\"srt\"\nstreams.stream.0.codec_type=\"subtitle\"\nstreams.stream.0.codec_name=\"subrip\"\n";
+const std::string kJpeg =
+    "format.format_name=\"image2\"\nstreams.stream.0.codec_type=\"video\"\nstreams.stream.0.codec_name=\"mjpeg\"\n";
+const std::string kUnreadable = "";  // ffprobe said nothing
+
+std::vector<std::string> words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+struct Case {
+  std::string name;
+  std::string args;                 // after "ffmpeg"
+  std::vector<Box> boxes;
+  std::vector<std::string> probes;  // flat text per -i; kUnreadable for a file ffprobe cannot read
+  std::vector<std::string> found;   // "error: TEXT" / "warning: TEXT"
+  std::vector<bool> exists = {};    // per -i; all there when empty
+  bool outputExists = false, overwrite = false;
+  FolderProblem folder = FolderProblem::none;
+  size_t cmdLength = 100;
+  bool windows = false;
+};
+
+const Box v{"{v}", "v.mkv", true}, a1{"{a1}", "a.ac3", true}, s1{"{s1}", "s.srt", true}, c{"{c}", "c.jpg", true};
+
+const std::vector<Case> kCases = {
+    {"a file box the template names is empty: nothing else is looked at", "-i v.mkv -i {a1} -map 0:v -map 1:a o.mkv",
+     {v, Box{"{a1}", "", true}, Box{"{s1}", "", false}}, {kVideo, kAc3}, {"error: no --audio1 given; job 3 needs it"}},
+    {"no output", "-y -i v.mkv", {v}, {kVideo}, {"error: the command names no input or no output"}},
+    {"a fine command", "-i v.mkv -i a.ac3 -map 0:v -map 1:a -c copy o.mkv", {v, a1}, {kVideo, kAc3}, {}},
+    {"missing and unreadable inputs; streams are not judged then", "-i v.mkv -i a.ac3 -i x.srt -map 0:v -map 1:a o.mp4",
+     {v, a1}, {kVideo, kUnreadable, kSrt},
+     {"error: input 0 'v.mkv' does not exist", "error: input 1 'a.ac3' cannot be read: "}, {false, true, true}},
+    {"a file without its box's kind; its empty map is not said twice", "-i v.mkv -i s.srt -map 0:v -map 1:a o.mkv",
+     {v, Box{"{a1}", "s.srt", true}}, {kVideo, kSrt}, {"error: input 1 's.srt' given as --audio1 has no audio stream"}},
+    {"a map of the video's subtitles that it has none of", "-i v.mkv -i a.ac3 -map 0:v -map 1:a -map 0:s o.mkv",
+     {v, a1}, {kVideo, kAc3}, {"error: -map 0:s names streams the input does not have"}},
+    {"mov_text into MKV", "-i v.mkv -i s.srt -map 0:v -map 1:s -c:s mov_text o.mkv", {v, s1}, {kVideo, kSrt},
+     {"error: subtitle stream 0: mov_text subtitles cannot go into MKV"}},
+    {"a cover in MKV", "-i v.mkv -i c.jpg -map 0 -map 1 -c copy -disposition:v:1 attached_pic o.mkv", {v, c},
+     {kVideo, kJpeg}, {"warning: video stream 1: MKV keeps the cover as a plain video track, played before the film"}},
+    {"SRT and a title into MP4", "-i v.mkv -i s.srt -map 0:v -map 1:s -metadata:s:s:0 title=x -c copy o.mp4", {v, s1},
+     {kVideo, kSrt},
+     {"error: subtitle stream 0: subrip subtitles cannot go into MP4 as they are",
+      "warning: MP4 keeps track titles where few players and not ffprobe read them (subtitle stream 0)"}},
+    {"FLAC into MP4, and with -strict -2", "-i v.mkv -i a.flac -map 0:v -map 1:a -c copy o.mp4",
+     {v, Box{"{a1}", "a.flac", true}}, {kVideo, kFlac},
+     {"error: audio stream 0: ffmpeg puts FLAC into MP4 only as an experiment, and refuses without -strict -2"}},
+    {"FLAC into MP4 with -strict -2", "-i v.mkv -i a.flac -map 0:v -map 1:a -c copy -strict -2 o.mp4",
+     {v, Box{"{a1}", "a.flac", true}}, {kVideo, kFlac},
+     {"warning: audio stream 0: FLAC in MP4 is experimental; many players cannot play it"}},
+    {"a language that is no code, named by its box", "-i v.mkv -i a.ac3 -map 0:v -map 1:a -metadata:s:a:0 language=zh-CN o.mkv",
+     {v, a1}, {kVideo, kAc3},
+     {"warning: audio stream 0: language 'zh-CN' is not a three-letter ISO 639-2 code; MKV players may not know it"}},
+    {"an output that exists, one to replace, a folder that is not there", "-i v.mkv -i a.ac3 -map 0:v -map 1:a o.mkv",
+     {v, a1}, {kVideo, kAc3},
+     {"error: the output 'o.mkv' exists", "error: the output 'o.mkv' cannot be written: its folder does not exist"}, {},
+     true, false, FolderProblem::missing},
+    {"an output to replace", "-i v.mkv -i a.ac3 -map 0:v -map 1:a o.mkv", {v, a1}, {kVideo, kAc3},
+     {"warning: the output 'o.mkv' exists and will be replaced (--overwrite)"}, {}, true, true},
+    {"too long for cmd, here", "-i v.mkv -i a.ac3 -map 0:v -map 1:a o.mkv", {v, a1}, {kVideo, kAc3},
+     {"error: the command is 8192 characters long; cmd takes at most 8191"}, {}, false, false, FolderProblem::none, 8192,
+     true},
+    {"too long for cmd, elsewhere", "-i v.mkv -i a.ac3 -map 0:v -map 1:a o.mkv", {v, a1}, {kVideo, kAc3},
+     {"warning: the command is 8192 characters long; cmd takes at most 8191 (the window on Windows could not run it)"}, {},
+     false, false, FolderProblem::none, 8192, false},
+};
+
+TEST(Findings, EachRuleFromFactsThatShowIt) {
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    CheckFacts facts;
+    facts.job = 3;
+    facts.boxes = k.boxes;
+    facts.args = words(k.args);
+    for (size_t i = 0; i < k.probes.size(); ++i) {
+      const bool exists = k.exists.empty() || k.exists[i];
+      facts.inputExists.push_back(exists);
+      facts.probes.push_back(exists ? parseFlat(k.probes[i]) : Probe{});
+    }
+    facts.outputExists = k.outputExists;
+    facts.overwrite = k.overwrite;
+    facts.outputFolder = k.folder;
+    facts.cmdLength = k.cmdLength;
+    facts.windows = k.windows;
+    std::vector<std::string> got;
+    for (const Finding& f : findings(facts))
+      got.push_back(std::string(isError(f) ? "error: " : "warning: ") + describe(f, Language::english));
+    EXPECT_EQ(got, k.found);
+  }
+}
+
+// A finding names the box its file came from, for the window's texts.
+TEST(Findings, AFindingNamesTheBoxOfItsFile) {
+  CheckFacts facts;
+  facts.boxes = {v, a1};
+  facts.args = words("-i v.mkv -i a.ac3 -map 0:v -map 1:a -metadata:s:a:0 language=zh-CN -map 0:s o.mkv");
+  facts.inputExists = {true, true};
+  facts.probes = {parseFlat(kVideo), parseFlat(kAc3)};
+  const auto found = findings(facts);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].kind, Kind::emptyMap);
+  EXPECT_EQ(found[0].field, "{v}");
+  EXPECT_EQ(found[1].kind, Kind::languageInMkv);
+  EXPECT_EQ(found[1].field, "{al1}");
+  EXPECT_EQ(describeFix(found[1], Language::chinese), "在“音轨1语言”中选用 eng、chi、jpn 这样的代码");
+}
+
+}  // namespace
+}  // namespace media
