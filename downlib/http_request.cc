@@ -35,9 +35,9 @@ std::string lowercase(std::string_view text) {
 
 // Host and port of a host part, as a cookie's scope: "host:port".
 std::string cookieScope(std::string_view hostPart) {
-  const size_t colon = hostPart.find(':');
-  const std::string port = colon == std::string_view::npos ? "80" : std::string(hostPart.substr(colon + 1));
-  return lowercase(hostPart.substr(0, colon)) + ":" + port;
+  const std::optional<HostAndPort> split = splitHostPort(hostPart);
+  if (!split) return lowercase(hostPart);
+  return lowercase(hostForUrl(split->host)) + ":" + std::to_string(split->port != 0 ? split->port : 80);
 }
 
 std::string base64(std::string_view bytes) {
@@ -87,6 +87,8 @@ bool holdsControlByte(std::string_view text) {
 
 }  // namespace
 
+std::string basicCredentials(std::string_view login) { return "Basic " + base64(percentDecoded(login)); }
+
 HttpTarget initialHttpTarget(const UrlParts& parts, bool viaProxy, std::string_view referer) {
   HttpTarget t;
   t.viaProxy = viaProxy;
@@ -97,7 +99,7 @@ HttpTarget initialHttpTarget(const UrlParts& parts, bool viaProxy, std::string_v
   t.referer = !referer.empty() ? std::string(referer) : upToLastSlash(plain);
   const size_t at = parts.hostPart.rfind('@');
   if (at != std::string::npos) {
-    t.authorization = "Basic " + base64(percentDecoded(std::string_view(parts.hostPart).substr(0, at)));
+    t.authorization = basicCredentials(std::string_view(parts.hostPart).substr(0, at));
     t.authorizationScope = cookieScope(t.host);
   }
   return t;
@@ -114,6 +116,7 @@ std::string buildHttpRequest(const HttpTarget& t, std::string_view extraHeader, 
   if (t.viaProxy) {
     r += "User-Agent: " + std::string(kUserAgent) + "\r\n";
     r += authorization;
+    if (!t.proxyAuthorization.empty()) r += "Proxy-Authorization: " + t.proxyAuthorization + "\r\n";
     r += range;
     r += "Proxy-Connection: Keep-Alive\r\n\r\n";
     return r;
@@ -130,14 +133,16 @@ std::string buildHttpRequest(const HttpTarget& t, std::string_view extraHeader, 
 }
 
 std::string requestForLog(std::string request) {
-  constexpr std::string_view kName = "\r\nAuthorization: ";
-  const size_t at = request.find(kName);
-  if (at == std::string::npos) return request;
-  const size_t from = at + kName.size();
-  const size_t end = request.find("\r\n", from);
-  const size_t blank = request.find(' ', from);  // after the scheme's name
-  const size_t value = blank != std::string::npos && blank < end ? blank + 1 : from;
-  return request.replace(value, end - value, "******");
+  for (const std::string_view name : {"\r\nAuthorization: ", "\r\nProxy-Authorization: "}) {
+    const size_t at = request.find(name);
+    if (at == std::string::npos) continue;
+    const size_t from = at + name.size();
+    const size_t end = request.find("\r\n", from);
+    const size_t blank = request.find(' ', from);  // after the scheme's name
+    const size_t value = blank != std::string::npos && blank < end ? blank + 1 : from;
+    request.replace(value, end - value, "******");
+  }
+  return request;
 }
 
 bool applyRedirect(HttpTarget& t, const HttpResponse& response, std::string& cookieLine) {

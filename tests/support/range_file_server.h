@@ -15,6 +15,7 @@ class RangeFileServer {
     std::string extraHeaders;   // whole lines added to every answer
     int chunkDelayMs = 0;       // pause between 4096-byte pieces (a slow server)
     bool ignoreRanges = false;  // answer every request with the whole body
+    std::string address = "127.0.0.1";  // the loopback address listened on
   };
 
   RangeFileServer(std::string body, Options options);
