@@ -119,7 +119,8 @@ void ScriptedFtpServer::serve(platform::TcpSocket* control) {
     } else if (verb == "SIZE") {
       answer = !options_.sizeReply.empty() ? options_.sizeReply : "213 " + std::to_string(body_.size());
     } else if (verb == "EPSV") {
-      answer = passive.listen(options_.address, 0, 1)
+      answer = !options_.pasvReply.empty()              ? options_.pasvReply
+               : passive.listen(options_.address, 0, 1)
                    ? "229 Entering Extended Passive Mode (|||" + std::to_string(passive.port()) + "|)"
                    : "425 Cannot open a passive port";
     } else if (verb == "EPRT") {

@@ -22,7 +22,7 @@ class ScriptedFtpServer {
     // Reply to "REST n"; "%lld" stands for n.
     std::string restReply = "350 Restarting at %lld. Send STORE or RETRIEVE.";
     std::string sizeReply;             // empty: "213 <size>"
-    std::string pasvReply;             // empty: a real passive port
+    std::string pasvReply;             // to PASV and EPSV; empty: a real passive port
     std::string pasvAddress = "127.0.0.1";  // the address a real 227 names
     bool portAccepted = true;
     bool activeConnects = true;        // false: after PORT and RETR, never connect
