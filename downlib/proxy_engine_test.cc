@@ -144,7 +144,8 @@ TEST_F(ProxyEngineTest, TheEnvironmentsProxyServesWhenTheTaskNamesNone) {
     int throughEnvironment, throughTask;  // requests each proxy saw (-1: some)
   } cases[] = {
       {"http_proxy", "http_proxy", "", false, -1, 0},
-      {"HTTP_PROXY is not read", "HTTP_PROXY", "", false, 0, 0},
+      // Where names ignore case (Windows), HTTP_PROXY is http_proxy.
+      {"HTTP_PROXY is not read", "HTTP_PROXY", "", false, testsupport::environmentNamesTellCase() ? 0 : -1, 0},
       {"https_proxy is not for http", "https_proxy", "", false, 0, 0},
       {"no_proxy names the address", "http_proxy", "example.com, 127.0.0.1", false, 0, 0},
       {"no_proxy names another host", "http_proxy", "127.0.0.2,localhost", false, -1, 0},

@@ -146,11 +146,16 @@ class ProxyVariables {
 TEST(ReadProxyEnvironment, LowerCaseFirstAndNeverUpperCaseHttpProxy) {
   ProxyVariables scope;
   EXPECT_TRUE(readProxyEnvironment().httpProxy.empty());
+  // Where the environment ignores the case of names (Windows), HTTP_PROXY
+  // is http_proxy itself and counts, as it does for curl there.
+  platform::setEnvironment("MUXBRISK_CASE_PROBE", "set");
+  const bool namesTellCase = platform::environmentValue("muxbrisk_case_probe").value_or("") != "set";
+  platform::setEnvironment("MUXBRISK_CASE_PROBE", "");
   platform::setEnvironment("HTTP_PROXY", "upper:1");
   platform::setEnvironment("HTTPS_PROXY", "upper:2");
   platform::setEnvironment("NO_PROXY", "upper.example");
   ProxyEnvironment e = readProxyEnvironment();
-  EXPECT_EQ(e.httpProxy, "");
+  EXPECT_EQ(e.httpProxy, namesTellCase ? "" : "upper:1");
   EXPECT_EQ(e.httpsProxy, "upper:2");
   EXPECT_EQ(e.noProxy, "upper.example");
   platform::setEnvironment("http_proxy", "lower:1");
