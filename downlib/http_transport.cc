@@ -131,6 +131,8 @@ class HttpTransport : public Transport {
  private:
   const TaskParam& params() const { return context_.params(); }
   void log(int level, std::string text) { context_.log(level, std::move(text)); }
+  // The port of a host written without one.
+  int defaultPort() const { return isSecureAddress(params().url) ? 443 : 80; }
 
   // Finds the server (or proxy) of `t` and remembers it for the task.
   OpenResult resolve(const HttpTarget& t);
@@ -181,7 +183,7 @@ OpenResult HttpTransport::resolve(const HttpTarget& t) {
   if (!viaProxy) {
     const std::optional<HostAndPort> split = splitHostPort(t.host);
     host = split ? split->host : t.host;
-    port = split && split->port != 0 ? split->port : 80;
+    port = split && split->port != 0 ? split->port : defaultPort();
   }
   if (platform::isNumericAddress(host)) {
     session_.setAddresses({host}, port);
@@ -216,7 +218,7 @@ OpenResult HttpTransport::connect(const HttpTarget& t, const char* connectingTex
   if (session_.route().mode != ProxyMode::tunnel) return OpenResult::ok;
   // The tunnel goes to the server's host and port as the address names them.
   const std::optional<HostAndPort> server = splitHostPort(t.host);
-  const int serverPort = server && server->port != 0 ? server->port : isSecureAddress(params().url) ? 443 : 80;
+  const int serverPort = server && server->port != 0 ? server->port : defaultPort();
   const std::string authority = hostForUrl(server ? server->host : t.host) + ":" + std::to_string(serverPort);
   return openProxyTunnel(socket_, session_.route().server, authority, context_, stop_);
 }

@@ -183,7 +183,7 @@ TEST_F(ProxyEngineTest, TheEnvironmentsProxyServesWhenTheTaskNamesNone) {
     } else {
       EXPECT_EQ(viaTask, 0u);
     }
-    // Whichever way, every request of the proxied tasks was in absolute form.
+    // The server got origin-form requests, from the proxy or directly.
     for (const std::string& r : server.requests()) EXPECT_EQ(r.rfind("GET /env.bin HTTP/1.1\r\n", 0), 0u);
   }
 }
