@@ -66,6 +66,24 @@ std::string portCommand(std::string_view dottedAddress, int port) {
   return text + "," + std::to_string(port / 256) + "," + std::to_string(port % 256);
 }
 
+std::optional<int> parseExtendedPassiveReply(std::string_view line) {
+  const size_t open = line.find('(');
+  if (open == std::string_view::npos || line.size() < open + 7) return std::nullopt;
+  const char d = line[open + 1];
+  if (d <= ' ' || d >= 0x7F || (d >= '0' && d <= '9')) return std::nullopt;
+  if (line[open + 2] != d || line[open + 3] != d) return std::nullopt;
+  const size_t end = line.find(d, open + 4);
+  if (end == std::string_view::npos || end + 1 >= line.size() || line[end + 1] != ')') return std::nullopt;
+  const std::optional<int64_t> port = parseDecimal(line.substr(open + 4, end - open - 4));
+  if (!port || *port < 1 || *port > 65535) return std::nullopt;
+  return static_cast<int>(*port);
+}
+
+std::string extendedPortCommand(std::string_view address, int port) {
+  const bool v6 = address.find(':') != std::string_view::npos;
+  return std::string("EPRT |") + (v6 ? "2" : "1") + "|" + std::string(address) + "|" + std::to_string(port) + "|";
+}
+
 std::optional<int64_t> parseSizeReply(std::string_view line) {
   if (line.size() < 5 || line.substr(0, 3) != "213") return std::nullopt;
   std::string_view digits = line.substr(4);

@@ -48,6 +48,16 @@ std::optional<FtpPassiveAddress> parsePassiveReply(std::string_view line);
 // "PORT h1,h2,h3,h4,p1,p2" for a dotted address and a port.
 std::string portCommand(std::string_view dottedAddress, int port);
 
+// The data port of a 229 reply to EPSV (IPv6 control connections): the
+// first "(" is followed by three equal delimiters (a printable character
+// other than a digit), a port from 1 to 65535, the delimiter again and ")".
+// nullopt for any other form.
+std::optional<int> parseExtendedPassiveReply(std::string_view line);
+
+// "EPRT |1|a.b.c.d|port|" or "EPRT |2|ipv6|port|" for a numeric address of
+// either family and a port.
+std::string extendedPortCommand(std::string_view address, int port);
+
 // The size in a 213 reply: the number after "213" and one more character.
 std::optional<int64_t> parseSizeReply(std::string_view line);
 

@@ -196,6 +196,38 @@ TEST(FtpPassiveReply, OnlySixNumbersInParenthesesGiveAPort) {
   }
 }
 
+TEST(FtpExtendedPassiveReply, ThreeDelimitersAPortAndTheDelimiter) {
+  const struct {
+    const char* line;
+    int port;  // 0: not usable
+  } cases[] = {
+      {"229 Entering Extended Passive Mode (|||6446|)", 6446},
+      {"229 (!!!1!)", 1},
+      {"229 ok (|||65535|).", 65535},
+      {"229 (|||65536|)", 0},
+      {"229 (|||0|)", 0},
+      {"229 (|||6446|", 0},
+      {"229 (||6446|)", 0},
+      {"229 (|2|::1|6446|)", 0},
+      {"229 (111222|)", 0},
+      {"229 (   6446 )", 0},
+      {"229 (|||64a6|)", 0},
+      {"229 (|||-1|)", 0},
+      {"229 (||||)", 0},
+      {"229 Entering Extended Passive Mode", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(parseExtendedPassiveReply(c.line).value_or(0), c.port);
+  }
+}
+
+TEST(FtpCommands, ExtendedPortNamesTheFamily) {
+  EXPECT_EQ(extendedPortCommand("::1", 6446), "EPRT |2|::1|6446|");
+  EXPECT_EQ(extendedPortCommand("2001:db8::5", 21), "EPRT |2|2001:db8::5|21|");
+  EXPECT_EQ(extendedPortCommand("127.0.0.1", 5001), "EPRT |1|127.0.0.1|5001|");
+}
+
 TEST(FtpCommands, PortSizeAndResume) {
   EXPECT_EQ(portCommand("192.168.1.20", 5001), "PORT 192,168,1,20,19,137");
   EXPECT_EQ(portCommand("127.0.0.1", 255), "PORT 127,0,0,1,0,255");

@@ -3,15 +3,19 @@
 // task works in active mode) and the retrieval from a position.
 //
 // The data connection always goes to the address of the control
-// connection's peer, with only the port taken from the PASV reply, so that a
-// server cannot point the download at another host. In active mode the
+// connection's peer, with only the port taken from the PASV reply (EPSV over
+// IPv6, whose reply names only a port), so that a server cannot point the
+// download at another host. Active mode sends PORT over IPv4 and EPRT over
+// IPv6. In active mode the
 // connection listens on the control connection's own local address, waits
 // for the server's data connection no longer than receiveTimeout and takes
 // it only from the control connection's peer address. The reply to
 // "REST n" is checked: bytes a server sends from 0 are never written at n.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <vector>
 
 #include "downlib/ftp_commands.h"
 #include "downlib/ftp_reply.h"
@@ -42,7 +46,9 @@ class FtpSession : public ProtocolSession {
         login_(ftpLogin(param, url.hostPart)),
         rawPath_(url.path),
         path_(decodeUrlPath(url.path)),
-        binary_(ftpBinaryTransfer(param.ftpTransferType, param.binaryExtensions, path_)) {}
+        binary_(ftpBinaryTransfer(param.ftpTransferType, param.binaryExtensions, path_)) {
+    proxyToNote_ = !param.proxy.empty();
+  }
 
   int plannedConnections(int64_t, int requested) const override {
     return resumeSupported_ && requested > 1 ? requested : 1;
@@ -59,17 +65,25 @@ class FtpSession : public ProtocolSession {
   // The path as the address writes it (escapes not decoded).
   const std::string& rawPath() const { return rawPath_; }
 
-  std::string address() {
+  std::vector<std::string> addresses() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return address_;
+    return addresses_;
   }
-  void setAddress(const std::string& address) {
+  void setAddresses(std::vector<std::string> addresses) {
     std::lock_guard<std::mutex> lock(mutex_);
-    address_ = address;
+    addresses_ = std::move(addresses);
+  }
+  // The address that answered goes first for the connections after it.
+  void preferAddress(const std::string& address) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = std::find(addresses_.begin(), addresses_.end(), address);
+    if (found != addresses_.end()) std::rotate(addresses_.begin(), found, found + 1);
   }
 
   std::atomic<bool> resumeSupported_{false};
   std::atomic<DataMode> mode_{DataMode::passive};
+  // The task names a proxy, which FTP does not use: said once in the log.
+  std::atomic<bool> proxyToNote_{false};
 
  private:
   const std::string host_;
@@ -79,7 +93,7 @@ class FtpSession : public ProtocolSession {
   const std::string path_;
   const bool binary_;
   std::mutex mutex_;
-  std::string address_;  // resolved by the first connection
+  std::vector<std::string> addresses_;  // resolved by the first connection
 };
 
 class FtpTransport : public Transport {
@@ -177,34 +191,31 @@ int FtpTransport::command(const std::string& text, int timeoutMs) {
 }
 
 OpenResult FtpTransport::connectAndLogin(bool first) {
+  if (session_.proxyToNote_.exchange(false)) log(1, "代理服务器只用于 HTTP, FTP 直接连接服务器");
   if (first) {
     const std::string& host = session_.host();
-    if (platform::isDottedAddress(host)) {
-      session_.setAddress(host);
-    } else {
-      log(0, format("正在解析域名 [%s]", host.c_str()));
-      const std::optional<std::string> address = platform::resolveHost(host);
-      if (!address) {
-        log(3, format("解析域名 [%s]出错", host.c_str()));
-        return OpenResult::fail;
-      }
-      session_.setAddress(*address);
+    if (!platform::isNumericAddress(host)) log(0, format("正在解析域名 [%s]", host.c_str()));
+    std::vector<std::string> addresses = platform::resolveHostAddresses(host);
+    if (addresses.empty()) {
+      log(3, format("解析域名 [%s]出错", host.c_str()));
+      return OpenResult::fail;
     }
+    session_.setAddresses(std::move(addresses));
   }
-  const std::string address = session_.address();
+  const std::vector<std::string> addresses = session_.addresses();
   const int port = session_.port();
-  log(0, format("正在连接 [%s:%d]", address.c_str(), port));
-  const int connected = control_.connect(address, port, params().connectTimeout, stop_);
+  if (addresses.empty()) return OpenResult::retry;
+  log(0, format("正在连接 [%s:%d]", hostForUrl(addresses[0]).c_str(), port));
+  size_t answered = 0;
+  const int connected = control_.connectFirst(
+      addresses, port, params().connectTimeout, stop_, &answered, [&](const std::string& address, int code) {
+        const std::string shown = hostForUrl(address);
+        log(3, format(code == platform::kSocketConnectTimedOut ? "连接 [%s:%d]超时" : "连接 [%s:%d]失败",
+                      shown.c_str(), port));
+      });
   // A stop ends the connection without a message; the engine sees the stop.
-  if (connected == platform::kSocketStopped) return OpenResult::retry;
-  if (connected == platform::kSocketConnectTimedOut) {
-    log(3, format("连接 [%s:%d]超时", address.c_str(), port));
-    return OpenResult::retry;
-  }
-  if (connected != platform::kSocketOk) {
-    log(3, format("连接 [%s:%d]失败", address.c_str(), port));
-    return OpenResult::retry;
-  }
+  if (connected != platform::kSocketOk) return OpenResult::retry;
+  session_.preferAddress(addresses[answered]);
   log(0, "连接成功, 等待欢迎消息");
   if (readReply(params().connectTimeout) != 220) {
     log(3, "无法得到欢迎消息");
@@ -340,17 +351,25 @@ OpenResult FtpTransport::openData() {
 // failed data connect switch the whole task to active mode; the caller then
 // goes on in active mode.
 OpenResult FtpTransport::openPassive() {
-  log(1, "PASV");
-  const int code = command("PASV", params().receiveTimeout);
-  const std::optional<FtpPassiveAddress> offered = code == 227 ? parsePassiveReply(lastLine_) : std::nullopt;
+  const std::optional<std::string> peer = control_.peerAddress();
+  // PASV names IPv4 addresses only: over IPv6 the server is asked for EPSV,
+  // whose reply names the port alone.
+  const bool extended = peer && platform::isIpv6Address(*peer);
+  const char* verb = extended ? "EPSV" : "PASV";
+  log(1, verb);
+  const int code = command(verb, params().receiveTimeout);
+  std::optional<int> offered;
+  if (extended && code == 229) offered = parseExtendedPassiveReply(lastLine_);
+  if (!extended && code == 227) {
+    if (const std::optional<FtpPassiveAddress> a = parsePassiveReply(lastLine_)) offered = a->port;
+  }
   if (!offered) {
     log(3, "设置数据通道错误");
     log(3, "尝试主动模式连接");
     session_.mode_ = DataMode::active;
     return OpenResult::retry;
   }
-  const std::optional<std::string> peer = control_.peerAddress();
-  const int connected = peer ? data_.connect(*peer, offered->port, params().connectTimeout, stop_)
+  const int connected = peer ? data_.connect(*peer, *offered, params().connectTimeout, stop_)
                              : platform::kSocketFailed;
   if (connected == platform::kSocketStopped) return OpenResult::retry;
   if (connected != platform::kSocketOk) {
@@ -368,7 +387,8 @@ OpenResult FtpTransport::listenActive() {
     log(3, "设置主动模式失败");
     return OpenResult::retry;
   }
-  const std::string port = portCommand(*local, listener_.port());
+  const std::string port = platform::isIpv6Address(*local) ? extendedPortCommand(*local, listener_.port())
+                                                           : portCommand(*local, listener_.port());
   log(1, port);
   const int code = command(port, params().connectTimeout);
   if (code <= 0) {

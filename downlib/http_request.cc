@@ -36,10 +36,10 @@ std::string lowercase(std::string_view text) {
 // Scheme, host and port of a host part, as a cookie's scope:
 // "scheme://host:port".
 std::string cookieScope(std::string_view hostPart, bool secure) {
-  const size_t colon = hostPart.find(':');
-  const std::string port = colon == std::string_view::npos ? (secure ? "443" : "80")
-                                                             : std::string(hostPart.substr(colon + 1));
-  return std::string(httpScheme(secure)) + lowercase(hostPart.substr(0, colon)) + ":" + port;
+  const std::optional<HostAndPort> split = splitHostPort(hostPart);
+  if (!split) return std::string(httpScheme(secure)) + lowercase(hostPart);
+  const int port = split->port != 0 ? split->port : (secure ? 443 : 80);
+  return std::string(httpScheme(secure)) + lowercase(hostForUrl(split->host)) + ":" + std::to_string(port);
 }
 
 std::string base64(std::string_view bytes) {
@@ -89,6 +89,8 @@ bool holdsControlByte(std::string_view text) {
 
 }  // namespace
 
+std::string basicCredentials(std::string_view login) { return "Basic " + base64(percentDecoded(login)); }
+
 HttpTarget initialHttpTarget(const UrlParts& parts, bool viaProxy, std::string_view referer) {
   HttpTarget t;
   t.viaProxy = viaProxy;
@@ -100,7 +102,7 @@ HttpTarget initialHttpTarget(const UrlParts& parts, bool viaProxy, std::string_v
   t.referer = !referer.empty() ? std::string(referer) : upToLastSlash(plain);
   const size_t at = parts.hostPart.rfind('@');
   if (at != std::string::npos) {
-    t.authorization = "Basic " + base64(percentDecoded(std::string_view(parts.hostPart).substr(0, at)));
+    t.authorization = basicCredentials(std::string_view(parts.hostPart).substr(0, at));
     t.authorizationScope = cookieScope(t.host, t.secure);
   }
   return t;
@@ -117,6 +119,7 @@ std::string buildHttpRequest(const HttpTarget& t, std::string_view extraHeader, 
   if (t.viaProxy) {
     r += "User-Agent: " + std::string(kUserAgent) + "\r\n";
     r += authorization;
+    if (!t.proxyAuthorization.empty()) r += "Proxy-Authorization: " + t.proxyAuthorization + "\r\n";
     r += range;
     r += "Proxy-Connection: Keep-Alive\r\n\r\n";
     return r;
@@ -133,14 +136,16 @@ std::string buildHttpRequest(const HttpTarget& t, std::string_view extraHeader, 
 }
 
 std::string requestForLog(std::string request) {
-  constexpr std::string_view kName = "\r\nAuthorization: ";
-  const size_t at = request.find(kName);
-  if (at == std::string::npos) return request;
-  const size_t from = at + kName.size();
-  const size_t end = request.find("\r\n", from);
-  const size_t blank = request.find(' ', from);  // after the scheme's name
-  const size_t value = blank != std::string::npos && blank < end ? blank + 1 : from;
-  return request.replace(value, end - value, "******");
+  for (const std::string_view name : {"\r\nAuthorization: ", "\r\nProxy-Authorization: "}) {
+    const size_t at = request.find(name);
+    if (at == std::string::npos) continue;
+    const size_t from = at + name.size();
+    const size_t end = request.find("\r\n", from);
+    const size_t blank = request.find(' ', from);  // after the scheme's name
+    const size_t value = blank != std::string::npos && blank < end ? blank + 1 : from;
+    request.replace(value, end - value, "******");
+  }
+  return request;
 }
 
 bool applyRedirect(HttpTarget& t, const HttpResponse& response, std::string& cookieLine) {

@@ -24,6 +24,9 @@ struct HttpTarget {
   // host, nor from https to plain http.
   std::string authorization;
   std::string authorizationScope;
+  // Through a proxy that asks for a login: the value of the
+  // Proxy-Authorization line ("Basic ..."), sent to the proxy only.
+  std::string proxyAuthorization;
   bool secure = false;  // https: the connection runs over TLS
 };
 
@@ -33,15 +36,21 @@ struct HttpTarget {
 // own, or empty for the address up to its last slash.
 HttpTarget initialHttpTarget(const UrlParts& parts, bool viaProxy, std::string_view referer);
 
+// The value of an Authorization or Proxy-Authorization line for a login
+// written in an address ("user:password", percent escapes decoded first):
+// "Basic " and its base64 form.
+std::string basicCredentials(std::string_view login);
+
 // The GET request. `extraHeader` is a whole line (a cookie); `rangeFrom`
 // adds "Range: bytes=N-", and with a validator (an ETag or a date)
 // "If-Range: " and it. Blanks in the target are written as %20. Through a
-// proxy the short form is sent, with its Range and If-Range lines but no
-// other extra line.
+// proxy the short form is sent, with its Range and If-Range lines and the
+// proxy's login but no other extra line.
 std::string buildHttpRequest(const HttpTarget& t, std::string_view extraHeader, std::optional<int64_t> rangeFrom,
                              std::string_view ifRange = {});
 
-// A request as the log shows it: the Authorization value masked.
+// A request as the log shows it: the Authorization and
+// Proxy-Authorization values masked.
 std::string requestForLog(std::string request);
 
 // Follows a redirect answer: updates `t` and sets `cookieLine` (the cookie

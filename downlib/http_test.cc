@@ -59,6 +59,48 @@ TEST(BuildHttpRequest, ThroughAProxyByteForByte) {
             "Proxy-Connection: Keep-Alive\r\n\r\n");
 }
 
+TEST(BuildHttpRequest, AProxyLoginGoesToTheProxyAndTheLogMasksIt) {
+  HttpTarget t{true, "example.com", "http://example.com/f.zip", "http://example.com"};
+  t.proxyAuthorization = "Basic dTpwdw==";
+  const std::string request = buildHttpRequest(t, {}, int64_t{7});
+  EXPECT_EQ(request,
+            "GET http://example.com/f.zip HTTP/1.1\r\n"
+            "Host: example.com\r\n"
+            "User-Agent: Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)\r\n"
+            "Proxy-Authorization: Basic dTpwdw==\r\n"
+            "Range: bytes=7-\r\n"
+            "Proxy-Connection: Keep-Alive\r\n\r\n");
+  EXPECT_EQ(requestForLog(request).find("dTpwdw"), std::string::npos);
+  EXPECT_NE(requestForLog(request).find("Proxy-Authorization: Basic ******\r\n"), std::string::npos);
+  EXPECT_EQ(requestForLog("GET / HTTP/1.1\r\nAuthorization: Basic YQ==\r\nProxy-Authorization: Basic Yg==\r\n\r\n"),
+            "GET / HTTP/1.1\r\nAuthorization: Basic ******\r\nProxy-Authorization: Basic ******\r\n\r\n");
+}
+
+TEST(InitialHttpTarget, AnIpv6HostKeepsItsBracketsInHostAndInTheProxyForm) {
+  const std::optional<UrlParts> url = recognizeUrl("http://u:p@[::1]:8080/d/f.zip");
+  ASSERT_TRUE(url.has_value());
+  for (const bool proxy : {false, true}) {
+    SCOPED_TRACE(proxy);
+    HttpTarget t = initialHttpTarget(*url, proxy, "");
+    const std::string request = buildHttpRequest(t, {}, std::nullopt);
+    EXPECT_NE(request.find("\r\nHost: [::1]:8080\r\n"), std::string::npos) << request;
+    EXPECT_EQ(request.rfind(proxy ? "GET http://[::1]:8080/d/f.zip HTTP/1.1\r\n" : "GET /d/f.zip HTTP/1.1\r\n", 0),
+              0u)
+        << request;
+    // The login belongs to [::1]:8080: it follows a redirect there, never
+    // to another port of the same address.
+    EXPECT_NE(request.find("Authorization: Basic "), std::string::npos);
+    HttpResponse moved;
+    std::string cookie;
+    moved.location = "http://[::1]:8080/g";
+    ASSERT_TRUE(applyRedirect(t, moved, cookie));
+    EXPECT_NE(buildHttpRequest(t, {}, std::nullopt).find("Authorization: Basic "), std::string::npos);
+    moved.location = "http://[::1]:8081/g";
+    ASSERT_TRUE(applyRedirect(t, moved, cookie));
+    EXPECT_EQ(buildHttpRequest(t, {}, std::nullopt).find("Authorization: "), std::string::npos);
+  }
+}
+
 constexpr std::string_view kResponse =
     "HTTP/1.1 200 OK\r\n"
     "Server: test\r\n"

@@ -1,7 +1,9 @@
 // The HTTP transport: resolve, connect, request, read the response header,
 // follow redirects, then hand the body to the connection's read loop.
+#include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <vector>
 
 #include "downlib/http_chunked.h"
 #include "downlib/http_header.h"
@@ -10,6 +12,8 @@
 #include "downlib/naming.h"
 #include "downlib/progress_window.h"
 #include "downlib/resume_record.h"
+#include "downlib/proxy.h"
+#include "downlib/proxy_tunnel.h"
 #include "downlib/segments.h"
 #include "downlib/settings.h"
 #include "downlib/transport.h"
@@ -25,11 +29,18 @@ namespace {
 constexpr int kHeaderReceiveSize = 4096;
 
 // What the connections of one task share: the request data (redirects change
-// it) and the address the first connection resolved.
+// it), the proxy route chosen for the address, and the addresses the first
+// connection resolved (the one that answered first).
 class HttpSession : public ProtocolSession {
  public:
   HttpSession(const TaskParam& param, const UrlParts& url)
-      : target_(initialHttpTarget(url, !param.proxy.empty(), param.referer)), urlPort_(url.port) {}
+      : route_(chooseProxy(param.proxy, readProxyEnvironment(), url.secure, hostName(url.hostPart))),
+        target_(initialHttpTarget(url, route_.mode == ProxyMode::absoluteForm, param.referer)),
+        urlPort_(url.port) {
+    if (route_.mode == ProxyMode::absoluteForm) target_.proxyAuthorization = route_.server.authorization;
+  }
+
+  const ProxyRoute& route() const { return route_; }
 
   int plannedConnections(int64_t total, int requested) const override {
     return httpSegmentCount(total, requested);
@@ -45,14 +56,20 @@ class HttpSession : public ProtocolSession {
     std::lock_guard<std::mutex> lock(mutex_);
     target_ = t;
   }
-  void setAddress(const std::string& address, int port) {
+  void setAddresses(std::vector<std::string> addresses, int port) {
     std::lock_guard<std::mutex> lock(mutex_);
-    address_ = address;
+    addresses_ = std::move(addresses);
     port_ = port;
   }
-  std::pair<std::string, int> address() {
+  std::pair<std::vector<std::string>, int> addresses() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return {address_, port_};
+    return {addresses_, port_};
+  }
+  // The address that answered goes first for the connections after it.
+  void preferAddress(const std::string& address) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = std::find(addresses_.begin(), addresses_.end(), address);
+    if (found != addresses_.end()) std::rotate(addresses_.begin(), found, found + 1);
   }
   int urlPort() const { return urlPort_; }
 
@@ -79,10 +96,11 @@ class HttpSession : public ProtocolSession {
   }
 
  private:
+  const ProxyRoute route_;
   std::mutex mutex_;
   HttpTarget target_;
   std::optional<std::string> etag_, lastModified_;
-  std::string address_;
+  std::vector<std::string> addresses_;
   int port_ = 0;
   const int urlPort_;
 };
@@ -117,10 +135,14 @@ class HttpTransport : public Transport {
  private:
   const TaskParam& params() const { return context_.params(); }
   void log(int level, std::string text) { context_.log(level, std::move(text)); }
+  // The port of a host written without one.
+  static int defaultPort(const HttpTarget& t) { return t.secure ? 443 : 80; }
 
   // Finds the server (or proxy) of `t` and remembers it for the task.
   OpenResult resolve(const HttpTarget& t);
-  OpenResult connect(const char* connectingText, const char* connectedText);
+  // Connects to the server, or to the proxy and through its tunnel to the
+  // server of `t`.
+  OpenResult connect(const HttpTarget& t, const char* connectingText, const char* connectedText);
   // For an https target, wraps the connected stream in TLS: the server's
   // certificate must be good for the target's host.
   OpenResult secure(const HttpTarget& t);
@@ -163,63 +185,60 @@ std::unique_ptr<Transport> HttpSession::newTransport(ConnectionContext& context)
   return std::make_unique<HttpTransport>(*this, context);
 }
 
-// Splits "host:port" at `colon`; the port after it, else `defaultPort`.
-std::pair<std::string, int> splitHostPort(const std::string& text, size_t colon, int defaultPort) {
-  if (colon == std::string::npos) return {text, defaultPort};
-  const std::optional<int64_t> port = parseDecimal(std::string_view(text).substr(colon + 1));
-  const int value = port && *port >= 1 && *port <= 65535 ? static_cast<int>(*port) : defaultPort;
-  return {text.substr(0, colon), value};
-}
-
 OpenResult HttpTransport::resolve(const HttpTarget& t) {
-  if (t.viaProxy) {
-    auto [host, port] = splitHostPort(params().proxy, params().proxy.rfind(':'), 80);
-    if (platform::isDottedAddress(host)) {
-      session_.setAddress(host, port);
-      return OpenResult::ok;
-    }
-    log(0, format("正在代理服务器解析域名 [%s]", host.c_str()));
-    const std::optional<std::string> address = platform::resolveHost(host);
-    if (!address) {
-      log(3, format("解析代理服务器域名 [%s]出错", host.c_str()));
-      return OpenResult::retry;
-    }
-    session_.setAddress(*address, port);
+  const ProxyRoute& route = session_.route();
+  if (!route.unreadable.empty()) {
+    log(3, format("代理服务器设置 [%s] 无法读取", route.unreadable.c_str()));
+    return OpenResult::fail;
+  }
+  const bool viaProxy = route.mode != ProxyMode::direct;
+  std::string host = route.server.host;
+  int port = route.server.port;
+  if (!viaProxy) {
+    const std::optional<HostAndPort> split = splitHostPort(t.host);
+    host = split ? split->host : t.host;
+    port = split && split->port != 0 ? split->port : defaultPort(t);
+  }
+  if (platform::isNumericAddress(host)) {
+    session_.setAddresses({host}, port);
     return OpenResult::ok;
   }
-  const size_t at = t.host.rfind('@');
-  const std::string hostPart = at == std::string::npos ? t.host : t.host.substr(at + 1);
-  auto [host, port] = splitHostPort(hostPart, hostPart.find(':'), t.secure ? 443 : 80);
-  if (platform::isDottedAddress(host)) {
-    session_.setAddress(host, port);
-    return OpenResult::ok;
-  }
-  log(0, format("正在解析域名 [%s]", host.c_str()));
-  const std::optional<std::string> address = platform::resolveHost(host);
-  if (!address) {
-    log(3, format("解析域名 [%s]出错", host.c_str()));
+  log(0, format(viaProxy ? "正在代理服务器解析域名 [%s]" : "正在解析域名 [%s]", host.c_str()));
+  std::vector<std::string> addresses = platform::resolveHostAddresses(host);
+  if (addresses.empty()) {
+    log(3, format(viaProxy ? "解析代理服务器域名 [%s]出错" : "解析域名 [%s]出错", host.c_str()));
     return OpenResult::retry;
   }
-  session_.setAddress(*address, port);
+  session_.setAddresses(std::move(addresses), port);
   return OpenResult::ok;
 }
 
-OpenResult HttpTransport::connect(const char* connectingText, const char* connectedText) {
-  const auto [address, port] = session_.address();
-  log(0, format(connectingText, address.c_str(), port));
+OpenResult HttpTransport::connect(const HttpTarget& t, const char* connectingText, const char* connectedText) {
+  const auto [addresses, port] = session_.addresses();
+  if (addresses.empty()) return OpenResult::retry;
+  log(0, format(connectingText, hostForUrl(addresses[0]).c_str(), port));
   closeStream();
   auto tcp = std::make_unique<platform::TcpStream>();
-  const int result = tcp->socket().connect(address, port, params().connectTimeout, stop_);
-  if (result == platform::kSocketStopped) return OpenResult::retry;
-  if (result == platform::kSocketConnectTimedOut) {
-    log(3, format("连接 [%s:%d]超时", address.c_str(), port));
-    return OpenResult::retry;
+  size_t answered = 0;
+  const int result = tcp->socket().connectFirst(addresses, port, params().connectTimeout, stop_, &answered,
+                                                [&](const std::string& address, int code) {
+                                                  const std::string shown = hostForUrl(address);
+                                                  log(3, format(code == platform::kSocketConnectTimedOut
+                                                                    ? "连接 [%s:%d]超时"
+                                                                    : "连接 [%s:%d]失败",
+                                                                shown.c_str(), port));
+                                                });
+  if (result != platform::kSocketOk) return OpenResult::retry;
+  session_.preferAddress(addresses[answered]);
+  log(0, format(connectedText, hostForUrl(addresses[answered]).c_str(), port));
+  if (session_.route().mode == ProxyMode::tunnel) {
+    // The tunnel goes to the server's host and port as the address names them.
+    const std::optional<HostAndPort> server = splitHostPort(t.host);
+    const int serverPort = server && server->port != 0 ? server->port : defaultPort(t);
+    const std::string authority = hostForUrl(server ? server->host : t.host) + ":" + std::to_string(serverPort);
+    const OpenResult tunnel = openProxyTunnel(tcp->socket(), session_.route().server, authority, context_, stop_);
+    if (tunnel != OpenResult::ok) return tunnel;
   }
-  if (result != platform::kSocketOk) {
-    log(3, format("连接 [%s:%d]失败", address.c_str(), port));
-    return OpenResult::retry;
-  }
-  log(0, format(connectedText, address.c_str(), port));
   stream_ = std::move(tcp);
   return OpenResult::ok;
 }
@@ -378,7 +397,8 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
     HttpTarget t = session_.target();
     OpenResult r = resolve(t);
     if (r == OpenResult::ok) {
-      r = connect(t.viaProxy ? "正在连接代理服务器 [%s:%d]" : "正在连接 [%s:%d]", "连接 [%s:%d]成功");
+      const bool viaProxy = session_.route().mode != ProxyMode::direct;
+      r = connect(t, viaProxy ? "正在连接代理服务器 [%s:%d]" : "正在连接 [%s:%d]", "连接 [%s:%d]成功");
     }
     if (r == OpenResult::ok) r = secure(t);
     // Continuing a partial file: from its first missing byte, if the
@@ -467,8 +487,8 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
 }
 
 OpenResult HttpTransport::openAt(int64_t position, std::string& body) {
-  OpenResult r = connect("正在连接 [%s:%d]", "连接[%s:%d]成功");
   const HttpTarget t = session_.target();
+  OpenResult r = connect(t, "正在连接 [%s:%d]", "连接[%s:%d]成功");
   const std::string validator = session_.validator();
   if (r == OpenResult::ok) r = secure(t);
   if (r == OpenResult::ok) r = sendRequest(buildHttpRequest(t, {}, position, validator));

@@ -107,6 +107,20 @@ TEST_F(MmsDownloadTest, HeaderAndEveryPacketWithOneAndFiveConnections) {
   }
 }
 
+TEST_F(MmsDownloadTest, AnIpv6AddressAndAProxyThatMmsDoesNotUse) {
+  FakeMmsServer::Options o;
+  o.address = "::1";
+  FakeMmsServer server(asfFile(), o);
+  ASSERT_TRUE(server.listening());
+  TaskParam p = param("mms://[::1]/media/x.asf", 1);
+  p.proxy = "127.0.0.1:9";
+  ASSERT_TRUE(run(recorder_, p)) << recorder_.dump();
+  EXPECT_TRUE(testsupport::readWhole(dir_.path() / "x.asf") == expectedDownload(asfFile()));
+  EXPECT_EQ(recorder_.levelOf("连接 [[::1]:1755]成功"), 3) << recorder_.dump();
+  EXPECT_EQ(recorder_.countExact("代理服务器只用于 HTTP, MMS 直接连接服务器"), 1);
+  EXPECT_EQ(recorder_.levelOf("代理服务器只用于 HTTP, MMS 直接连接服务器"), 1);
+}
+
 TEST_F(MmsDownloadTest, KeepAliveInTheDataAndShortPacketsPaddedWithZeros) {
   int padded = 0;
   for (const std::string& p : asfFile().packets) padded += p.back() == '\0' ? 1 : 0;

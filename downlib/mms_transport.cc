@@ -4,6 +4,7 @@
 // padded to the packet length, so that the file is the header followed by
 // every packet at a fixed place.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -31,7 +32,7 @@ constexpr int kMmsReadFailed = -21;
 
 class MmsSession : public ProtocolSession {
  public:
-  explicit MmsSession(const TaskParam& param) : url_(param.url) {}
+  explicit MmsSession(const TaskParam& param) : proxyToNote_(!param.proxy.empty()), url_(param.url) {}
 
   int plannedConnections(int64_t, int requested) const override { return mmsSegmentCount(layout(), requested); }
   std::vector<Segment> planSegments(int64_t, int count) const override { return planMmsSegments(layout(), count); }
@@ -43,6 +44,8 @@ class MmsSession : public ProtocolSession {
   std::unique_ptr<Transport> newTransport(ConnectionContext& context) override;
 
   const std::string& url() const { return url_; }
+  // The task names a proxy, which MMS does not use: said once in the log.
+  std::atomic<bool> proxyToNote_;
   MmsLayout layout() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return layout_;
@@ -186,23 +189,22 @@ OpenResult MmsTransport::open(int64_t packet) {
     log(3, "不支持的协议");
     return OpenResult::retry;
   }
-  std::string dotted = address->host;
-  if (!platform::isDottedAddress(dotted)) {
-    log(0, format("正在解析域名 [%s]", dotted.c_str()));
-    const std::optional<std::string> resolved = platform::resolveHost(dotted);
-    if (!resolved) {
-      log(3, format("解析域名 [%s]出错", dotted.c_str()));
-      return OpenResult::retry;
-    }
-    dotted = *resolved;
-  }
-  log(0, format("正在连接 [%s:%d]", dotted.c_str(), kMmsPort));
-  const int connected = socket_.connect(dotted, kMmsPort, params().connectTimeout, stop_);
-  if (connected != platform::kSocketOk) {
-    if (connected != platform::kSocketStopped) log(3, format("连接 [%s:%d]失败", dotted.c_str(), kMmsPort));
+  if (session_.proxyToNote_.exchange(false)) log(1, "代理服务器只用于 HTTP, MMS 直接连接服务器");
+  const std::string& host = address->host;
+  if (!platform::isNumericAddress(host)) log(0, format("正在解析域名 [%s]", host.c_str()));
+  const std::vector<std::string> addresses = platform::resolveHostAddresses(host);
+  if (addresses.empty()) {
+    log(3, format("解析域名 [%s]出错", host.c_str()));
     return OpenResult::retry;
   }
-  log(3, format("连接 [%s:%d]成功", dotted.c_str(), kMmsPort));
+  log(0, format("正在连接 [%s:%d]", hostForUrl(addresses[0]).c_str(), kMmsPort));
+  size_t answered = 0;
+  const int connected = socket_.connectFirst(addresses, kMmsPort, params().connectTimeout, stop_, &answered,
+                                             [&](const std::string& a, int) {
+                                               log(3, format("连接 [%s:%d]失败", hostForUrl(a).c_str(), kMmsPort));
+                                             });
+  if (connected != platform::kSocketOk) return OpenResult::retry;
+  log(3, format("连接 [%s:%d]成功", hostForUrl(addresses[answered]).c_str(), kMmsPort));
 
   log(1, "发送初始化连接消息");
   const auto now = std::chrono::system_clock::now().time_since_epoch();

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "downlib/http_header.h"
+#include "platform/socket.h"
 
 namespace dl {
 
@@ -60,22 +61,45 @@ std::optional<UrlParts> recognizeUrl(std::string_view url) {
   parts.port = scheme->defaultPort;
   parts.hostPart = std::string(rest.substr(0, slash));
   parts.path = std::string(rest.substr(slash));
-  const std::string_view host = parts.hostPart;
-  const size_t at = host.rfind('@');
-  const size_t colon = host.find(':', at == std::string_view::npos ? 0 : at + 1);
-  if (colon != std::string_view::npos) {
-    const std::optional<int> port = parsePort(host.substr(colon + 1));
-    if (!port) return std::nullopt;
-    parts.port = *port;
-  }
-  if (hostName(host).empty()) return std::nullopt;
+  const std::optional<HostAndPort> host = splitHostPort(parts.hostPart);
+  if (!host || host->host.empty()) return std::nullopt;
+  if (host->port != 0) parts.port = host->port;
   return parts;
 }
 
-std::string hostName(std::string_view hostPart) {
+std::optional<HostAndPort> splitHostPort(std::string_view hostPart) {
   const size_t at = hostPart.rfind('@');
   if (at != std::string_view::npos) hostPart.remove_prefix(at + 1);
-  return std::string(hostPart.substr(0, hostPart.find(':')));
+  HostAndPort out;
+  std::string_view afterHost;
+  if (!hostPart.empty() && hostPart[0] == '[') {
+    const size_t close = hostPart.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    out.host = std::string(hostPart.substr(1, close - 1));
+    if (!platform::isIpv6Address(out.host)) return std::nullopt;
+    out.bracketed = true;
+    afterHost = hostPart.substr(close + 1);
+    if (!afterHost.empty() && afterHost[0] != ':') return std::nullopt;
+  } else {
+    const size_t colon = hostPart.find(':');
+    out.host = std::string(hostPart.substr(0, colon));
+    if (colon != std::string_view::npos) afterHost = hostPart.substr(colon);
+  }
+  if (!afterHost.empty()) {
+    const std::optional<int> port = parsePort(afterHost.substr(1));
+    if (!port) return std::nullopt;
+    out.port = *port;
+  }
+  return out;
+}
+
+std::string hostName(std::string_view hostPart) {
+  const std::optional<HostAndPort> split = splitHostPort(hostPart);
+  return split ? split->host : std::string();
+}
+
+std::string hostForUrl(std::string_view host) {
+  return platform::isIpv6Address(host) ? "[" + std::string(host) + "]" : std::string(host);
 }
 
 std::string decodeUrlPath(std::string_view path) {

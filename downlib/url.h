@@ -13,7 +13,7 @@ struct UrlParts {
   Protocol protocol = Protocol::http;
   bool secure = false;  // over TLS
   int port = 0;
-  std::string hostPart;  // from after the scheme to the first '/', as written (user, port and all)
+  std::string hostPart;  // from after the scheme to the first '/', as written (user, brackets, port and all)
   std::string path;      // from that '/' to the end
 };
 
@@ -45,13 +45,31 @@ inline std::string_view httpScheme(bool secure) { return secure ? "https://" : "
 // entry that is not secure in turn matches when the characters after the
 // first, as many as the entry has, lowercased, add up to the same sum of
 // character codes as the entry's (so "htpt://" is HTTP, and "htp://!" is FTP
-// as "tp://" sums like ftp's). nullopt for another scheme, an empty host
-// part, no '/' after the host part, or a port that is not a number from 1 to
-// 65535.
+// as "tp://" sums like ftp's). The host is a name, a dotted IPv4 address or
+// an IPv6 address in brackets ("[::1]"), optionally followed by ":port".
+// nullopt for another scheme, an empty host part, no '/' after the host
+// part, a port that is not a number from 1 to 65535, or brackets that hold
+// no IPv6 address or are followed by anything but ":port".
 std::optional<UrlParts> recognizeUrl(std::string_view url);
 
-// The host part without any "user:password@" and without the port.
+// A host part taken apart after its "user:password@": the host (an IPv6
+// address without its brackets) and the port written after it (0 when
+// none). nullopt when malformed, as recognizeUrl tells.
+struct HostAndPort {
+  std::string host;
+  int port = 0;
+  bool bracketed = false;  // written as "[address]"
+};
+std::optional<HostAndPort> splitHostPort(std::string_view hostPart);
+
+// The host for a connection: the host part without any "user:password@",
+// without the port and without the brackets of an IPv6 address; empty when
+// malformed.
 std::string hostName(std::string_view hostPart);
+
+// The host as a URL or a Host line writes it: an IPv6 address in brackets,
+// any other host as it is.
+std::string hostForUrl(std::string_view host);
 
 // Percent escapes decoded and '+' read as a blank; a '%' not followed by two
 // hexadecimal digits stays as it is.

@@ -46,6 +46,22 @@ constexpr UrlCase kUrlCases[] = {
     {"http://host:8o/x", false, Protocol::http, 0, "", ""},
     {"", false, Protocol::http, 0, "", ""},
     {"h", false, Protocol::http, 0, "", ""},
+    // IPv6 addresses in brackets, with or without a port and a login.
+    {"http://[::1]:8080/f.zip", true, Protocol::http, 8080, "[::1]:8080", "/f.zip"},
+    {"http://[::1]/f.zip", true, Protocol::http, 80, "[::1]", "/f.zip"},
+    {"http://[2001:db8::7]:81/d/", true, Protocol::http, 81, "[2001:db8::7]:81", "/d/"},
+    {"http://[::ffff:127.0.0.1]:82/x", true, Protocol::http, 82, "[::ffff:127.0.0.1]:82", "/x"},
+    {"ftp://u:p@[::1]:2121/f", true, Protocol::ftp, 2121, "u:p@[::1]:2121", "/f"},
+    {"ftp://[fe80::1]/f", true, Protocol::ftp, 21, "[fe80::1]", "/f"},
+    {"mms://[::1]/clip.asf", true, Protocol::mms, 1755, "[::1]", "/clip.asf"},
+    {"http://[::1/x", false, Protocol::http, 0, "", ""},
+    {"http://[::1]x/y", false, Protocol::http, 0, "", ""},
+    {"http://[::1]:/y", false, Protocol::http, 0, "", ""},
+    {"http://[::1]:70000/y", false, Protocol::http, 0, "", ""},
+    {"http://[example.com]/y", false, Protocol::http, 0, "", ""},
+    {"http://[]/y", false, Protocol::http, 0, "", ""},
+    {"http://::1/y", false, Protocol::http, 0, "", ""},
+    {"http://::1:8080/y", false, Protocol::http, 0, "", ""},
 };
 
 TEST(RecognizeUrl, SchemeHostPortAndPathByTable) {
@@ -70,10 +86,37 @@ TEST(RecognizeUrl, SchemeFallsThroughToTheNextCandidate) {
   EXPECT_EQ(parts->protocol, Protocol::ftp);
 }
 
-TEST(HostName, DropsUserAndPort) {
-  EXPECT_EQ(hostName("user:pw@server:2121"), "server");
-  EXPECT_EQ(hostName("example.com:80"), "example.com");
-  EXPECT_EQ(hostName("example.com"), "example.com");
+TEST(HostName, DropsUserPortAndBrackets) {
+  const struct {
+    const char* hostPart;
+    const char* host;
+    int port;
+  } cases[] = {
+      {"user:pw@server:2121", "server", 2121},
+      {"example.com:80", "example.com", 80},
+      {"example.com", "example.com", 0},
+      {"[::1]:8080", "::1", 8080},
+      {"u:p@[::1]", "::1", 0},
+      {"u:p@[2001:db8::1]:21", "2001:db8::1", 21},
+      {"[::1", "", -1},
+      {"[not-an-address]:80", "", -1},
+      {"host:0", "", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hostPart);
+    EXPECT_EQ(hostName(c.hostPart), c.host);
+    const std::optional<HostAndPort> split = splitHostPort(c.hostPart);
+    ASSERT_EQ(split.has_value(), c.port >= 0);
+    if (split) {
+      EXPECT_EQ(split->port, c.port);
+    }
+  }
+}
+
+TEST(HostForUrl, BracketsOnlyAnIpv6Address) {
+  EXPECT_EQ(hostForUrl("::1"), "[::1]");
+  EXPECT_EQ(hostForUrl("127.0.0.1"), "127.0.0.1");
+  EXPECT_EQ(hostForUrl("example.com"), "example.com");
 }
 
 TEST(DecodeUrlPath, EscapesAndPlusSigns) {

@@ -1,7 +1,9 @@
 #pragma once
 // TCP sockets for the download engine: connect, send and receive with
 // time-outs, waiting in 10 ms slices so that a stop is seen within one
-// slice, and name resolution to dotted IPv4 text. Results are the engine's
+// slice, and name resolution to numeric addresses of both families (IPv4 as
+// dotted text, IPv6 as the system writes it, never in brackets). Addresses
+// passed in are numeric texts of either family. Results are the engine's
 // socket-layer codes below, or a socket error number negated; error numbers
 // are the Windows Sockets numbers on every system (a POSIX errno is mapped to
 // the matching WSA number), so both builds report the same codes.
@@ -11,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -37,10 +40,22 @@ class TcpSocket {
 
   bool isOpen() const;
 
-  // Connects to a dotted IPv4 address. Polls in 10 ms slices, at most
-  // timeoutMs / 10 times (at least once). 0 connected, kSocketConnectTimedOut,
-  // kSocketStopped, kSocketSelectFailed or a negated error number.
-  int connect(const std::string& dottedAddress, int port, int timeoutMs, const StopCheck& stop);
+  // Connects to a numeric IPv4 or IPv6 address. Polls in 10 ms slices, at
+  // most timeoutMs / 10 times (at least once). 0 connected,
+  // kSocketConnectTimedOut, kSocketStopped, kSocketSelectFailed or a negated
+  // error number (-10022 for a text that is no numeric address).
+  int connect(const std::string& address, int port, int timeoutMs, const StopCheck& stop);
+
+  // Called for each address that did not answer, with connect()'s code.
+  using ConnectFailure = std::function<void(const std::string& address, int code)>;
+  // Connects to the first of `addresses` that answers, trying them in the
+  // order given, each as connect() tries one (a name with addresses of both
+  // families reaches whichever family listens). 0 with *answered (when
+  // given) set to the index of the address that answered; kSocketStopped at
+  // once on a stop; else the code of the last address tried (kSocketFailed
+  // for an empty list). `failed` hears every address that failed.
+  int connectFirst(const std::vector<std::string>& addresses, int port, int timeoutMs, const StopCheck& stop,
+                   size_t* answered, const ConnectFailure& failed = {});
 
   // Waits up to timeoutMs for writability, then sends until all bytes are
   // gone or an error. The bytes sent, kSocketWaitTimedOut,
@@ -54,8 +69,8 @@ class TcpSocket {
 
   void close();
 
-  // This end's and the peer's IPv4 address of a connected socket, as dotted
-  // text; nullopt when it has none.
+  // This end's and the peer's address of a connected socket, as numeric
+  // text of its family (no brackets); nullopt when it has none.
   std::optional<std::string> localAddress() const;
   std::optional<std::string> peerAddress() const;
 
@@ -78,8 +93,9 @@ class TcpListener {
   TcpListener(const TcpListener&) = delete;
   TcpListener& operator=(const TcpListener&) = delete;
 
-  // Binds `dottedAddress` (port 0: any free port) and listens. False on failure.
-  bool listen(const std::string& dottedAddress, int port, int backlog);
+  // Binds a numeric IPv4 or IPv6 address (port 0: any free port) and
+  // listens. False on failure.
+  bool listen(const std::string& address, int port, int backlog);
   // The port bound, 0 when not listening.
   int port() const;
   // Waits up to timeoutMs in 10 ms slices for a connection. 0 with `into`
@@ -94,9 +110,19 @@ class TcpListener {
 // True for four dot-separated parts of one to three digits, each at most 255.
 bool isDottedAddress(std::string_view host);
 
-// The first IPv4 address of `host` as dotted text; a dotted address is
-// returned as it is. nullopt when the name cannot be resolved.
-std::optional<std::string> resolveHost(const std::string& host);
+// True for an IPv6 address as text (without brackets): eight groups of one
+// to four hexadecimal digits separated by ':', one "::" standing for one or
+// more groups of zeros, the last two groups optionally written as a dotted
+// IPv4 address. No zone ("%eth0").
+bool isIpv6Address(std::string_view host);
+
+// True for a numeric address of either family.
+inline bool isNumericAddress(std::string_view host) { return isDottedAddress(host) || isIpv6Address(host); }
+
+// The addresses of `host`, both families, in the resolver's order, without
+// repeats; a numeric address is returned alone as it is. Empty when the name
+// cannot be resolved.
+std::vector<std::string> resolveHostAddresses(const std::string& host);
 
 // Bytes received and sent by all sockets of the process.
 uint64_t totalBytesReceived();

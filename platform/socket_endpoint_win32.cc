@@ -12,14 +12,14 @@ using NameFunction = int(WSAAPI*)(SOCKET, sockaddr*, int*);
 
 std::optional<std::string> addressOf(intptr_t handle, NameFunction name) {
   if (static_cast<SOCKET>(handle) == INVALID_SOCKET) return std::nullopt;
-  sockaddr_in address{};
+  sockaddr_storage address{};
   int size = sizeof address;
-  if (name(static_cast<SOCKET>(handle), reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
-      address.sin_family != AF_INET) {
-    return std::nullopt;
-  }
-  char text[INET_ADDRSTRLEN] = {};
-  if (::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text) == nullptr) return std::nullopt;
+  if (name(static_cast<SOCKET>(handle), reinterpret_cast<sockaddr*>(&address), &size) != 0) return std::nullopt;
+  const void* bytes = nullptr;
+  if (address.ss_family == AF_INET) bytes = &reinterpret_cast<const sockaddr_in*>(&address)->sin_addr;
+  if (address.ss_family == AF_INET6) bytes = &reinterpret_cast<const sockaddr_in6*>(&address)->sin6_addr;
+  char text[INET6_ADDRSTRLEN] = {};
+  if (bytes == nullptr || ::inet_ntop(address.ss_family, bytes, text, sizeof text) == nullptr) return std::nullopt;
   return std::string(text);
 }
 

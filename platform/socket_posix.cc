@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -62,6 +63,25 @@ int errorCode(int error) {
 
 int fdOf(intptr_t handle) { return static_cast<int>(handle); }
 
+// A numeric address of either family with its port; the length of the
+// filled part of `storage`, 0 when the text is no numeric address.
+socklen_t socketAddress(const std::string& text, int port, sockaddr_storage& storage) {
+  storage = {};
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
+  if (::inet_pton(AF_INET, text.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(static_cast<uint16_t>(port));
+    return sizeof(sockaddr_in);
+  }
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
+  if (::inet_pton(AF_INET6, text.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    v6->sin6_port = htons(static_cast<uint16_t>(port));
+    return sizeof(sockaddr_in6);
+  }
+  return 0;
+}
+
 // Waits one slice for `events`: 1 ready, 0 not yet, kSocketSelectFailed.
 int waitSlice(int fd, short events, int ms) {
   pollfd p{fd, events, 0};
@@ -82,18 +102,17 @@ void TcpSocket::close() {
   handle_ = -1;
 }
 
-int TcpSocket::connect(const std::string& dottedAddress, int port, int timeoutMs, const StopCheck& stop) {
+int TcpSocket::connect(const std::string& numericAddress, int port, int timeoutMs, const StopCheck& stop) {
   close();
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  if (::inet_pton(AF_INET, dottedAddress.c_str(), &address.sin_addr) != 1) return -10022;
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  sockaddr_storage address;
+  const socklen_t length = socketAddress(numericAddress, port, address);
+  if (length == 0) return -10022;
+  const int fd = ::socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return errorCode(errno);
   handle_ = fd;
   const int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return kSocketOk;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0) return kSocketOk;
   if (errno != EINPROGRESS && errno != EAGAIN) {
     const int code = errorCode(errno);
     close();
@@ -167,18 +186,17 @@ void TcpListener::close() {
   handle_ = -1;
 }
 
-bool TcpListener::listen(const std::string& dottedAddress, int port, int backlog) {
+bool TcpListener::listen(const std::string& numericAddress, int port, int backlog) {
   close();
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  if (::inet_pton(AF_INET, dottedAddress.c_str(), &address.sin_addr) != 1) return false;
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  sockaddr_storage address;
+  const socklen_t length = socketAddress(numericAddress, port, address);
+  if (length == 0) return false;
+  const int fd = ::socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return false;
   handle_ = fd;
   const int one = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, backlog) != 0) {
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, backlog) != 0) {
     close();
     return false;
   }
@@ -187,10 +205,11 @@ bool TcpListener::listen(const std::string& dottedAddress, int port, int backlog
 
 int TcpListener::port() const {
   if (handle_ < 0) return 0;
-  sockaddr_in address{};
+  sockaddr_storage address{};
   socklen_t size = sizeof address;
   if (::getsockname(fdOf(handle_), reinterpret_cast<sockaddr*>(&address), &size) != 0) return 0;
-  return ntohs(address.sin_port);
+  // The port sits at the same place in both families' records.
+  return ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
 }
 
 int TcpListener::accept(TcpSocket& into, int timeoutMs, const StopCheck& stop) {
@@ -212,18 +231,24 @@ int TcpListener::accept(TcpSocket& into, int timeoutMs, const StopCheck& stop) {
   }
 }
 
-std::optional<std::string> resolveHost(const std::string& host) {
-  if (isDottedAddress(host)) return host;
+std::vector<std::string> resolveHostAddresses(const std::string& host) {
+  if (isNumericAddress(host)) return {host};
   addrinfo hints{};
-  hints.ai_family = AF_INET;
+  hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
-  if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) return std::nullopt;
-  char text[INET_ADDRSTRLEN] = {};
-  const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-  ::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text);
+  if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) return {};
+  std::vector<std::string> addresses;
+  for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+    char text[INET6_ADDRSTRLEN] = {};
+    const void* bytes = nullptr;
+    if (a->ai_family == AF_INET) bytes = &reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr;
+    if (a->ai_family == AF_INET6) bytes = &reinterpret_cast<const sockaddr_in6*>(a->ai_addr)->sin6_addr;
+    if (bytes == nullptr || ::inet_ntop(a->ai_family, bytes, text, sizeof text) == nullptr) continue;
+    if (std::find(addresses.begin(), addresses.end(), text) == addresses.end()) addresses.emplace_back(text);
+  }
   ::freeaddrinfo(found);
-  return std::string(text);
+  return addresses;
 }
 
 uint64_t totalBytesReceived() { return gReceived; }

@@ -3,6 +3,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -38,6 +39,25 @@ int errorCode(int error) {
 
 SOCKET socketOf(intptr_t handle) { return static_cast<SOCKET>(handle); }
 
+// A numeric address of either family with its port; the length of the
+// filled part of `storage`, 0 when the text is no numeric address.
+int socketAddress(const std::string& text, int port, sockaddr_storage& storage) {
+  storage = {};
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
+  if (inet_pton(AF_INET, text.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(static_cast<u_short>(port));
+    return sizeof(sockaddr_in);
+  }
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
+  if (inet_pton(AF_INET6, text.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    v6->sin6_port = htons(static_cast<u_short>(port));
+    return sizeof(sockaddr_in6);
+  }
+  return 0;
+}
+
 // Waits one slice for readability or writability: 1 ready, 0 not yet,
 // kSocketSelectFailed.
 int waitSlice(SOCKET s, bool write, int ms) {
@@ -66,21 +86,20 @@ void TcpSocket::close() {
   handle_ = static_cast<intptr_t>(INVALID_SOCKET);
 }
 
-int TcpSocket::connect(const std::string& dottedAddress, int port, int timeoutMs, const StopCheck& stop) {
+int TcpSocket::connect(const std::string& numericAddress, int port, int timeoutMs, const StopCheck& stop) {
   close();
   if (!startWinsock()) return -10093;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<u_short>(port));
-  if (inet_pton(AF_INET, dottedAddress.c_str(), &address.sin_addr) != 1) return -10022;
-  const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_storage address;
+  const int length = socketAddress(numericAddress, port, address);
+  if (length == 0) return -10022;
+  const SOCKET s = socket(address.ss_family, SOCK_STREAM, IPPROTO_TCP);
   if (s == INVALID_SOCKET) return errorCode(WSAGetLastError());
   handle_ = static_cast<intptr_t>(s);
   u_long nonBlocking = 1;
   ioctlsocket(s, FIONBIO, &nonBlocking);
   const BOOL one = TRUE;
   setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
-  if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return kSocketOk;
+  if (::connect(s, reinterpret_cast<sockaddr*>(&address), length) == 0) return kSocketOk;
   const int error = WSAGetLastError();
   if (error != WSAEWOULDBLOCK && error != WSAEINPROGRESS) {
     close();
@@ -155,19 +174,18 @@ void TcpListener::close() {
   handle_ = static_cast<intptr_t>(INVALID_SOCKET);
 }
 
-bool TcpListener::listen(const std::string& dottedAddress, int port, int backlog) {
+bool TcpListener::listen(const std::string& numericAddress, int port, int backlog) {
   close();
   if (!startWinsock()) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<u_short>(port));
-  if (inet_pton(AF_INET, dottedAddress.c_str(), &address.sin_addr) != 1) return false;
-  const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_storage address;
+  const int length = socketAddress(numericAddress, port, address);
+  if (length == 0) return false;
+  const SOCKET s = socket(address.ss_family, SOCK_STREAM, IPPROTO_TCP);
   if (s == INVALID_SOCKET) return false;
   handle_ = static_cast<intptr_t>(s);
   u_long nonBlocking = 1;
   ioctlsocket(s, FIONBIO, &nonBlocking);
-  if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(s, backlog) != 0) {
+  if (bind(s, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(s, backlog) != 0) {
     close();
     return false;
   }
@@ -176,10 +194,11 @@ bool TcpListener::listen(const std::string& dottedAddress, int port, int backlog
 
 int TcpListener::port() const {
   if (socketOf(handle_) == INVALID_SOCKET) return 0;
-  sockaddr_in address{};
+  sockaddr_storage address{};
   int size = sizeof address;
   if (getsockname(socketOf(handle_), reinterpret_cast<sockaddr*>(&address), &size) != 0) return 0;
-  return ntohs(address.sin_port);
+  // The port sits at the same place in both families' records.
+  return ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
 }
 
 int TcpListener::accept(TcpSocket& into, int timeoutMs, const StopCheck& stop) {
@@ -204,19 +223,25 @@ int TcpListener::accept(TcpSocket& into, int timeoutMs, const StopCheck& stop) {
   }
 }
 
-std::optional<std::string> resolveHost(const std::string& host) {
-  if (isDottedAddress(host)) return host;
-  if (!startWinsock()) return std::nullopt;
+std::vector<std::string> resolveHostAddresses(const std::string& host) {
+  if (isNumericAddress(host)) return {host};
+  if (!startWinsock()) return {};
   addrinfo hints{};
-  hints.ai_family = AF_INET;
+  hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) return std::nullopt;
-  char text[INET_ADDRSTRLEN] = {};
-  const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-  inet_ntop(AF_INET, &address->sin_addr, text, sizeof text);
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) return {};
+  std::vector<std::string> addresses;
+  for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+    char text[INET6_ADDRSTRLEN] = {};
+    const void* bytes = nullptr;
+    if (a->ai_family == AF_INET) bytes = &reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr;
+    if (a->ai_family == AF_INET6) bytes = &reinterpret_cast<const sockaddr_in6*>(a->ai_addr)->sin6_addr;
+    if (bytes == nullptr || inet_ntop(a->ai_family, bytes, text, sizeof text) == nullptr) continue;
+    if (std::find(addresses.begin(), addresses.end(), text) == addresses.end()) addresses.emplace_back(text);
+  }
   freeaddrinfo(found);
-  return std::string(text);
+  return addresses;
 }
 
 uint64_t totalBytesReceived() { return gReceived; }

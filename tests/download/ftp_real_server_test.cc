@@ -1,6 +1,7 @@
-// FTP downloads from a real server: Debian's pyftpdlib on 127.0.0.1, in
-// passive mode and in active mode (its PASV switched off), with one and five
-// connections; the file must arrive byte for byte.
+// FTP downloads from a real server: Debian's pyftpdlib on 127.0.0.1 and on
+// ::1 (where the engine speaks EPSV and EPRT), in passive mode and in active
+// mode (its PASV and EPSV switched off), with one and five connections; the
+// file must arrive byte for byte.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -32,14 +33,14 @@ class Handler(FTPHandler):
 Handler.authorizer = authorizer
 if sys.argv[2] == 'active':
     Handler.proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k not in ('PASV', 'EPSV')}
-server = FTPServer(('127.0.0.1', 0), Handler)
+server = FTPServer((sys.argv[3], 0), Handler)
 print(server.address[1], flush=True)
 server.serve_forever(timeout=0.5)
 )";
 
 class PyFtpServer {
  public:
-  PyFtpServer(const fs::path& root, bool active) {
+  PyFtpServer(const fs::path& root, bool active, const char* address) {
     int out[2];
     if (::pipe(out) != 0) return;
     pid_ = ::fork();
@@ -49,7 +50,7 @@ class PyFtpServer {
       ::dup2(null, 2);
       ::close(out[0]);
       ::execl("/usr/bin/python3", "python3", "-c", kServerScript, root.c_str(), active ? "active" : "passive",
-              static_cast<char*>(nullptr));
+              address, static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(out[1]);
@@ -77,29 +78,38 @@ TEST(FtpRealServer, PassiveAndActiveWithOneAndFiveConnections) {
   fs::create_directories(served);
   const std::string body = testsupport::randomBytes(6 * 1024 * 1024 + 321, 11);
   std::ofstream(served / "big file.bin", std::ios::binary) << body;
-  for (bool active : {false, true}) {
-    PyFtpServer server(served, active);
-    ASSERT_GT(server.port(), 0) << "pyftpdlib did not start";
-    for (int connections : {1, 5}) {
-      SCOPED_TRACE(std::string(active ? "active" : "passive") + " x" + std::to_string(connections));
-      TaskRecorder recorder;
-      TaskRecorder::current() = &recorder;
-      const fs::path target = dir / (std::string(active ? "a" : "p") + std::to_string(connections) + ".bin");
-      TaskParam p = testsupport::engineTask("ftp://127.0.0.1:" + std::to_string(server.port()) + "/big%20file.bin",
-                                            dir, connections);
-      p.localPath = target.string();  // a file name, not a folder
-      p.retryCount = 3;
-      p.retryWaitMs = 200;
-      p.receiveTimeout = 10000;
-      {
-        Download download;
-        ASSERT_TRUE(download.startTask(p));
-        ASSERT_TRUE(recorder.waitForEnd());
+  for (const char* address : {"127.0.0.1", "::1"}) {
+    const std::string host = address[0] == ':' ? "[" + std::string(address) + "]" : address;
+    for (bool active : {false, true}) {
+      PyFtpServer server(served, active, address);
+      ASSERT_GT(server.port(), 0) << "pyftpdlib did not start";
+      for (int connections : {1, 5}) {
+        SCOPED_TRACE(host + (active ? " active" : " passive") + " x" + std::to_string(connections));
+        TaskRecorder recorder;
+        TaskRecorder::current() = &recorder;
+        const bool v6 = host[0] == '[';
+        const fs::path target =
+            dir / (std::string(v6 ? "v6-" : "v4-") + (active ? "a" : "p") + std::to_string(connections) + ".bin");
+        TaskParam p = testsupport::engineTask("ftp://" + host + ":" + std::to_string(server.port()) + "/big%20file.bin",
+                                              dir, connections);
+        p.localPath = target.string();  // a file name, not a folder
+        p.retryCount = 3;
+        p.retryWaitMs = 200;
+        p.receiveTimeout = 10000;
+        {
+          Download download;
+          ASSERT_TRUE(download.startTask(p));
+          ASSERT_TRUE(recorder.waitForEnd());
+        }
+        ASSERT_EQ(recorder.endComplete, 1) << recorder.dump();
+        EXPECT_TRUE(testsupport::readWhole(target) == body);
+        EXPECT_EQ(recorder.logged("尝试主动模式连接"), active);
+        EXPECT_EQ(recorder.logged("站点支持断点续传"), true);
+        // Over IPv6 the data connection is asked for with EPSV or EPRT, which
+        // name no address; PASV and PORT only over IPv4.
+        EXPECT_EQ(recorder.logged(active ? "EPRT |2|::1|" : "EPSV"), v6) << recorder.dump();
+        EXPECT_EQ(recorder.logged(active ? "PORT 127,0,0,1," : "PASV"), !v6);
       }
-      ASSERT_EQ(recorder.endComplete, 1) << recorder.dump();
-      EXPECT_TRUE(testsupport::readWhole(target) == body);
-      EXPECT_EQ(recorder.logged("尝试主动模式连接"), active);
-      EXPECT_EQ(recorder.logged("站点支持断点续传"), true);
     }
   }
   TaskRecorder::current() = nullptr;

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "platform/encoding.h"
+#include "platform/environment.h"
 #include "platform/path.h"
 
 namespace testsupport {
@@ -111,6 +112,13 @@ dl::TaskParam engineTask(const std::string& url, const fs::path& folder, int con
   p.eventCallback = TaskRecorder::onEvent;
   p.logCallback = TaskRecorder::onLog;
   return p;
+}
+
+bool environmentNamesTellCase() {
+  platform::setEnvironment("MUXBRISK_CASE_PROBE", "set");
+  const bool tellCase = platform::environmentValue("muxbrisk_case_probe").value_or("") != "set";
+  platform::setEnvironment("MUXBRISK_CASE_PROBE", "");
+  return tellCase;
 }
 
 std::string randomBytes(size_t size, unsigned seed) {

@@ -103,6 +103,11 @@ class EngineSuite : public ::testing::Test {
   std::unique_ptr<dl::Download> download_ = std::make_unique<dl::Download>();
 };
 
+// Whether this system's environment tells variable names apart by case.
+// Windows does not: there HTTP_PROXY and http_proxy are one variable, for
+// curl as for the engine.
+bool environmentNamesTellCase();
+
 // Bytes from a seeded generator: the same seed gives the same bytes.
 std::string randomBytes(size_t size, unsigned seed);
 // A file's bytes; empty when it cannot be read.

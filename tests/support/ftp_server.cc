@@ -7,6 +7,7 @@
 
 #include "downlib/ftp_commands.h"
 #include "downlib/http_header.h"
+#include "downlib/url.h"
 #include "tests/support/loopback_socket.h"
 
 namespace testsupport {
@@ -26,16 +27,29 @@ std::pair<std::string, int> parsePort(const std::string& args) {
   return {a->address, a->port};
 }
 
+// "EPRT |f|address|port|" taken apart; the port 0 when malformed.
+std::pair<std::string, int> parseExtendedPort(const std::string& args) {
+  if (args.size() < 7 || args[0] != '|' || args.back() != '|') return {"", 0};
+  const size_t second = args.find('|', 1);
+  const size_t third = second == std::string::npos ? second : args.find('|', second + 1);
+  if (third == std::string::npos) return {"", 0};
+  const std::string address = args.substr(second + 1, third - second - 1);
+  const std::optional<int64_t> port = parseDecimal(args.substr(third + 1, args.size() - third - 2));
+  if (!port || *port < 1 || *port > 65535 || !platform::isNumericAddress(address)) return {"", 0};
+  return {address, static_cast<int>(*port)};
+}
+
 }  // namespace
 
 ScriptedFtpServer::ScriptedFtpServer(std::string body, Options options)
     : body_(std::move(body)), options_(std::move(options)),
-      listener_(0, [this](platform::TcpSocket& socket) { serve(&socket); }) {}
+      listener_(0, [this](platform::TcpSocket& socket) { serve(&socket); }, 1, options_.address) {}
 
 ScriptedFtpServer::~ScriptedFtpServer() = default;
 
 std::string ScriptedFtpServer::url(const std::string& path, const std::string& login) const {
-  return "ftp://" + (login.empty() ? "" : login + "@") + "127.0.0.1:" + std::to_string(port()) + path;
+  return "ftp://" + (login.empty() ? "" : login + "@") + dl::hostForUrl(options_.address) + ":" +
+         std::to_string(port()) + path;
 }
 
 std::vector<std::string> ScriptedFtpServer::commands() {
@@ -104,10 +118,18 @@ void ScriptedFtpServer::serve(platform::TcpSocket* control) {
       if (answer.rfind("350", 0) != 0) rest = 0;
     } else if (verb == "SIZE") {
       answer = !options_.sizeReply.empty() ? options_.sizeReply : "213 " + std::to_string(body_.size());
+    } else if (verb == "EPSV") {
+      answer = !options_.pasvReply.empty()              ? options_.pasvReply
+               : passive.listen(options_.address, 0, 1)
+                   ? "229 Entering Extended Passive Mode (|||" + std::to_string(passive.port()) + "|)"
+                   : "425 Cannot open a passive port";
+    } else if (verb == "EPRT") {
+      active = parseExtendedPort(args);
+      answer = options_.portAccepted && active.second > 0 ? "200 EPRT command successful" : "500 EPRT refused";
     } else if (verb == "PASV") {
       if (!options_.pasvReply.empty()) {
         answer = options_.pasvReply;
-      } else if (passive.listen("127.0.0.1", 0, 1)) {
+      } else if (passive.listen(options_.address, 0, 1)) {
         const int p = passive.port();
         std::string address = options_.pasvAddress;
         for (char& c : address) c = c == '.' ? ',' : c;

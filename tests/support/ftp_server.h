@@ -1,5 +1,5 @@
 #pragma once
-// A scriptable FTP server on 127.0.0.1 for the engine's suites: it serves
+// A scriptable FTP server on 127.0.0.1 (or ::1) for the engine's suites: it serves
 // one file, speaks the few commands a download uses, answers some of them
 // with scripted texts (no real server refuses PASV or SIZE on demand), and
 // records every command line it got.
@@ -24,7 +24,7 @@ class ScriptedFtpServer {
     std::string restReply = "350 Restarting at %lld. Send STORE or RETRIEVE.";
     std::string sizeReply;             // empty: "213 <size>"
     std::string mdtmReply;             // empty: "502 Command not implemented"
-    std::string pasvReply;             // empty: a real passive port
+    std::string pasvReply;             // to PASV and EPSV; empty: a real passive port
     std::string pasvAddress = "127.0.0.1";  // the address a real 227 names
     bool portAccepted = true;
     bool activeConnects = true;        // false: after PORT and RETR, never connect
@@ -40,13 +40,17 @@ class ScriptedFtpServer {
     // fast as the client reads), until the client goes.
     bool endlessGreeting = false;
     int greetingLineDelayMs = 0;
+    // The loopback address of the control and passive connections: "::1"
+    // makes an IPv6 server, which answers EPSV and EPRT (PASV and PORT too,
+    // as a server with both families does).
+    std::string address = "127.0.0.1";
   };
 
   ScriptedFtpServer(std::string body, Options options);
   ~ScriptedFtpServer();
 
   int port() const { return listener_.port(); }
-  // ftp://[login@]127.0.0.1:port/path
+  // ftp://[login@]127.0.0.1:port/path (or [::1]:port)
   std::string url(const std::string& path, const std::string& login = {}) const;
   std::vector<std::string> commands();
   // How many command lines began with `verb`.

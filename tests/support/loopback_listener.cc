@@ -11,10 +11,11 @@ constexpr int kBacklog = 64;
 constexpr int kAcceptSliceMs = 100;
 }  // namespace
 
-LoopbackListener::LoopbackListener(int port, Serve serve, int listenTries) : serve_(std::move(serve)) {
+LoopbackListener::LoopbackListener(int port, Serve serve, int listenTries, const std::string& address)
+    : serve_(std::move(serve)) {
   for (int i = 0; i < listenTries; ++i) {
     if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (listener_.listen("127.0.0.1", port, kBacklog)) {
+    if (listener_.listen(address, port, kBacklog)) {
       port_ = listener_.port();
       break;
     }

@@ -1,5 +1,6 @@
 #pragma once
-// The listener every loopback test server shares: a socket on 127.0.0.1, a
+// The listener every loopback test server shares: a socket on 127.0.0.1 (or
+// ::1, for the IPv6 suites), a
 // thread that accepts connections, and a thread per connection that serves
 // it. stop() (and the destructor) stops accepting, closes the listening
 // socket, asks the serving threads to stop (stopRequested) and waits for all
@@ -7,6 +8,7 @@
 // destroyed first, while what its serving threads use is still there.
 #include <atomic>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -18,10 +20,11 @@ class LoopbackListener {
  public:
   using Serve = std::function<void(platform::TcpSocket& socket)>;
 
-  // Listens on `port` (0: any free port), trying `listenTries` times 100 ms
-  // apart (a fixed port may still be held by another suite for a moment),
-  // then serves every connection with `serve`.
-  LoopbackListener(int port, Serve serve, int listenTries = 1);
+  // Listens on `port` (0: any free port) of the loopback address `address`,
+  // trying `listenTries` times 100 ms apart (a fixed port may still be held
+  // by another suite for a moment), then serves every connection with
+  // `serve`.
+  LoopbackListener(int port, Serve serve, int listenTries = 1, const std::string& address = "127.0.0.1");
   ~LoopbackListener();
   LoopbackListener(const LoopbackListener&) = delete;
   LoopbackListener& operator=(const LoopbackListener&) = delete;

@@ -65,7 +65,7 @@ std::optional<AsfFile> splitAsfFile(const std::string& bytes) {
 // it, a bounded time (600 tries 100 ms apart).
 FakeMmsServer::FakeMmsServer(AsfFile file, Options options)
     : file_(std::move(file)), options_(options),
-      listener_(kMmsTestPort, [this](platform::TcpSocket& socket) { serve(&socket); }, 600) {}
+      listener_(kMmsTestPort, [this](platform::TcpSocket& socket) { serve(&socket); }, 600, options_.address) {}
 
 FakeMmsServer::~FakeMmsServer() = default;
 

@@ -36,6 +36,7 @@ class FakeMmsServer {
     size_t headerPieces = 2;         // header packets the header is sent in
     int packetDelayMs = 0;           // pause after each packet
     int skipPacket = -1;             // never send this packet (the next one follows at once)
+    std::string address = "127.0.0.1";  // the loopback address listened on ("::1": IPv6)
   };
 
   FakeMmsServer(AsfFile file, Options options);

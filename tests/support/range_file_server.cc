@@ -5,7 +5,7 @@
 namespace testsupport {
 
 RangeFileServer::RangeFileServer(std::string body, Options options)
-    : body_(std::move(body)), options_(std::move(options)) {
+    : body_(std::move(body)), options_(std::move(options)), server_(options_.address) {
   server_.otherwise([this](const Request& request) { return replyFor(request); });
 }
 

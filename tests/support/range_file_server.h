@@ -23,6 +23,7 @@ class RangeFileServer {
     // When set, every answer's body is cut after this many bytes with a
     // reset: a server that dies in the middle of each transfer.
     std::optional<size_t> cutAfter;
+    std::string address = "127.0.0.1";  // the loopback address listened on
   };
 
   RangeFileServer(std::string body, Options options);

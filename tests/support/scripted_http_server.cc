@@ -5,6 +5,7 @@
 #include <charconv>
 #include <thread>
 
+#include "downlib/url.h"
 #include "tests/support/loopback_socket.h"
 
 namespace testsupport {
@@ -60,12 +61,15 @@ std::optional<int64_t> Request::rangeStart() const {
   return start;
 }
 
-ScriptedHttpServer::ScriptedHttpServer() : listener_(0, [this](platform::TcpSocket& s) { serve(s); }) {}
+ScriptedHttpServer::ScriptedHttpServer() : ScriptedHttpServer("127.0.0.1") {}
+
+ScriptedHttpServer::ScriptedHttpServer(const std::string& address)
+    : address_(address), listener_(0, [this](platform::TcpSocket& s) { serve(s); }, 1, address) {}
 
 ScriptedHttpServer::~ScriptedHttpServer() { stop(); }
 
 std::string ScriptedHttpServer::url(std::string_view target) const {
-  return "http://127.0.0.1:" + std::to_string(port()) + std::string(target);
+  return "http://" + dl::hostForUrl(address_) + ":" + std::to_string(port()) + std::string(target);
 }
 
 void ScriptedHttpServer::on(std::string target, Route route) {

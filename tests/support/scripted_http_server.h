@@ -61,13 +61,15 @@ using Route = std::function<Reply(const Request&)>;
 class ScriptedHttpServer {
  public:
   ScriptedHttpServer();
+  // On another loopback address: "::1" for the IPv6 suites.
+  explicit ScriptedHttpServer(const std::string& address);
   ~ScriptedHttpServer();  // ends every connection, stalled ones too
   ScriptedHttpServer(const ScriptedHttpServer&) = delete;
   ScriptedHttpServer& operator=(const ScriptedHttpServer&) = delete;
 
   bool listening() const { return listener_.listening(); }
   uint16_t port() const { return static_cast<uint16_t>(listener_.port()); }
-  // "http://127.0.0.1:PORT" followed by the target.
+  // "http://127.0.0.1:PORT" (or "http://[::1]:PORT") followed by the target.
   std::string url(std::string_view target) const;
 
   // Answers requests for exactly this target (the query included).
@@ -92,6 +94,7 @@ class ScriptedHttpServer {
   bool sendReply(platform::TcpSocket& s, const Reply& reply);
   bool stopping() const { return listener_.stopRequested(); }
 
+  const std::string address_;
   mutable std::mutex mutex_;
   std::map<std::string, Route, std::less<>> routes_;
   Route otherwise_;
