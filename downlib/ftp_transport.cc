@@ -152,7 +152,10 @@ int FtpTransport::readReply(int timeoutMs) {
     char c;
     const int n = left > 0 ? control_.receive(&c, 1, static_cast<int>(left), stop_) : platform::kSocketReceiveTimedOut;
     if (n <= 0) {
-      if (n != platform::kSocketStopped) log(3, std::string(errorText(n)));
+      if (n != platform::kSocketStopped) {
+        log(3, std::string(errorText(n)));
+        context_.noteCause(n);
+      }
       reader.endOfInput();
     } else {
       reader.feed(std::string_view(&c, 1));
@@ -185,6 +188,7 @@ OpenResult FtpTransport::connectAndLogin(bool first) {
       const std::optional<std::string> address = platform::resolveHost(host);
       if (!address) {
         log(3, format("解析域名 [%s]出错", host.c_str()));
+        context_.noteCause(kCauseHostNotFound);
         return OpenResult::fail;
       }
       session_.setAddress(*address);
@@ -198,15 +202,18 @@ OpenResult FtpTransport::connectAndLogin(bool first) {
   if (connected == platform::kSocketStopped) return OpenResult::retry;
   if (connected == platform::kSocketConnectTimedOut) {
     log(3, format("连接 [%s:%d]超时", address.c_str(), port));
+    context_.noteCause(connected);
     return OpenResult::retry;
   }
   if (connected != platform::kSocketOk) {
     log(3, format("连接 [%s:%d]失败", address.c_str(), port));
+    context_.noteCause(connected);
     return OpenResult::retry;
   }
   log(0, "连接成功, 等待欢迎消息");
   if (readReply(params().connectTimeout) != 220) {
     log(3, "无法得到欢迎消息");
+    context_.noteCause(kCauseUnexpectedAnswer);
     return OpenResult::retry;
   }
   return login();
@@ -235,6 +242,7 @@ OpenResult FtpTransport::login() {
   }
   if (!loggedIn) {
     log(3, "登录失败");
+    context_.noteCause(kCauseLoginFailed);
     return OpenResult::retry;
   }
   log(2, "登录成功");
@@ -275,6 +283,7 @@ OpenResult FtpTransport::openFirst(FirstOpen& out) {
   const std::optional<int64_t> total = size == 213 ? parseSizeReply(lastLine_) : std::nullopt;
   if (!total) {
     if (size == 550) log(3, "文件不存在");
+    context_.noteCause(size == 550 ? kCauseNoSuchFile : kCauseNoSize);
     return OpenResult::fail;
   }
   out.totalSize = *total;
@@ -290,6 +299,7 @@ OpenResult FtpTransport::openAt(int64_t position, std::string&) {
   const int rest = typeAndResumeTest();
   if (!ftpResumeSupported(rest, lastReply_)) {
     log(3, "该站点不支持断点续传");
+    context_.noteCause(kCauseNoResume);
     return OpenResult::fail;
   }
   r = openData();

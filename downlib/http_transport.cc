@@ -168,6 +168,7 @@ OpenResult HttpTransport::resolve(const HttpTarget& t) {
     const std::optional<std::string> address = platform::resolveHost(host);
     if (!address) {
       log(3, format("解析代理服务器域名 [%s]出错", host.c_str()));
+      context_.noteCause(kCauseProxyNotFound);
       return OpenResult::retry;
     }
     session_.setAddress(*address, port);
@@ -184,6 +185,7 @@ OpenResult HttpTransport::resolve(const HttpTarget& t) {
   const std::optional<std::string> address = platform::resolveHost(host);
   if (!address) {
     log(3, format("解析域名 [%s]出错", host.c_str()));
+    context_.noteCause(kCauseHostNotFound);
     return OpenResult::retry;
   }
   session_.setAddress(*address, port);
@@ -197,10 +199,12 @@ OpenResult HttpTransport::connect(const char* connectingText, const char* connec
   if (result == platform::kSocketStopped) return OpenResult::retry;
   if (result == platform::kSocketConnectTimedOut) {
     log(3, format("连接 [%s:%d]超时", address.c_str(), port));
+    context_.noteCause(result);
     return OpenResult::retry;
   }
   if (result != platform::kSocketOk) {
     log(3, format("连接 [%s:%d]失败", address.c_str(), port));
+    context_.noteCause(result);
     return OpenResult::retry;
   }
   log(0, format(connectedText, address.c_str(), port));
@@ -213,6 +217,7 @@ OpenResult HttpTransport::sendRequest(const std::string& request) {
   // Only a failed wait counts here; a dead connection shows when reading.
   if (sent == platform::kSocketSelectFailed || sent == platform::kSocketNotReady) {
     log(3, "发送请求失败");
+    context_.noteCause(sent);
     return OpenResult::retry;
   }
   return OpenResult::ok;
@@ -236,12 +241,14 @@ OpenResult HttpTransport::readHeader(HttpResponse& response, std::string& body) 
     if (n == platform::kSocketStopped) return OpenResult::retry;
     if (n <= 0) {
       log(3, std::string(errorText(n)));
+      context_.noteCause(n);
       return OpenResult::retry;
     }
     reader.feed(std::string_view(buffer, static_cast<size_t>(n)));
   }
   if (reader.state() == HttpHeaderReader::State::tooLong) {
     log(3, "HTTP返回头部信息过长");
+    context_.noteCause(kCauseHeaderTooLong);
     return OpenResult::fail;
   }
   log(2, std::string(reader.header()));
@@ -287,6 +294,7 @@ OpenResult HttpTransport::readChunkedBody(std::string& body) {
     }
     if (decoder.state() == ChunkedDecoder::State::bad) {
       log(3, "分块编码的数据有误或过长");
+      context_.noteCause(kCauseBadBody);
       return OpenResult::fail;
     }
     int n = socket_.receive(buffer, kHeaderReceiveSize, params().receiveTimeout, stop_);
@@ -294,6 +302,7 @@ OpenResult HttpTransport::readChunkedBody(std::string& body) {
     if (n == platform::kSocketStopped) return OpenResult::retry;
     if (n <= 0) {
       log(3, std::string(errorText(n)));
+      context_.noteCause(n);
       return OpenResult::retry;
     }
     received.assign(buffer, static_cast<size_t>(n));
@@ -331,6 +340,7 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
       }
       if (hasTransferCoding(response)) {
         log(3, "出现错误");
+        context_.noteCause(kCauseBadBody);
         return OpenResult::fail;
       }
       out.totalSize = response.contentLength;
@@ -345,10 +355,12 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
       log(3, format("重定向到 [%s]", response.location->c_str()));
       if (redirects >= kMaxRedirects) {
         log(3, format("重定向超过%d次, 停止跟随", kMaxRedirects));
+        context_.noteCause(kCauseTooManyRedirects);
         return OpenResult::fail;
       }
       if (!applyRedirect(t, response, cookieLine)) {
         log(3, "COOKIE过长或获得重定向信息错误或不支持的协议");
+        context_.noteCause(kCauseBadRedirect);
         return OpenResult::fail;
       }
       session_.setTarget(t);
@@ -360,8 +372,10 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
     }
     if (status == 301 || status == 302) {
       log(3, "获得重定向信息错误");
+      context_.noteCause(kCauseBadRedirect);
       return OpenResult::fail;
     }
+    context_.noteCause(status);
     if (status == 400 || status == 403 || status == 404) {
       log(3, "出现错误");
       return OpenResult::fail;
@@ -384,6 +398,7 @@ OpenResult HttpTransport::openAt(int64_t position, std::string& body) {
   // since the first answer: its bytes never go beside the first version's.
   if (!validator.empty() && (status == 200 || (status == 206 && !session_.sameVersion(response)))) {
     log(3, "服务器上的文件已改变, 不混用两个版本的数据");
+    context_.noteCause(kCauseFileChanged);
     return OpenResult::fail;
   }
   // Only a partial answer that starts exactly here can be written here: a
@@ -395,6 +410,7 @@ OpenResult HttpTransport::openAt(int64_t position, std::string& body) {
     expectBody((response.rangeEnd >= 0 ? response.rangeEnd + 1 : total) - position, body);
     return OpenResult::ok;
   }
+  context_.noteCause(status == 200 || status == 206 ? kCauseWrongRange : status);
   if (status == 200 || status == 206 || status == 400 || status == 403 || status == 404) {
     log(3, "出现错误");
     return OpenResult::fail;

@@ -192,6 +192,7 @@ OpenResult MmsTransport::open(int64_t packet) {
     const std::optional<std::string> resolved = platform::resolveHost(dotted);
     if (!resolved) {
       log(3, format("解析域名 [%s]出错", dotted.c_str()));
+      context_.noteCause(kCauseHostNotFound);
       return OpenResult::retry;
     }
     dotted = *resolved;
@@ -200,6 +201,7 @@ OpenResult MmsTransport::open(int64_t packet) {
   const int connected = socket_.connect(dotted, kMmsPort, params().connectTimeout, stop_);
   if (connected != platform::kSocketOk) {
     if (connected != platform::kSocketStopped) log(3, format("连接 [%s:%d]失败", dotted.c_str(), kMmsPort));
+    context_.noteCause(connected);
     return OpenResult::retry;
   }
   log(3, format("连接 [%s:%d]成功", dotted.c_str(), kMmsPort));

@@ -21,9 +21,13 @@ enum EventKind : int {
   kEventFirstSegment = 6,     // value: current position, value2: segment end
   kEventNextSegment = 7,      // value: current position, value2: segment end
   kEventConnectionEnded = 8,  // value: position reached
-  kEventConnectionFailed = 9, // value: position reached
+  kEventConnectionFailed = 9, // value: position reached, value2: the cause (log_text.h)
   kEventBytesReceived = 16,   // value: new bytes
   kEventFileExists = 18,      // value: size of the existing file, value2: total size
+  // A connection waits retryWaitMs before trying again. value: the retry's
+  // number for this connection (1 to retryCount), value2: the cause of the
+  // failure it retries (log_text.h).
+  kEventRetry = 19,
 };
 
 // Answers to kEventFileExists.

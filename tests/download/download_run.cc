@@ -36,6 +36,7 @@ DownloadRun runDownload(const RunOptions& options) {
   param.retryCount = options.retries;
   param.retryWaitMs = options.retryWaitMs;
   param.proxy = options.proxy;
+  param.referer = options.referer;
 
   const auto began = std::chrono::steady_clock::now();
   testsupport::TaskRecorder recorder;

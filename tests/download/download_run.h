@@ -24,6 +24,7 @@ struct RunOptions {
   int connectTimeoutMs = 3000;
   int receiveTimeoutMs = 3000;
   std::string proxy;
+  std::string referer;
   std::chrono::seconds allowed{60};  // the run is stopped after this
 };
 
