@@ -94,6 +94,9 @@ bool isSafeFileName(std::string_view name) {
       continue;
     }
     const unsigned char c = static_cast<unsigned char>(name[i]);
+    // 0x80 is a character of its own in code page 936 (the euro sign, as
+    // Windows converts it).
+    if (c == 0x80) continue;
     if (c < 0x20 || c >= 0x7F) return false;  // control bytes, and a lead byte without its trail
     if (std::string_view("/\\<>:\"|?*").find(static_cast<char>(c)) != std::string_view::npos) return false;
   }

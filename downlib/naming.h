@@ -29,8 +29,9 @@ std::string utf8NameToGbk(std::string bytes);
 // A name that is safe to create inside a directory: not empty, no control
 // or separator characters, none of <>:"|?*, no leading dot, no trailing dot
 // or blank, and not a Windows device name (CON, NUL, COM1, LPT1, ... with or
-// without an extension). Two-byte GBK characters and four-byte GB18030
-// characters are whole characters; a lead byte without its trail is not.
+// without an extension). Two-byte GBK characters, four-byte GB18030
+// characters and code page 936's one-byte euro sign (0x80) are whole
+// characters; a lead byte without its trail is not.
 bool isSafeFileName(std::string_view name);
 
 // The next automatic name: a(1).exe for a.exe, x(10).zip for x(9).zip,

@@ -150,6 +150,10 @@ TEST(DispositionFileName, AnExtendedNameWinsAndIsDecodedFromUtf8) {
       {"attachment; filename*=UTF-8''.hidden; filename=\"plain.txt\"", u8"plain.txt"},
       {"attachment; filename*=UTF-8''%0Abad.txt", nullptr},
   };
+  // Code page 936 holds the euro sign as the one byte 0x80 (the Windows
+  // build's conversion): a character, not a broken lead byte.
+  EXPECT_TRUE(isSafeFileName("\x80 rates.pdf"));
+  EXPECT_FALSE(isSafeFileName("\x81 rates.pdf"));
   for (const TargetCase& c : cases) {
     SCOPED_TRACE(c.target);
     const std::optional<std::string> name = dispositionFileName(c.target);
