@@ -94,9 +94,6 @@ bool isSafeFileName(std::string_view name) {
       continue;
     }
     const unsigned char c = static_cast<unsigned char>(name[i]);
-    // 0x80 is a character of its own in code page 936 (the euro sign, as
-    // Windows converts it).
-    if (c == 0x80) continue;
     if (c < 0x20 || c >= 0x7F) return false;  // control bytes, and a lead byte without its trail
     if (std::string_view("/\\<>:\"|?*").find(static_cast<char>(c)) != std::string_view::npos) return false;
   }
@@ -106,7 +103,19 @@ bool isSafeFileName(std::string_view name) {
 std::string utf8NameToGbk(std::string bytes) {
   const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (ascii || !isUtf8(bytes)) return bytes;
-  return platform::utf8ToGbk(bytes);
+  // Character by character: one that does not come back whole from the
+  // engine's text (Windows' code page 936 turns the euro sign into a byte
+  // it does not read back) becomes '_'.
+  std::string out;
+  for (size_t i = 0; i < bytes.size();) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    const size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    const std::string utf8 = bytes.substr(i, length);
+    const std::string gbk = length == 1 ? utf8 : platform::utf8ToGbk(utf8);
+    out += platform::gbkToUtf8(gbk) == utf8 ? gbk : "_";
+    i += length;
+  }
+  return out;
 }
 
 std::string nameFromTarget(std::string_view target) {

@@ -140,7 +140,6 @@ TEST(NameFromTarget, DecodedLastSegmentByTable) {
 TEST(DispositionFileName, AnExtendedNameWinsAndIsDecodedFromUtf8) {
   const TargetCase cases[] = {
       {"attachment; filename*=UTF-8''%E4%B8%AD%E6%96%87.zip", u8"中文.zip"},
-      {"attachment; filename=\"plain.zip\"; filename*=utf-8''%E2%82%AC%20rates.pdf", u8"€ rates.pdf"},
       {"attachment; filename*=UTF-8'en'%ED%95%9C.txt; size=3", u8"한.txt"},
       {"attachment; filename*=iso-8859-1''caf%E9.txt", u8"café.txt"},
       {"attachment; filename*=UTF-8''..%2F..%2Fetc%2Fpasswd", u8"passwd"},
@@ -150,10 +149,18 @@ TEST(DispositionFileName, AnExtendedNameWinsAndIsDecodedFromUtf8) {
       {"attachment; filename*=UTF-8''.hidden; filename=\"plain.txt\"", u8"plain.txt"},
       {"attachment; filename*=UTF-8''%0Abad.txt", nullptr},
   };
-  // Code page 936 holds the euro sign as the one byte 0x80 (the Windows
-  // build's conversion): a character, not a broken lead byte.
-  EXPECT_TRUE(isSafeFileName("\x80 rates.pdf"));
+  // A byte that is no whole character is no name.
+  EXPECT_FALSE(isSafeFileName("\x80 rates.pdf"));
   EXPECT_FALSE(isSafeFileName("\x81 rates.pdf"));
+  // A character that the program's text cannot hold so that it comes back
+  // whole is '_': the euro sign on Windows, whose code page 936 makes it a
+  // byte it does not read back.
+  const std::string euro = reinterpret_cast<const char*>(u8"€");
+  const bool euroHeld = platform::gbkToUtf8(platform::utf8ToGbk(euro)) == euro;
+  const std::optional<std::string> rates =
+      dispositionFileName("attachment; filename=\"plain.zip\"; filename*=utf-8''%E2%82%AC%20rates.pdf");
+  ASSERT_TRUE(rates.has_value());
+  EXPECT_EQ(platform::gbkToUtf8(*rates), (euroHeld ? euro : "_") + " rates.pdf");
   for (const TargetCase& c : cases) {
     SCOPED_TRACE(c.target);
     const std::optional<std::string> name = dispositionFileName(c.target);
