@@ -68,7 +68,7 @@ results=$work/results.tsv
 : >"$results"
 
 # The commands, run directly under /usr/bin/time (no shell in between).
-mux=("$cli" get -o "$out" --retries 3 --retry-wait 500 -n)
+mux=("$cli" get -d "$out" --retries 3 --retry-wait 500 -n)
 aria=(aria2c -x5 -s5 -k1M --file-allocation=falloc -q --allow-overwrite=true -d "$out" -o)
 axl=(axel -n 5 -q -o)
 

@@ -79,7 +79,7 @@ for limit in 0 "$((limit_mib * 1024 * 1024))"; do
   if [ "$limit" = 0 ]; then scenario="${mib} MiB"; else scenario="${mib} MiB, ${limit_mib} MiB/s per session"; fi
   start_server "$limit"
   url=ftp://127.0.0.1:$port/big.bin
-  mux=("$cli" get -o "$out" --retries 3 --retry-wait 500 -n)
+  mux=("$cli" get -d "$out" --retries 3 --retry-wait 500 -n)
   bench_run "$scenario" "muxbrisk-cli -n 1" "$source_file" big.bin "${mux[@]}" 1 "$url"
   bench_run "$scenario" "muxbrisk-cli -n 5" "$source_file" big.bin "${mux[@]}" 5 "$url"
   bench_run "$scenario" "curl -o" "$source_file" big.bin curl -s -o "$out/big.bin" "$url"

@@ -2,9 +2,12 @@
 
 #include <charconv>
 
+#include "downlib/version.h"
 #include "platform/console.h"
 
 namespace cli {
+
+std::string versionText() { return "Muxbrisk " + std::string(dl::kProductVersion) + "\n"; }
 
 std::optional<std::string> ParsedArgs::value(std::string_view name) const {
   auto it = values.find(name);

@@ -29,6 +29,10 @@ struct Command {
 // Every subcommand, in the order the help lists them.
 std::span<const Command> commands();
 
+// "Muxbrisk VERSION\n": what --version prints, for the program and for
+// every subcommand.
+std::string versionText();
+
 // An option a subcommand accepts: "--long" and, when not '\0', "-s"; with a
 // value ("--long VALUE", "--long=VALUE", "-s VALUE", "-sVALUE") or as a plain
 // switch.

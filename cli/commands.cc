@@ -9,7 +9,7 @@ namespace {
 
 int runVersion(const std::vector<std::string>& args) {
   if (!args.empty()) return usageError("version", "takes no arguments");
-  out("Muxbrisk 1.0\n");
+  out(versionText());
   return kSuccess;
 }
 

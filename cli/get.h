@@ -1,12 +1,12 @@
 #pragma once
-// `muxbrisk-cli get`: one download on the engine.
+// `muxbrisk-cli get`: downloads on the engine, one URL after another.
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "cli/get_options.h"
 
 namespace cli {
 
-extern const std::string_view kGetUsage;
 int runGet(const std::vector<std::string>& args);
 
 }  // namespace cli

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 TEST(GetCommandTransports, FtpAndMmsDownloadsExitWithZero) {
   const testsupport::ScratchFolder scratch("get");
   const fs::path& dir = scratch.path();
-  const std::vector<std::string> common = {"-n", "3", "-o", dir.string(), "--retries", "1", "--retry-wait", "10"};
+  const std::vector<std::string> common = {"-n", "3", "-d", dir.string(), "--retries", "1", "--retry-wait", "10"};
 
   const std::string body = testsupport::randomBytes(700000, 21);
   testsupport::ScriptedFtpServer ftp(body, {});

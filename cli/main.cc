@@ -23,8 +23,8 @@ std::string programHelp() {
   }
   text +=
       "\n"
-      "'muxbrisk-cli COMMAND --help' describes one command; --version (-V) prints the\n"
-      "program's version.\n"
+      "'muxbrisk-cli COMMAND --help' describes one command; --version (-V), alone or\n"
+      "after a command, prints the program's version.\n"
       "Exit status: 0 on success, 1 when the work failed, 2 on bad usage, 130 when\n"
       "stopped by Ctrl+C.\n";
   return text;
@@ -48,6 +48,10 @@ int runProgram(const std::vector<std::string>& args) {
       if (a == "--") break;
       if (a == "-h" || a == "--help") {
         cli::out(c.usage);
+        return cli::kSuccess;
+      }
+      if (a == "-V" || a == "--version") {
+        cli::out(cli::versionText());
         return cli::kSuccess;
       }
     }

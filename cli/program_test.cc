@@ -91,6 +91,17 @@ TEST_F(CliProgram, TellsItsVersionAndTakesOutputAndAttachedValues) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "Muxbrisk 1.0\n");
   }
+  // Every command answers --version (and -V) with the same text, whatever
+  // else its line holds.
+  for (const std::string_view command : {"jobs", "compose", "check", "run", "batch", "get", "version"}) {
+    for (const char* option : {"--version", "-V"}) {
+      SCOPED_TRACE(std::string(command) + " " + option);
+      const CliRun r = cli({std::string(command), "x", option});
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.out, "Muxbrisk 1.0\n");
+      EXPECT_EQ(r.err, "");
+    }
+  }
   const std::string chosen = utf8(u8"目标 é.mkv");
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"compose", "3", "--video", "a.mkv", "--audio1", "b.ac3", "--output", chosen},

@@ -33,6 +33,7 @@ class ConnectionRun : public ConnectionContext {
 
   const TaskParam& params() const override { return task_.param_; }
   void log(int level, std::string text) override { task_.postLog(&connection_, level, std::move(text)); }
+  void noteCause(int cause) override { cause_ = cause; }
   bool stopRequested() const override { return connection_.runState != kRunRunning || task_.stopping_; }
   void countReceived(int64_t bytes) override {
     task_.received_ += bytes;
@@ -101,6 +102,7 @@ class ConnectionRun : public ConnectionContext {
   const bool first_;
   std::unique_ptr<Transport> transport_;
   int retries_ = 0;
+  int cause_ = kCauseUnknown;  // why the current attempt failed
   int segment_ = -1;
   bool haveStream_ = false;
   std::string pending_;  // body bytes that came with an answer
@@ -119,6 +121,7 @@ void ConnectionRun::run() {
   End end = End::failure;
   if (!task_.session_) {
     log(3, "不支持的协议");
+    noteCause(kCauseUnsupportedProtocol);
   } else {
     transport_ = task_.session_->newTransport(*this);
     if (first_) {
@@ -146,7 +149,11 @@ void ConnectionRun::run() {
       }
     }
   }
-  event(end == End::normal ? kEventConnectionEnded : kEventConnectionFailed, reached_);
+  if (end == End::normal) {
+    event(kEventConnectionEnded, reached_);
+  } else {
+    event(kEventConnectionFailed, reached_, cause_);
+  }
   const int stillActive = --task_.active_;
   // The connections that remain share the limit.
   if (stillActive > 0 && params().speedLimit > 0) task_.speedShare_ = params().speedLimit / stillActive;
@@ -203,6 +210,7 @@ End ConnectionRun::openFirstAndPlan() {
   }
   if (opened.totalSize < 0) {
     log(3, "无法获得文件大小");
+    noteCause(kCauseNoSize);
     return End::failure;
   }
   const int64_t total = opened.totalSize;
@@ -336,6 +344,7 @@ End ConnectionRun::prepareFile(int64_t total, const FirstOpen& opened, const std
   auto file = platform::OutputFile::create(partialPath(*chosen), total);
   if (!file) {
     log(3, "创建文件错误，超出最大支持下载长度或磁盘不可写或磁盘没有空间或同名文件已存在");
+    noteCause(kCauseCannotCreateFile);
     return End::failure;
   }
   std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
@@ -372,7 +381,10 @@ std::optional<std::string> ConnectionRun::resolveExistingFile(std::string path, 
   if (answer != kFileExistsRename) return std::nullopt;
   for (int i = 0; i < kMaxAutoRenames; ++i) {
     const std::optional<std::string> next = nextAutomaticName(path);
-    if (!next) return std::nullopt;
+    if (!next) {
+      noteCause(kCauseNameTaken);
+      return std::nullopt;
+    }
     path = *next;
     if (!takenSize(path, replaceable)) {
       log(0, format("发现同名文件, 系统自动更名为%s", path.c_str()));
@@ -380,6 +392,7 @@ std::optional<std::string> ConnectionRun::resolveExistingFile(std::string path, 
     }
   }
   log(3, "发现同名文件，超过系统自动更名次数");
+  noteCause(kCauseNameTaken);
   return std::nullopt;
 }
 
@@ -423,6 +436,7 @@ bool ConnectionRun::flush() {
     if (!task_.file_ || !task_.file_->writeAt(bufferAt_, std::string_view(buffer_).substr(from, count))) {
       task_.writeFailed_ = true;
       log(3, "写入文件错误");
+      noteCause(kCauseCannotWriteFile);
       buffer_.clear();
       return false;
     }
@@ -464,6 +478,8 @@ bool ConnectionRun::waitForRetry() {
   if (retries_ >= params().retryCount || stopRequested()) return false;
   ++retries_;
   log(0, format("等待%d秒后重试", params().retryWaitMs / 1000));
+  event(kEventRetry, retries_, cause_);
+  cause_ = kCauseUnknown;  // the next attempt notes its own
   return sleepSliced(params().retryWaitMs);
 }
 
@@ -570,6 +586,7 @@ End ConnectionRun::readSegments() {
           // The peer closed or the connection broke before the segment's
           // end: keep what came and ask again from where it stopped.
           log(3, std::string(errorText(got)));
+          noteCause(got);
           if (!flush()) return End::failure;
           transport_->finish(false);
           haveStream_ = false;
@@ -622,6 +639,7 @@ int64_t ConnectionRun::minimumPerWindow() {
 
 End ConnectionRun::distrustStream() {
   refuseCompletion("服务器发送的数据超出它声明的结尾, 不能信任这次回应写入的数据");
+  noteCause(kCauseBytesPastEnd);
   transport_->finish(false);
   haveStream_ = false;
   return End::failure;

@@ -167,7 +167,10 @@ int FtpTransport::readReply(int timeoutMs) {
     char c;
     const int n = left > 0 ? control_.receive(&c, 1, static_cast<int>(left), stop_) : platform::kSocketReceiveTimedOut;
     if (n <= 0) {
-      if (n != platform::kSocketStopped) log(3, std::string(errorText(n)));
+      if (n != platform::kSocketStopped) {
+        log(3, std::string(errorText(n)));
+        context_.noteCause(n);
+      }
       reader.endOfInput();
     } else {
       reader.feed(std::string_view(&c, 1));
@@ -198,6 +201,7 @@ OpenResult FtpTransport::connectAndLogin(bool first) {
     std::vector<std::string> addresses = platform::resolveHostAddresses(host);
     if (addresses.empty()) {
       log(3, format("解析域名 [%s]出错", host.c_str()));
+      context_.noteCause(kCauseHostNotFound);
       return OpenResult::fail;
     }
     session_.setAddresses(std::move(addresses));
@@ -214,11 +218,15 @@ OpenResult FtpTransport::connectAndLogin(bool first) {
                       shown.c_str(), port));
       });
   // A stop ends the connection without a message; the engine sees the stop.
-  if (connected != platform::kSocketOk) return OpenResult::retry;
+  if (connected != platform::kSocketOk) {
+    if (connected != platform::kSocketStopped) context_.noteCause(connected);
+    return OpenResult::retry;
+  }
   session_.preferAddress(addresses[answered]);
   log(0, "连接成功, 等待欢迎消息");
   if (readReply(params().connectTimeout) != 220) {
     log(3, "无法得到欢迎消息");
+    context_.noteCause(kCauseUnexpectedAnswer);
     return OpenResult::retry;
   }
   return login();
@@ -247,6 +255,7 @@ OpenResult FtpTransport::login() {
   }
   if (!loggedIn) {
     log(3, "登录失败");
+    context_.noteCause(kCauseLoginFailed);
     return OpenResult::retry;
   }
   log(2, "登录成功");
@@ -287,6 +296,7 @@ OpenResult FtpTransport::openFirst(FirstOpen& out) {
   const std::optional<int64_t> total = size == 213 ? parseSizeReply(lastLine_) : std::nullopt;
   if (!total) {
     if (size == 550) log(3, "文件不存在");
+    context_.noteCause(size == 550 ? kCauseNoSuchFile : kCauseNoSize);
     return OpenResult::fail;
   }
   out.totalSize = *total;
@@ -323,6 +333,7 @@ OpenResult FtpTransport::openAt(int64_t position, std::string&) {
   const int rest = typeAndResumeTest();
   if (!ftpResumeSupported(rest, lastReply_)) {
     log(3, "该站点不支持断点续传");
+    context_.noteCause(kCauseNoResume);
     return OpenResult::fail;
   }
   r = openData();

@@ -12,6 +12,15 @@ namespace dl {
 inline bool isGbkLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 inline bool isGbkTrail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFE); }
 
+// True when text[i] starts a four-byte GB18030 character (lead, digit,
+// lead, digit): the form in which the engine's texts hold a character that
+// GBK has not, and which the platform layer turns back into that character.
+inline bool startsGb18030Quad(std::string_view text, size_t i) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  return i + 3 < text.size() && isGbkLead(static_cast<unsigned char>(text[i])) && digit(text[i + 1]) &&
+         isGbkLead(static_cast<unsigned char>(text[i + 2])) && digit(text[i + 3]);
+}
+
 // True when text[i] starts a whole two-byte character.
 inline bool startsGbkPair(std::string_view text, size_t i) {
   return i + 1 < text.size() && isGbkLead(static_cast<unsigned char>(text[i])) &&

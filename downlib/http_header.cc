@@ -1,5 +1,8 @@
 #include "downlib/http_header.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "downlib/gbk.h"
 #include "downlib/naming.h"
 #include "downlib/settings.h"
@@ -130,18 +133,10 @@ HttpResponse parseHttpHeader(std::string_view header) {
   return r;
 }
 
-std::optional<std::string> dispositionFileName(std::string_view disposition) {
-  const size_t at = disposition.find("filename=");
-  if (at == std::string_view::npos) return std::nullopt;
-  std::string_view value = disposition.substr(at + 9);
-  const size_t quote = value.find('"');
-  if (quote != std::string_view::npos) {
-    const size_t close = value.find('"', quote + 1);
-    if (close == std::string_view::npos) return std::nullopt;
-    value = value.substr(quote + 1, close - quote - 1);
-  } else if (!value.empty() && (value.back() == '\r' || value.back() == '\n')) {
-    value.remove_suffix(1);
-  }
+namespace {
+
+// The last path component of a name a server suggests, when it is safe.
+std::optional<std::string> safeLastComponent(std::string_view value) {
   // Only the last path component counts; a GBK character's trail byte may be
   // a backslash, so step over two-byte characters while looking.
   size_t last = 0;
@@ -155,6 +150,77 @@ std::optional<std::string> dispositionFileName(std::string_view disposition) {
   const std::string_view name = value.substr(last);
   if (!isSafeFileName(name)) return std::nullopt;
   return std::string(name);
+}
+
+// The name of an extended parameter "filename*=CHARSET'LANGUAGE'VALUE"
+// (RFC 5987), with the value percent-decoded from UTF-8 or ISO-8859-1;
+// nullopt when there is none or it is in another character set.
+std::optional<std::string> extendedFileName(std::string_view disposition) {
+  const size_t at = disposition.find("filename*=");
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string_view value = disposition.substr(at + 10);
+  value = value.substr(0, value.find_first_of(";\r\n"));
+  while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+  const size_t quote = value.find('\'');
+  const size_t second = quote == std::string_view::npos ? quote : value.find('\'', quote + 1);
+  if (second == std::string_view::npos) return std::nullopt;
+  std::string charset(value.substr(0, quote));
+  for (char& c : charset) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string decoded;
+  for (size_t i = second + 1; i < value.size(); ++i) {
+    auto hex = [](char c) -> int {
+      if (c >= '0' && c <= '9') return c - '0';
+      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+      return -1;
+    };
+    if (value[i] == '%' && i + 2 < value.size() && hex(value[i + 1]) >= 0 && hex(value[i + 2]) >= 0) {
+      decoded += static_cast<char>(hex(value[i + 1]) * 16 + hex(value[i + 2]));
+      i += 2;
+    } else {
+      decoded += value[i];
+    }
+  }
+  if (charset == "iso-8859-1") {
+    std::string utf8;
+    for (unsigned char c : decoded) {
+      if (c < 0x80) {
+        utf8 += static_cast<char>(c);
+      } else {
+        utf8 += static_cast<char>(0xC0 | c >> 6);
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+    decoded = std::move(utf8);
+  } else if (charset != "utf-8") {
+    return std::nullopt;
+  }
+  const std::string gbk = utf8NameToGbk(decoded);
+  // Bytes that are not UTF-8 are no name in this parameter.
+  if (gbk == decoded && !std::all_of(decoded.begin(), decoded.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80;
+      })) {
+    return std::nullopt;
+  }
+  return safeLastComponent(gbk);
+}
+
+}  // namespace
+
+std::optional<std::string> dispositionFileName(std::string_view disposition) {
+  if (std::optional<std::string> extended = extendedFileName(disposition)) return extended;
+  const size_t at = disposition.find("filename=");
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string_view value = disposition.substr(at + 9);
+  const size_t quote = value.find('"');
+  if (quote != std::string_view::npos) {
+    const size_t close = value.find('"', quote + 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    value = value.substr(quote + 1, close - quote - 1);
+  } else if (!value.empty() && (value.back() == '\r' || value.back() == '\n')) {
+    value.remove_suffix(1);
+  }
+  return safeLastComponent(value);
 }
 
 }  // namespace dl

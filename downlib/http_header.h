@@ -61,7 +61,9 @@ HttpResponse parseHttpHeader(std::string_view header);
 // its first two double quotes, or the rest without one trailing CR or LF),
 // reduced to a name that is safe inside a directory: its last path
 // component, with no control or separator characters, none of <>:"|?*, and
-// no leading dot. nullopt when there is no such name.
+// no leading dot. An extended "filename*=UTF-8''..." (or ISO-8859-1,
+// RFC 5987) wins over it: percent-decoded, converted to GBK text, reduced
+// the same way. nullopt when there is no such name.
 std::optional<std::string> dispositionFileName(std::string_view disposition);
 
 // A decimal number of digits only, at most 2^63 - 1; nullopt otherwise.

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "downlib/url.h"
+#include "downlib/version.h"
 
 namespace dl {
 
@@ -20,11 +21,6 @@ std::string withEscapedBlanks(std::string_view target) {
     }
   }
   return out;
-}
-
-std::string upToLastSlash(std::string_view text) {
-  const size_t slash = text.rfind('/');
-  return std::string(slash == std::string_view::npos ? std::string_view() : text.substr(0, slash));
 }
 
 std::string lowercase(std::string_view text) {
@@ -91,6 +87,8 @@ bool holdsControlByte(std::string_view text) {
 
 std::string basicCredentials(std::string_view login) { return "Basic " + base64(percentDecoded(login)); }
 
+std::string userAgent() { return "Muxbrisk/" + std::string(kProductVersion); }
+
 HttpTarget initialHttpTarget(const UrlParts& parts, bool viaProxy, std::string_view referer) {
   HttpTarget t;
   t.viaProxy = viaProxy;
@@ -99,7 +97,7 @@ HttpTarget initialHttpTarget(const UrlParts& parts, bool viaProxy, std::string_v
   // The address as it may be shown to others: without its login.
   const std::string plain = std::string(httpScheme(t.secure)) + t.host + parts.path;
   t.target = viaProxy ? plain : parts.path;
-  t.referer = !referer.empty() ? std::string(referer) : upToLastSlash(plain);
+  t.referer = std::string(referer);
   const size_t at = parts.hostPart.rfind('@');
   if (at != std::string::npos) {
     t.authorization = basicCredentials(std::string_view(parts.hostPart).substr(0, at));
@@ -117,7 +115,7 @@ std::string buildHttpRequest(const HttpTarget& t, std::string_view extraHeader, 
   std::string r = "GET " + withEscapedBlanks(t.target) + " HTTP/1.1\r\n";
   r += "Host: " + t.host + "\r\n";
   if (t.viaProxy) {
-    r += "User-Agent: " + std::string(kUserAgent) + "\r\n";
+    r += "User-Agent: " + userAgent() + "\r\n";
     r += authorization;
     if (!t.proxyAuthorization.empty()) r += "Proxy-Authorization: " + t.proxyAuthorization + "\r\n";
     r += range;
@@ -125,8 +123,8 @@ std::string buildHttpRequest(const HttpTarget& t, std::string_view extraHeader, 
     return r;
   }
   r += "Accept: */*\r\n";
-  r += "Referer: " + t.referer + "\r\n";
-  r += "User-Agent: " + std::string(kUserAgent) + "\r\n";
+  if (!t.referer.empty()) r += "Referer: " + t.referer + "\r\n";
+  r += "User-Agent: " + userAgent() + "\r\n";
   r += authorization;
   r += rangeFrom ? range : std::string(extraHeader);
   r += "Pragma: no-cache\r\n";
@@ -167,7 +165,6 @@ bool applyRedirect(HttpTarget& t, const HttpResponse& response, std::string& coo
     t.host = std::string(withoutLogin(url->hostPart));
     const std::string plain = std::string(httpScheme(t.secure)) + t.host + url->path;
     t.target = t.viaProxy ? plain : url->path;
-    t.referer = upToLastSlash(plain);
   } else if (location.find("://") != std::string::npos || location.empty()) {
     // ftp:// and every other scheme: this transport cannot follow it.
     return false;
@@ -175,11 +172,9 @@ bool applyRedirect(HttpTarget& t, const HttpResponse& response, std::string& coo
     // A path from the server's root.
     const std::string origin = std::string(httpScheme(t.secure)) + t.host;
     t.target = t.viaProxy ? origin + location : location;
-    t.referer = origin + upToLastSlash(location);
   } else {
     const size_t slash = t.target.rfind('/');
     t.target = slash == std::string::npos ? location : t.target.substr(0, slash + 1) + location;
-    t.referer = upToLastSlash(std::string(httpScheme(t.secure)) + t.host + "/" + location);
   }
   const bool oneLine = cookie.find_first_of("\r\n") == std::string::npos;
   if (!cookie.empty() && oneLine && cookieScope(t.host, t.secure) == oldScope) cookieLine = "Cookie: " + cookie + "\r\n";

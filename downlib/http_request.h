@@ -10,14 +10,15 @@
 
 namespace dl {
 
-inline constexpr std::string_view kUserAgent = "Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)";
+// "Muxbrisk/VERSION": the program names itself, as curl and aria2 do.
+std::string userAgent();
 
 // The request data of a task; redirects change it.
 struct HttpTarget {
   bool viaProxy = false;
   std::string host;     // host part as written, with its port, never a "user:password@"
   std::string target;   // the path, or through a proxy the whole URL (without a login)
-  std::string referer;
+  std::string referer;   // the task's own; empty: no Referer line
   // The login written in the address, as the value of an Authorization
   // line ("Basic ..."), sent only while `host` is `authorizationScope`
   // (scheme, lowercase host and port): never to a redirect target on another
@@ -33,7 +34,7 @@ struct HttpTarget {
 // The request data of an address: a "user:password@" in its host part
 // becomes the Authorization value for that host and appears in no other
 // line (Host, Referer, a proxy's request line). `referer` is the task's
-// own, or empty for the address up to its last slash.
+// own; when it is empty no Referer is sent, as none is made up.
 HttpTarget initialHttpTarget(const UrlParts& parts, bool viaProxy, std::string_view referer);
 
 // The value of an Authorization or Proxy-Authorization line for a login

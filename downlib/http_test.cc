@@ -6,6 +6,7 @@
 #include "downlib/http_chunked.h"
 #include "downlib/http_header.h"
 #include "downlib/http_request.h"
+#include "downlib/version.h"
 
 namespace dl {
 namespace {
@@ -17,7 +18,7 @@ TEST(BuildHttpRequest, DirectRequestByteForByte) {
             "Host: example.com:8080\r\n"
             "Accept: */*\r\n"
             "Referer: http://example.com:8080\r\n"
-            "User-Agent: Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)\r\n"
+            "User-Agent: " + userAgent() + "\r\n"
             "Pragma: no-cache\r\n"
             "Cache-Control: no-cache\r\n"
             "Connection: close\r\n\r\n");
@@ -26,8 +27,18 @@ TEST(BuildHttpRequest, DirectRequestByteForByte) {
             "Host: example.com:8080\r\n"
             "Accept: */*\r\n"
             "Referer: http://example.com:8080\r\n"
-            "User-Agent: Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)\r\n"
+            "User-Agent: " + userAgent() + "\r\n"
             "Cookie: id=7\r\n"
+            "Pragma: no-cache\r\n"
+            "Cache-Control: no-cache\r\n"
+            "Connection: close\r\n\r\n");
+  // No Referer of the task's own: none is made up.
+  const HttpTarget noReferer{false, "example.com:8080", "/f.zip", ""};
+  EXPECT_EQ(buildHttpRequest(noReferer, {}, std::nullopt),
+            "GET /f.zip HTTP/1.1\r\n"
+            "Host: example.com:8080\r\n"
+            "Accept: */*\r\n"
+            "User-Agent: " + userAgent() + "\r\n"
             "Pragma: no-cache\r\n"
             "Cache-Control: no-cache\r\n"
             "Connection: close\r\n\r\n");
@@ -37,7 +48,7 @@ TEST(BuildHttpRequest, DirectRequestByteForByte) {
             "Host: example.com:8080\r\n"
             "Accept: */*\r\n"
             "Referer: http://example.com:8080\r\n"
-            "User-Agent: Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)\r\n"
+            "User-Agent: " + userAgent() + "\r\n"
             "Range: bytes=5000000000-\r\n"
             "Pragma: no-cache\r\n"
             "Cache-Control: no-cache\r\n"
@@ -49,12 +60,12 @@ TEST(BuildHttpRequest, ThroughAProxyByteForByte) {
   EXPECT_EQ(buildHttpRequest(t, "Cookie: id=7\r\n", std::nullopt),
             "GET http://example.com/f.zip HTTP/1.1\r\n"
             "Host: example.com\r\n"
-            "User-Agent: Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)\r\n"
+            "User-Agent: " + userAgent() + "\r\n"
             "Proxy-Connection: Keep-Alive\r\n\r\n");
   EXPECT_EQ(buildHttpRequest(t, {}, int64_t{20480}),
             "GET http://example.com/f.zip HTTP/1.1\r\n"
             "Host: example.com\r\n"
-            "User-Agent: Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)\r\n"
+            "User-Agent: " + userAgent() + "\r\n"
             "Range: bytes=20480-\r\n"
             "Proxy-Connection: Keep-Alive\r\n\r\n");
 }
@@ -66,7 +77,7 @@ TEST(BuildHttpRequest, AProxyLoginGoesToTheProxyAndTheLogMasksIt) {
   EXPECT_EQ(request,
             "GET http://example.com/f.zip HTTP/1.1\r\n"
             "Host: example.com\r\n"
-            "User-Agent: Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)\r\n"
+            "User-Agent: " + userAgent() + "\r\n"
             "Proxy-Authorization: Basic dTpwdw==\r\n"
             "Range: bytes=7-\r\n"
             "Proxy-Connection: Keep-Alive\r\n\r\n");
@@ -99,6 +110,13 @@ TEST(InitialHttpTarget, AnIpv6HostKeepsItsBracketsInHostAndInTheProxyForm) {
     ASSERT_TRUE(applyRedirect(t, moved, cookie));
     EXPECT_EQ(buildHttpRequest(t, {}, std::nullopt).find("Authorization: "), std::string::npos);
   }
+}
+
+TEST(UserAgent, NamesTheProgramAndItsVersion) {
+  EXPECT_EQ(userAgent(), "Muxbrisk/" + std::string(kProductVersion));
+  // The version is the build's: digits and dots, as project() takes them.
+  ASSERT_FALSE(kProductVersion.empty());
+  EXPECT_EQ(kProductVersion.find_first_not_of("0123456789."), std::string_view::npos) << kProductVersion;
 }
 
 constexpr std::string_view kResponse =
@@ -205,43 +223,35 @@ struct RedirectCase {
   bool follows;
   const char* newHost;
   const char* newTarget;
-  const char* newReferer;
   const char* cookieLine;
 };
 
 TEST(ApplyRedirect, ByTable) {
   const RedirectCase cases[] = {
-      {"relative", false, "h", "/dir/file.zip", "other.zip", nullptr, true, "h", "/dir/other.zip", "http://h", ""},
-      {"relative in a folder", false, "h", "/dir/file.zip", "sub/o.zip", nullptr, true, "h", "/dir/sub/o.zip",
-       "http://h/sub", ""},
-      {"from the root", false, "h:81", "/dir/file.zip", "/new/f.zip", nullptr, true, "h:81", "/new/f.zip",
-       "http://h:81/new", ""},
-      {"absolute", false, "h", "/dir/f.zip", "http://other:8080/x/y.zip", nullptr, true, "other:8080", "/x/y.zip",
-       "http://other:8080/x", ""},
-      {"absolute through a proxy", true, "h", "http://h/f", "http://o/y.zip", nullptr, true, "o", "http://o/y.zip",
-       "http://o", ""},
-      {"relative through a proxy", true, "h", "http://h/d/f", "g.zip", nullptr, true, "h", "http://h/d/g.zip",
-       "http://h", ""},
-      {"cookie to the same host", false, "h", "/f", "g", "id=7; path=/", true, "h", "/g", "http://h",
+      {"relative", false, "h", "/dir/file.zip", "other.zip", nullptr, true, "h", "/dir/other.zip", ""},
+      {"relative in a folder", false, "h", "/dir/file.zip", "sub/o.zip", nullptr, true, "h", "/dir/sub/o.zip", ""},
+      {"from the root", false, "h:81", "/dir/file.zip", "/new/f.zip", nullptr, true, "h:81", "/new/f.zip", ""},
+      {"absolute", false, "h", "/dir/f.zip", "http://other:8080/x/y.zip", nullptr, true, "other:8080", "/x/y.zip", ""},
+      {"absolute through a proxy", true, "h", "http://h/f", "http://o/y.zip", nullptr, true, "o", "http://o/y.zip", ""},
+      {"relative through a proxy", true, "h", "http://h/d/f", "g.zip", nullptr, true, "h", "http://h/d/g.zip", ""},
+      {"cookie to the same host", false, "h", "/f", "g", "id=7; path=/", true, "h", "/g",
        "Cookie: id=7\r\n"},
-      {"cookie without attributes", false, "h", "/f", "/g", "id=7", true, "h", "/g", "http://h", "Cookie: id=7\r\n"},
-      {"cookie not to another host", false, "h", "/f", "http://o/g", "id=7", true, "o", "/g", "http://o", ""},
-      {"cookie not to another port", false, "h", "/f", "http://h:81/g", "id=7", true, "h:81", "/g", "http://h:81",
+      {"cookie without attributes", false, "h", "/f", "/g", "id=7", true, "h", "/g", "Cookie: id=7\r\n"},
+      {"cookie not to another host", false, "h", "/f", "http://o/g", "id=7", true, "o", "/g", ""},
+      {"cookie not to another port", false, "h", "/f", "http://h:81/g", "id=7", true, "h:81", "/g",
        ""},
-      {"ftp", false, "h", "/f", "ftp://o/g", nullptr, false, "", "", "", ""},
-      {"https", false, "h", "/f", "https://o/g", nullptr, true, "o", "/g", "https://o", ""},
-      {"https with a port", false, "h", "/f", "https://o:8443/d/g", nullptr, true, "o:8443", "/d/g",
-       "https://o:8443/d", ""},
-      {"cookie not from http to https", false, "h", "/f", "https://h/g", "id=7", true, "h", "/g", "https://h", ""},
-      {"https without a host", false, "h", "/f", "https:///g", nullptr, false, "", "", "", ""},
-      {"no host", false, "h", "/f", "http:///g", nullptr, false, "", "", "", ""},
-      {"line feed in the location", false, "h", "/f", "/g\nSet-Cookie: x=1", nullptr, false, "", "", "", ""},
-      {"carriage return in the location", false, "h", "/f", "/g\rX: 1", nullptr, false, "", "", "", ""},
-      {"tab in the location", false, "h", "/f", "http://o/g\t.zip", nullptr, false, "", "", "", ""},
-      {"zero byte in the location", false, "h", "/f", "/g\0x", nullptr, false, "", "", "", ""},
-      {"DEL in the location", false, "h", "/f", "/g\x7f", nullptr, false, "", "", "", ""},
-      {"a login in the location is dropped", false, "h", "/f", "http://u:p@o/g", nullptr, true, "o", "/g",
-       "http://o", ""},
+      {"ftp", false, "h", "/f", "ftp://o/g", nullptr, false, "", "", ""},
+      {"https", false, "h", "/f", "https://o/g", nullptr, true, "o", "/g", ""},
+      {"https with a port", false, "h", "/f", "https://o:8443/d/g", nullptr, true, "o:8443", "/d/g", ""},
+      {"cookie not from http to https", false, "h", "/f", "https://h/g", "id=7", true, "h", "/g", ""},
+      {"https without a host", false, "h", "/f", "https:///g", nullptr, false, "", "", ""},
+      {"no host", false, "h", "/f", "http:///g", nullptr, false, "", "", ""},
+      {"line feed in the location", false, "h", "/f", "/g\nSet-Cookie: x=1", nullptr, false, "", "", ""},
+      {"carriage return in the location", false, "h", "/f", "/g\rX: 1", nullptr, false, "", "", ""},
+      {"tab in the location", false, "h", "/f", "http://o/g\t.zip", nullptr, false, "", "", ""},
+      {"zero byte in the location", false, "h", "/f", "/g\0x", nullptr, false, "", "", ""},
+      {"DEL in the location", false, "h", "/f", "/g\x7f", nullptr, false, "", "", ""},
+      {"a login in the location is dropped", false, "h", "/f", "http://u:p@o/g", nullptr, true, "o", "/g", ""},
   };
   for (const RedirectCase& c : cases) {
     SCOPED_TRACE(c.note);
@@ -256,7 +266,7 @@ TEST(ApplyRedirect, ByTable) {
     if (!c.follows) continue;
     EXPECT_EQ(t.host, c.newHost);
     EXPECT_EQ(t.target, c.newTarget);
-    EXPECT_EQ(t.referer, c.newReferer);
+    EXPECT_EQ(t.referer, "old") << "the task's Referer stays; none is made up";
     EXPECT_EQ(cookieLine, c.cookieLine);
   }
 }
@@ -269,16 +279,15 @@ TEST(ApplyRedirect, SchemeChangesEitherWay) {
     bool secure;
     const char* location;
     bool nowSecure;
-    const char* referer;
     bool cookiePasses;
   };
   const Case cases[] = {
-      {"http to https", false, "https://h/g", true, "https://h", false},
-      {"https to http", true, "http://h/g", false, "http://h", false},
-      {"https stays https", true, "https://h/g", true, "https://h", true},
-      {"https relative", true, "g", true, "https://h", true},
-      {"https from the root", true, "/d/g", true, "https://h/d", true},
-      {"https, explicit default port", true, "https://h:443/g", true, "https://h:443", true},
+      {"http to https", false, "https://h/g", true, false},
+      {"https to http", true, "http://h/g", false, false},
+      {"https stays https", true, "https://h/g", true, true},
+      {"https relative", true, "g", true, true},
+      {"https from the root", true, "/d/g", true, true},
+      {"https, explicit default port", true, "https://h:443/g", true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.note);
@@ -290,7 +299,7 @@ TEST(ApplyRedirect, SchemeChangesEitherWay) {
     std::string cookieLine;
     ASSERT_TRUE(applyRedirect(t, r, cookieLine));
     EXPECT_EQ(t.secure, c.nowSecure);
-    EXPECT_EQ(t.referer, c.referer);
+    EXPECT_EQ(t.referer, "old");
     EXPECT_EQ(!cookieLine.empty(), c.cookiePasses);
   }
 }
@@ -300,7 +309,7 @@ TEST(HttpTarget, LoginOfAnHttpsAddressIsNotSentAfterAStepDownToHttp) {
   ASSERT_TRUE(url);
   HttpTarget t = initialHttpTarget(*url, false, "");
   EXPECT_TRUE(t.secure);
-  EXPECT_EQ(t.referer, "https://h");
+  EXPECT_EQ(t.referer, "");
   EXPECT_NE(buildHttpRequest(t, {}, std::nullopt).find("Authorization: Basic"), std::string::npos);
   HttpResponse r;
   r.location = "http://h/f";
@@ -332,10 +341,10 @@ TEST(HttpTarget, ALoginIsSentOnlyAsAuthorizationToItsOwnHost) {
     const char* authorization;
   };
   const Case cases[] = {
-      {"http://u:pw@h/d/f.zip", false, "h", "/d/f.zip", "http://h/d", "Basic dTpwdw=="},
-      {"http://u:pw@h:81/d/f.zip", true, "h:81", "http://h:81/d/f.zip", "http://h:81/d", "Basic dTpwdw=="},
-      {"http://user%40x:p%3Aw@h/f", false, "h", "/f", "http://h", "Basic dXNlckB4OnA6dw=="},
-      {"http://h/f", false, "h", "/f", "http://h", ""},
+      {"http://u:pw@h/d/f.zip", false, "h", "/d/f.zip", "", "Basic dTpwdw=="},
+      {"http://u:pw@h:81/d/f.zip", true, "h:81", "http://h:81/d/f.zip", "", "Basic dTpwdw=="},
+      {"http://user%40x:p%3Aw@h/f", false, "h", "/f", "", "Basic dXNlckB4OnA6dw=="},
+      {"http://h/f", false, "h", "/f", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);

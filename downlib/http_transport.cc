@@ -207,6 +207,7 @@ OpenResult HttpTransport::resolve(const HttpTarget& t) {
   std::vector<std::string> addresses = platform::resolveHostAddresses(host);
   if (addresses.empty()) {
     log(3, format(viaProxy ? "解析代理服务器域名 [%s]出错" : "解析域名 [%s]出错", host.c_str()));
+    context_.noteCause(viaProxy ? kCauseProxyNotFound : kCauseHostNotFound);
     return OpenResult::retry;
   }
   session_.setAddresses(std::move(addresses), port);
@@ -228,7 +229,10 @@ OpenResult HttpTransport::connect(const HttpTarget& t, const char* connectingTex
                                                                     : "连接 [%s:%d]失败",
                                                                 shown.c_str(), port));
                                                 });
-  if (result != platform::kSocketOk) return OpenResult::retry;
+  if (result != platform::kSocketOk) {
+    if (result != platform::kSocketStopped) context_.noteCause(result);
+    return OpenResult::retry;
+  }
   session_.preferAddress(addresses[answered]);
   log(0, format(connectedText, hostForUrl(addresses[answered]).c_str(), port));
   if (session_.route().mode == ProxyMode::tunnel) {
@@ -293,6 +297,7 @@ OpenResult HttpTransport::sendRequest(const std::string& request) {
   // Only a failed wait counts here; a dead connection shows when reading.
   if (sent == platform::kSocketSelectFailed || sent == platform::kSocketNotReady) {
     log(3, "发送请求失败");
+    context_.noteCause(sent);
     return OpenResult::retry;
   }
   return OpenResult::ok;
@@ -316,12 +321,14 @@ OpenResult HttpTransport::readHeader(HttpResponse& response, std::string& body) 
     if (n == platform::kSocketStopped) return OpenResult::retry;
     if (n <= 0) {
       log(3, std::string(errorText(n)));
+      context_.noteCause(n);
       return OpenResult::retry;
     }
     reader.feed(std::string_view(buffer, static_cast<size_t>(n)));
   }
   if (reader.state() == HttpHeaderReader::State::tooLong) {
     log(3, "HTTP返回头部信息过长");
+    context_.noteCause(kCauseHeaderTooLong);
     return OpenResult::fail;
   }
   log(2, std::string(reader.header()));
@@ -374,6 +381,7 @@ OpenResult HttpTransport::readChunkedBody(std::string& body) {
     }
     if (decoder.state() == ChunkedDecoder::State::bad) {
       log(3, "分块编码的数据有误或过长");
+      context_.noteCause(kCauseBadBody);
       return OpenResult::fail;
     }
     int n = receiveSome(buffer, kHeaderReceiveSize, params().receiveTimeout);
@@ -381,6 +389,7 @@ OpenResult HttpTransport::readChunkedBody(std::string& body) {
     if (n == platform::kSocketStopped) return OpenResult::retry;
     if (n <= 0) {
       log(3, std::string(errorText(n)));
+      context_.noteCause(n);
       return OpenResult::retry;
     }
     received.assign(buffer, static_cast<size_t>(n));
@@ -444,6 +453,7 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
       }
       if (hasTransferCoding(response)) {
         log(3, "出现错误");
+        context_.noteCause(kCauseBadBody);
         return OpenResult::fail;
       }
       out.totalSize = response.contentLength;
@@ -458,11 +468,13 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
       log(3, format("重定向到 [%s]", response.location->c_str()));
       if (redirects >= kMaxRedirects) {
         log(3, format("重定向超过%d次, 停止跟随", kMaxRedirects));
+        context_.noteCause(kCauseTooManyRedirects);
         return OpenResult::fail;
       }
       const bool wasSecure = t.secure;
       if (!applyRedirect(t, response, cookieLine)) {
         log(3, "COOKIE过长或获得重定向信息错误或不支持的协议");
+        context_.noteCause(kCauseBadRedirect);
         return OpenResult::fail;
       }
       if (wasSecure && !t.secure) log(3, "redirected from https to plain http: the download is not encrypted");
@@ -475,8 +487,10 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
     }
     if (status == 301 || status == 302) {
       log(3, "获得重定向信息错误");
+      context_.noteCause(kCauseBadRedirect);
       return OpenResult::fail;
     }
+    context_.noteCause(status);
     if (status == 400 || status == 403 || status == 404) {
       log(3, "出现错误");
       return OpenResult::fail;
@@ -500,6 +514,7 @@ OpenResult HttpTransport::openAt(int64_t position, std::string& body) {
   // since the first answer: its bytes never go beside the first version's.
   if (!validator.empty() && (status == 200 || (status == 206 && !session_.sameVersion(response)))) {
     log(3, "服务器上的文件已改变, 不混用两个版本的数据");
+    context_.noteCause(kCauseFileChanged);
     return OpenResult::fail;
   }
   // Only a partial answer that starts exactly here can be written here: a
@@ -511,6 +526,7 @@ OpenResult HttpTransport::openAt(int64_t position, std::string& body) {
     expectBody((response.rangeEnd >= 0 ? response.rangeEnd + 1 : total) - position, body);
     return OpenResult::ok;
   }
+  context_.noteCause(status == 200 || status == 206 ? kCauseWrongRange : status);
   if (status == 200 || status == 206 || status == 400 || status == 403 || status == 404) {
     log(3, "出现错误");
     return OpenResult::fail;

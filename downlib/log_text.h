@@ -1,6 +1,8 @@
 #pragma once
 // The engine's log texts that are not tied to one protocol step, the
-// timestamp of a log line, and the texts of socket-layer codes.
+// timestamp of a log line, the texts of socket-layer codes, and the causes
+// of failures that the task's events report (with their English texts for
+// the console program).
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,39 @@ std::string formatTimestamp(const platform::LocalTime& t);
 // The text logged for a socket-layer code or a negated socket error number;
 // "未知错误" for any other.
 std::string_view errorText(int code);
+
+// Why a step of a connection failed, as kEventRetry and
+// kEventConnectionFailed report it (task_param.h): a socket-layer code or a
+// negated socket error number (platform/socket.h), an HTTP status (100 to
+// 599), one of the engine's causes below, or kCauseUnknown.
+inline constexpr int kCauseUnknown = 0;
+inline constexpr int kCauseHostNotFound = -101;
+inline constexpr int kCauseProxyNotFound = -102;
+inline constexpr int kCauseHeaderTooLong = -103;
+inline constexpr int kCauseBadBody = -104;         // a body coding that cannot be read
+inline constexpr int kCauseBadRedirect = -105;
+inline constexpr int kCauseTooManyRedirects = -106;
+inline constexpr int kCauseFileChanged = -107;     // another version answered a later request
+inline constexpr int kCauseWrongRange = -108;      // an answer at a position with other bytes
+inline constexpr int kCauseNoSize = -109;
+inline constexpr int kCauseCannotCreateFile = -110;
+inline constexpr int kCauseCannotWriteFile = -111;
+inline constexpr int kCauseNameTaken = -112;       // no free automatic name left
+inline constexpr int kCauseBytesPastEnd = -113;
+inline constexpr int kCauseUnsupportedProtocol = -114;
+inline constexpr int kCauseLoginFailed = -115;
+inline constexpr int kCauseNoSuchFile = -116;
+inline constexpr int kCauseUnexpectedAnswer = -117;
+inline constexpr int kCauseNoResume = -118;        // the server cannot start at a position
+
+// The cause in plain English, lowercase, without a final period: "connection
+// refused", "404 Not Found", "host not found". "unknown error" for a code
+// without a text of its own; "HTTP status N" for a status without a reason.
+std::string causeText(int cause);
+
+// The standard reason phrase of an HTTP status ("Not Found" for 404); empty
+// for a status without one here.
+std::string_view httpReason(int status);
 
 // printf into a std::string.
 std::string format(const char* pattern, ...);

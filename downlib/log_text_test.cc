@@ -49,5 +49,33 @@ TEST(ErrorText, EngineCodesSocketErrorsAndTheRest) {
   }
 }
 
+TEST(CauseText, SocketErrorsStatusesAndTheEnginesCausesInEnglish) {
+  struct Case {
+    int cause;
+    const char* text;
+  } cases[] = {
+      {-10061, "connection refused"},
+      {-10054, "connection reset by peer"},
+      {-10065, "host is unreachable"},
+      {platform::kSocketConnectTimedOut, "connection timed out"},
+      {platform::kSocketReceiveTimedOut, "no data within the receive time-out"},
+      {platform::kSocketClosedByPeer, "the server closed the connection"},
+      {kCauseHostNotFound, "host not found"},
+      {kCauseNoSize, "the server did not tell the file's size"},
+      {404, "404 Not Found"},
+      {503, "503 Service Unavailable"},
+      {299, "HTTP status 299"},
+      {kCauseUnknown, "unknown error"},
+      {-12345, "unknown error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cause);
+    EXPECT_EQ(causeText(c.cause), c.text);
+  }
+  // The causes have no log text of their own: the log keeps its lines.
+  EXPECT_EQ(platform::gbkToUtf8(errorText(kCauseHostNotFound)), reinterpret_cast<const char*>(u8"未知错误"));
+  EXPECT_EQ(platform::gbkToUtf8(errorText(-10061)), reinterpret_cast<const char*>(u8"由于目标计算机积极拒绝，无法连接。"));
+}
+
 }  // namespace
 }  // namespace dl

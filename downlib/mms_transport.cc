@@ -195,6 +195,7 @@ OpenResult MmsTransport::open(int64_t packet) {
   const std::vector<std::string> addresses = platform::resolveHostAddresses(host);
   if (addresses.empty()) {
     log(3, format("解析域名 [%s]出错", host.c_str()));
+    context_.noteCause(kCauseHostNotFound);
     return OpenResult::retry;
   }
   log(0, format("正在连接 [%s:%d]", hostForUrl(addresses[0]).c_str(), kMmsPort));
@@ -203,7 +204,10 @@ OpenResult MmsTransport::open(int64_t packet) {
                                              [&](const std::string& a, int) {
                                                log(3, format("连接 [%s:%d]失败", hostForUrl(a).c_str(), kMmsPort));
                                              });
-  if (connected != platform::kSocketOk) return OpenResult::retry;
+  if (connected != platform::kSocketOk) {
+    if (connected != platform::kSocketStopped) context_.noteCause(connected);
+    return OpenResult::retry;
+  }
   log(3, format("连接 [%s:%d]成功", hostForUrl(addresses[answered]).c_str(), kMmsPort));
 
   log(1, "发送初始化连接消息");

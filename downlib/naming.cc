@@ -1,8 +1,13 @@
 #include "downlib/naming.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+
 #include "downlib/gbk.h"
 #include "downlib/settings.h"
 #include "downlib/url.h"
+#include "platform/encoding.h"
 #include "platform/path.h"
 
 namespace dl {
@@ -25,6 +30,52 @@ size_t afterLastSeparator(std::string_view path) {
   return last;
 }
 
+// Windows opens a device, not a file, for these names, whatever extension
+// follows them; no name of a download may be one.
+bool isDeviceName(std::string_view name) {
+  std::string stem(name.substr(0, name.find('.')));
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+  for (char& c : stem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+    if (stem == device) return true;
+  return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '0' &&
+         stem[3] <= '9';
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+bool isUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t length;
+    uint32_t value;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+      value = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      value = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      value = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      const unsigned char t = static_cast<unsigned char>(text[i + k]);
+      if ((t & 0xC0) != 0x80) return false;
+      value = value << 6 | (t & 0x3F);
+    }
+    const uint32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool isDirectoryPath(std::string_view localPath) {
@@ -32,8 +83,12 @@ bool isDirectoryPath(std::string_view localPath) {
 }
 
 bool isSafeFileName(std::string_view name) {
-  if (name.empty() || name[0] == '.') return false;
+  if (name.empty() || name[0] == '.' || name.back() == '.' || name.back() == ' ') return false;
   for (size_t i = 0; i < name.size(); ++i) {
+    if (startsGb18030Quad(name, i)) {
+      i += 3;  // a four-byte character
+      continue;
+    }
     if (startsGbkPair(name, i)) {
       ++i;  // a two-byte character
       continue;
@@ -42,13 +97,33 @@ bool isSafeFileName(std::string_view name) {
     if (c < 0x20 || c >= 0x7F) return false;  // control bytes, and a lead byte without its trail
     if (std::string_view("/\\<>:\"|?*").find(static_cast<char>(c)) != std::string_view::npos) return false;
   }
-  return true;
+  return !isDeviceName(name);
 }
 
-std::optional<std::string> nameFromTarget(std::string_view target) {
+std::string utf8NameToGbk(std::string bytes) {
+  const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii || !isUtf8(bytes)) return bytes;
+  // Character by character: one that does not come back whole from the
+  // engine's text (Windows' code page 936 turns the euro sign into a byte
+  // it does not read back) becomes '_'.
+  std::string out;
+  for (size_t i = 0; i < bytes.size();) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    const size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    const std::string utf8 = bytes.substr(i, length);
+    const std::string gbk = length == 1 ? utf8 : platform::utf8ToGbk(utf8);
+    out += platform::gbkToUtf8(gbk) == utf8 ? gbk : "_";
+    i += length;
+  }
+  return out;
+}
+
+std::string nameFromTarget(std::string_view target) {
+  target = target.substr(0, target.find_first_of("?#"));
   const size_t slash = target.rfind('/');
-  const std::string name = decodeUrlPath(slash == std::string_view::npos ? target : target.substr(slash + 1));
-  if (!isSafeFileName(name)) return std::nullopt;
+  const std::string name =
+      utf8NameToGbk(decodeUrlPath(slash == std::string_view::npos ? target : target.substr(slash + 1)));
+  if (!isSafeFileName(name)) return std::string(kFallbackFileName);
   return name;
 }
 

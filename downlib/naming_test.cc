@@ -5,6 +5,7 @@
 #include <string>
 
 #include "downlib/http_header.h"
+#include "platform/encoding.h"
 #include "platform/path.h"
 
 namespace dl {
@@ -92,13 +93,84 @@ TEST(DispositionFileName, OnlyASafeLastComponentByTable) {
   }
 }
 
-TEST(NameFromTarget, DecodedLastComponent) {
-  EXPECT_EQ(nameFromTarget("/dir/a%20b+c.zip").value_or("-"), "a b c.zip");
-  EXPECT_EQ(nameFromTarget("http://host/dir/f.bin").value_or("-"), "f.bin");
-  EXPECT_FALSE(nameFromTarget("/dir/").has_value());
-  EXPECT_FALSE(nameFromTarget("/dir/..%2F..%2Fx").has_value());
-  EXPECT_FALSE(nameFromTarget("/.hidden").has_value());
-  EXPECT_FALSE(nameFromTarget("/dir/a%81%0Az.bin").has_value());
+struct TargetCase {
+  const char* target;
+  const char8_t* name;  // UTF-8; the engine holds it as GBK text
+};
+
+// The last path segment without query or fragment, decoded; UTF-8 names
+// become GBK text; anything unsafe gives the fallback name.
+TEST(NameFromTarget, DecodedLastSegmentByTable) {
+  const TargetCase cases[] = {
+      {"/dir/a%20b+c.zip", u8"a b c.zip"},
+      {"http://host/dir/f.bin", u8"f.bin"},
+      {"/get/file.tar.gz?version=2&x=/y", u8"file.tar.gz"},
+      {"/f.bin#part", u8"f.bin"},
+      {"/f.bin?#", u8"f.bin"},
+      {"http://h/a/b.iso?u=/c/d.zip#e/f", u8"b.iso"},
+      {"/%E4%B8%AD%E6%96%87.txt", u8"中文.txt"},
+      {"/%E4%B8%AD%E6%96%87.txt?%E2%82%AC", u8"中文.txt"},
+      {"/caf%C3%A9%20menu.pdf", u8"café menu.pdf"},
+      // Outside GBK: Hangul and an emoji, held in four-byte GB18030 form.
+      {"/%ED%95%9C%EA%B8%80.txt", u8"한글.txt"},
+      {"/smile%F0%9F%98%80.png", u8"smile😀.png"},
+      // Percent-encoded GBK, as older servers write names: kept as it is.
+      {"/%D6%D0%CE%C4.zip", u8"中文.zip"},
+      {"/dir/", u8"index.html"},
+      {"/?x=1", u8"index.html"},
+      {"/dir/..%2F..%2Fx", u8"index.html"},
+      {"/.hidden", u8"index.html"},
+      {"/..", u8"index.html"},
+      {"/dir/a%81%0Az.bin", u8"index.html"},
+      {"/a%0Ab.bin", u8"index.html"},
+      {"/a%5Cb.bin", u8"index.html"},
+      {"/%EF%BC%8F%C0%AF.bin", u8"index.html"},  // an overlong form is no UTF-8, nor GBK
+      {"/con.txt", u8"index.html"},
+      {"/LPT1", u8"index.html"},
+      {"/trailing.", u8"index.html"},
+      {"/console.txt", u8"console.txt"},
+  };
+  for (const TargetCase& c : cases) {
+    SCOPED_TRACE(c.target);
+    EXPECT_EQ(platform::gbkToUtf8(nameFromTarget(c.target)), reinterpret_cast<const char*>(c.name));
+    EXPECT_TRUE(isSafeFileName(nameFromTarget(c.target)));
+  }
+}
+
+TEST(DispositionFileName, AnExtendedNameWinsAndIsDecodedFromUtf8) {
+  const TargetCase cases[] = {
+      {"attachment; filename*=UTF-8''%E4%B8%AD%E6%96%87.zip", u8"中文.zip"},
+      {"attachment; filename*=UTF-8'en'%ED%95%9C.txt; size=3", u8"한.txt"},
+      {"attachment; filename*=iso-8859-1''caf%E9.txt", u8"café.txt"},
+      {"attachment; filename*=UTF-8''..%2F..%2Fetc%2Fpasswd", u8"passwd"},
+      // Unusable extended names fall back to the plain one.
+      {"attachment; filename*=koi8-r''%C1.txt; filename=\"plain.txt\"", u8"plain.txt"},
+      {"attachment; filename*=UTF-8''%C1%81.txt; filename=\"plain.txt\"", u8"plain.txt"},
+      {"attachment; filename*=UTF-8''.hidden; filename=\"plain.txt\"", u8"plain.txt"},
+      {"attachment; filename*=UTF-8''%0Abad.txt", nullptr},
+  };
+  // A byte that is no whole character is no name.
+  EXPECT_FALSE(isSafeFileName("\x80 rates.pdf"));
+  EXPECT_FALSE(isSafeFileName("\x81 rates.pdf"));
+  // A character that the program's text cannot hold so that it comes back
+  // whole is '_': the euro sign on Windows, whose code page 936 makes it a
+  // byte it does not read back.
+  const std::string euro = reinterpret_cast<const char*>(u8"€");
+  const bool euroHeld = platform::gbkToUtf8(platform::utf8ToGbk(euro)) == euro;
+  const std::optional<std::string> rates =
+      dispositionFileName("attachment; filename=\"plain.zip\"; filename*=utf-8''%E2%82%AC%20rates.pdf");
+  ASSERT_TRUE(rates.has_value());
+  EXPECT_EQ(platform::gbkToUtf8(*rates), (euroHeld ? euro : "_") + " rates.pdf");
+  for (const TargetCase& c : cases) {
+    SCOPED_TRACE(c.target);
+    const std::optional<std::string> name = dispositionFileName(c.target);
+    if (c.name == nullptr) {
+      EXPECT_FALSE(name.has_value());
+    } else {
+      ASSERT_TRUE(name.has_value());
+      EXPECT_EQ(platform::gbkToUtf8(*name), reinterpret_cast<const char*>(c.name));
+    }
+  }
 }
 
 }  // namespace

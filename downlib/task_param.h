@@ -21,7 +21,7 @@ enum EventKind : int {
   kEventFirstSegment = 6,     // value: current position, value2: segment end
   kEventNextSegment = 7,      // value: current position, value2: segment end
   kEventConnectionEnded = 8,  // value: position reached
-  kEventConnectionFailed = 9, // value: position reached
+  kEventConnectionFailed = 9, // value: position reached, value2: the cause (log_text.h)
   kEventBytesReceived = 16,   // value: new bytes
   kEventFileExists = 18,      // value: size of the existing file, value2: total size
   // A task asked to resume: it continues its partial file (value: the bytes
@@ -29,6 +29,10 @@ enum EventKind : int {
   // why).
   kEventResumed = 19,
   kEventResumeRefused = 20,
+  // A connection waits retryWaitMs before trying again. value: the retry's
+  // number for this connection (1 to retryCount), value2: the cause of the
+  // failure it retries (log_text.h).
+  kEventRetry = 21,
 };
 
 // Answers to kEventFileExists.

@@ -32,6 +32,10 @@ class ConnectionContext {
   virtual const TaskParam& params() const = 0;
   // A log line of this connection (GBK text).
   virtual void log(int level, std::string text) = 0;
+  // Why the step that is failing failed (a cause of log_text.h); the last
+  // cause noted before a retry or the end of the connection is the one its
+  // event reports.
+  virtual void noteCause(int cause) = 0;
   // True once the connection or its task has been asked to stop.
   virtual bool stopRequested() const = 0;
   // Adds bytes that a transport received and hands out itself (not through

@@ -45,6 +45,8 @@ int wsaNumber(int error) {
     case ESHUTDOWN: return 10058;
     case ETIMEDOUT: return 10060;
     case ECONNREFUSED: return 10061;
+    case ENETUNREACH: return 10051;
+    case EHOSTUNREACH: return 10065;
     default: return 0;
   }
 }
@@ -54,7 +56,7 @@ int errorCode(int error) {
   switch (wsaNumber(error)) {
     case 10004: case 10014: case 10022: case 10035: case 10036: case 10038: case 10040:
     case 10045: case 10050: case 10052: case 10053: case 10054: case 10056: case 10057:
-    case 10058: case 10060: case 10093:
+    case 10058: case 10060: case 10093: case 10051: case 10061: case 10065:
       return -wsaNumber(error);
     default:
       return kSocketFailed;

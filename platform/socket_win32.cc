@@ -30,7 +30,7 @@ int errorCode(int error) {
   switch (error) {
     case 10004: case 10014: case 10022: case 10035: case 10036: case 10038: case 10040:
     case 10045: case 10050: case 10052: case 10053: case 10054: case 10056: case 10057:
-    case 10058: case 10060: case 10093:
+    case 10058: case 10060: case 10093: case 10051: case 10061: case 10065:
       return -error;
     default:
       return kSocketFailed;

@@ -37,6 +37,7 @@ DownloadRun runDownload(const RunOptions& options) {
   param.retryWaitMs = options.retryWaitMs;
   param.proxy = options.proxy;
   param.caCertificateFile = options.caCertificateFile;
+  param.referer = options.referer;
 
   const auto began = std::chrono::steady_clock::now();
   testsupport::TaskRecorder recorder;

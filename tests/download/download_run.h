@@ -25,6 +25,7 @@ struct RunOptions {
   int receiveTimeoutMs = 3000;
   std::string proxy;
   std::string caCertificateFile;  // PEM roots trusted for https besides the system's
+  std::string referer;
   std::chrono::seconds allowed{60};  // the run is stopped after this
 };
 

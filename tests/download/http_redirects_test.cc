@@ -2,6 +2,7 @@
 // stops.
 #include <gtest/gtest.h>
 
+#include "downlib/version.h"
 #include "tests/download/download_checks.h"
 #include "tests/download/download_run.h"
 #include "tests/support/scripted_http_server.h"
@@ -34,25 +35,37 @@ TEST(HttpRedirects, RelativeLocationReplacesTheLastPathComponent) {
   EXPECT_EQ(server.requestsFor("/dir/other.zip").size(), 1u);
 }
 
-TEST(HttpRedirects, AbsoluteLocationChangesHostTargetAndReferer) {
+// Every request names the program in its User-Agent; a Referer goes only
+// when the task has one, and then the same one to every server.
+TEST(HttpRedirects, AbsoluteLocationChangesHostAndTargetAndNoRefererIsMadeUp) {
   const std::string source = testsupport::patternBytes(300000);
-  ScriptedHttpServer first;
-  ScriptedHttpServer second;
-  const std::string there = second.url("/b/file.bin");
-  first.on("/a/file.bin", [&](const Request&) { return redirect(there, std::nullopt, "301 Moved Permanently"); });
-  second.on("/b/file.bin", [&](const Request& r) { return serveSource(r, source); });
-  TestDirectory dir;
-  const DownloadRun run =
-      runDownload({.url = first.url("/a/file.bin"), .directory = dir.path(), .connections = 3});
-  expectWholeOrFailed(run, dir.path() / "file.bin", source);
-  EXPECT_TRUE(run.complete) << run.logText();
-  EXPECT_EQ(first.requests().size(), 1u) << "later connections go where the redirect led";
-  const auto arrived = second.requestsFor("/b/file.bin");
-  ASSERT_FALSE(arrived.empty());
-  const std::string hostPort = "127.0.0.1:" + std::to_string(second.port());
-  for (const auto& r : arrived) {
-    EXPECT_EQ(r.header("Host"), hostPort);
-    EXPECT_EQ(r.header("Referer"), "http://" + hostPort + "/b");
+  for (const std::string referer : {"", "http://pages.example/list.html"}) {
+    SCOPED_TRACE(referer);
+    ScriptedHttpServer first;
+    ScriptedHttpServer second;
+    const std::string there = second.url("/b/file.bin");
+    first.on("/a/file.bin", [&](const Request&) { return redirect(there, std::nullopt, "301 Moved Permanently"); });
+    second.on("/b/file.bin", [&](const Request& r) { return serveSource(r, source); });
+    TestDirectory dir;
+    const DownloadRun run = runDownload(
+        {.url = first.url("/a/file.bin"), .directory = dir.path(), .connections = 3, .referer = referer});
+    expectWholeOrFailed(run, dir.path() / "file.bin", source);
+    EXPECT_TRUE(run.complete) << run.logText();
+    EXPECT_EQ(first.requests().size(), 1u) << "later connections go where the redirect led";
+    const auto arrived = second.requestsFor("/b/file.bin");
+    ASSERT_FALSE(arrived.empty());
+    const std::string hostPort = "127.0.0.1:" + std::to_string(second.port());
+    std::vector<Request> all = first.requests();
+    all.insert(all.end(), arrived.begin(), arrived.end());
+    for (const auto& r : all) {
+      EXPECT_EQ(r.header("User-Agent"), "Muxbrisk/" + std::string(dl::kProductVersion));
+      if (referer.empty()) {
+        EXPECT_FALSE(r.header("Referer").has_value()) << *r.header("Referer");
+      } else {
+        EXPECT_EQ(r.header("Referer"), referer);
+      }
+    }
+    for (const auto& r : arrived) EXPECT_EQ(r.header("Host"), hostPort);
   }
 }
 

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string decoded = dl::decodeUrlPath(url);
   FUZZ_CHECK(decoded.size() <= url.size());
 
-  if (const auto name = dl::nameFromTarget(url)) FUZZ_CHECK(harmlessFileName(*name));
+  FUZZ_CHECK(harmlessFileName(dl::nameFromTarget(url)));
 
   const auto parts = dl::recognizeUrl(url);
   if (!parts) return 0;

@@ -1,0 +1,291 @@
+#include "cli/get_options.h"
+
+#include <filesystem>
+#include <vector>
+
+#include "cli/command.h"
+#include "downlib/url.h"
+#include "platform/encoding.h"
+#include "platform/files.h"
+#include "platform/fs_path.h"
+#include "platform/path.h"
+
+namespace cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// An option of get with its line in the usage text.
+struct GetOption {
+  Option option;
+  std::string_view value;  // the value's name in the usage text; empty for a switch
+  std::string_view help;
+};
+
+// The one list of get's options.
+constexpr GetOption kGetOptionTable[] = {
+    {{"connections", 'n', true}, "N", "connections per download (1 to 64, default 5)"},
+    {{"dir", 'd', true}, "DIR", "folder of the downloads (default: the current one)"},
+    {{"output", 'o', true}, "FILE", "file of the download (one URL; inside DIR with -d)"},
+    {{"continue", 'c', false}, "", "continue NAME.part of the same URL (see below)"},
+    {{"input-file", 'i', true}, "FILE", "URLs from FILE, one a line (# starts a comment)"},
+    {{"limit", 'l', true}, "RATE", "bytes per second; suffixes K, M, G are 1024-based"},
+    {{"proxy", '\0', true}, "HOST:PORT", "HTTP proxy (also http://HOST:PORT)"},
+    {{"ca-certificate", '\0', true}, "FILE", "PEM certificates trusted besides the system's"},
+    {{"retries", '\0', true}, "N", "retries per connection (default 5)"},
+    {{"retry-wait", '\0', true}, "MS", "wait between retries in milliseconds (default 2000)"},
+    {{"quiet", 'q', false}, "", "no progress and no summary, only errors"},
+    {{"verbose", 'v', false}, "", "the engine's log lines on standard error"},
+};
+
+const std::vector<Option>& getOptions() {
+  static const std::vector<Option> options = [] {
+    std::vector<Option> list;
+    for (const GetOption& o : kGetOptionTable) list.push_back(o.option);
+    return list;
+  }();
+  return options;
+}
+
+std::string usageText() {
+  std::string text =
+      "Usage: muxbrisk-cli get [-n N] [-d DIR] [-o FILE] [-c] [-i FILE] [-l RATE]\n"
+      "                        [--proxy HOST:PORT] [--ca-certificate FILE] [--retries N]\n"
+      "                        [--retry-wait MS] [-q] [-v] URL...\n"
+      "\n"
+      "Downloads each URL (http://, https://, ftp://, mms:// or mmst://) over several\n"
+      "connections, one after another. An FTP login goes into the URL:\n"
+      "ftp://USER:PASSWORD@HOST/PATH.\n"
+      "\n";
+  for (const GetOption& o : kGetOptionTable) {
+    std::string left = o.option.shortName != '\0' ? std::string("  -") + o.option.shortName + ", " : "      ";
+    left += "--" + std::string(o.option.longName);
+    if (!o.value.empty()) left += " " + std::string(o.value);
+    left.resize(std::max<size_t>(left.size() + 2, 30), ' ');
+    text += left + std::string(o.help) + "\n";
+  }
+  text +=
+      "      --version               the program's version\n"
+      "\n"
+      "The name of a file is the one the server gives (Content-Disposition), else the\n"
+      "URL's last path segment without its query, percent-decoded; index.html when\n"
+      "neither is a safe name. -o FILE names it instead: a relative FILE is taken in\n"
+      "DIR (as curl's --output-dir), and its folder must exist. An existing file is\n"
+      "kept: the download gets a new name (name(1).ext, ...). A download is written as\n"
+      "NAME.part beside a small record (NAME.part.muxbrisk) and takes its name when\n"
+      "complete; without -c an existing NAME.part is left alone too. -c continues it\n"
+      "when the server's file is still the same, else says why and starts over. Each\n"
+      "download ends with a line giving its size, time and average speed, several\n"
+      "with a summary; each retry is a line on standard error. Ctrl+C stops and\n"
+      "leaves NAME.part for -c.\n"
+      "Exit status: 0 when every file is complete, 1 when a download failed, 2 on bad\n"
+      "usage, 130 when stopped by Ctrl+C.\n";
+  return text;
+}
+
+bool isFolder(const std::string& gbk) {
+  std::error_code error;
+  return fs::is_directory(platform::fsPath(gbk), error);
+}
+
+bool endsWithSeparator(std::string_view path) {
+  return !path.empty() && (path.back() == '/' || path.back() == platform::kPathSeparator);
+}
+
+// "-d DIR": the folder must exist; the engine's form ends with a separator.
+std::optional<std::string> readDirectory(const std::string& utf8, std::string& error) {
+  if (utf8.empty()) {
+    error = "-d needs a folder";
+    return std::nullopt;
+  }
+  std::string gbk = platform::utf8ToGbk(utf8);
+  if (!isFolder(gbk)) {
+    error = "-d: no folder '" + utf8 + "'";
+    return std::nullopt;
+  }
+  if (!endsWithSeparator(gbk)) gbk += platform::kPathSeparator;
+  return gbk;
+}
+
+// "-o FILE": a file name or path whose folder exists; relative to DIR when
+// -d is given.
+std::optional<std::string> readOutputFile(const std::string& utf8, const std::string& directory, std::string& error) {
+  if (utf8.empty()) {
+    error = "-o needs a file name";
+    return std::nullopt;
+  }
+  const std::string gbk = platform::utf8ToGbk(utf8);
+  if (endsWithSeparator(gbk) || isFolder(directory + gbk)) {
+    error = "-o FILE names a file, and '" + utf8 + "' is a folder; -d DIR chooses the folder";
+    return std::nullopt;
+  }
+  if (!directory.empty() && platform::fsPath(gbk).is_absolute()) {
+    error = "-o: with -d DIR, FILE is a path inside DIR, and '" + utf8 + "' is absolute";
+    return std::nullopt;
+  }
+  const std::string path = directory + gbk;
+  const fs::path parent = platform::fsPath(path).parent_path();
+  std::error_code ignored;
+  if (!parent.empty() && !fs::is_directory(parent, ignored)) {
+    error = "-o: no folder '" + platform::gbkToUtf8(platform::gbkPath(parent)) + "' for '" + utf8 + "'";
+    return std::nullopt;
+  }
+  return path;
+}
+
+// A whole number option in [min, max].
+bool readNumber(const ParsedArgs& parsed, std::string_view name, long long min, long long max, int32_t& into,
+                std::string& error) {
+  const std::optional<std::string> v = parsed.value(name);
+  if (!v) return true;
+  const std::optional<long long> n = parseNumber(*v, min, max);
+  if (!n) {
+    error = "--" + std::string(name) + " takes a number from " + std::to_string(min) + " to " + std::to_string(max) +
+            ", not '" + *v + "'";
+    return false;
+  }
+  into = static_cast<int32_t>(*n);
+  return true;
+}
+
+}  // namespace
+
+const std::string kGetUsage = usageText();
+
+std::optional<int32_t> parseRate(std::string_view text) {
+  long long unit = 1;
+  if (!text.empty()) {
+    switch (text.back()) {
+      case 'k': case 'K': unit = 1024; break;
+      case 'm': case 'M': unit = 1024 * 1024; break;
+      case 'g': case 'G': unit = 1024 * 1024 * 1024; break;
+      default: break;
+    }
+  }
+  if (unit != 1) text.remove_suffix(1);
+  const std::optional<long long> n = parseNumber(text, 0, 2147483647);
+  if (!n || *n > 2147483647 / unit) return std::nullopt;
+  return static_cast<int32_t>(*n * unit);
+}
+
+std::optional<std::string> parseProxy(std::string_view text) {
+  constexpr std::string_view kHttp = "http://";
+  if (text.size() >= kHttp.size()) {
+    std::string scheme(text.substr(0, kHttp.size()));
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (scheme == kHttp) text.remove_prefix(kHttp.size());
+  }
+  if (!text.empty() && text.back() == '/') text.remove_suffix(1);
+  const size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const std::string_view host = text.substr(0, colon);
+  if (!parseNumber(text.substr(colon + 1), 1, 65535)) return std::nullopt;
+  if (host.empty() || host.find_first_of("/@?#\\ \t") != std::string_view::npos) return std::nullopt;
+  const bool bracketed = host.front() == '[';
+  if (bracketed != (host.back() == ']') || (bracketed && host.size() < 3)) return std::nullopt;
+  // An unbracketed IPv6 address would be split at the wrong colon.
+  if (!bracketed && host.find(':') != std::string_view::npos) return std::nullopt;
+  return std::string(text);
+}
+
+std::vector<std::string> urlsOfInputFile(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  std::vector<std::string> urls;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.empty() || line.front() == '#') continue;
+    urls.emplace_back(line);
+  }
+  return urls;
+}
+
+std::optional<GetRequest> readGetRequest(const std::vector<std::string>& args, std::string& error) {
+  const std::optional<ParsedArgs> parsed = parseArgs(args, getOptions(), error);
+  if (!parsed) return std::nullopt;
+  GetRequest request;
+  dl::TaskParam& param = request.param;
+  param.connectionCount = kGetConnections;
+  param.retryCount = kGetRetryCount;
+  param.retryWaitMs = kGetRetryWaitMs;
+  request.quiet = parsed->has("quiet");
+  request.verbose = parsed->has("verbose");
+  param.resume = parsed->has("continue");
+  if (request.quiet && request.verbose) {
+    error = "-q and -v cannot go together";
+    return std::nullopt;
+  }
+  if (!readNumber(*parsed, "connections", 1, 64, param.connectionCount, error) ||
+      !readNumber(*parsed, "retries", 0, 1000000, param.retryCount, error) ||
+      !readNumber(*parsed, "retry-wait", 0, 86400000, param.retryWaitMs, error)) {
+    return std::nullopt;
+  }
+  if (const std::optional<std::string> v = parsed->value("limit")) {
+    const std::optional<int32_t> rate = parseRate(*v);
+    if (!rate) {
+      error = "--limit takes bytes per second up to 2147483647, with K, M or G for 1024, 1024K, 1024M "
+              "(e.g. 500K), not '" + *v + "'";
+      return std::nullopt;
+    }
+    param.speedLimit = *rate;
+  }
+  if (const std::optional<std::string> v = parsed->value("proxy")) {
+    const std::optional<std::string> proxy = parseProxy(*v);
+    if (!proxy) {
+      error = "--proxy takes HOST:PORT or http://HOST:PORT, not '" + *v + "'";
+      return std::nullopt;
+    }
+    param.proxy = platform::utf8ToGbk(*proxy);
+  }
+  if (const std::optional<std::string> v = parsed->value("ca-certificate")) {
+    const std::string gbk = platform::utf8ToGbk(*v);
+    if (v->empty() || !platform::readFile(gbk)) {
+      error = "--ca-certificate: cannot read the file '" + *v + "'";
+      return std::nullopt;
+    }
+    param.caCertificateFile = gbk;
+  }
+  if (const std::optional<std::string> v = parsed->value("dir")) {
+    const std::optional<std::string> directory = readDirectory(*v, error);
+    if (!directory) return std::nullopt;
+    request.directory = *directory;
+  }
+  request.urls = parsed->operands;
+  if (parsed->has("input-file")) {
+    for (const std::string& file : parsed->values.at("input-file")) {
+      const std::optional<std::string> text = platform::readFile(platform::utf8ToGbk(file));
+      if (!text) {
+        error = "-i: cannot read the file '" + file + "'";
+        return std::nullopt;
+      }
+      for (std::string& url : urlsOfInputFile(*text)) request.urls.push_back(std::move(url));
+    }
+  }
+  if (request.urls.empty()) {
+    error = parsed->has("input-file") ? "no URL given (the input file holds none)" : "no URL given";
+    return std::nullopt;
+  }
+  for (const std::string& url : request.urls) {
+    if (!dl::recognizeUrl(platform::utf8ToGbk(url))) {
+      error = "not a URL the downloader knows: '" + url + "'";
+      return std::nullopt;
+    }
+  }
+  if (const std::optional<std::string> v = parsed->value("output")) {
+    if (request.urls.size() > 1) {
+      error = "-o FILE takes one URL, and " + std::to_string(request.urls.size()) +
+              " are given; -d DIR chooses the folder of several";
+      return std::nullopt;
+    }
+    const std::optional<std::string> file = readOutputFile(*v, request.directory, error);
+    if (!file) return std::nullopt;
+    request.outputFile = *file;
+  }
+  return request;
+}
+
+}  // namespace cli

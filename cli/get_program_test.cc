@@ -1,0 +1,107 @@
+// `muxbrisk-cli get` as a user runs it: what it writes on its two streams
+// for retries, failures and finished downloads, and its exit statuses.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "cli/cli_process.h"
+#include "platform/socket.h"
+#include "tests/support/engine_harness.h"
+#include "tests/support/scripted_http_server.h"
+
+namespace cli::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string arg(const fs::path& p) { return platform::gbkToUtf8(platform::gbkPath(p)); }
+
+class GetProgram : public ::testing::Test {
+ protected:
+  void SetUp() override { program_ = installCli(dir_.path()); }
+  CliRun get(std::vector<std::string> args) {
+    args.insert(args.begin(), "get");
+    return runCli(program_, args);
+  }
+
+  const testsupport::ScratchFolder dir_{"get-program"};
+  fs::path program_;
+};
+
+// A refused connection is retried a few times, each retry a line with its
+// number, wait and cause, and then the download fails with that cause.
+TEST_F(GetProgram, ARefusedConnectionIsRetriedALineEachAndFailsWithItsCause) {
+  int port = 0;
+  {
+    platform::TcpListener listener;
+    ASSERT_TRUE(listener.listen("127.0.0.1", 0, 1));
+    port = listener.port();
+  }
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/x.bin";
+  const CliRun r = get({"--retries", "2", "--retry-wait", "10", "-d", arg(dir_.path()), url});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err,
+            "retrying 1/2 in 10 ms: connection refused\n"
+            "retrying 2/2 in 10 ms: connection refused\n"
+            "muxbrisk-cli get: cannot download " + url + ": connection refused\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(dir_.fileNames().size() == 1) << "only the program itself";
+}
+
+TEST_F(GetProgram, SavedLinesTheSummaryAndTheStatusForSeveralUrls) {
+  const std::string body = testsupport::patternBytes(300000);
+  testsupport::ScriptedHttpServer server;
+  server.on("/one.bin", [&](const testsupport::Request& r) { return testsupport::serveSource(r, body); });
+  server.on("/two.bin", [&](const testsupport::Request& r) { return testsupport::serveSource(r, body); });
+  fs::create_directories(dir_.path() / "out");
+  const std::string folder = arg(dir_.path() / "out");
+
+  struct Case {
+    std::vector<std::string> urls;
+    int status;
+    std::string out;  // a regular expression for the whole standard output
+    std::string err;  // the whole standard error
+  };
+  const std::string saved = R"(Saved .*[/\\]out[/\\]%s \(293\.0 KiB in [0-9.]+ s, ([0-9.]+ [KMG]?i?B/s|-)\)\n)";
+  auto savedLine = [&](const char* name) {
+    char text[256];
+    std::snprintf(text, sizeof text, saved.c_str(), name);
+    return std::string(text);
+  };
+  const Case cases[] = {
+      {{server.url("/one.bin")}, 0, savedLine("one\\.bin"), ""},
+      {{server.url("/one.bin"), server.url("/two.bin")}, 0,
+       savedLine("one\\(1\\)\\.bin") + savedLine("two\\.bin") +
+           R"(2 downloads: 2 saved, 0 failed \(585\.9 KiB in [0-9.]+ s, ([0-9.]+ [KMG]?i?B/s|-)\)\n)",
+       ""},
+      {{server.url("/gone.bin"), server.url("/two.bin")}, 1,
+       savedLine("two\\(1\\)\\.bin") + R"(2 downloads: 1 saved, 1 failed \(293\.0 KiB in .*\)\n)",
+       "muxbrisk-cli get: cannot download " + server.url("/gone.bin") + ": 404 Not Found\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.urls));
+    std::vector<std::string> args = {"--retries", "1", "--retry-wait", "10", "-d", folder};
+    args.insert(args.end(), c.urls.begin(), c.urls.end());
+    const CliRun r = get(args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_TRUE(std::regex_match(r.out, std::regex(c.out))) << r.out;
+    EXPECT_EQ(r.err, c.err);
+  }
+  // Quiet: nothing but the errors.
+  const CliRun quiet = get({"-q", "-d", folder, server.url("/one.bin"), server.url("/gone.bin")});
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(quiet.err, "muxbrisk-cli get: cannot download " + server.url("/gone.bin") + ": 404 Not Found\n");
+}
+
+TEST_F(GetProgram, BadUsageEndsWithTwoBeforeAnythingIsFetched) {
+  testsupport::ScriptedHttpServer server;
+  const CliRun r = get({server.url("/a.bin"), "-l", "10X"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("muxbrisk-cli get: --limit takes bytes per second"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Try 'muxbrisk-cli get --help'."), std::string::npos) << r.err;
+  EXPECT_TRUE(server.requests().empty());
+}
+
+}  // namespace
+}  // namespace cli::testing

@@ -1,0 +1,31 @@
+#pragma once
+// The lines `muxbrisk-cli get` writes: progress, retries, each download's
+// outcome and the summary of several. Plain functions of numbers, UTF-8.
+#include <cstdint>
+#include <string>
+
+namespace cli {
+
+// 0 B, 512 B, 1.5 KiB, 445.0 MiB, 1.0 GiB.
+std::string humanBytes(double bytes);
+
+// Seconds as "0.004 s", "0.25 s", "2.3 s", "75 s".
+std::string humanSeconds(double seconds);
+
+// A wait in milliseconds as "2 s", "1.5 s", "10 ms".
+std::string humanWait(int32_t ms);
+
+// "\r 42.0%  1.2 MiB/s  3.0 MiB of 7.1 MiB  0:00:03 left   " (without a
+// known total: speed and bytes only).
+std::string progressLine(int64_t received, int64_t total, double bytesPerSecond);
+
+// "retrying 2/5 in 2 s: connection refused"
+std::string retryLine(int64_t number, int32_t count, int32_t waitMs, const std::string& cause);
+
+// "Saved NAME (1.0 GiB in 2.3 s, 445.0 MiB/s)"
+std::string savedLine(const std::string& name, int64_t bytes, double seconds);
+
+// "3 downloads: 2 saved, 1 failed (1.2 MiB in 3.4 s, 350.0 KiB/s)"
+std::string summaryLine(int saved, int failed, int64_t bytes, double seconds);
+
+}  // namespace cli
