@@ -46,7 +46,7 @@ out=$work/out
 results=$work/results.tsv
 : >"$results"
 
-mux=("$cli" get -o "$out" --ca-certificate "$ca" --retries 3 --retry-wait 500 -n)
+mux=("$cli" get -d "$out" --ca-certificate "$ca" --retries 3 --retry-wait 500 -n)
 aria=(aria2c -x5 -s5 -k1M --file-allocation=falloc -q --allow-overwrite=true --ca-certificate="$ca" -d "$out" -o)
 
 big=$www/big.bin

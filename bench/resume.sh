@@ -132,7 +132,7 @@ whole() {
   printf '%s\t%s\t%s\n' "$tool" "$((s - size))" "$n" >>"$work/whole.tsv"
 }
 
-mux=("$cli" get -n 5 -o "$out" --retries 3 --retry-wait 500)
+mux=("$cli" get -n 5 -d "$out" --retries 3 --retry-wait 500)
 aria=(aria2c -x5 -s5 -k1M --file-allocation=falloc -q -d "$out" -o big.bin)
 for i in $(seq "$runs"); do
   one "muxbrisk-cli get -n 5" "${mux[@]}" "$url" -- "${mux[@]}" -c "$url"

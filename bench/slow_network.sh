@@ -128,7 +128,7 @@ results=$work/results.tsv
 client=(sh -c 'echo $$ >"$0"; exec "$@"' "$work/client.pid" timeout -k 5 "$limit" ip netns exec "$cln")
 bench_on_exit '[ ! -s "$work/client.pid" ] || kill -TERM "$(cat "$work/client.pid")" 2>/dev/null'
 
-mux=(get -o "$out" --retries 3 --retry-wait 500 -n 5 "$url")
+mux=(get -d "$out" --retries 3 --retry-wait 500 -n 5 "$url")
 case_name="$mib MiB, ${rtt_ms} ms, loss $loss${rate:+, $rate}"
 src=$www/file.bin
 tools=("muxbrisk-cli -n 5")
