@@ -225,6 +225,7 @@ class RecordingContext : public ConnectionContext {
   }
   const TaskParam& params() const override { return param_; }
   void log(int level, std::string text) override { logs.push_back(std::to_string(level) + " " + text); }
+  void noteCause(int) override {}
   bool stopRequested() const override { return false; }
   void countReceived(int64_t) override {}
   int64_t totalSize() const override { return -1; }

@@ -171,7 +171,7 @@ TEST(TunnelRequest, ByteForByteWithAndWithoutALogin) {
   EXPECT_EQ(tunnelRequest("example.com:443", ""),
             "CONNECT example.com:443 HTTP/1.1\r\n"
             "Host: example.com:443\r\n"
-            "User-Agent: " + std::string(kUserAgent) + "\r\n"
+            "User-Agent: " + userAgent() + "\r\n"
             "Proxy-Connection: Keep-Alive\r\n\r\n");
   const std::string withLogin = tunnelRequest("[::1]:8443", "Basic dTpw");
   EXPECT_EQ(withLogin.rfind("CONNECT [::1]:8443 HTTP/1.1\r\nHost: [::1]:8443\r\n", 0), 0u) << withLogin;

@@ -11,7 +11,7 @@ namespace dl {
 std::string tunnelRequest(std::string_view authority, std::string_view authorization) {
   std::string r = "CONNECT " + std::string(authority) + " HTTP/1.1\r\n";
   r += "Host: " + std::string(authority) + "\r\n";
-  r += "User-Agent: " + std::string(kUserAgent) + "\r\n";
+  r += "User-Agent: " + userAgent() + "\r\n";
   if (!authorization.empty()) r += "Proxy-Authorization: " + std::string(authorization) + "\r\n";
   r += "Proxy-Connection: Keep-Alive\r\n\r\n";
   return r;
