@@ -17,12 +17,19 @@ class ExportFinder {
 
   template <typename Function>
   void operator()(const char* name, Function& function) {
-    if (!failure_.empty()) return;
-    function = reinterpret_cast<Function>(findExport(library_, name));
-    if (!function) failure_ = unavailable(libraryName_ + " has no " + name);
+    function = reinterpret_cast<Function>(find(name));
   }
 
  private:
+  // Out of the template, so that each function of the table adds a call,
+  // not a copy of this.
+  void* find(const char* name) {
+    if (!failure_.empty()) return nullptr;
+    void* address = findExport(library_, name);
+    if (!address) failure_ = unavailable(libraryName_ + " has no " + name);
+    return address;
+  }
+
   intptr_t library_;
   const std::string& libraryName_;
   std::string& failure_;
