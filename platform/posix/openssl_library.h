@@ -1,7 +1,7 @@
 #pragma once
 // The OpenSSL functions the TLS streams call (tls_posix.cc), found in libssl
 // and libcrypto when the first https connection asks for them, not linked:
-// the two libraries cost about 1.7 MB of resident memory, which a window
+// the two libraries cost about 1.5 MB of resident memory, which a window
 // that never speaks TLS should not pay. OpenSSL's headers give the types and
 // constants only; every call goes through this table.
 //
