@@ -72,15 +72,16 @@ install -m 644 "$here/copyright" "$deb/usr/share/doc/muxbrisk/copyright"
 gzip -9n <"$here/changelog" >"$deb/usr/share/doc/muxbrisk/changelog.gz"
 chmod 644 "$deb/usr/share/doc/muxbrisk/changelog.gz"
 
-# The libraries the programs link, as dpkg-shlibdeps finds them, libcurl,
-# which the window loads for its first page fetch, and ffmpeg, which every
-# job runs.
+# The libraries the programs link, as dpkg-shlibdeps finds them; the ones
+# they load on first use, which it cannot see: libcurl (the window's page
+# fetch) and OpenSSL's libssl and libcrypto (https downloads), both in
+# libssl3; and ffmpeg, which every job runs.
 mkdir -p "$stage/shlibs/debian"
 printf 'Source: muxbrisk\n\nPackage: muxbrisk\nArchitecture: amd64\n' >"$stage/shlibs/debian/control"
 shlibs=$(cd "$stage/shlibs" && dpkg-shlibdeps -O "$deb/usr/bin/muxbrisk" "$deb/usr/bin/muxbrisk-cli" \
   "$deb/usr/lib/muxbrisk/muxbrisk-batch" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
 size=$(du -sk --exclude=DEBIAN "$deb" | cut -f1)
-sed -e "s/@VERSION@/$version/" -e "s/@SIZE@/$size/" -e "s/@DEPENDS@/$shlibs, libcurl4, ffmpeg/" \
+sed -e "s/@VERSION@/$version/" -e "s/@SIZE@/$size/" -e "s/@DEPENDS@/$shlibs, libcurl4, libssl3, ffmpeg/" \
   "$here/control.in" >"$deb/DEBIAN/control"
 (cd "$deb" && find usr -type f -print0 | sort -z | xargs -0 md5sum >DEBIAN/md5sums)
 chmod 644 "$deb/DEBIAN/control" "$deb/DEBIAN/md5sums"

@@ -58,7 +58,13 @@ deb_lists_its_files() {
     ./usr/share/man/man1/muxbrisk.1.gz ./usr/share/man/man1/muxbrisk-cli.1.gz; do
     grep -qx "$f" <<<"$files" || { echo "missing $f"; return 1; }
   done
-  dpkg-deb -f "$deb" Depends | grep -q 'ffmpeg' && dpkg-deb -f "$deb" Depends | grep -q 'libcurl4'
+  # The packages named in Depends, without their versions: ffmpeg for the
+  # jobs, and the libraries the programs load on first use.
+  local depends
+  depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/[ (].*//')
+  for p in ffmpeg libcurl4 libssl3; do
+    grep -qx "$p" <<<"$depends" || { echo "Depends lacks $p"; return 1; }
+  done
 }
 
 deb_programs_answer_help() {

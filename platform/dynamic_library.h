@@ -1,5 +1,7 @@
 #pragma once
-// Libraries of the system loaded at run time for declared functions.
+// Libraries of the system loaded at run time, for the functions programs
+// declare and for the platform's own heavy libraries that are loaded on first
+// use (OpenSSL on Linux): DLLs on Windows, shared objects on Linux.
 #include <cstdint>
 #include <string>
 #include <string_view>

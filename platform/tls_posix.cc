@@ -1,24 +1,28 @@
 // TLS through OpenSSL's libssl. The records travel through the inner stream
 // by a BIO of our own, so time-outs, stop checks and result codes are the
 // socket layer's; OpenSSL reads ahead into its own buffer, so one receive of
-// the inner stream brings several records at a time.
-#include <openssl/bio.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
-
+// the inner stream brings several records at a time. OpenSSL is loaded by the
+// first handshake (posix/openssl_library.h); without it every handshake
+// fails with the reason.
 #include <algorithm>
 #include <chrono>
 #include <map>
 #include <mutex>
 
+#include "platform/posix/openssl_library.h"
 #include "platform/tls.h"
 
 namespace platform {
 
 namespace {
 
+using posix::OpenSslLibrary;
+
 constexpr long kReadAheadBytes = 64 * 1024;
+
+// BIO_clear_retry_flags and BIO_set_retry_read are these flag changes.
+constexpr int kRetryFlags = BIO_FLAGS_RWS | BIO_FLAGS_SHOULD_RETRY;
+constexpr int kRetryReadFlags = BIO_FLAGS_READ | BIO_FLAGS_SHOULD_RETRY;
 
 // One context per set of extra roots: loading the system's roots costs
 // milliseconds, and every connection of every task would pay it.
@@ -30,41 +34,43 @@ std::map<std::string, SSL_CTX*>& contexts() {
 
 // Adds the certificates of PEM text to `store`; false when it holds none or
 // one is malformed.
-bool addPemRoots(X509_STORE* store, const std::string& pem) {
-  BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+bool addPemRoots(const OpenSslLibrary& api, X509_STORE* store, const std::string& pem) {
+  BIO* bio = api.BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
   if (!bio) return false;
   int added = 0;
   bool good = true;
-  while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
-    if (X509_STORE_add_cert(store, cert) == 1) ++added;
-    X509_free(cert);
+  while (X509* cert = api.PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+    if (api.X509_STORE_add_cert(store, cert) == 1) ++added;
+    api.X509_free(cert);
   }
   // The loop ends at the end of the text (no start line found) or at a bad
   // certificate.
-  const unsigned long error = ERR_peek_last_error();
+  const unsigned long error = api.ERR_peek_last_error();
   if (error && !(ERR_GET_LIB(error) == ERR_LIB_PEM && ERR_GET_REASON(error) == PEM_R_NO_START_LINE)) good = false;
-  ERR_clear_error();
-  BIO_free(bio);
+  api.ERR_clear_error();
+  api.BIO_free(bio);
   return good && added > 0;
 }
 
-SSL_CTX* contextFor(const std::string& extraRootsPem, std::string& error) {
+SSL_CTX* contextFor(const OpenSslLibrary& api, const std::string& extraRootsPem, std::string& error) {
   std::lock_guard<std::mutex> lock(gContextsMutex);
   auto found = contexts().find(extraRootsPem);
   if (found != contexts().end()) return found->second;
-  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  SSL_CTX* ctx = api.SSL_CTX_new(api.TLS_client_method());
   if (!ctx) {
     error = "the TLS library could not be set up";
     return nullptr;
   }
-  SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
-  SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
-  SSL_CTX_set_default_verify_paths(ctx);
-  SSL_CTX_set_read_ahead(ctx, 1);
-  SSL_CTX_set_default_read_buffer_len(ctx, kReadAheadBytes);
-  SSL_CTX_set_mode(ctx, SSL_MODE_AUTO_RETRY);
-  if (!extraRootsPem.empty() && !addPemRoots(SSL_CTX_get_cert_store(ctx), extraRootsPem)) {
-    SSL_CTX_free(ctx);
+  // SSL_CTX_set_min_proto_version, SSL_CTX_set_read_ahead and
+  // SSL_CTX_set_mode are these controls.
+  api.SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr);
+  api.SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+  api.SSL_CTX_set_default_verify_paths(ctx);
+  api.SSL_CTX_ctrl(ctx, SSL_CTRL_SET_READ_AHEAD, 1, nullptr);
+  api.SSL_CTX_set_default_read_buffer_len(ctx, kReadAheadBytes);
+  api.SSL_CTX_ctrl(ctx, SSL_CTRL_MODE, SSL_MODE_AUTO_RETRY, nullptr);
+  if (!extraRootsPem.empty() && !addPemRoots(api, api.SSL_CTX_get_cert_store(ctx), extraRootsPem)) {
+    api.SSL_CTX_free(ctx);
     error = "the CA certificate file holds no readable PEM certificate";
     return nullptr;
   }
@@ -73,7 +79,7 @@ SSL_CTX* contextFor(const std::string& extraRootsPem, std::string& error) {
 }
 
 // The reason for a verification result, in the words the log shows.
-std::string verifyReason(long result) {
+std::string verifyReason(const OpenSslLibrary& api, long result) {
   switch (result) {
     case X509_V_ERR_CERT_HAS_EXPIRED:
       return "certificate has expired";
@@ -91,7 +97,7 @@ std::string verifyReason(long result) {
     case X509_V_ERR_CERT_REVOKED:
       return "certificate has been revoked";
     default:
-      return std::string("certificate not accepted: ") + X509_verify_cert_error_string(result);
+      return std::string("certificate not accepted: ") + api.X509_verify_cert_error_string(result);
   }
 }
 
@@ -106,7 +112,7 @@ class TlsStream::Backend {
  public:
   explicit Backend(std::unique_ptr<ByteStream> inner) : inner_(std::move(inner)) {}
   ~Backend() {
-    if (ssl_) SSL_free(ssl_);  // frees the BIO too
+    if (ssl_) api_->SSL_free(ssl_);  // frees the BIO too
   }
 
   TlsHandshake handshake(const std::string& host, const std::string& extraRootsPem, int timeoutMs,
@@ -114,13 +120,13 @@ class TlsStream::Backend {
   int send(std::string_view bytes, int timeoutMs);
   int receive(char* buffer, size_t size, int idleTimeoutMs, const StopCheck& stop);
   void close() {
-    if (ssl_) SSL_free(ssl_);
+    if (ssl_) api_->SSL_free(ssl_);
     ssl_ = nullptr;
     inner_->close();
   }
 
  private:
-  static BIO_METHOD* method();
+  static BIO_METHOD* method(const OpenSslLibrary& api);
   static int bioRead(BIO* bio, char* buffer, size_t size, size_t* done);
   static int bioWrite(BIO* bio, const char* bytes, size_t size, size_t* done);
   static long bioControl(BIO*, int command, long, void*) { return command == BIO_CTRL_FLUSH ? 1 : 0; }
@@ -130,6 +136,7 @@ class TlsStream::Backend {
   int failureCode(int sslResult);
 
   std::unique_ptr<ByteStream> inner_;
+  const OpenSslLibrary* api_ = nullptr;  // set by the handshake, with ssl_
   SSL* ssl_ = nullptr;
   // The waits of the call in progress, for the BIO.
   int readTimeoutMs_ = 0;
@@ -140,22 +147,25 @@ class TlsStream::Backend {
   bool noWait_ = false;  // the BIO answers "later" instead of waiting for the inner stream
 };
 
-BIO_METHOD* TlsStream::Backend::method() {
-  static BIO_METHOD* m = [] {
-    BIO_METHOD* made = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "muxbrisk stream");
-    BIO_meth_set_read_ex(made, bioRead);
-    BIO_meth_set_write_ex(made, bioWrite);
-    BIO_meth_set_ctrl(made, bioControl);
+BIO_METHOD* TlsStream::Backend::method(const OpenSslLibrary& api) {
+  static BIO_METHOD* m = [&api] {
+    BIO_METHOD* made = api.BIO_meth_new(api.BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "muxbrisk stream");
+    if (!made) return made;
+    api.BIO_meth_set_read_ex(made, bioRead);
+    api.BIO_meth_set_write_ex(made, bioWrite);
+    api.BIO_meth_set_ctrl(made, bioControl);
     return made;
   }();
   return m;
 }
 
 int TlsStream::Backend::bioRead(BIO* bio, char* buffer, size_t size, size_t* done) {
-  auto* self = static_cast<Backend*>(BIO_get_data(bio));
-  BIO_clear_retry_flags(bio);
+  // The library is loaded: this BIO exists only once a handshake began.
+  const OpenSslLibrary& api = *posix::openSsl();
+  auto* self = static_cast<Backend*>(api.BIO_get_data(bio));
+  api.BIO_clear_flags(bio, kRetryFlags);
   if (self->noWait_) {
-    BIO_set_retry_read(bio);
+    api.BIO_set_flags(bio, kRetryReadFlags);
     return 0;
   }
   int timeout = self->readTimeoutMs_;
@@ -179,8 +189,9 @@ int TlsStream::Backend::bioRead(BIO* bio, char* buffer, size_t size, size_t* don
 }
 
 int TlsStream::Backend::bioWrite(BIO* bio, const char* bytes, size_t size, size_t* done) {
-  auto* self = static_cast<Backend*>(BIO_get_data(bio));
-  BIO_clear_retry_flags(bio);
+  const OpenSslLibrary& api = *posix::openSsl();
+  auto* self = static_cast<Backend*>(api.BIO_get_data(bio));
+  api.BIO_clear_flags(bio, kRetryFlags);
   const int n = self->inner_->send(std::string_view(bytes, size), self->writeTimeoutMs_);
   if (n <= 0) {
     self->lastCode_ = n == 0 ? kSocketFailed : n;
@@ -191,8 +202,8 @@ int TlsStream::Backend::bioWrite(BIO* bio, const char* bytes, size_t size, size_
 }
 
 int TlsStream::Backend::failureCode(int sslResult) {
-  const int error = SSL_get_error(ssl_, sslResult);
-  ERR_clear_error();
+  const int error = api_->SSL_get_error(ssl_, sslResult);
+  api_->ERR_clear_error();
   if (error == SSL_ERROR_ZERO_RETURN) return kSocketClosedByPeer;
   return lastCode_ != kSocketOk ? lastCode_ : kSocketFailed;
 }
@@ -200,36 +211,41 @@ int TlsStream::Backend::failureCode(int sslResult) {
 TlsHandshake TlsStream::Backend::handshake(const std::string& host, const std::string& extraRootsPem, int timeoutMs,
                                            const StopCheck& stop) {
   std::string error;
-  SSL_CTX* ctx = contextFor(extraRootsPem, error);
+  const OpenSslLibrary* api = posix::openSsl(&error);
+  if (!api) return {TlsHandshakeResult::failed, error};
+  SSL_CTX* ctx = contextFor(*api, extraRootsPem, error);
   if (!ctx) return {TlsHandshakeResult::failed, error};
-  ssl_ = SSL_new(ctx);
-  BIO* bio = ssl_ ? BIO_new(method()) : nullptr;
+  api_ = api;
+  ssl_ = api->SSL_new(ctx);
+  BIO_METHOD* bioMethod = method(*api);
+  BIO* bio = ssl_ && bioMethod ? api->BIO_new(bioMethod) : nullptr;
   if (!bio) return {TlsHandshakeResult::failed, "the TLS library could not be set up"};
-  BIO_set_data(bio, this);
-  BIO_set_init(bio, 1);
-  SSL_set_bio(ssl_, bio, bio);
+  api->BIO_set_data(bio, this);
+  api->BIO_set_init(bio, 1);
+  api->SSL_set_bio(ssl_, bio, bio);
   // The name (or address) the certificate must carry; a name also goes in
   // the hello, so that a server of several sites picks this one's.
-  X509_VERIFY_PARAM* param = SSL_get0_param(ssl_);
-  X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+  X509_VERIFY_PARAM* param = api->SSL_get0_param(ssl_);
+  api->X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
   if (isAddressLiteral(host)) {
-    X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());
+    api->X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());
   } else {
-    X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size());
-    SSL_set_tlsext_host_name(ssl_, host.c_str());
+    api->X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size());
+    // SSL_set_tlsext_host_name is this control.
+    api->SSL_ctrl(ssl_, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name, const_cast<char*>(host.c_str()));
   }
   stop_ = &stop;
   readTimeoutMs_ = writeTimeoutMs_ = timeoutMs;
   deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   lastCode_ = kSocketOk;
-  const int r = SSL_connect(ssl_);
+  const int r = api->SSL_connect(ssl_);
   deadline_ = {};
   stop_ = nullptr;
   if (r == 1) return {TlsHandshakeResult::ok, {}};
-  const long verified = SSL_get_verify_result(ssl_);
-  const unsigned long sslError = ERR_peek_last_error();
-  ERR_clear_error();
-  if (verified != X509_V_OK) return {TlsHandshakeResult::certificateRefused, verifyReason(verified)};
+  const long verified = api->SSL_get_verify_result(ssl_);
+  const unsigned long sslError = api->ERR_peek_last_error();
+  api->ERR_clear_error();
+  if (verified != X509_V_OK) return {TlsHandshakeResult::certificateRefused, verifyReason(*api, verified)};
   switch (lastCode_) {
     case kSocketOk:
       break;
@@ -243,7 +259,7 @@ TlsHandshake TlsStream::Backend::handshake(const std::string& host, const std::s
       return {TlsHandshakeResult::cutShort, "the server closed the connection during the TLS handshake"};
   }
   char text[256] = "unknown error";
-  if (sslError) ERR_error_string_n(sslError, text, sizeof text);
+  if (sslError) api->ERR_error_string_n(sslError, text, sizeof text);
   return {TlsHandshakeResult::failed, std::string("TLS handshake failed: ") + text};
 }
 
@@ -253,7 +269,7 @@ int TlsStream::Backend::send(std::string_view bytes, int timeoutMs) {
   lastCode_ = kSocketOk;
   size_t written = 0;
   if (bytes.empty()) return 0;
-  if (SSL_write_ex(ssl_, bytes.data(), bytes.size(), &written) == 1) return static_cast<int>(written);
+  if (api_->SSL_write_ex(ssl_, bytes.data(), bytes.size(), &written) == 1) return static_cast<int>(written);
   return failureCode(0);
 }
 
@@ -264,7 +280,7 @@ int TlsStream::Backend::receive(char* buffer, size_t size, int idleTimeoutMs, co
   lastCode_ = kSocketOk;
   size_t total = 0;
   size_t got = 0;
-  int result = SSL_read_ex(ssl_, buffer, size, &got);
+  int result = api_->SSL_read_ex(ssl_, buffer, size, &got);
   // One record at a time comes out of SSL_read: take the whole records
   // already read ahead, without waiting for more, so that the caller gets
   // large pieces.
@@ -272,7 +288,7 @@ int TlsStream::Backend::receive(char* buffer, size_t size, int idleTimeoutMs, co
   while (result == 1) {
     total += got;
     if (total == size) break;
-    result = SSL_read_ex(ssl_, buffer + total, size - total, &got);
+    result = api_->SSL_read_ex(ssl_, buffer + total, size - total, &got);
   }
   noWait_ = false;
   stop_ = nullptr;
