@@ -92,7 +92,7 @@ TEST(GetStopped, CtrlCOrACrashLeavesThePartialFileAndContinueCompletesIt) {
     slow.chunkDelayMs = 4;
     slow.etag = "\"one\"";
     testsupport::RangeFileServer server(body, slow);
-    const std::vector<std::string> args = {"-n", "4", "-o", dir.path().string(), "--retries", "1",
+    const std::vector<std::string> args = {"-n", "4", "-d", dir.path().string(), "--retries", "1",
                                            "--retry-wait", "10", server.url("/big.bin")};
     const fs::path errors = dir.path() / "errors.txt";
     const fs::path record = dir.path() / "big.bin.part.muxbrisk";
