@@ -8,6 +8,7 @@
 
 #include "tests/download/download_checks.h"
 #include "tests/download/download_run.h"
+#include "tests/support/forwarding_proxy.h"
 #include "tests/support/loopback_listener.h"
 #include "tests/support/loopback_socket.h"
 #include "tests/support/nginx_peer.h"
@@ -85,6 +86,33 @@ INSTANTIATE_TEST_SUITE_P(
                       CertificateCase{"Expired", "expired", "127.0.0.1", true, "certificate has expired"},
                       CertificateCase{"SelfSigned", "selfsigned", "127.0.0.1", true, kNotTrusted}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Through a proxy, https goes in a CONNECT tunnel for every connection: the
+// proxy sees the server's name and port, never a request in the clear, and
+// the certificate is still checked against the address's host.
+TEST(Https, ThroughAProxyEveryConnectionTunnelsAndTheCertificateIsChecked) {
+  const auto peer = tlsPeer();
+  ASSERT_TRUE(peer) << "no nginx peer with TLS servers: run through ctest (fixture nginx_peer)";
+  const std::string source = readWhole(peer->servedFile("pattern-3m.bin"));
+  for (const char* server : {"good", "wronghost"}) {
+    SCOPED_TRACE(server);
+    testsupport::ForwardingProxy proxy;
+    TestDirectory dir;
+    const DownloadRun run = runDownload({.url = peer->httpsUrl(server, "127.0.0.1", "/pattern-3m.bin"),
+                                         .directory = dir.path(),
+                                         .connections = 5,
+                                         .retries = 3,
+                                         .proxy = proxy.hostAndPort(),
+                                         .caCertificateFile = peer->caFile(),
+                                         .allowed = 30s});
+    expectWholeOrFailed(run, dir.path() / "pattern-3m.bin", source);
+    EXPECT_EQ(run.complete, std::string_view(server) == "good") << run.logText();
+    const std::vector<std::string> lines = proxy.requestLines();
+    ASSERT_FALSE(lines.empty());
+    const std::string connect = "CONNECT 127.0.0.1:" + std::to_string(peer->tlsPort(server)) + " HTTP/1.1";
+    for (const std::string& line : lines) EXPECT_EQ(line, connect);
+  }
+}
 
 // A server that reads the client's hello and closes: a fault of the network
 // kind, retried, and said as such.
