@@ -372,8 +372,16 @@ TEST_F(UpdateTest, AnExistingAcceptedDownloadIsUsedAtOnceAndAnyOtherIsFetchedAga
   EXPECT_GE(server.requestCount(updateSource().executablePath), 1u);
   EXPECT_TRUE(waitUntil([&] { return fs::exists((dir / exeName).string() + ".started"); }, 30000));
 
-  // Present and accepted: no download, the replacement at once.
-  fs::remove(dir / exeName);
+  // Present and accepted: no download, the replacement at once. The
+  // stand-in writes its mark just before it ends; until then the system
+  // keeps its file from being removed.
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        std::error_code error;
+        fs::remove(dir / exeName, error);
+        return !error;
+      },
+      10000));
   fs::remove((dir / exeName).string() + ".started");
   writeFile(dir / "update.exe.tmp", image);
   const size_t before = server.requestCount(updateSource().executablePath);
