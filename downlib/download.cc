@@ -8,7 +8,6 @@
 #include "downlib/settings.h"
 #include "downlib/task.h"
 #include "platform/files.h"
-#include "platform/fs_path.h"
 
 namespace dl {
 

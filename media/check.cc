@@ -1,12 +1,9 @@
 #include "media/check.h"
 
-#include <filesystem>
-
 #include "core/shell_syntax.h"
 #include "media/ffmpeg_plan.h"
 #include "platform/directories.h"
 #include "platform/files.h"
-#include "platform/fs_path.h"
 #include "platform/path.h"
 
 namespace media {
@@ -24,10 +21,10 @@ FolderProblem folderProblem(const std::string& output) {
   const size_t cut = output.find_last_of(platform::kPathSeparator);
   std::string folder = cut == std::string::npos ? "." : output.substr(0, cut);
   if (folder.empty() || folder.back() == ':') folder += platform::kPathSeparator;  // "/x", "C:\\x"
-  std::error_code error;
-  const auto status = std::filesystem::status(platform::fsPath(folder), error);
-  if (!std::filesystem::exists(status)) return FolderProblem::missing;
-  if (!std::filesystem::is_directory(status)) return FolderProblem::isFile;
+  // The platform's own queries: the standard library's file system support
+  // would bring its streams and locales into the window program.
+  if (!platform::directoryExists(folder))
+    return platform::fileExists(folder) ? FolderProblem::isFile : FolderProblem::missing;
   if (!platform::directoryIsWritable(folder)) return FolderProblem::notWritable;
   return FolderProblem::none;
 }

@@ -5,6 +5,9 @@
 
 namespace platform {
 
+// True when `dir` names an existing directory (a link to one included).
+bool directoryExists(const std::string& dir);
+
 // True when this process can create a file in the existing directory `dir`
 // (Linux: write and search permission for this process; Windows: a probe
 // file can be created there, which also covers folders that access rights

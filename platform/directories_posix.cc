@@ -20,6 +20,8 @@ bool isDirectory(const std::string& utf8) {
 
 }  // namespace
 
+bool directoryExists(const std::string& dir) { return isDirectory(gbkToUtf8(dir)); }
+
 bool directoryIsWritable(const std::string& dir) {
   const std::string path = gbkToUtf8(dir);
   return isDirectory(path) && ::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0;

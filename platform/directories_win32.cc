@@ -16,6 +16,8 @@ bool isDirectory(const std::wstring& path) {
 
 }  // namespace
 
+bool directoryExists(const std::string& dir) { return isDirectory(gbkToWide(dir)); }
+
 bool directoryIsWritable(const std::string& dir) {
   std::wstring path = gbkToWide(dir);
   if (!isDirectory(path)) return false;

@@ -49,4 +49,9 @@ bool setCurrentDirectory(const std::string& path);
 // The full path of the running executable.
 std::string moduleFileName();
 
+// Renames the file `from` to `to` (GBK, on one volume). Without `replace` an
+// existing `to` is never touched and the move fails; with it, `to` is
+// replaced in one step. On failure `error` holds the system's reason.
+bool moveFile(const std::string& from, const std::string& to, bool replace, std::string& error);
+
 }  // namespace platform

@@ -3,12 +3,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -217,6 +219,28 @@ std::string moduleFileName() {
       return utf8ToGbk(std::string_view(buffer.data(), static_cast<size_t>(length)));
     buffer.resize(buffer.size() * 2);
   }
+}
+
+bool moveFile(const std::string& from, const std::string& to, bool replace, std::string& error) {
+  const std::string source = gbkToUtf8(from), target = gbkToUtf8(to);
+  if (replace) {
+    if (::rename(source.c_str(), target.c_str()) == 0) return true;
+    error = std::strerror(errno);
+    return false;
+  }
+  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) {
+    error = std::strerror(errno);
+    return false;
+  }
+  // A file system without the no-replace rename: a hard link fails when the
+  // target exists, and then the source name goes.
+  if (::link(source.c_str(), target.c_str()) != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  ::unlink(source.c_str());
+  return true;
 }
 
 }  // namespace platform

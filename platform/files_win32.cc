@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string>
+#include <system_error>
 
 #include "platform/encoding.h"
 
@@ -125,6 +126,13 @@ std::string moduleFileName() {
       return wideToGbk(buffer);
     }
   }
+}
+
+bool moveFile(const std::string& from, const std::string& to, bool replace, std::string& error) {
+  if (MoveFileExW(gbkToWide(from).c_str(), gbkToWide(to).c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0)) return true;
+  error = std::system_category().message(static_cast<int>(GetLastError()));
+  while (!error.empty() && (error.back() == '\n' || error.back() == '\r' || error.back() == '.')) error.pop_back();
+  return false;
 }
 
 }  // namespace platform

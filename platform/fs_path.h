@@ -1,6 +1,5 @@
 #pragma once
-// Paths for std::filesystem, and moving a finished file into place. The
-// core's paths are GBK texts; Windows names files in UTF-16 and Linux in the
+// Paths for std::filesystem. The core's paths are GBK texts; Windows names files in UTF-16 and Linux in the
 // bytes the program was given. std::filesystem on Linux converts wide texts
 // with the "C" locale's conversion, which fails on every name outside ASCII,
 // so paths cross here in the system's own form and never as wide texts.
@@ -18,10 +17,5 @@ std::filesystem::path fsPath(const std::string& gbk);
 // does not round-trip; `isTextPath` tells.
 std::string gbkPath(const std::filesystem::path& path);
 bool isTextPath(const std::filesystem::path& path);
-
-// Renames the file `from` to `to` (GBK, on one volume). Without `replace` an
-// existing `to` is never touched and the move fails; with it, `to` is
-// replaced in one step. On failure `error` holds the system's reason.
-bool moveFile(const std::string& from, const std::string& to, bool replace, std::string& error);
 
 }  // namespace platform
