@@ -1,11 +1,15 @@
 #include "app/app_fixture.h"
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app/config.h"
 #include "app/program.h"
+#include "platform/batch_file.h"
 #include "platform/environment.h"
+#include "platform/process.h"
 #include "runtime/frame/runtime.h"
 
 namespace app::testing {
@@ -79,6 +83,40 @@ void AppTest::writeConfig(std::vector<std::pair<std::string, std::string>> edits
     if (at != std::string::npos) text.replace(at, from.size(), to);
   }
   writeFile(configPath(), text);
+}
+
+bool waitForRunEnd() {
+  const std::string line = platform::batchCommandLine(*platform::batchFilePath());
+  for (int i = 0; i < 400 && platform::startedProgramRunning(line); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return !platform::startedProgramRunning(line);
+}
+
+HeldRuns::HeldRuns(const std::filesystem::path& folder)
+    : active_(!platform::batchRunsShareOneFile()),
+      release_(folder / "release-the-run"),
+      path_(platform::environmentValue("PATH")) {
+  if (!active_) return;
+  const auto bin = folder / "held-runs";
+  std::filesystem::create_directories(bin);
+  // Waits for the release file (at most about a minute), then fails as a
+  // missing program would.
+  std::ofstream(bin / "ffmpeg.bat", std::ios::binary)
+      << "@echo off\r\nset /a n=0\r\n:wait\r\nif exist \"" << release_.string()
+      << "\" exit /b 1\r\nset /a n+=1\r\nif %n% lss 60 (ping -n 2 127.0.0.1 >nul & goto wait)\r\nexit /b 1\r\n";
+  platform::setEnvironment("PATH", bin.string() + ";" + path_.value_or(""));
+}
+
+HeldRuns::~HeldRuns() {
+  if (active_) platform::setEnvironment("PATH", path_.value_or(""));
+}
+
+bool HeldRuns::release() {
+  if (active_) std::ofstream(release_) << "";
+  const bool ended = waitForRunEnd();
+  std::error_code error;
+  std::filesystem::remove(release_, error);
+  return ended;
 }
 
 }  // namespace app::testing

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,5 +92,27 @@ class AppTest : public ::testing::Test {
 // The twenty components a job's scheme enables or disables, in the order of
 // the keys "A+", "A", ... "Z2".
 extern const std::vector<std::pair<std::string, Id>> kStateComponents;
+
+// Waits (at most 20 s) until the run of the batch file has ended.
+bool waitForRunEnd();
+
+// Where each run's batch file is removed when the run ends (Windows), a run
+// whose program is missing ends before a test can read its file. While this
+// object lives, a stand-in ffmpeg first on the PATH holds every run until
+// release(); elsewhere it does nothing.
+class HeldRuns {
+ public:
+  explicit HeldRuns(const std::filesystem::path& folder);
+  ~HeldRuns();  // the PATH as it was
+  HeldRuns(const HeldRuns&) = delete;
+  HeldRuns& operator=(const HeldRuns&) = delete;
+  // Lets the running run end and waits for its end.
+  bool release();
+
+ private:
+  const bool active_;
+  const std::filesystem::path release_;
+  const std::optional<std::string> path_;
+};
 
 }  // namespace app::testing

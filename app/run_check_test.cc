@@ -15,14 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Waits (at most 20 s) until the run of the batch file has ended.
-bool waitForRunEnd() {
-  const std::string line = platform::batchCommandLine(*platform::batchFilePath());
-  for (int i = 0; i < 400 && platform::startedProgramRunning(line); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  return !platform::startedProgramRunning(line);
-}
-
 const std::string kMkvVideo =
     "format.format_name=\"matroska,webm\"\n"
     "streams.stream.0.codec_type=\"video\"\nstreams.stream.0.codec_name=\"h264\"\n"
@@ -42,6 +34,7 @@ class RunCheckTest : public AppTest {
     std::filesystem::remove(*platform::batchFilePath());
   }
   std::string path(const char* name) const { return (dir / name).string(); }
+  HeldRuns held{dir};
   // Job 1 (one subtitle, converted to mov_text) on the MKV video: MKV cannot
   // take mov_text.
   void composeSubtitleJobOnMkv() {
@@ -77,7 +70,7 @@ TEST_F(RunCheckTest, FindingsAreListedWithTheirFixesAndTheUserGoesBackOrRunsAnyw
     click(runButton);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(readFile(batch), command + "\r\n@if %errorlevel% neq 0 Pause") << "the run as it always was";
-    ASSERT_TRUE(waitForRunEnd());
+    ASSERT_TRUE(held.release());
   }});
 }
 
@@ -108,7 +101,7 @@ TEST_F(RunCheckTest, AnExistingOutputIsAskedAboutInTheSameMessage) {
     ASSERT_EQ(boxes.size(), 2u) << "one message per run";
     EXPECT_NE(text(commandEdit).find(path("v_out(1).mkv")), std::string::npos) << text(commandEdit);
     EXPECT_EQ(readFile(batch).rfind(text(commandEdit), 0), 0u);
-    ASSERT_TRUE(waitForRunEnd());
+    ASSERT_TRUE(held.release());
   }});
   EXPECT_EQ(readFile(dir / "v_out.mkv"), "old");
 }
@@ -123,7 +116,7 @@ TEST_F(RunCheckTest, WithoutFfprobeOrWithoutFindingsARunAsksNothing) {
     EXPECT_TRUE(driver.backend().messageBoxes.empty());
     EXPECT_TRUE(prober.probed.empty());
     EXPECT_EQ(readFile(batch).rfind(text(commandEdit), 0), 0u) << "it ran";
-    ASSERT_TRUE(waitForRunEnd());
+    ASSERT_TRUE(held.release());
 
     prober.atHand = true;
     std::filesystem::remove(batch);
@@ -137,7 +130,7 @@ TEST_F(RunCheckTest, WithoutFfprobeOrWithoutFindingsARunAsksNothing) {
     EXPECT_TRUE(driver.backend().messageBoxes.empty());
     EXPECT_EQ(prober.probed, (std::vector<std::string>{path("v.mp4"), path("c.jpg")}));
     EXPECT_EQ(readFile(batch).rfind(text(commandEdit), 0), 0u) << "it ran";
-    ASSERT_TRUE(waitForRunEnd());
+    ASSERT_TRUE(held.release());
   }});
 }
 

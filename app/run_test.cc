@@ -27,14 +27,6 @@ bool waitForNoFile(const std::filesystem::path& p) {
   return !std::filesystem::exists(p);
 }
 
-// Waits (at most 20 s) until the run of the batch file has ended.
-bool waitForRunEnd() {
-  const std::string line = platform::batchCommandLine(*platform::batchFilePath());
-  for (int i = 0; i < 400 && platform::startedProgramRunning(line); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  return !platform::startedProgramRunning(line);
-}
-
 const bool kWindows = platform::kPathSeparator == '\\';
 
 // A command both interpreters run, which lasts until `release` exists.
@@ -189,21 +181,7 @@ TEST_F(AppTest, AnExistingOutputIsReplacedOrKeptAsTheUserChooses) {
   writeFile(dir / "a_out.mp4", "old");
   writeFile(dir / "a_out(1).mp4", "older");
   const std::string out2 = (dir / "a_out(2).mp4").string();
-  // Where each run's batch file is removed at the run's end, a stand-in
-  // ffmpeg on the PATH holds each run until its file has been read.
-  const bool filesGoAtTheEnd = !platform::batchRunsShareOneFile();
-  const auto release = dir / "release";
-  const std::optional<std::string> path = platform::environmentValue("PATH");
-  if (filesGoAtTheEnd) {
-    std::filesystem::create_directories(dir / "bin");
-    writeFile(dir / "bin" / "ffmpeg.bat", "@echo off\r\n" + waitFor(release) + "\r\nexit /b 1\r\n");
-    platform::setEnvironment("PATH", (dir / "bin").string() + ";" + path.value_or(""));
-  }
-  const auto endRun = [&] {
-    if (filesGoAtTheEnd) writeFile(release, "");
-    EXPECT_TRUE(waitForRunEnd());
-    std::filesystem::remove(release);
-  };
+  HeldRuns held(dir);
   session({[&] {
     pick(jobCombo, 1);  // its template has no -y
     dropFiles(videoPathEdit, {video.string()});
@@ -227,7 +205,7 @@ TEST_F(AppTest, AnExistingOutputIsReplacedOrKeptAsTheUserChooses) {
     click(runButton);
     EXPECT_EQ(readFile(batch).rfind("ffmpeg -y -i ", 0), 0u) << readFile(batch);
     EXPECT_EQ(text(commandEdit), composed) << "-y is for this run only";
-    endRun();
+    ASSERT_TRUE(held.release());
 
     driver.answerMessageBox(platform::mb::IdNo);
     click(runButton);
@@ -236,9 +214,8 @@ TEST_F(AppTest, AnExistingOutputIsReplacedOrKeptAsTheUserChooses) {
     EXPECT_NE(kept.find(out2), std::string::npos) << kept;
     EXPECT_EQ(kept.find((dir / "a_out.mp4").string()), std::string::npos) << kept;
     EXPECT_EQ(readFile(batch).rfind(kept, 0), 0u) << "the run takes the command the box shows";
-    endRun();
+    ASSERT_TRUE(held.release());
   }});
-  if (filesGoAtTheEnd) platform::setEnvironment("PATH", path.value_or(""));
   EXPECT_EQ(readFile(dir / "a_out.mp4"), "old");
   EXPECT_EQ(readFile(dir / "a_out(1).mp4"), "older");
 }
