@@ -199,7 +199,7 @@ TEST(FtpPassiveReply, OnlySixNumbersInParenthesesGiveAPort) {
 TEST(FtpExtendedPassiveReply, ThreeDelimitersAPortAndTheDelimiter) {
   const struct {
     const char* line;
-    int port;  // 0: not usable
+    int port;  // none usable when 0
   } cases[] = {
       {"229 Entering Extended Passive Mode (|||6446|)", 6446},
       {"229 (!!!1!)", 1},

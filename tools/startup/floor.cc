@@ -71,18 +71,18 @@ constexpr Widget kWidgets[] = {
     {Kind::button, 682, 522, 80, 30, 19, "运行"},
 };
 
-// FLTK's menu text treats '/' '&' '_' and '\' specially; the items here use
-// none of them.
-void fillChoice(Fl_Choice& choice, const std::string& spec) {
-  const size_t at = spec.rfind('@');
+// The items of a list, "A|B|C@N" with N the chosen one. FLTK's menu text
+// treats '/' '&' '_' and '\' specially; the items here use none of them.
+void fillChoice(Fl_Choice& choice, const std::string& items) {
+  const size_t at = items.rfind('@');
   size_t start = 0;
   while (start <= at) {
-    size_t end = spec.find('|', start);
+    size_t end = items.find('|', start);
     if (end == std::string::npos || end > at) end = at;
-    choice.add(spec.substr(start, end - start).c_str());
+    choice.add(items.substr(start, end - start).c_str());
     start = end + 1;
   }
-  choice.value(std::stoi(spec.substr(at + 1)));
+  choice.value(std::stoi(items.substr(at + 1)));
 }
 
 }  // namespace
