@@ -4,16 +4,25 @@
 # against aria2c, both over 5 connections from an nginx on loopback. Each
 # tool downloads an M MiB file (256) from a server that sends R (20m) per
 # connection, is interrupted with SIGINT at about half, and is continued
-# (muxbrisk-cli get -c, aria2c -c) from a server without the limit (nginx
-# reloaded in between: the same address). nginx's access log counts the
-# bytes it sent ($bytes_sent, headers included) over both parts. For
-# reference each tool also downloads the file once uninterrupted. Prints a
-# Markdown table of medians: bytes sent in all versus the file's size, the
-# excess, the requests made, the wall time of the second part and the excess
-# of the uninterrupted download; and the target: no byte fetched twice
-# beyond one receive unit (20480 bytes) per request. Installs aria2 when
-# missing. Files go to BENCH_DIR (a new folder under /tmp) and are removed at
-# the end.
+# (muxbrisk-cli get -c, aria2c -c) twice over: once from a server paced as
+# before (a network slower than the disk: the usual case) and once from a
+# server without the limit (nginx reloaded in between: the same address).
+# nginx's access log counts the bytes it sent ($bytes_sent, headers
+# included) over both parts. For reference each tool also downloads the file
+# once uninterrupted, paced. Prints a Markdown table of medians: bytes sent
+# in all versus the file's size, the excess, the requests made, the wall
+# time of the second part; and the target: no byte fetched twice beyond one
+# receive unit (20480 bytes) per request.
+#
+# What the excess is: both tools ask a later connection for "the rest of the
+# file from here" (an open-ended Range) and close it where its part ends.
+# Neither reads past that point by more than one receive unit, but the
+# server has by then sent what the connection's socket buffers and the
+# network hold, and counts it as sent: a few hundred kB per request paced,
+# megabytes on unpaced loopback, whose socket buffers grow large. The bytes
+# a tool's first part had written are never asked for again.
+# Installs aria2 when missing. Files go to BENCH_DIR (a new folder under /tmp)
+# and are removed at the end.
 set -euo pipefail
 runs=3
 mib=256
@@ -76,10 +85,11 @@ out=$work/out
 results=$work/results.tsv
 : >"$results"
 
-# one TOOL FIRST-COMMAND... -- SECOND-COMMAND...: one run of both parts.
+# one TOOL PACE FIRST-COMMAND... -- SECOND-COMMAND...: one run of both parts,
+# the second at PACE (nginx's limit_rate; 0: none).
 one() {
-  local tool=$1
-  shift
+  local tool=$1 second_pace=$2
+  shift 2
   local first=() second=()
   while [ "$1" != "--" ]; do first+=("$1"); shift; done
   shift
@@ -96,7 +106,7 @@ one() {
   sleep 0.3  # nginx logs the closed requests
   local first_sent
   first_sent=$(sent_since "$from")
-  reload 0
+  reload "$second_pace"
   from=$(($(lines) + 1))
   local start end ok=identical
   start=$(date +%s.%N)
@@ -111,16 +121,16 @@ one() {
   local wall
   wall=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }')
   echo "bench: $tool: first part ${s1} bytes in ${n1} requests, second ${s2} bytes in ${n2} requests, ${wall}s; $ok" >&2
-  printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$tool" "$s1" "$s2" "$((n1 + n2))" "$wall" "$ok" >>"$results"
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$tool" "$second_pace" "$s1" "$s2" "$((n1 + n2))" "$wall" "$ok" >>"$results"
 }
 
-# whole TOOL COMMAND...: the same download uninterrupted, unpaced: what the
+# whole TOOL COMMAND...: the same download uninterrupted and paced: what the
 # tool sends in excess of the file without any resume (the reference).
 whole() {
   local tool=$1
   shift
   rm -rf "$out"; mkdir -p "$out"
-  reload 0
+  reload "$rate"
   local from
   from=$(($(lines) + 1))
   "$@" >"$work/whole.log" 2>&1 || true
@@ -135,8 +145,10 @@ whole() {
 mux=("$cli" get -n 5 -d "$out" --retries 3 --retry-wait 500)
 aria=(aria2c -x5 -s5 -k1M --file-allocation=falloc -q -d "$out" -o big.bin)
 for i in $(seq "$runs"); do
-  one "muxbrisk-cli get -n 5" "${mux[@]}" "$url" -- "${mux[@]}" -c "$url"
-  one "aria2c -x5 -s5" "${aria[@]}" "$url" -- "${aria[@]}" -c "$url"
+  for pace in "$rate" 0; do
+    one "muxbrisk-cli get -n 5" "$pace" "${mux[@]}" "$url" -- "${mux[@]}" -c "$url"
+    one "aria2c -x5 -s5" "$pace" "${aria[@]}" "$url" -- "${aria[@]}" -c "$url"
+  done
   whole "muxbrisk-cli get -n 5" "${mux[@]}" "$url"
   whole "aria2c -x5 -s5" "${aria[@]}" "$url"
 done
@@ -144,26 +156,34 @@ done
 # ---- the table ----
 echo
 echo "Medians of $runs runs; file ${mib} MiB ($size bytes); first part at $rate per connection,"
-echo "interrupted after ${half_seconds}s; $(nproc) cores; $(uname -sr)."
+echo "interrupted after ${half_seconds}s; the second part paced alike or unpaced; $(nproc) cores; $(uname -sr)."
 echo
-echo "| Tool | Sent, first part | Sent, second part | Sent in all / size | Excess bytes | Requests | Excess per request | Second part s | Uninterrupted: excess bytes (requests) | File |"
-echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---|"
+echo "| Tool | Second part | Sent, first part | Sent, second part | Sent in all / size | Excess bytes | Requests | Excess per request | Second part s | Uninterrupted: excess bytes (requests) | File |"
+echo "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---|"
 for tool in "muxbrisk-cli get -n 5" "aria2c -x5 -s5"; do
-  awk -F'\t' -v t="$tool" -v size="$size" '$1 == t { print }' "$results" >"$work/tool.tsv"
-  col() { bench_median $(cut -f"$1" "$work/tool.tsv"); }
-  s1=$(col 2) s2=$(col 3) n=$(col 4) wall=$(col 5)
-  excess=$(awk -F'\t' -v size="$size" '{ print $2 + $3 - size }' "$work/tool.tsv" | sort -g | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}')
-  files=$(cut -f6 "$work/tool.tsv" | sort -u | paste -sd, -)
   we=$(bench_median $(awk -F'\t' -v t="$tool" '$1 == t { print $2 }' "$work/whole.tsv"))
   wn=$(bench_median $(awk -F'\t' -v t="$tool" '$1 == t { print $3 }' "$work/whole.tsv"))
-  awk -v t="$tool" -v s1="$s1" -v s2="$s2" -v n="$n" -v w="$wall" -v e="$excess" -v size="$size" -v f="$files" \
-    -v we="$we" -v wn="$wn" \
-    'BEGIN { printf "| %s | %d | %d | %.4f | %d | %d | %.0f | %.2f | %d (%d) | %s |\n", t, s1, s2, (s1 + s2) / size, e, n, e / n, w, we, wn, f }'
-  echo "$tool $excess $n" >>"$work/excess.txt"
+  for pace in "$rate" 0; do
+    awk -F'\t' -v t="$tool" -v p="$pace" '$1 == t && $2 == p { print }' "$results" >"$work/tool.tsv"
+    col() { bench_median $(cut -f"$1" "$work/tool.tsv"); }
+    s1=$(col 3) s2=$(col 4) n=$(col 5) wall=$(col 6)
+    excess=$(bench_median $(awk -F'\t' -v size="$size" '{ print $3 + $4 - size }' "$work/tool.tsv"))
+    files=$(cut -f7 "$work/tool.tsv" | sort -u | paste -sd, -)
+    label="paced ($rate)"
+    [ "$pace" != 0 ] || label=unpaced
+    awk -v t="$tool" -v l="$label" -v s1="$s1" -v s2="$s2" -v n="$n" -v w="$wall" -v e="$excess" -v size="$size" \
+      -v f="$files" -v we="$we" -v wn="$wn" \
+      'BEGIN { printf "| %s | %s | %d | %d | %.4f | %d | %d | %.0f | %.2f | %d (%d) | %s |\n", t, l, s1, s2, (s1 + s2) / size, e, n, e / n, w, we, wn, f }'
+    echo "$pace $tool $excess $n" >>"$work/excess.txt"
+  done
 done
 echo
-echo "| Target | Measured | Met |"
+echo "| Target (muxbrisk) | Measured | Met |"
 echo "|---|---|---|"
-read -r _ _ _ _ e n < <(grep '^muxbrisk' "$work/excess.txt" | awk '{ print $1, $2, $3, $4, $(NF-1), $NF }')
-met=$(awk -v e="$e" -v n="$n" 'BEGIN { print (e <= n * 20480 ? "yes" : "no") }')
-echo "| muxbrisk: no byte fetched twice beyond one receive unit per request | $e bytes over $n requests (bound $((n * 20480))) | $met |"
+for pace in "$rate" 0; do
+  read -r e n < <(awk -v p="$pace" '$1 == p && $2 == "muxbrisk-cli" { print $(NF-1), $NF }' "$work/excess.txt")
+  met=$(awk -v e="$e" -v n="$n" 'BEGIN { print (e <= n * 20480 ? "yes" : "no") }')
+  label="paced ($rate)"
+  [ "$pace" != 0 ] || label=unpaced
+  echo "| $label: no byte sent twice by the server beyond one receive unit per request | $e bytes over $n requests (bound $((n * 20480))) | $met |"
+done
