@@ -104,7 +104,7 @@ std::optional<PageAddress> parsePageAddress(std::string_view url) {
   if (out.name.empty()) return std::nullopt;
   for (char c : out.name) {
     const auto b = static_cast<unsigned char>(c);
-    if (b <= ' ' || b == 0x7F || c == '\\' || c == '%' || c == '<' || c == '>' || c == '"') return std::nullopt;
+    if (b <= ' ' || b >= 0x7F || c == '\\' || c == '%' || c == '<' || c == '>' || c == '"') return std::nullopt;
   }
   out.port = defaultPort(out.secure);
   // "host:" names no port: the scheme's own.

@@ -21,7 +21,9 @@ struct PageAddress {
 // "user:password@" (left out: it is never sent), a host (a name, a dotted
 // address, or an IPv6 address in brackets), an optional port, then the path
 // and query. nullopt for another scheme, no host, a bad port or a host
-// holding a blank, a control byte or a character that ends a host.
+// holding a blank, a control byte, a byte of a multi-byte character (a name
+// in another script is written in its ASCII form) or a character that ends
+// a host.
 std::optional<PageAddress> parsePageAddress(std::string_view url);
 
 // The URL that a Location names, seen from `base`: an absolute http:// or

@@ -44,6 +44,7 @@ TEST(PageAddress, TakesApartHttpAndHttpsAddressesByTable) {
       {"http://[::1]8080/x", false},
       {"http://a b/x", false},
       {"http://a\r\nb/x", false},
+      {"http://\xe7\x89\x88.cn/x", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);

@@ -5,6 +5,7 @@
 // environment variables (http_proxy, https_proxy, no_proxy), as WinINet
 // takes the system's settings. Only https:// loads the TLS library; the
 // plain http:// version check costs no library beyond the program's own.
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
