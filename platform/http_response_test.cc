@@ -24,7 +24,8 @@ TEST(HttpResponseReader, ReadsEachAnswerTheSameInEverySplit) {
   const std::string ok = "HTTP/1.1 200 OK\r\n";
   const Case cases[] = {
       {"length", ok + "Content-Length: 5\r\n\r\nhello", false, 0, State::done, 200, "hello"},
-      {"length, bytes after it not taken", ok + "Content-Length: 3\r\n\r\nhello", false, 0, State::done, 200, "hel"},
+      {"length, bytes after it not taken", ok + "Content-Length: 3\r\n\r\nhello", false, 0, State::done, 200,
+       "hel"},
       {"length cut short", ok + "Content-Length: 10\r\n\r\nhello", true, 0, State::cut, 200, "hello"},
       {"length still coming", ok + "Content-Length: 10\r\n\r\nhello", false, 0, State::body, 200, "hello"},
       {"zero length", ok + "Content-Length: 0\r\n\r\n", false, 0, State::done, 200, ""},
@@ -32,8 +33,9 @@ TEST(HttpResponseReader, ReadsEachAnswerTheSameInEverySplit) {
       {"to the end, bare line ends", "HTTP/1.0 200 OK\nServer: x\n\nhello", true, 0, State::done, 200, "hello"},
       {"chunked", ok + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n", false, 0,
        State::done, 200, "hello world"},
-      {"chunked wins over a length", ok + "Content-Length: 2\r\nTransfer-Encoding: Chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
-       false, 0, State::done, 200, "abc"},
+      {"chunked wins over a length",
+       ok + "Content-Length: 2\r\nTransfer-Encoding: Chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", false, 0,
+       State::done, 200, "abc"},
       {"chunked after another coding", ok + "Transfer-Encoding: gzip, chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n", false, 0,
        State::done, 200, "ab"},
       {"another coding last: to the end", ok + "Transfer-Encoding: chunked, identity\r\n\r\nraw", true, 0, State::done,

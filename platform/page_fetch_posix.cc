@@ -122,8 +122,9 @@ std::string requestFor(const PageAddress& address, int hop, const std::optional<
   return text + "\r\n";
 }
 
-// One request and its answer. The answer's reader says how it ended; an
-// empty reader (no answer) when the connection could not be made.
+// One request and its answer. The answer's reader says how it ended; none
+// when no request went out (no connection, no tunnel, a refused
+// certificate, a failed send).
 struct Exchange {
   std::optional<HttpResponseReader> answer;
   bool failedMidway = false;  // a receive failed before the answer's end
@@ -134,8 +135,8 @@ Exchange exchange(const PageAddress& address, int hop, const PageRequest& reques
   bool unreadable = false;
   const std::optional<ProxyServer> proxy = proxyFor(address, unreadable);
   if (unreadable) return result;
-  std::unique_ptr<ByteStream> stream =
-      proxy ? connectTo(proxy->host, proxy->port, request, deadline) : connectTo(address.name, address.port, request, deadline);
+  std::unique_ptr<ByteStream> stream = proxy ? connectTo(proxy->host, proxy->port, request, deadline)
+                                             : connectTo(address.name, address.port, request, deadline);
   if (!stream) return result;
   if (address.secure) {
     if (proxy && !openTunnel(*stream, address, *proxy, request, deadline)) return result;
@@ -155,7 +156,8 @@ Exchange exchange(const PageAddress& address, int hop, const PageRequest& reques
   bool sized = false;
   while (answer.state() == HttpResponseReader::State::head || answer.state() == HttpResponseReader::State::body) {
     if (!sized && answer.state() == HttpResponseReader::State::body) {
-      buffer.resize(request.readBufferSize(answer.header("Content-Length").value_or("")));
+      const std::string length = answer.header("Content-Length").value_or("");
+      buffer.resize(std::max<size_t>(1, request.readBufferSize ? request.readBufferSize(length) : buffer.size()));
       sized = true;
     }
     const int got = stream->receive(buffer.data(), buffer.size(), deadline.cap(request.receiveTimeoutMs),
