@@ -80,6 +80,8 @@ std::string firstSet(std::initializer_list<const char*> names) {
 
 }  // namespace
 
+std::string basicCredentials(std::string_view login) { return "Basic " + base64(percentDecoded(login)); }
+
 std::optional<ProxyServer> parseProxy(std::string_view text) {
   if (startsWithNoCase(text, "http://")) {
     text.remove_prefix(7);
@@ -90,7 +92,7 @@ std::optional<ProxyServer> parseProxy(std::string_view text) {
   if (text.empty() || text.find('/') != std::string_view::npos) return std::nullopt;
   ProxyServer out;
   if (const size_t at = text.rfind('@'); at != std::string_view::npos) {
-    out.authorization = "Basic " + base64(percentDecoded(text.substr(0, at)));
+    out.authorization = basicCredentials(text.substr(0, at));
     text.remove_prefix(at + 1);
   }
   std::string_view afterHost;

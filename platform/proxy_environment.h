@@ -1,8 +1,9 @@
 #pragma once
-// Proxies as the environment and the user write them: a proxy's text, the
-// environment's variables as curl reads them, and the no_proxy list's rule
-// for which hosts go direct. The download engine (downlib/proxy.h) and the
-// Linux page fetch both choose their proxy with these.
+// Proxies as the environment and the user write them: a proxy's text (with
+// a login sent as Basic credentials), the environment's variables as curl
+// reads them, and the no_proxy list's rule for which hosts go direct. The
+// download engine (downlib/proxy.h, downlib/http_request.h) and the Linux
+// page fetch both use these.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,11 @@ struct ProxyServer {
   // encoding), for the Proxy-Authorization line; empty without a login.
   std::string authorization;
 };
+
+// The value of an Authorization or Proxy-Authorization line for a login
+// written in an address ("user:password", percent escapes decoded first):
+// "Basic " and its base64 form.
+std::string basicCredentials(std::string_view login);
 
 // Reads a proxy as the task or the environment writes it: "host:port",
 // "http://host:port" or "http://user:password@host:port", the port optional,
