@@ -38,39 +38,6 @@ std::string cookieScope(std::string_view hostPart, bool secure) {
   return std::string(httpScheme(secure)) + lowercase(hostForUrl(split->host)) + ":" + std::to_string(port);
 }
 
-std::string base64(std::string_view bytes) {
-  static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    const size_t n = std::min<size_t>(3, bytes.size() - i);
-    uint32_t v = 0;
-    for (size_t k = 0; k < 3; ++k) v = v << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
-    for (size_t k = 0; k < 4; ++k) out += k <= n ? digits[(v >> (18 - 6 * k)) & 63] : '=';
-  }
-  return out;
-}
-
-// Percent escapes decoded (a login is written escaped in an address); '+'
-// stays as it is.
-std::string percentDecoded(std::string_view text) {
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 // The host part without a "user:password@".
 std::string_view withoutLogin(std::string_view hostPart) {
   const size_t at = hostPart.rfind('@');
@@ -84,8 +51,6 @@ bool holdsControlByte(std::string_view text) {
 }
 
 }  // namespace
-
-std::string basicCredentials(std::string_view login) { return "Basic " + base64(percentDecoded(login)); }
 
 std::string userAgent() { return "Muxbrisk/" + std::string(kProductVersion); }
 

@@ -7,6 +7,7 @@
 
 #include "downlib/http_header.h"
 #include "downlib/url.h"
+#include "platform/proxy_environment.h"
 
 namespace dl {
 
@@ -38,9 +39,8 @@ struct HttpTarget {
 HttpTarget initialHttpTarget(const UrlParts& parts, bool viaProxy, std::string_view referer);
 
 // The value of an Authorization or Proxy-Authorization line for a login
-// written in an address ("user:password", percent escapes decoded first):
-// "Basic " and its base64 form.
-std::string basicCredentials(std::string_view login);
+// written in an address (platform/proxy_environment.h).
+using platform::basicCredentials;
 
 // The GET request. `extraHeader` is a whole line (a cookie); `rangeFrom`
 // adds "Range: bytes=N-", and with a validator (an ETag or a date)

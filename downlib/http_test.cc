@@ -3,13 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "downlib/http_chunked.h"
 #include "downlib/http_header.h"
 #include "downlib/http_request.h"
 #include "downlib/version.h"
+#include "platform/http_chunked.h"
 
 namespace dl {
 namespace {
+
+using platform::ChunkedDecoder;
 
 TEST(BuildHttpRequest, DirectRequestByteForByte) {
   HttpTarget t{false, "example.com:8080", "/a b.zip", "http://example.com:8080"};

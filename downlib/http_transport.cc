@@ -5,7 +5,6 @@
 #include <mutex>
 #include <vector>
 
-#include "downlib/http_chunked.h"
 #include "downlib/http_header.h"
 #include "downlib/http_request.h"
 #include "downlib/log_text.h"
@@ -18,6 +17,7 @@
 #include "downlib/settings.h"
 #include "downlib/transport.h"
 #include "platform/files.h"
+#include "platform/http_chunked.h"
 #include "platform/socket.h"
 #include "platform/stream.h"
 #include "platform/tls.h"
@@ -368,18 +368,18 @@ bool HttpTransport::bytesPastEnd() {
 }
 
 OpenResult HttpTransport::readChunkedBody(std::string& body) {
-  ChunkedDecoder decoder(kMaxChunkedBody);
+  platform::ChunkedDecoder decoder(kMaxChunkedBody);
   std::string decoded;
   std::string received = std::move(body);
   char buffer[kHeaderReceiveSize];
   ProgressWindow window(params().receiveTimeout, kMinimumBytesPerWindow);
   for (;;) {
     const size_t taken = decoder.feed(received, decoded);
-    if (decoder.state() == ChunkedDecoder::State::done) {
+    if (decoder.state() == platform::ChunkedDecoder::State::done) {
       pastEnd_ = taken < received.size();
       break;
     }
-    if (decoder.state() == ChunkedDecoder::State::bad) {
+    if (decoder.state() == platform::ChunkedDecoder::State::bad) {
       log(3, "分块编码的数据有误或过长");
       context_.noteCause(kCauseBadBody);
       return OpenResult::fail;

@@ -120,6 +120,75 @@ TEST(PageFetch, FollowsRedirectsAsTheSystemClientDoes) {
   }
 }
 
+// A Location is resolved against the address that answered with it, as a
+// browser does: beside the last path segment, from the root, from the
+// scheme, or whole; "." and ".." segments resolved. (WinINet under Wine
+// keeps a ".." above the root and a Location's fragment: the Linux client's
+// cases of those are in page_fetch_client_posix_test.cc.)
+TEST(PageFetch, ResolvesEveryKindOfLocation) {
+  PageServer server;
+  const std::string host = server.host();
+  struct Case {
+    std::string location;
+    std::string target;  // what the request after the redirect asks for
+  };
+  const Case cases[] = {
+      {"ffmpeg/version.txt", "/a/b/ffmpeg/version.txt"},
+      {"../ffmpeg/version.txt", "/a/ffmpeg/version.txt"},
+      {"./c/../ffmpeg/version.txt", "/a/b/ffmpeg/version.txt"},
+      {"/ffmpeg/version.txt?x=1", "/ffmpeg/version.txt?x=1"},
+      {"//" + host + "/ffmpeg/version.txt", "/ffmpeg/version.txt"},
+      {"http://" + host + "/ffmpeg/version.txt", "/ffmpeg/version.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.location);
+    const std::string path = c.target.substr(0, c.target.find('?'));
+    server.answer(path, body("1.1"));
+    Answer moved = body("moved");
+    moved.status = "302 Found";
+    moved.headers = "Location: " + c.location + "\r\n";
+    server.answer("/a/b/old", moved);
+    EXPECT_EQ(inet::httpReadFile(server.url("/a/b/old")), "1.1");
+    const auto requests = server.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().substr(0, requests.back().find("\r\n")), "GET " + c.target + " HTTP/1.1");
+  }
+}
+
+// A body in the chunked transfer coding is decoded, whether it answers the
+// first request or one after a redirect; over the limit it is refused, and
+// cut short it keeps what came.
+TEST(PageFetch, ReadsAChunkedBody) {
+  struct Case {
+    const char* name;
+    std::string chunked;
+    bool afterRedirect;
+    std::string expected;
+  };
+  const std::string big(inet::kMaxBodyBytes, 'x');
+  const Case cases[] = {
+      {"two chunks", "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n", false, "hello world"},
+      {"two chunks after a redirect", "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n", true, "hello world"},
+      {"empty body", "0\r\n\r\n", true, ""},
+      {"exactly the largest body", "10000\r\n" + big + "\r\n0\r\n\r\n", false, big},
+      {"one byte over the limit", "10000\r\n" + big + "\r\n1\r\nx\r\n0\r\n\r\n", false, ""},
+      {"cut short", "5\r\nhello\r\n6\r\n wo", false, "hello wo"},
+  };
+  PageServer server;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Answer a = body(c.chunked);
+    a.announceLength = false;
+    a.headers = "Transfer-Encoding: chunked\r\n";
+    server.answer("/chunked", a);
+    Answer moved = body("moved");
+    moved.status = "302 Found";
+    moved.headers = "Location: /chunked\r\n";
+    server.answer("/to-chunked", moved);
+    EXPECT_EQ(inet::httpReadFile(server.url(c.afterRedirect ? "/to-chunked" : "/chunked")), c.expected);
+  }
+}
+
 TEST(PageFetch, GivesAnEmptyResultWhenNothingCanBeFetched) {
   PageServer server;
   int closedPort = 0;

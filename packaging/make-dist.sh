@@ -73,15 +73,15 @@ gzip -9n <"$here/changelog" >"$deb/usr/share/doc/muxbrisk/changelog.gz"
 chmod 644 "$deb/usr/share/doc/muxbrisk/changelog.gz"
 
 # The libraries the programs link, as dpkg-shlibdeps finds them; the ones
-# they load on first use, which it cannot see: libcurl (the window's page
-# fetch) and OpenSSL's libssl and libcrypto (https downloads), both in
-# libssl3; and ffmpeg, which every job runs.
+# they load on first use, which it cannot see: OpenSSL's libssl and
+# libcrypto (https downloads and https page fetches), both in libssl3; and
+# ffmpeg, which every job runs.
 mkdir -p "$stage/shlibs/debian"
 printf 'Source: muxbrisk\n\nPackage: muxbrisk\nArchitecture: amd64\n' >"$stage/shlibs/debian/control"
 shlibs=$(cd "$stage/shlibs" && dpkg-shlibdeps -O "$deb/usr/bin/muxbrisk" "$deb/usr/bin/muxbrisk-cli" \
   "$deb/usr/lib/muxbrisk/muxbrisk-batch" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
 size=$(du -sk --exclude=DEBIAN "$deb" | cut -f1)
-sed -e "s/@VERSION@/$version/" -e "s/@SIZE@/$size/" -e "s/@DEPENDS@/$shlibs, libcurl4, libssl3, ffmpeg/" \
+sed -e "s/@VERSION@/$version/" -e "s/@SIZE@/$size/" -e "s/@DEPENDS@/$shlibs, libssl3, ffmpeg/" \
   "$here/control.in" >"$deb/DEBIAN/control"
 (cd "$deb" && find usr -type f -print0 | sort -z | xargs -0 md5sum >DEBIAN/md5sums)
 chmod 644 "$deb/DEBIAN/control" "$deb/DEBIAN/md5sums"

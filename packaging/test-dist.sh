@@ -59,12 +59,17 @@ deb_lists_its_files() {
     grep -qx "$f" <<<"$files" || { echo "missing $f"; return 1; }
   done
   # The packages named in Depends, without their versions: ffmpeg for the
-  # jobs, and the libraries the programs load on first use.
+  # jobs, and the library the programs load on first use (OpenSSL); the
+  # page fetch speaks HTTP itself, so no HTTP client library is named.
   local depends
   depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/[ (].*//')
-  for p in ffmpeg libcurl4 libssl3; do
+  for p in ffmpeg libssl3; do
     grep -qx "$p" <<<"$depends" || { echo "Depends lacks $p"; return 1; }
   done
+  if grep -q '^libcurl' <<<"$depends"; then
+    echo "Depends names libcurl, which nothing loads"
+    return 1
+  fi
 }
 
 deb_programs_answer_help() {

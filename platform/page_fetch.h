@@ -1,7 +1,8 @@
 #pragma once
-// The system's HTTP client, for the page fetch: one GET, the whole body into
-// memory. Windows uses WinINet; Linux uses libcurl and puts the same request
-// on the wire.
+// The HTTP client of the page fetch: one GET, the whole body into memory.
+// Windows uses the system's WinINet; Linux uses a small client of our own
+// over the platform's sockets (and TLS streams for https://) that puts the
+// same request on the wire.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -25,10 +26,13 @@ struct PageRequest {
 };
 
 // The body received (an error status's body too); empty when nothing was
-// received. A read that fails midway keeps what came before it; a fetch
-// that runs past totalTimeoutMs, or a body (announced or received) larger
-// than maxBodyBytes, gives an empty result. The session is opened by the
-// first call and kept until the process ends.
+// received. A read that fails midway (the connection closed or broken, or
+// silent for receiveTimeoutMs, before the body's end) keeps what came
+// before it; a fetch that runs past totalTimeoutMs, or a body (announced or
+// received) larger than maxBodyBytes, gives an empty result. Redirects
+// (301, 302, 303, 307) are followed, at most 20 in a row. On Windows the
+// WinINet session is opened by the first call and kept until the process
+// ends; on Linux every fetch makes its own connections.
 std::string fetchPage(const PageRequest& request);
 
 }  // namespace platform

@@ -9,7 +9,7 @@ packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   wine wine64 xvfb xauth xdotool x11-utils openbox imagemagick fonts-wqy-microhei locales
   libfltk1.3-dev libpng-dev libjpeg-dev zlib1g-dev libz-mingw-w64-dev
-  libcurl4-openssl-dev libssl-dev openssl libsodium-dev nasm ffmpeg nginx python3-pyftpdlib dpkg-dev help2man lintian
+  libssl-dev openssl libsodium-dev nasm ffmpeg nginx python3-pyftpdlib dpkg-dev help2man lintian
   clang libclang-rt-dev autoconf automake libtool
 )
 

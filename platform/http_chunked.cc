@@ -1,8 +1,8 @@
-#include "downlib/http_chunked.h"
+#include "platform/http_chunked.h"
 
 #include <algorithm>
 
-namespace dl {
+namespace platform {
 
 namespace {
 
@@ -81,4 +81,4 @@ size_t ChunkedDecoder::feed(std::string_view bytes, std::string& out) {
   return at;
 }
 
-}  // namespace dl
+}  // namespace platform

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace dl {
+namespace platform {
 
 class ChunkedDecoder {
  public:
@@ -36,4 +36,4 @@ class ChunkedDecoder {
   size_t limit_;
 };
 
-}  // namespace dl
+}  // namespace platform
