@@ -35,7 +35,7 @@
 //   in D s, L lost
 // (T since start, F and D since the client's SYN, BYTES the TCP payload
 // towards the client, retransmissions included, L the data-direction packets
-// dropped). At the end a summary of packets, drops, the deepest queue and the
+// dropped, by loss or at the queue limit). At the end a summary of packets, drops, the deepest queue and the
 // program's CPU time, which shows how far the emulator is from being the
 // bottleneck.
 #include <fcntl.h>
@@ -210,14 +210,11 @@ class Link {
       const int64_t now = nowUs();
       ++d.packets;
       d.bytes += n;
-      const bool dropped = d.loss > 0 && std::bernoulli_distribution(d.loss)(d.random);
-      count(d, buffer.data(), static_cast<size_t>(n), now, dropped);
-      if (dropped) {
-        ++d.lost;
-        continue;
-      }
-      if (d.queue.size() >= o_.limit) {
-        ++d.overflowed;
+      const bool lost = d.loss > 0 && std::bernoulli_distribution(d.loss)(d.random);
+      const bool overflowed = !lost && d.queue.size() >= o_.limit;
+      count(d, buffer.data(), static_cast<size_t>(n), now, lost || overflowed);
+      if (lost || overflowed) {
+        ++(lost ? d.lost : d.overflowed);
         continue;
       }
       d.queue.push_back({now + o_.rttUs / 2, std::vector<uint8_t>(buffer.data(), buffer.data() + n)});

@@ -2,7 +2,7 @@
 # bench/slow_network.sh [--runs N] [--mib M] [--rtt-ms MS] [--loss P]
 #                       [--loss-up P] [--limit N] [--rate RATE]
 #                       [--congestion NAME] [--timeout S] [--seed N]
-#                       [--baseline CLI]
+#                       [--baseline CLI] [--log FILE]
 # muxbrisk-cli get -n 5 (release build, -O2) against aria2c -x5 (as a user
 # types it), aria2c -x5 -s5 -k1M (its best case here) and axel -n 5 over an
 # emulated slow network, side by side in one run: N rounds (3) of one
@@ -37,7 +37,9 @@
 # --rate RATE (tc's units, e.g. 20mbit) adds a bottleneck: an htb class on
 # the server's TUN device (none by default).
 # --baseline CLI adds a row for another muxbrisk-cli build (e.g. before an
-# engine change). Each download is stopped after S seconds (300); the
+# engine change). --log FILE keeps the emulator's record (a line per TCP
+# connection, in the order they ended, after a line naming each download).
+# Each download is stopped after S seconds (300); the
 # namespaces, nginx and the emulator (and with it its devices) are removed at
 # the end, also on Ctrl+C or failure. Installs aria2 and axel when they are
 # missing (Debian packages).
@@ -53,6 +55,7 @@ congestion=
 limit=300
 seed=1
 baseline=
+log_copy=
 while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift 2 ;;
@@ -66,7 +69,8 @@ while [ $# -gt 0 ]; do
     --timeout) limit=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
     --baseline) baseline=$(realpath "$2"); shift 2 ;;
-    -h|--help) sed -n '2,44p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --log) log_copy=$(realpath "$2"); shift 2 ;;
+    -h|--help) sed -n '2,46p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "slow_network.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -95,8 +99,10 @@ bench_on_exit "ip netns del $srv 2>/dev/null; ip netns del $cln 2>/dev/null"
 ip netns add "$srv"
 ip netns add "$cln"
 for ns in "$srv" "$cln"; do ip -n "$ns" link set lo up; done
+# Appended to: the script notes each download in the same record.
+: >"$work/link.log"
 "$link" "$srv" "$srv_tun" "$cln" "$cln_tun" --rtt-ms "$rtt_ms" --loss "$loss" --loss-up "$loss_up" \
-  --limit "$queue" --seed "$seed" --seconds "$((runs * ntools * (limit + 10) + 60))" --verbose 2>"$work/link.log" &
+  --limit "$queue" --seed "$seed" --seconds "$((runs * ntools * (limit + 10) + 60))" --verbose 2>>"$work/link.log" &
 link_pid=$!
 bench_on_exit "kill $link_pid 2>/dev/null; wait $link_pid 2>/dev/null"
 for _ in $(seq 50); do
@@ -111,6 +117,11 @@ if ! grep -q '^slow_link: ready' "$work/link.log"; then
 fi
 ip -n "$srv" addr add "$srv_addr" peer "$cln_addr" dev "$srv_tun"
 ip -n "$cln" addr add "$cln_addr" peer "$srv_addr" dev "$cln_tun"
+# A TUN device queues 500 packets for its reader by default and drops the
+# rest; a longer queue absorbs the bursts of five connections while the
+# emulator is busy (its drops are counted below).
+ip -n "$srv" link set "$srv_tun" txqueuelen 4096
+ip -n "$cln" link set "$cln_tun" txqueuelen 4096
 ip -n "$srv" link set "$srv_tun" up
 ip -n "$cln" link set "$cln_tun" up
 if [ -n "$rate" ]; then
@@ -118,6 +129,16 @@ if [ -n "$rate" ]; then
   tc -n "$srv" class add dev "$srv_tun" parent 1: classid 1:10 htb rate "$rate"
 fi
 if [ -n "$congestion" ]; then
+  # A namespace other than the first may only choose an algorithm of the
+  # machine's allowed list: add it to the list for the run, and put the old
+  # list back at the end.
+  allowed_file=/proc/sys/net/ipv4/tcp_allowed_congestion_control
+  allowed=$(cat "$allowed_file")
+  if ! grep -qw -- "$congestion" <<<"$allowed"; then
+    echo "bench: allowing $congestion in $allowed_file for the run (was: $allowed)" >&2
+    bench_on_exit "echo '$allowed' >$allowed_file"
+    echo "$allowed $congestion" >"$allowed_file"
+  fi
   for ns in "$srv" "$cln"; do ip netns exec "$ns" sysctl -q -w net.ipv4.tcp_congestion_control="$congestion"; done
 fi
 congestion=$(ip netns exec "$srv" sysctl -n net.ipv4.tcp_congestion_control)
@@ -183,6 +204,7 @@ for round in $(seq "$runs"); do
   echo "bench: round $round of $runs" >&2
   for tool in "${tools[@]}"; do
     before=$(connection_lines)
+    echo "slow_network: download by $tool, round $round" >>"$work/link.log"
     run_tool "$tool"
     sleep 0.5  # the last connections' FINs pass the link
     # connection PORT opened T s, first byte after F s, BYTES bytes in D s, L lost
@@ -206,6 +228,7 @@ done
 drops="server side $(tun_drops "$srv" "$srv_tun"), client side $(tun_drops "$cln" "$cln_tun")"
 kill "$link_pid" 2>/dev/null || true
 wait "$link_pid" 2>/dev/null || true
+[ -z "$log_copy" ] || cp "$work/link.log" "$log_copy"
 echo
 echo "Medians of $runs rounds; $(nproc) cores; $(uname -sr); TCP congestion control $congestion."
 echo "Emulated by bench/slow_link between two network namespaces (no netem here): every packet held"
@@ -220,7 +243,7 @@ bench_table
 echo
 echo "How the tools used their connections (sums over all runs, from the emulator's record of each TCP connection):"
 echo
-echo "| Tool | Connections per download | MiB carried per download | Packets lost per download | KiB/s per open connection | Connections open on average |"
+echo "| Tool | Connections per download | MiB carried per download | Packets dropped per download | KiB/s per open connection | Connections open on average |"
 echo "|---|---:|---:|---:|---:|---:|"
 for tool in "${tools[@]}"; do
   awk -F'\t' -v t="$tool" '$1 == t { n += $2; b += $3; d += $4; w += $5; l += $6; k++ }
