@@ -9,14 +9,17 @@
 # download of each tool of an M MiB file (64) of random bytes, and the
 # medians. Needs root (network namespaces, TUN devices):
 #     sudo bash bench/slow_network.sh --runs 5
+# A round takes some 20 s under this kernel's bbr and some 4 minutes under
+# cubic, which leaves aria2c -x5 (two connections) near two minutes.
 # Prints a Markdown table of medians, a table of how each tool used its
 # connections (from the link emulator's record of every TCP connection: how
-# many it opened per download, the bytes carried to it, retransmissions
-# included, the packets lost, the bytes per second of an open connection and
-# how many were open on average) and the target: muxbrisk-cli's median wall
-# time at most 0.8 x that of aria2c -x5, with the ratio to aria2c -x5 -s5
-# -k1M beside it. aria2c -x5 keeps its default -s5 -k20M: it splits a 64 MiB
-# file into 3 parts, so it uses 3 connections; -k1M lets it use 5.
+# many it opened per download, the bytes carried to it, retransmissions and
+# overrun included, the packets dropped, the bytes per second of an open
+# connection and how many were open on average) and the target:
+# muxbrisk-cli's median wall time at most 0.8 x that of aria2c -x5, with the
+# ratio to aria2c -x5 -s5 -k1M beside it. aria2c -x5 keeps its defaults
+# (-s5 -k20M), under which it opens two connections for 64 MiB; -k1M lets
+# it use five.
 #
 # The network: two network namespaces made here, joined by
 # bench/slow_link (built here), a packet-level link emulator: a TUN device in
@@ -24,7 +27,9 @@
 # point, and no other route, so nothing leaves them. Both ends run the
 # kernel's own TCP: the congestion control the kernel gives a new namespace
 # (printed with the results), or --congestion NAME (e.g. cubic, bbr, reno)
-# in both; nginx serves the file in the server namespace, the downloaders
+# in both (added to the machine's tcp_allowed_congestion_control for the
+# run when it is not there, as a namespace may only choose from that list;
+# the list is put back at the end); nginx serves the file in the server namespace, the downloaders
 # run in the client namespace. This kernel has no netem, so slow_link does
 # its work: each packet is held half of the round trip MS (80 ms) in each
 # direction, at most N packets (1000, netem's default limit) are held per
@@ -70,7 +75,7 @@ while [ $# -gt 0 ]; do
     --seed) seed=$2; shift 2 ;;
     --baseline) baseline=$(realpath "$2"); shift 2 ;;
     --log) log_copy=$(realpath "$2"); shift 2 ;;
-    -h|--help) sed -n '2,46p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,52p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "slow_network.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
