@@ -22,18 +22,6 @@ constexpr size_t kWriteBufferSize = 16 * kReceiveUnit;
 
 enum class End { normal, failure };
 
-int64_t steadyMicros() {
-  using namespace std::chrono;
-  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-// The segment's stream begins to deliver it now, at its position (the
-// caller holds the segment lock): its reading speed is measured from here.
-void markReading(Segment& s) {
-  s.readingSinceUs = steadyMicros();
-  s.readingFrom = s.readingAt = s.position();
-}
-
 }  // namespace
 
 class ConnectionRun : public ConnectionContext {
@@ -202,9 +190,7 @@ End ConnectionRun::openFirstAndPlan() {
       opened.resumeTotal = record->total;
       opened.resumeValidator = record->validator;
     }
-    const int64_t askedAt = steadyMicros();
     const OpenResult r = transport_->openFirst(opened);
-    if (r == OpenResult::ok) task_.answerDelayUs_ = steadyMicros() - askedAt;
     if (r == OpenResult::ok && record) {
       const std::optional<ResumeRefusal> refusal =
           judgeResume(*record, askedFrom, opened.totalSize, opened.validator, opened.dataFrom);
@@ -236,7 +222,6 @@ End ConnectionRun::openFirstAndPlan() {
     own.active = true;
     own.confirmed = true;
     own.owner = connection_.number;
-    markReading(own);
     task_.validator_ = opened.validator;
   }
   if (prepareFile(total, opened, replaceable) == End::failure) return End::failure;
@@ -299,7 +284,6 @@ End ConnectionRun::continuePartial(const ResumeRecord& record, FirstOpen& opened
       s.active = true;
       s.confirmed = true;
       s.owner = connection_.number;
-      markReading(s);
       segment_ = static_cast<int>(i);
       break;
     }
@@ -442,7 +426,6 @@ bool ConnectionRun::flush() {
         table[next].active = true;
         table[next].confirmed = true;
         table[next].owner = connection_.number;
-        markReading(table[next]);
         segment_ = next;
         splitTaken_ = false;
         event(kEventNextSegment, table[next].position(), table[next].end());
@@ -504,10 +487,8 @@ bool ConnectionRun::takeNextSegment(bool& streamContinues) {
   std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
   const NextSegment next =
       dl::takeNextSegment(task_.segments_, segment_, connection_.number, haveStream_,
-                          !stopRequested() && task_.session_->splitsAnywhere(), task_.minimumSplit_.load(),
-                          SplitCost{steadyMicros(), task_.answerDelayUs_.load()});
+                          !stopRequested() && task_.session_->splitsAnywhere(), task_.minimumSplit_.load());
   if (next.index < 0) return false;
-  if (next.streamContinues) markReading(task_.segments_[next.index]);
   splitTaken_ = next.split;
   streamContinues = next.streamContinues;
   segment_ = next.index;
@@ -534,9 +515,7 @@ End ConnectionRun::readSegments() {
         if (!goOnWithNextSegment()) return End::normal;
         continue;
       }
-      const int64_t askedAt = steadyMicros();
       const OpenResult r = transport_->openAt(position, pending_);
-      if (r == OpenResult::ok) task_.answerDelayUs_ = steadyMicros() - askedAt;
       if (r == OpenResult::fail) return End::failure;
       if (r == OpenResult::retry) {
         transport_->finish(false);
@@ -549,10 +528,7 @@ End ConnectionRun::readSegments() {
         std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
         Segment& s = task_.segments_[segment_];
         takenOver = s.owner != connection_.number;  // another stream reached it first
-        if (!takenOver) {
-          s.confirmed = true;
-          markReading(s);
-        }
+        if (!takenOver) s.confirmed = true;
       }
       if (takenOver && splitTaken_) {
         // The stream this tail was split from read the `asked` bytes while
@@ -582,13 +558,11 @@ End ConnectionRun::readSegments() {
     ProgressWindow window(params().receiveTimeout, minimumPerWindow());
     for (;;) {
       int64_t end;
-      const int64_t position = bufferAt_ + static_cast<int64_t>(buffer_.size());
       {
         std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
-        Segment& s = task_.segments_[segment_];
-        end = s.end();
-        s.readingAt = std::min(position, end);
+        end = task_.segments_[segment_].end();
       }
+      const int64_t position = bufferAt_ + static_cast<int64_t>(buffer_.size());
       if (position >= end) break;
       if (stopRequested()) return End::normal;
       const size_t room = kWriteBufferSize - buffer_.size();

@@ -1,7 +1,5 @@
 #include "downlib/segments.h"
 
-#include <algorithm>
-
 #include "downlib/settings.h"
 
 namespace dl {
@@ -30,22 +28,12 @@ int firstIdleSegment(const std::vector<Segment>& table) {
   return -1;
 }
 
-int64_t worthwhileSplit(const Segment& s, int64_t minimumSplit, const SplitCost& cost) {
-  if (s.readingSinceUs < 0 || cost.nowUs <= s.readingSinceUs || cost.answerDelayUs <= 0) return minimumSplit;
-  const double bytesPerUs =
-      static_cast<double>(s.readingAt - s.readingFrom) / static_cast<double>(cost.nowUs - s.readingSinceUs);
-  const double readMeanwhile = bytesPerUs * static_cast<double>(cost.answerDelayUs);
-  // Past any file's size: never split.
-  if (readMeanwhile >= static_cast<double>(int64_t{1} << 60)) return int64_t{1} << 61;
-  return std::max(minimumSplit, 2 * static_cast<int64_t>(readMeanwhile));
-}
-
-int splitWidestSegment(std::vector<Segment>& table, int owner, int64_t minimumSplit, const SplitCost& cost) {
+int splitWidestSegment(std::vector<Segment>& table, int owner, int64_t minimumSplit) {
   int widest = -1;
   for (size_t i = 0; i < table.size(); ++i) {
     if (widest < 0 || table[i].remaining() > table[widest].remaining()) widest = static_cast<int>(i);
   }
-  if (widest < 0 || table[widest].remaining() < worthwhileSplit(table[widest], minimumSplit, cost)) return -1;
+  if (widest < 0 || table[widest].remaining() < minimumSplit) return -1;
   Segment& old = table[widest];
   const int64_t tail = old.remaining() / 2;
   Segment fresh;
@@ -69,7 +57,7 @@ int chooseSegment(std::vector<Segment>& table, int owner, int64_t minimumSplit) 
 }
 
 NextSegment takeNextSegment(std::vector<Segment>& table, int finished, int owner, bool streamOpen, bool maySplit,
-                            int64_t minimumSplit, const SplitCost& cost) {
+                            int64_t minimumSplit) {
   NextSegment next;
   const int64_t at = table[finished].end();
   if (table[finished].owner == owner) {  // not when a stream took it over
@@ -85,7 +73,7 @@ NextSegment takeNextSegment(std::vector<Segment>& table, int finished, int owner
   } else {
     next.index = firstIdleSegment(table);
     if (next.index < 0) {
-      if (maySplit) next.index = splitWidestSegment(table, owner, minimumSplit, cost);
+      if (maySplit) next.index = splitWidestSegment(table, owner, minimumSplit);
       next.split = next.index >= 0;
       return next;
     }

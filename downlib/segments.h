@@ -16,13 +16,6 @@ struct Segment {
   bool split = false;      // it has given its tail away
   bool confirmed = false;  // its connection has an accepted response for it
   int owner = -1;          // connection number, -1 none
-  // The owner's stream: when it began to deliver this segment (microseconds
-  // of the caller's steady clock, -1 not yet), the file position it began
-  // at and the position it has reached (received, maybe not yet written).
-  // Its speed since is what a split of this segment competes with.
-  int64_t readingSinceUs = -1;
-  int64_t readingFrom = 0;
-  int64_t readingAt = 0;
 
   int64_t position() const { return start + done; }
   int64_t end() const { return start + length; }
@@ -41,31 +34,12 @@ std::vector<Segment> planSegments(int64_t total, int count);
 // The first segment that is neither active nor complete; -1 when none.
 int firstIdleSegment(const std::vector<Segment>& table);
 
-// What a split costs on this link: a new request is answered
-// `answerDelayUs` after it is made (the last answer's wait, connecting
-// included); `nowUs` is on the clock of the segments' readingSinceUs. A delay
-// of 0 makes a split cost nothing.
-struct SplitCost {
-  int64_t nowUs = 0;
-  int64_t answerDelayUs = 0;
-};
-
-// The fewest bytes segment `s` must have left for a split to pay: while the
-// split-off half's request waits for its answer, the segment's own stream
-// reads on at its speed since readingSinceUs (from readingFrom to
-// readingAt), so the new connection finishes
-// its half sooner than that stream would only when the remainder is more
-// than twice what the stream reads in one answer's wait. Never below
-// `minimumSplit`; just `minimumSplit` when the speed is not known yet.
-int64_t worthwhileSplit(const Segment& s, int64_t minimumSplit, const SplitCost& cost);
-
 // Splits the segment with the most bytes left (the first wins a tie) when
-// that has at least worthwhileSplit(minimumSplit (2 * 20480), cost) left: a
-// new segment, appended to the table, active and owned by `owner`, takes its
-// last floor(remaining / 2) bytes and the old one is marked split. The new
+// that has at least `minimumSplit` (2 * 20480) left: a new segment, appended
+// to the table, active and owned by `owner`, takes its last
+// floor(remaining / 2) bytes and the old one is marked split. The new
 // segment's index, or -1 when no segment has enough left.
-int splitWidestSegment(std::vector<Segment>& table, int owner, int64_t minimumSplit = 2 * 20480,
-                       const SplitCost& cost = {});
+int splitWidestSegment(std::vector<Segment>& table, int owner, int64_t minimumSplit = 2 * 20480);
 
 // The segment a newly started connection works on, marked active and owned
 // by `owner`: the first idle one, else the split-off tail of the widest
@@ -87,7 +61,7 @@ struct NextSegment {
 // else, when `maySplit` (the task is not stopping), the split-off tail of
 // the widest segment, so that a finished connection helps the slowest one.
 NextSegment takeNextSegment(std::vector<Segment>& table, int finished, int owner, bool streamOpen, bool maySplit,
-                            int64_t minimumSplit = 2 * 20480, const SplitCost& cost = {});
+                            int64_t minimumSplit = 2 * 20480);
 
 // A segment that a connection whose stream stands at `position` can go on
 // reading without a new request: it starts its remaining bytes there and is

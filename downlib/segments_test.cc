@@ -84,38 +84,6 @@ TEST(ChooseSegment, SplitsTheWidestBusySegmentByTable) {
   }
 }
 
-// A segment whose stream began at position 1000 at 10 s and has since read
-// `read` bytes by `now`; each row: the answer's wait, then the fewest bytes
-// left for which a split pays.
-struct WorthwhileCase {
-  const char* name;
-  int64_t sinceUs, read, nowUs, answerDelayUs;
-  int64_t expected;
-};
-
-TEST(WorthwhileSplit, TwiceWhatTheStreamReadsInOneAnswersWaitByTable) {
-  const WorthwhileCase cases[] = {
-      {"1 MB/s, 160 ms answers", 10000000, 1000000, 11000000, 160000, 320000},
-      {"1 MB/s, 1 s answers", 10000000, 1000000, 11000000, 1000000, 2000000},
-      {"100 MB/s, 2 s answers", 10000000, 400000000, 14000000, 2000000, 400000000},
-      {"10 kB/s: the floor", 10000000, 10000, 11000000, 160000, 40960},
-      {"a stalled stream: the floor", 10000000, 0, 20000000, 1000000, 40960},
-      {"not reading yet: the floor", -1, 0, 11000000, 1000000, 40960},
-      {"no time since: the floor", 10000000, 5000, 10000000, 1000000, 40960},
-      {"no answer's wait known: the floor", 10000000, 1000000, 11000000, 0, 40960},
-  };
-  for (const WorthwhileCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    Segment s;
-    s.start = 1000;
-    s.length = int64_t{1} << 40;
-    s.readingSinceUs = c.sinceUs;
-    s.readingFrom = 1000;
-    s.readingAt = 1000 + c.read;
-    EXPECT_EQ(worthwhileSplit(s, 40960, SplitCost{c.nowUs, c.answerDelayUs}), c.expected);
-  }
-}
-
 TEST(ChooseSegment, TheFirstOfEquallyWideSegmentsIsSplit) {
   std::vector<Segment> table = planSegments(200000, 2);
   for (Segment& s : table) s.active = true;
@@ -234,43 +202,6 @@ TEST(TakeNextSegment, ASegmentAnotherStreamTookOverStaysItsOwn) {
   EXPECT_EQ(table[2].length, 50000);
   EXPECT_EQ(table[3].start, 250000);
   expectTiled(table, 300000);
-}
-
-// The only busy segment's stream read 1 MB in the last second and answers
-// take 160 ms: a finished connection splits it only with more than 320000
-// bytes left, and takes the tail half.
-TEST(TakeNextSegment, SplitsOnlyWhatPaysForItsAnswersWaitByTable) {
-  const struct {
-    int64_t remaining;
-    bool splits;
-  } cases[] = {{40960, false}, {319999, false}, {320000, true}, {5000000, true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.remaining);
-    std::vector<Segment> table(2);
-    table[0].length = 100000;
-    table[0].done = 100000;
-    table[0].active = table[0].confirmed = true;
-    table[0].owner = 0;
-    table[1].start = 100000;
-    table[1].length = 2000000 + c.remaining;
-    table[1].done = 2000000;
-    table[1].active = table[1].confirmed = true;
-    table[1].owner = 1;
-    table[1].readingSinceUs = 5000000;
-    table[1].readingFrom = 1100000;
-    table[1].readingAt = 2100000;
-    const NextSegment next = takeNextSegment(table, 0, 0, false, true, 40960, SplitCost{6000000, 160000});
-    EXPECT_EQ(next.split, c.splits);
-    if (!c.splits) {
-      EXPECT_EQ(next.index, -1);
-      EXPECT_EQ(table.size(), 2u);
-      continue;
-    }
-    ASSERT_EQ(next.index, 2);
-    EXPECT_EQ(table[2].length, c.remaining / 2);
-    EXPECT_EQ(table[2].end(), 2100000 + c.remaining);
-    expectTiled(table, 2100000 + c.remaining);
-  }
 }
 
 TEST(TakeNextSegment, FinishedConnectionsShareTheLastSegmentDownToTheSplitSize) {

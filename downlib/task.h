@@ -109,9 +109,6 @@ class DownloadTask {
   // split it. It grows when a split's answer comes after the stream it was
   // split from has read the bytes it asked for (ConnectionRun::readSegments).
   std::atomic<int64_t> minimumSplit_{2 * kReceiveUnit};
-  // How long the last answered request waited for its answer, connecting
-  // included: what a split's new request costs (SplitCost).
-  std::atomic<int64_t> answerDelayUs_{0};
 
   std::mutex segmentsMutex_;
   std::vector<Segment> segments_;

@@ -143,33 +143,6 @@ TEST(HttpDownload, AfterASplitIsOvertakenSmallerTailsAreNotSplit) {
   EXPECT_EQ(splits, 1) << run.logText();
 }
 
-// A link where every positioned request is answered after one second and
-// both halves stream at about 200 KB/s. The first connection finishes its
-// half while the second, answered a second later, has about half of its
-// half left: a split's answer would come only after that stream had read the
-// tail it asked for, so the first connection ends instead of splitting, and
-// no request beyond the two halves is made.
-TEST(HttpDownload, ASplitThatCannotBeatItsAnswersWaitIsNotMade) {
-  const int64_t kHalf = 400000;
-  const std::string source = testsupport::patternBytes(2 * kHalf);
-  ScriptedHttpServer server;
-  server.on("/f.bin", [&](const Request& r) {
-    Reply reply = serveSource(r, source);
-    reply.pieceBytes = 4096;
-    reply.pieceDelay = 20ms;
-    if (r.rangeStart().value_or(0) != 0) std::this_thread::sleep_for(1s);
-    return reply;
-  });
-  TestDirectory dir;
-  const DownloadRun run = runDownload(
-      {.url = server.url("/f.bin"), .directory = dir.path(), .connections = 2, .receiveTimeoutMs = 8000});
-  expectWholeOrFailed(run, dir.path() / "f.bin", source);
-  EXPECT_TRUE(run.complete) << run.logText();
-  std::set<int64_t> starts;
-  for (const auto& r : server.requests()) starts.insert(r.rangeStart().value_or(0));
-  EXPECT_EQ(starts, (std::set<int64_t>{0, kHalf})) << run.logText();
-}
-
 // Positioned requests carry the first answer's validator; without one the
 // log says that versions cannot be told apart.
 TEST(HttpDownload, PositionedRequestsCarryTheFirstAnswersValidator) {
