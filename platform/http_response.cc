@@ -141,6 +141,7 @@ void HttpResponseReader::takeBody(std::string_view bytes) {
     case Framing::toEnd:
       if (limit_ > 0 && body_.size() + bytes.size() > limit_) {
         state_ = State::tooLarge;
+        std::string().swap(body_);  // none of it is handed on
         return;
       }
       body_.append(bytes);

@@ -21,7 +21,7 @@ class HttpResponseReader {
     done,      // the whole answer is read; bytes after it are not taken
     cut,       // the connection ended before the body's announced end
     bad,       // not an HTTP answer, a head too long, a broken length or chunk
-    tooLarge,  // the body (announced or received) passed the limit
+    tooLarge,  // the body (announced or received) passed the limit; none of it is kept
   };
 
   // `maxBodyBytes`: the largest body accepted; 0: no limit.

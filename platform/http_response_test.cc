@@ -53,6 +53,7 @@ TEST(HttpResponseReader, ReadsEachAnswerTheSameInEverySplit) {
       {"announced at the limit", ok + "Content-Length: 10\r\n\r\n0123456789", false, 10, State::done, 200,
        "0123456789"},
       {"unannounced over the limit", ok + "\r\n0123456789A", false, 10, State::tooLarge, 200, ""},
+      {"unannounced over the limit in its second piece", ok + "\r\n0123456789", true, 6, State::tooLarge, 200, ""},
       {"unannounced at the limit", ok + "\r\n0123456789", true, 10, State::done, 200, "0123456789"},
       {"chunked over the limit", ok + "Transfer-Encoding: chunked\r\n\r\n6\r\n012345\r\n6\r\n678901\r\n0\r\n\r\n",
        false, 10, State::tooLarge, 200, ""},
@@ -77,9 +78,7 @@ TEST(HttpResponseReader, ReadsEachAnswerTheSameInEverySplit) {
       if (c.closes) reader.end();
       EXPECT_EQ(reader.state(), c.state);
       EXPECT_EQ(reader.status(), c.status);
-      if (c.state != State::tooLarge) {
-        EXPECT_EQ(reader.body(), c.body);
-      }
+      EXPECT_EQ(reader.body(), c.body);
       EXPECT_LE(reader.body().size(), c.limit ? c.limit : std::string::npos);
     }
   }
