@@ -128,6 +128,11 @@ EOF
 }
 
 # Runs a command with its output appended to a log; on failure shows the log's end.
+# The libraries are built for size, each function and datum in a section of
+# its own, so that the program's link keeps only what it calls: the program
+# decodes a few small pictures and checks one signature.
+small_cflags="-Os -DNDEBUG -ffunction-sections -fdata-sections"
+
 logged() {
   local log=$1
   shift
@@ -145,7 +150,7 @@ build_libpng() {
   rm -rf "$build" "$log"
   logged "$log" cmake -S "$(dirname "$source")" -B "$build" \
     -DCMAKE_TOOLCHAIN_FILE="$work/toolchain-mingw.cmake" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$sysroot" \
+    -DCMAKE_C_FLAGS_RELEASE="$small_cflags" -DCMAKE_INSTALL_PREFIX="$sysroot" \
     -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF \
     -DZLIB_LIBRARY="$mingw/lib/libz.a" -DZLIB_INCLUDE_DIR="$mingw/include"
   logged "$log" cmake --build "$build" -j"$(nproc)"
@@ -163,7 +168,7 @@ build_libjpeg() {
   # (about 180 KB of muxbrisk.exe).
   logged "$log" cmake -S "$(dirname "$source")" -B "$build" \
     -DCMAKE_TOOLCHAIN_FILE="$work/toolchain-mingw.cmake" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$sysroot" -DCMAKE_ASM_NASM_COMPILER=nasm \
+    -DCMAKE_C_FLAGS_RELEASE="$small_cflags" -DCMAKE_INSTALL_PREFIX="$sysroot" -DCMAKE_ASM_NASM_COMPILER=nasm \
     -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=0
   logged "$log" cmake --build "$build" -j"$(nproc)"
   logged "$log" cmake --install "$build"
@@ -199,7 +204,7 @@ build_libsodium() {
   [ -x "$source/configure" ] || logged "$log" sh -c "cd '$source' && autoreconf -fi"
   logged "$log" sh -c "cd '$build' && '$source/configure' --host=x86_64-w64-mingw32 --prefix='$sysroot' \
     --disable-shared --enable-static --disable-dependency-tracking \
-    CC=x86_64-w64-mingw32-gcc-posix CFLAGS=-O2"
+    CC=x86_64-w64-mingw32-gcc-posix CFLAGS='$small_cflags'"
   logged "$log" make -C "$build" -j"$(nproc)"
   logged "$log" make -C "$build" install
 }
