@@ -21,6 +21,10 @@
 #                                    against SOURCE and appends the medians
 #                                    (wall, CPU, peak RSS) to $results
 #   bench_table                      the Markdown table of $results
+#   bench_value CASE TOOL FIELD      one field of a row of $results
+#   bench_targets_head               the head of a table of targets, then
+#   bench_target TEXT MEASURED VALUE OP LIMIT
+#                                    its row: met when VALUE OP (>= or <=) LIMIT
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=${MUXBRISK_JOBS:-2}
 
@@ -104,4 +108,15 @@ bench_table() {
   echo "| Case | Tool | Wall s | MiB/s | CPU s | Peak RSS MiB | File |"
   echo "|---|---|---:|---:|---:|---:|---|"
   awk -F'\t' '{ printf "| %s | %s | %.2f | %.1f | %.2f | %.1f | %s |\n", $1, $2, $3, ($6 / 1048576) / ($3 > 0 ? $3 : 0.001), $4, $5 / 1024, ($7 == "yes" ? "identical" : $7) }' "$results"
+}
+
+bench_value() { awk -F'\t' -v c="$1" -v t="$2" -v f="$3" '$1 == c && $2 == t { print $f }' "$results"; }
+bench_targets_head() {
+  echo
+  echo "| Target | Measured | Met |"
+  echo "|---|---|---|"
+}
+bench_target() {
+  printf '| %s | %s | %s |\n' "$1" "$2" \
+    "$(awk -v v="$3" -v op="$4" -v lim="$5" 'BEGIN { print ((op == ">=" ? v >= lim : v <= lim) ? "yes" : "no") }')"
 }

@@ -93,20 +93,16 @@ echo "Medians of $runs runs; $(nproc) cores; $(uname -sr)."
 echo
 bench_table
 
-value() { awk -F'\t' -v c="$1" -v t="$2" -v f="$3" '$1 == c && $2 == t { print $f }' "$results"; }
-echo
-echo "| Target | Measured | Met |"
-echo "|---|---|---|"
-target() { printf '| %s | %s | %s |\n' "$1" "$2" "$(awk -v v="$3" -v op="$4" -v lim="$5" 'BEGIN { print ((op == ">=" ? v >= lim : v <= lim) ? "yes" : "no") }')"; }
-r=$(awk -v a="$(value "$B" "axel -n 5" 3)" -v m="$(value "$B" "muxbrisk-cli -n 5" 3)" 'BEGIN { printf "%.2f", a / m }')
-target "throughput at 5 connections >= 1.2 x axel" "${r} x" "$r" ">=" 1.2
-r=$(awk -v a="$(value "$B" "aria2c -x5 -s5" 3)" -v m="$(value "$B" "muxbrisk-cli -n 5" 3)" 'BEGIN { printf "%.2f", a / m }')
-target "throughput at 5 connections >= 1.3 x aria2c" "${r} x" "$r" ">=" 1.3
-m=$(value "$B" "muxbrisk-cli -n 5" 4) a=$(value "$B" "aria2c -x5 -s5" 4)
-target "CPU time <= aria2c's" "${m} s vs ${a} s" "$m" "<=" "$a"
-m=$(awk -v k="$(value "$B" "muxbrisk-cli -n 5" 5)" 'BEGIN { printf "%.1f", k / 1024 }')
-target "peak RSS <= 64 MiB on the big file" "${m} MiB" "$m" "<=" 64
-r=$(awk -v one="$(value "$L" "muxbrisk-cli -n 1" 3)" -v five="$(value "$L" "muxbrisk-cli -n 5" 3)" 'BEGIN { printf "%.2f", one / five }')
-target "5 connections >= 4.8 x one under the per-connection limit" "${r} x" "$r" ">=" 4.8
-r=$(awk -v a="$(value "$U" "axel -n 5" 3)" -v m="$(value "$U" "muxbrisk-cli -n 5" 3)" 'BEGIN { printf "%.2f", m / a }')
-target "uneven server: wall time within 1.1 x axel's" "${r} x" "$r" "<=" 1.1
+bench_targets_head
+r=$(awk -v a="$(bench_value "$B" "axel -n 5" 3)" -v m="$(bench_value "$B" "muxbrisk-cli -n 5" 3)" 'BEGIN { printf "%.2f", a / m }')
+bench_target "throughput at 5 connections >= 1.2 x axel" "${r} x" "$r" ">=" 1.2
+r=$(awk -v a="$(bench_value "$B" "aria2c -x5 -s5" 3)" -v m="$(bench_value "$B" "muxbrisk-cli -n 5" 3)" 'BEGIN { printf "%.2f", a / m }')
+bench_target "throughput at 5 connections >= 1.3 x aria2c" "${r} x" "$r" ">=" 1.3
+m=$(bench_value "$B" "muxbrisk-cli -n 5" 4) a=$(bench_value "$B" "aria2c -x5 -s5" 4)
+bench_target "CPU time <= aria2c's" "${m} s vs ${a} s" "$m" "<=" "$a"
+m=$(awk -v k="$(bench_value "$B" "muxbrisk-cli -n 5" 5)" 'BEGIN { printf "%.1f", k / 1024 }')
+bench_target "peak RSS <= 64 MiB on the big file" "${m} MiB" "$m" "<=" 64
+r=$(awk -v one="$(bench_value "$L" "muxbrisk-cli -n 1" 3)" -v five="$(bench_value "$L" "muxbrisk-cli -n 5" 3)" 'BEGIN { printf "%.2f", one / five }')
+bench_target "5 connections >= 4.8 x one under the per-connection limit" "${r} x" "$r" ">=" 4.8
+r=$(awk -v a="$(bench_value "$U" "axel -n 5" 3)" -v m="$(bench_value "$U" "muxbrisk-cli -n 5" 3)" 'BEGIN { printf "%.2f", m / a }')
+bench_target "uneven server: wall time within 1.1 x axel's" "${r} x" "$r" "<=" 1.1

@@ -62,12 +62,8 @@ echo "Medians of $runs runs; $(nproc) cores; $(uname -sr)."
 echo
 bench_table
 
-value() { awk -F'\t' -v c="$1" -v t="$2" -v f="$3" '$1 == c && $2 == t { print $f }' "$results"; }
-echo
-echo "| Target | Measured | Met |"
-echo "|---|---|---|"
-target() { printf '| %s | %s | %s |\n' "$1" "$2" "$(awk -v v="$3" -v op="$4" -v lim="$5" 'BEGIN { print ((op == ">=" ? v >= lim : v <= lim) ? "yes" : "no") }')"; }
-r=$(awk -v a="$(value "$B" "aria2c -x5 -s5" 3)" -v m="$(value "$B" "muxbrisk-cli -n 5" 3)" 'BEGIN { printf "%.2f", a / m }')
-target "throughput at 5 connections ahead of aria2c" "${r} x" "$r" ">=" 1.0
-r=$(awk -v c="$(value "$B" "curl -o" 3)" -v m="$(value "$B" "muxbrisk-cli -n 1" 3)" 'BEGIN { printf "%.2f", c / m }')
-target "one connection >= 0.9 x curl" "${r} x" "$r" ">=" 0.9
+bench_targets_head
+r=$(awk -v a="$(bench_value "$B" "aria2c -x5 -s5" 3)" -v m="$(bench_value "$B" "muxbrisk-cli -n 5" 3)" 'BEGIN { printf "%.2f", a / m }')
+bench_target "throughput at 5 connections ahead of aria2c" "${r} x" "$r" ">=" 1.0
+r=$(awk -v c="$(bench_value "$B" "curl -o" 3)" -v m="$(bench_value "$B" "muxbrisk-cli -n 1" 3)" 'BEGIN { printf "%.2f", c / m }')
+bench_target "one connection >= 0.9 x curl" "${r} x" "$r" ">=" 0.9
