@@ -2,6 +2,10 @@
 # Windows build is cross-compiled and its suites run under Wine.
 JOBS ?= 2
 export MUXBRISK_JOBS := $(JOBS)
+# ccache keys objects by paths relative to the checkout, so that a clone in
+# another folder (CI, a second work tree) reuses what this one compiled.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
 SETUP := tools/setup
 WIN_SYSROOT := build/win-sysroot
 
