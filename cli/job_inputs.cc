@@ -34,10 +34,17 @@ constexpr InputOption kInputs[] = {
 };
 
 // The options are the fields' own names (core/fields.h).
+// Compares names only (no addresses), so that it stays a constant expression
+// in builds that check pointers at run time.
 constexpr bool namedAsTheFields() {
   for (const InputOption& i : kInputs) {
-    const core::FieldName* field = core::fieldNamed(i.placeholder);
-    if (!field || field->option != i.name) return false;
+    bool named = false;
+    for (const core::FieldName& f : core::kFieldNames)
+      if (f.placeholder == i.placeholder) {
+        named = f.option == i.name;
+        break;
+      }
+    if (!named) return false;
   }
   return true;
 }

@@ -50,7 +50,7 @@ TemplateBlock sampleBlock() {
   button.cursor = std::string("\x00\x7f\x00\x00", 4);
   button.flags = unit_flag::Visible | unit_flag::TabStop | unit_flag::Disabled;
   button.events = {{0, 7}, {-7, -1}};
-  button.propertyData = std::string("\x01\0\0\0payload\0bytes", 19);
+  button.propertyData = std::string("\x01\0\0\0payload\0bytes", 17);
   button.reservedA = {1, 2, 3, 4};
   button.reservedB = 5;
   button.reservedC = 6;

@@ -154,7 +154,8 @@ bool ScriptedHttpServer::sendReply(platform::TcpSocket& s, const Reply& reply) {
     if (!sendAll(s, body.substr(0, n))) return false;
     bodyBytesSent_ += static_cast<int64_t>(n);
     body.remove_prefix(n);
-    if (body.empty() && reply.repeatBody) body = reply.body.substr(0, reply.cutAfter.value_or(std::string::npos));
+    // A view of the reply's own text, which lives for the whole send.
+    if (body.empty() && reply.repeatBody) body = std::string_view(reply.body).substr(0, reply.cutAfter.value_or(std::string::npos));
     if (!body.empty() && reply.pieceDelay.count() > 0 && !pause(reply.pieceDelay)) return false;
   }
   if (reply.ending == Ending::stall) pause(reply.stall);
