@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "app/ids.h"
-#include "runtime/property.h"
+#include "vocabulary/property.h"
 
-namespace app::ui {
+namespace app::main_window {
 
 const rt::Api& api();
 
@@ -22,4 +22,4 @@ inline void setVisible(Id c, bool on) { api().writeBool(onMain(c), rt::common::V
 inline void setEnabled(Id c, bool on) { api().writeBool(onMain(c), rt::common::Disabled, !on); }
 void place(Id c, int left, int top, int width, int height);
 
-}  // namespace app::ui
+}  // namespace app::main_window

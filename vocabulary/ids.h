@@ -31,7 +31,7 @@ enum class Kind : uint32_t {
 };
 
 // Every kind, the one list that code walking all kinds reads: the kinds'
-// lookup by type code (runtime/kinds), the layout compiler's kind names
+// lookup by type code (vocabulary/kinds), the layout compiler's kind names
 // (tools/layoutc) and the suites. A new kind is added to Kind and here; the
 // kinds' definitions and each backend's factory switch over Kind without a
 // default and are built with -Werror=switch, so the new kind does not build

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "runtime/ids.h"
+#include "vocabulary/ids.h"
 
 namespace rt {
 

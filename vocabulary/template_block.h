@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/ids.h"
+#include "vocabulary/ids.h"
 
 namespace rt {
 

@@ -1,7 +1,7 @@
 // The help text of helpTextEdit, line by line.
 #include <gtest/gtest.h>
 
-#include "runtime/layouts/layouts_test_support.h"
+#include "app/layouts/layouts_test_support.h"
 
 namespace rt {
 namespace {

@@ -1,5 +1,5 @@
 // The window tables, one row per component in template order.
-#include "runtime/layouts/layout_tables.h"
+#include "app/layouts/layout_tables.h"
 
 namespace rt::layout_tables {
 namespace {

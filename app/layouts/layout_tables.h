@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "runtime/ids.h"
+#include "vocabulary/ids.h"
 
 namespace rt::layout_tables {
 

@@ -3,8 +3,8 @@
 // that start hidden, and the pictures.
 #include <gtest/gtest.h>
 
-#include "runtime/image/picture.h"
-#include "runtime/layouts/layouts_test_support.h"
+#include "vocabulary/image/picture.h"
+#include "app/layouts/layouts_test_support.h"
 
 namespace rt {
 namespace {

@@ -2,8 +2,8 @@
 // and compared with the window tables.
 #include <gtest/gtest.h>
 
-#include "runtime/layouts/layout_tables.h"
-#include "runtime/layouts/layouts_test_support.h"
+#include "app/layouts/layout_tables.h"
+#include "app/layouts/layouts_test_support.h"
 
 namespace rt {
 namespace {

@@ -6,9 +6,9 @@
 #include <map>
 #include <string>
 
-#include "runtime/layouts/template_data.h"
-#include "runtime/property.h"
-#include "runtime/template_block.h"
+#include "app/layouts/template_data.h"
+#include "vocabulary/property.h"
+#include "vocabulary/template_block.h"
 
 namespace rt::layout_test {
 

@@ -1,8 +1,8 @@
-#include "ui/headless/driver.h"
+#include "tests/support/headless_driver.h"
 
 #include "runtime/frame/runtime.h"
 
-namespace platform::headless {
+namespace ui::headless {
 
 bool DragData::has(DropFormat f) const {
   switch (f) {
@@ -107,4 +107,4 @@ bool HeadlessDriver::checked(Ref r) {
   return live && std::get<int32_t>(*live) != 0;
 }
 
-}  // namespace platform::headless
+}  // namespace ui::headless

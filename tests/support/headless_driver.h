@@ -9,9 +9,9 @@
 #include "ui/headless/headless_backend.h"
 #include "ui/headless/kinds.h"
 #include "runtime/frame/app_interface.h"
-#include "runtime/ids.h"
+#include "vocabulary/ids.h"
 
-namespace platform::headless {
+namespace ui::headless {
 
 using Ref = rt::Ref;
 
@@ -73,4 +73,4 @@ class HeadlessDriver {
   HeadlessBackend& backend_;
 };
 
-}  // namespace platform::headless
+}  // namespace ui::headless

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "runtime/image/picture_formats.h"
+#include "vocabulary/image/picture_formats.h"
 
 namespace rt::picture_formats {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "runtime/image/picture.h"
-#include "runtime/image/picture_samples.h"
+#include "vocabulary/image/picture.h"
+#include "vocabulary/image/picture_samples.h"
 
 namespace rt {
 namespace {

@@ -10,7 +10,7 @@
 #include <climits>
 #include <vector>
 
-#include "runtime/image/picture_formats.h"
+#include "vocabulary/image/picture_formats.h"
 
 namespace rt::picture_formats {
 namespace {

@@ -1,12 +1,12 @@
 // Format detection, the ICO container and resampling.
-#include "runtime/image/picture.h"
+#include "vocabulary/image/picture.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <new>
 
-#include "runtime/image/picture_formats.h"
+#include "vocabulary/image/picture_formats.h"
 
 namespace rt {
 namespace {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "runtime/image/picture.h"
+#include "vocabulary/image/picture.h"
 
 namespace rt::picture_formats {
 

@@ -1,4 +1,4 @@
-#include "runtime/image/picture_samples.h"
+#include "vocabulary/image/picture_samples.h"
 
 #include <png.h>
 #include <cstdio>

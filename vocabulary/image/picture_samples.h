@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/image/picture.h"
+#include "vocabulary/image/picture.h"
 
 namespace rt::samples {
 

@@ -1,4 +1,4 @@
-#include "runtime/image/picture.h"
+#include "vocabulary/image/picture.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "runtime/image/picture_samples.h"
+#include "vocabulary/image/picture_samples.h"
 
 namespace rt {
 namespace {

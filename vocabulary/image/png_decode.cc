@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/image/picture_formats.h"
+#include "vocabulary/image/picture_formats.h"
 
 namespace rt::picture_formats {
 namespace {

@@ -1,5 +1,5 @@
 // The clickable kinds: push button, check box and picture button.
-#include "runtime/kinds/kind_table.h"
+#include "vocabulary/kinds/kind_table.h"
 
 namespace rt::kinds {
 namespace {

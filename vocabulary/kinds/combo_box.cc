@@ -1,5 +1,5 @@
 // The combo box kind: an edit field with a list of items.
-#include "runtime/kinds/kind_table.h"
+#include "vocabulary/kinds/kind_table.h"
 
 namespace rt::kinds {
 namespace {

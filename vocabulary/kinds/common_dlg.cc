@@ -6,7 +6,7 @@
 //           options and the font and colour dialog settings;
 //   texts:  [9] title, [10] file name, [11] filter, [13] initial directory,
 //           [14] default extension, [28] and [29].
-#include "runtime/kinds/kind_table.h"
+#include "vocabulary/kinds/kind_table.h"
 
 namespace rt::kinds {
 namespace {

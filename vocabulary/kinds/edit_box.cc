@@ -1,5 +1,5 @@
 // The edit box kind.
-#include "runtime/kinds/kind_table.h"
+#include "vocabulary/kinds/kind_table.h"
 
 namespace rt::kinds {
 namespace {

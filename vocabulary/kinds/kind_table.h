@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "runtime/property.h"
+#include "vocabulary/property.h"
 
 namespace rt::kinds {
 

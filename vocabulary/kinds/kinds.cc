@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/kinds/kind_table.h"
+#include "vocabulary/kinds/kind_table.h"
 
 namespace rt {
 

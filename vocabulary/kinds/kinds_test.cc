@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "runtime/property.h"
+#include "vocabulary/property.h"
 
 namespace rt {
 namespace {

@@ -1,7 +1,7 @@
 // The label kind: owner-drawn static text. Besides caption, border, font,
 // colours and picture it keeps further drawing options and a data binding,
 // stored as they come.
-#include "runtime/kinds/kind_table.h"
+#include "vocabulary/kinds/kind_table.h"
 
 namespace rt::kinds {
 namespace {

@@ -1,7 +1,7 @@
 // Property data of a unit: a 32-bit version, then the kind's values in the
 // order its table gives, values of newer versions last.
-#include "runtime/kinds/kind_table.h"
-#include "runtime/template/byte_stream.h"
+#include "vocabulary/kinds/kind_table.h"
+#include "vocabulary/template/byte_stream.h"
 
 namespace rt {
 

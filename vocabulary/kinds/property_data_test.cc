@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "runtime/property.h"
+#include "vocabulary/property.h"
 
 namespace rt {
 namespace {

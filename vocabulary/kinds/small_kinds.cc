@@ -1,6 +1,6 @@
 // The kinds with only a handful of properties: group box, process bar,
 // timer and drop target.
-#include "runtime/kinds/kind_table.h"
+#include "vocabulary/kinds/kind_table.h"
 
 namespace rt::kinds {
 namespace {

@@ -1,8 +1,8 @@
-#include "runtime/template_block.h"
+#include "vocabulary/template_block.h"
 
 #include <string_view>
 
-#include "runtime/template/byte_stream.h"
+#include "vocabulary/template/byte_stream.h"
 
 // Layout of the block (all integers 32-bit little-endian):
 //

@@ -1,4 +1,4 @@
-#include "runtime/template_block.h"
+#include "vocabulary/template_block.h"
 
 #include <gtest/gtest.h>
 
