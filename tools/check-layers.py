@@ -130,9 +130,8 @@ def check_file(tree, path, folder, awaiting):
     return problems
 
 
-def main():
-    tree = sys.argv[1] if len(sys.argv) > 1 else \
-        os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+def check_tree(tree):
+    """The report lines for `tree` and the number of includes against the layers."""
     problems, unplaced, checked, awaiting = [], [], 0, set()
     for root, dirs, files in os.walk(tree):
         rel_root = os.path.relpath(root, tree)
@@ -149,12 +148,20 @@ def main():
                 continue
             checked += 1
             problems += check_file(tree, path, folder, awaiting)
-    for line in unplaced + problems:
-        print(line)
+    lines = unplaced + problems
     for folder, header in sorted(AWAITING_TEXT - awaiting):
-        print(f"note: no file of {folder} includes {header} any more: drop it from AWAITING_TEXT")
+        lines.append(f"note: no file of {folder} includes {header} any more: drop it from AWAITING_TEXT")
     bad = len(problems) + len(unplaced)
-    print(f"{checked} files checked, {bad} includes against the layers")
+    lines.append(f"{checked} files checked, {bad} includes against the layers")
+    return lines, bad
+
+
+def main():
+    tree = sys.argv[1] if len(sys.argv) > 1 else \
+        os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    lines, bad = check_tree(tree)
+    for line in lines:
+        print(line)
     return 1 if bad else 0
 
 
