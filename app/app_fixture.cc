@@ -56,7 +56,7 @@ media::Probe ScriptedProber::probe(const std::string& path) {
 
 int AppTest::session(std::vector<std::function<void()>> steps) {
   const rt::ProgramDescription& program = muxbriskProgram();
-  rt::RuntimeScope scope(program, (dir / exeName).string());
+  rt::RuntimeScope scope(program, ui::headless::backend(), (dir / exeName).string());
   for (auto& step : steps) driver.then(std::move(step));
   int code = program.entry(rt::applicationInterface());
   scope.get().exitSequence();

@@ -15,14 +15,14 @@
 #include "app/ids.h"
 #include "app/run_check.h"
 #include "media/check.h"
-#include "app/ui.h"
-#include "ui/headless/driver.h"
+#include "app/main_window.h"
+#include "tests/support/headless_driver.h"
 #include "platform/path.h"
 
 namespace app::testing {
 
 using namespace main_ids;
-using platform::headless::HeadlessDriver;
+using ui::headless::HeadlessDriver;
 
 // A path written with "/" in the platform's own form.
 inline std::string P(std::string_view path) {
@@ -74,7 +74,7 @@ class AppTest : public ::testing::Test {
   bool enabled(Id c) { return driver.enabled(onMain(c)); }
   bool visible(Id c) { return driver.visible(onMain(c)); }
   bool checked(Id c) { return driver.checked(onMain(c)); }
-  int32_t index(Id c) { return ui::comboIndex(c); }
+  int32_t index(Id c) { return main_window::comboIndex(c); }
   void click(Id c) { ASSERT_TRUE(driver.click(onMain(c))); }
   void type(Id c, const std::string& t) { ASSERT_TRUE(driver.type(onMain(c), t)); }
   // Picks a list item and lets the deferred selection event arrive.

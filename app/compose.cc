@@ -4,7 +4,7 @@
 #include "core/command_text.h"
 #include "core/fields.h"
 #include "app/config.h"
-#include "app/ui.h"
+#include "app/main_window.h"
 #include "ui/ui.h"
 #include "runtime/services/calls.h"
 #include "runtime/services/text.h"
@@ -51,48 +51,48 @@ std::string missingInputs(std::string_view templateText, const core::CommandInpu
 int64_t onGenerate(const Args&) {
   using namespace main_ids;
   core::CommandInputs inputs{
-      .video = ui::editText(videoPathEdit),
-      .cover = ui::editText(coverPathEdit),
-      .audio1 = ui::editText(audio1PathEdit),
-      .audio2 = ui::editText(audio2PathEdit),
-      .subtitle1 = ui::editText(subtitle1PathEdit),
-      .subtitle2 = ui::editText(subtitle2PathEdit),
-      .audio1Language = ui::comboText(audio1LangCombo),
-      .audio1Title = ui::editText(audio1TitleEdit),
-      .audio2Language = ui::comboText(audio2LangCombo),
-      .audio2Title = ui::editText(audio2TitleEdit),
-      .subtitle1Language = ui::comboText(subtitle1LangCombo),
-      .subtitle1Title = ui::editText(subtitle1TitleEdit),
-      .subtitle2Language = ui::comboText(subtitle2LangCombo),
-      .subtitle2Title = ui::editText(subtitle2TitleEdit),
-      .videoDirectory = ui::editText(videoDirEdit),
+      .video = main_window::editText(videoPathEdit),
+      .cover = main_window::editText(coverPathEdit),
+      .audio1 = main_window::editText(audio1PathEdit),
+      .audio2 = main_window::editText(audio2PathEdit),
+      .subtitle1 = main_window::editText(subtitle1PathEdit),
+      .subtitle2 = main_window::editText(subtitle2PathEdit),
+      .audio1Language = main_window::comboText(audio1LangCombo),
+      .audio1Title = main_window::editText(audio1TitleEdit),
+      .audio2Language = main_window::comboText(audio2LangCombo),
+      .audio2Title = main_window::editText(audio2TitleEdit),
+      .subtitle1Language = main_window::comboText(subtitle1LangCombo),
+      .subtitle1Title = main_window::editText(subtitle1TitleEdit),
+      .subtitle2Language = main_window::comboText(subtitle2LangCombo),
+      .subtitle2Title = main_window::editText(subtitle2TitleEdit),
+      .videoDirectory = main_window::editText(videoDirEdit),
   };
   // A fresh read of the template; the view above plays no part.
-  const int32_t job = ui::comboIndex(jobCombo);
+  const int32_t job = main_window::comboIndex(jobCombo);
   const std::string key = std::to_string(job);
   std::string templateText = readConfig(core::section::commands, key);
   if (templateText.empty()) {
-    ui::setEditText(commandEdit, "");
+    main_window::setEditText(commandEdit, "");
     if (job < 0) {
-      rt::services::calls::messageBox("请先在列表中选择一个项目。", platform::mb::IconWarning, kErrorCaption);
+      rt::services::calls::messageBox("请先在列表中选择一个项目。", ui::mb::IconWarning, kErrorCaption);
       return 0;
     }
     rt::services::calls::messageBox("配置文件中没有这个项目的命令模板：\r\n" + configPath() + "\r\n\r\n应在 [" +
                             std::string(core::section::commands) + "] 段中有 " + key + "=...",
-                        platform::mb::IconError, kErrorCaption);
+                        ui::mb::IconError, kErrorCaption);
     return 0;
   }
   if (const std::string missing = missingInputs(templateText, inputs); !missing.empty()) {
-    rt::services::calls::messageBox("这个项目需要的文件还没有选择：" + missing, platform::mb::IconWarning, kErrorCaption);
+    rt::services::calls::messageBox("这个项目需要的文件还没有选择：" + missing, ui::mb::IconWarning, kErrorCaption);
     return 0;
   }
   // A value that could change what the shell runs is refused: the command
   // box is emptied, so nothing stale can be run either.
   core::CommandFault fault{};
   std::optional<std::string> command = core::composeChecked(templateText, inputs, core::nativeShell(), fault);
-  ui::setEditText(commandEdit, command.value_or(""));
+  main_window::setEditText(commandEdit, command.value_or(""));
   if (!command) {
-    rt::services::calls::messageBox(refusal(fault) + "\r\n命令没有生成，请改正后再试。", platform::mb::IconError, kErrorCaption);
+    rt::services::calls::messageBox(refusal(fault) + "\r\n命令没有生成，请改正后再试。", ui::mb::IconError, kErrorCaption);
     return 0;
   }
   globals().composed = {std::move(templateText), std::move(inputs), std::move(*command)};

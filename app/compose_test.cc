@@ -146,7 +146,7 @@ TEST_F(AppTest, AnInputTheTemplateNeedsLeftEmptyIsNamed) {
       SCOPED_TRACE(c.job);
       pick(jobCombo, c.job);
       for (Id box : {videoPathEdit, coverPathEdit, audio1PathEdit, audio2PathEdit, subtitle1PathEdit, subtitle2PathEdit})
-        ui::setEditText(box, "");
+        main_window::setEditText(box, "");
       for (const auto& [box, path] : c.filled) type(box, path);
       type(commandEdit, "before");
       driver.backend().messageBoxes.clear();

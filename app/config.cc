@@ -128,7 +128,7 @@ void openConfig() {
   rt::services::calls::messageBox("配置文件是以 UTF-8 编码保存的：\r\n" + path +
                           "\r\n\r\n它必须保存为 GBK（ANSI）编码：请用文本编辑器把它另存为 GBK 编码。\r\n"
                           "本次运行按它的内容工作，但不会改写它，其中的选择将不会被保存。",
-                      platform::mb::IconWarning, kConfigCaption);
+                      ui::mb::IconWarning, kConfigCaption);
 }
 
 bool configInMemory() { return memory().active; }
@@ -143,14 +143,14 @@ void reportConfigWriteFailure() {
   if (g.configWriteFailureShown) return;
   g.configWriteFailureShown = true;
   rt::services::calls::messageBox("无法写入配置文件：\r\n" + configPath() + "\r\n本次运行中的选择将不会被保存。",
-                      platform::mb::IconWarning, kConfigCaption);
+                      ui::mb::IconWarning, kConfigCaption);
 }
 
 void offerDefaultConfig() {
   const std::string path = configPath();
   const int32_t pressed = rt::services::calls::messageBox(
       "配置文件中没有项目列表：\r\n" + path + "\r\n\r\n是否恢复默认配置？原文件将保留为 data.ini.bak。",
-      platform::mb::YesNo | platform::mb::IconQuestion, kConfigCaption);
+      ui::mb::YesNo | ui::mb::IconQuestion, kConfigCaption);
   if (pressed != answer::Yes) return;
   // The old file is copied aside before the defaults replace it, so that it
   // survives whatever fails.

@@ -337,10 +337,10 @@ TEST_F(FfmpegJobs, TheCheckBeforeARunReadsTheMediaWithFfprobe) {
   const Case cases[] = {
       {"cover-mkv", 0, "v.mkv", {coverPathEdit, "cover.jpg"},
        "提醒：第1条视频流：MKV 把封面存成普通的视频轨，在影片前播放\r\n    办法：要保留封面，在命令框中把输出的扩展名改为 .mp4",
-       platform::mb::IconWarning},
+       ui::mb::IconWarning},
       {"subtitle-mkv", 1, "v.mkv", {subtitle1PathEdit, "s1.srt"},
        "错误：第1条字幕流：mov_text 字幕不能放进 MKV\r\n    办法：在命令框中把输出的扩展名改为 .mp4，或选择写入 srt 字幕的项目",
-       platform::mb::IconError},
+       ui::mb::IconError},
       {"cover-mp4", 0, "v.mp4", {coverPathEdit, "cover.jpg"}, "", 0},
   };
   for (const Case& c : cases) {
@@ -358,7 +358,7 @@ TEST_F(FfmpegJobs, TheCheckBeforeARunReadsTheMediaWithFfprobe) {
       // The driver keeps the boxes of earlier sessions.
       const auto& boxes = driver.backend().messageBoxes;
       const size_t before = boxes.size();
-      if (!c.finding.empty()) driver.answerMessageBox(platform::mb::IdNo);
+      if (!c.finding.empty()) driver.answerMessageBox(ui::mb::IdNo);
       click(runButton);
       if (c.finding.empty()) {
         EXPECT_EQ(boxes.size(), before);

@@ -1,7 +1,7 @@
 // The application's globals and the routines several handlers share.
 #include "app/app.h"
 #include "app/config.h"
-#include "app/ui.h"
+#include "app/main_window.h"
 #include "runtime/services/calls.h"
 
 namespace app {
@@ -41,7 +41,7 @@ void releaseGlobals(int32_t) {
   g.updateState = UpdateState::Idle;
 }
 
-namespace ui {
+namespace main_window {
 
 const rt::Api& api() {
   static const rt::Api a;
@@ -56,11 +56,11 @@ void place(Id c, int left, int top, int width, int height) {
   api().writeInt(r, rt::common::Height, height);
 }
 
-}  // namespace ui
+}  // namespace main_window
 
 void setTopMost(int32_t windowHandle, bool on) {
   constexpr intptr_t kTopMost = -1, kNotTopMost = -2, kKeepSizeAndPosition = 3;
-  const auto& api = ui::api();
+  const auto& api = main_window::api();
   intptr_t handle = windowHandle;
   if (on) {
     api.declared(declared::SetForegroundWindow, {handle});
@@ -79,7 +79,7 @@ const std::array<Id, 15> kHintLabels = {
 };
 
 void showHintLabels(bool on) {
-  for (Id label : kHintLabels) ui::setVisible(label, on);
+  for (Id label : kHintLabels) main_window::setVisible(label, on);
 }
 
 }  // namespace app

@@ -4,7 +4,7 @@
 
 #include "app/app.h"
 #include "app/config.h"
-#include "app/ui.h"
+#include "app/main_window.h"
 #include "platform/path.h"
 #include "runtime/services/calls.h"
 
@@ -32,7 +32,7 @@ struct Group {
 
 // Handlers return 0: nothing looks at their results.
 int64_t pick(const Group& group) {
-  const auto& api = ui::api();
+  const auto& api = main_window::api();
   Ref dialog = onMain(fileDialog);
   // A fresh dialog with the group's filter, in the folder of the last pick,
   // kept in data.ini across runs of the program (on the desktop before the
@@ -59,8 +59,8 @@ int64_t pick(const Group& group) {
   } else {
     for (size_t i = 0; i + 1 < pieces.size(); ++i) directory += pieces[i] + kSeparator;
   }
-  ui::setEditText(group.dirEdit, directory);
-  ui::setEditText(group.pathEdit, chosen);
+  main_window::setEditText(group.dirEdit, directory);
+  main_window::setEditText(group.pathEdit, chosen);
   // A folder whose name holds a line break cannot be a value of data.ini.
   if (pieces.size() > 1 && directory != lastFolder && directory.find_first_of("\r\n") == std::string::npos)
     writeConfig(core::section::configuration, core::option::lastFolder, directory);
@@ -69,20 +69,20 @@ int64_t pick(const Group& group) {
 
 int64_t drop(const Args& args, Id pathEdit, Id dirEdit) {
   std::string text = args.text(0);
-  ui::setEditText(pathEdit, text);
+  main_window::setEditText(pathEdit, text);
   // The directory: everything up to the last separator, or the whole text
   // when it ends with one. The search steps over two-byte characters, so the
   // 0x5C that ends 淺, 禱 or 籠 is no separator, and a text whose last
   // character is a separator is kept whole.
   int32_t last = rt::services::calls::findTextReverse(text, kSeparator);
   std::string directory = last > 0 ? rt::services::calls::textLeft(text, last) : std::string();
-  ui::setEditText(dirEdit, directory);
+  main_window::setEditText(dirEdit, directory);
   return 0;
 }
 
 int64_t presetTitle(Id langCombo, Id titleEdit, std::span<const std::string_view> titles) {
-  int32_t index = ui::comboIndex(langCombo);
-  if (index >= 0 && static_cast<size_t>(index) < titles.size()) ui::setEditText(titleEdit, titles[index]);
+  int32_t index = main_window::comboIndex(langCombo);
+  if (index >= 0 && static_cast<size_t>(index) < titles.size()) main_window::setEditText(titleEdit, titles[index]);
   return 0;
 }
 

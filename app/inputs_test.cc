@@ -157,7 +157,7 @@ TEST_F(AppTest, DropsReachEachGroupAndOnlyFiles) {
       EXPECT_EQ(text(path), P("/in/") + std::to_string(path));
       EXPECT_EQ(text(directory), P("/in/"));
     }
-    platform::headless::DragData words;
+    ui::headless::DragData words;
     words.text = std::string("some words");
     EXPECT_EQ(driver.drop(onMain(videoPathEdit), words), 0u);
     EXPECT_EQ(text(videoPathEdit), P("/in/") + std::to_string(videoPathEdit));

@@ -2,7 +2,7 @@
 // result is remembered for the next start.
 #include "app/app.h"
 #include "app/config.h"
-#include "app/ui.h"
+#include "app/main_window.h"
 #include "runtime/services/calls.h"
 
 namespace app {
@@ -38,7 +38,7 @@ int64_t onJobSelected(const Args&) {
   // The job and its twenty states reach data.ini in one write.
   ConfigWrites writes;
   // The scheme of the selected job (key "-1" when nothing is selected).
-  int32_t job = ui::comboIndex(jobCombo);
+  int32_t job = main_window::comboIndex(jobCombo);
   std::string key = std::to_string(job);
   g.currentScheme = readConfig(core::section::schemes, key);
 
@@ -46,7 +46,7 @@ int64_t onJobSelected(const Args&) {
   if (job >= 0) {
     std::string note = readConfig(core::section::commandNotes, key);
     std::string command = readConfig(core::section::commands, key);
-    ui::setEditText(templateView, note + "\r\n\r\n" + command);
+    main_window::setEditText(templateView, note + "\r\n\r\n" + command);
     writeConfig(core::section::currentSelection, "now", key);
   }
 
@@ -58,11 +58,11 @@ int64_t onJobSelected(const Args&) {
 
   // Every component is set, then every flag is stored, both in the
   // order of the table.
-  for (const auto& b : kBindings) ui::setEnabled(b.component, present(b.letter));
+  for (const auto& b : kBindings) main_window::setEnabled(b.component, present(b.letter));
   for (const auto& b : kBindings) writeConfig(core::section::currentState, b.key, present(b.letter) ? "1" : "0");
 
   // A new job starts without a composed command.
-  ui::setEditText(commandEdit, "");
+  main_window::setEditText(commandEdit, "");
   return 0;
 }
 

@@ -71,7 +71,7 @@ TEST_F(AppTest, WithNothingSelectedTheSchemeUnderMinusOneApplies) {
   session({[&] {
     pick(jobCombo, 4);
     std::string view = text(templateView);
-    ui::setComboIndex(jobCombo, -1);
+    main_window::setComboIndex(jobCombo, -1);
     // The selection event as the list raises it, with nothing selected.
     driver.control(onMain(jobCombo))->host().raiseEvent(0);
     EXPECT_EQ(text(templateView), view);

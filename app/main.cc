@@ -9,6 +9,8 @@
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/path.h"
+#include "runtime/frame/program.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -40,5 +42,5 @@ int main(int argc, char** argv) {
     platform::writeConsole(platform::Stream::out, helpText());
     return 0;
   }
-  rt::runApplication(app::muxbriskProgram());
+  rt::runApplication(app::muxbriskProgram(), ui::nativeBackend());
 }

@@ -1,7 +1,7 @@
 // The four options of the settings group, and the page switches.
 #include "app/app.h"
 #include "app/config.h"
-#include "app/ui.h"
+#include "app/main_window.h"
 #include "runtime/services/calls.h"
 
 namespace app {
@@ -13,46 +13,46 @@ void storeOption(std::string_view key, bool on) { writeConfig(core::section::con
 }  // namespace
 
 int64_t onTopMostClicked(const Args&) {
-  bool on = ui::checked(topMostCheck);
+  bool on = main_window::checked(topMostCheck);
   setTopMost(rt::services::calls::windowHandle({kMainWindow, 0}), on);
   storeOption(core::option::topMost, on);
   return 0;
 }
 
 int64_t onAutoCloseClicked(const Args&) {
-  storeOption(core::option::autoClose, ui::checked(autoCloseCheck));
+  storeOption(core::option::autoClose, main_window::checked(autoCloseCheck));
   return 0;
 }
 
 int64_t onVarHintClicked(const Args&) {
-  bool on = ui::checked(varHintCheck);
+  bool on = main_window::checked(varHintCheck);
   showHintLabels(on);
   storeOption(core::option::hints, on);
   return 0;
 }
 
 int64_t onUpdateReminderClicked(const Args&) {
-  storeOption(core::option::updateReminder, ui::checked(updateReminderCheck));
+  storeOption(core::option::updateReminder, main_window::checked(updateReminderCheck));
   return 0;
 }
 
 int64_t onSettingsToggle(const Args&) {
-  bool pressed = ui::api().readBool(onMain(settingsToggleButton), rt::picbtn::Checked);
-  ui::setVisible(settingsGroup, pressed);
-  ui::setVisible(tracksGroup, !pressed);
+  bool pressed = main_window::api().readBool(onMain(settingsToggleButton), rt::picbtn::Checked);
+  main_window::setVisible(settingsGroup, pressed);
+  main_window::setVisible(tracksGroup, !pressed);
   return 0;
 }
 
 int64_t onHelpToggle(const Args&) {
-  bool working = ui::visible(mainPage);
-  ui::setVisible(mainPage, !working);
-  ui::setVisible(helpPage, working);
+  bool working = main_window::visible(mainPage);
+  main_window::setVisible(mainPage, !working);
+  main_window::setVisible(helpPage, working);
   return 0;
 }
 
 int64_t onHelpClose(const Args&) {
-  ui::setVisible(mainPage, true);
-  ui::setVisible(helpPage, false);
+  main_window::setVisible(mainPage, true);
+  main_window::setVisible(helpPage, false);
   return 0;
 }
 

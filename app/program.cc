@@ -6,7 +6,7 @@
 
 #include "app/app.h"
 #include "runtime/frame/app_interface.h"
-#include "runtime/layouts/template_data.h"
+#include "app/layouts/template_data.h"
 
 namespace app {
 

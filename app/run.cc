@@ -5,7 +5,7 @@
 #include "app/app.h"
 #include "app/run_check.h"
 #include "app/run_command.h"
-#include "app/ui.h"
+#include "app/main_window.h"
 #include "platform/batch_file.h"
 #include "platform/process.h"
 #include "media/findings.h"
@@ -45,17 +45,17 @@ bool confirmRun(const std::vector<media::Finding>& found, std::string& command, 
   std::string text = found.empty() ? "" : findingsText(found) + "\r\n";
   if (!exists) {
     text += "是：仍然运行\r\n否：返回，不运行";
-    const uint32_t icon = media::anyError(found) ? platform::mb::IconError : platform::mb::IconWarning;
-    return rt::services::calls::messageBox(text, platform::mb::YesNo | icon, kCheckCaption) == answer::Yes;
+    const uint32_t icon = media::anyError(found) ? ui::mb::IconError : ui::mb::IconWarning;
+    return rt::services::calls::messageBox(text, ui::mb::YesNo | icon, kCheckCaption) == answer::Yes;
   }
   const std::string kept = freeNumberedOutput(output);
   text += "输出文件已经存在：\r\n" + output + "\r\n\r\n是：" + anyway + "替换它（本次运行给 ffmpeg 加上 -y）\r\n";
   if (!kept.empty()) text += "否：" + anyway + "保留它，输出到 " + kept + "\r\n";
   text += "取消：返回，不运行";
-  const uint32_t icon = media::anyError(found) ? platform::mb::IconError
-                        : found.empty()        ? platform::mb::IconQuestion
-                                               : platform::mb::IconWarning;
-  const int32_t pressed = rt::services::calls::messageBox(text, platform::mb::YesNoCancel | icon,
+  const uint32_t icon = media::anyError(found) ? ui::mb::IconError
+                        : found.empty()        ? ui::mb::IconQuestion
+                                               : ui::mb::IconWarning;
+  const int32_t pressed = rt::services::calls::messageBox(text, ui::mb::YesNoCancel | icon,
                                                           found.empty() ? kExistsCaption : kCheckCaption);
   if (pressed == answer::Yes) {
     command = withOverwrite(command);
@@ -64,7 +64,7 @@ bool confirmRun(const std::vector<media::Finding>& found, std::string& command, 
   if (pressed != answer::No || kept.empty()) return false;
   composed.inputs.output = kept;
   composed.command = core::composeCommand(composed.templateText, composed.inputs, core::nativeShell());
-  ui::setEditText(main_ids::commandEdit, composed.command);
+  main_window::setEditText(main_ids::commandEdit, composed.command);
   command = composed.command;
   output = kept;
   return true;
@@ -80,7 +80,7 @@ void watchRun(const std::string& commandLine, const std::string& output) {
   auto& g = globals();
   stopRunWatch();
   const int32_t window = rt::services::calls::windowHandle({kMainWindow, 0});
-  const bool stepBack = ui::checked(main_ids::topMostCheck);
+  const bool stepBack = main_window::checked(main_ids::topMostCheck);
   if (stepBack) setTopMost(window, false);
   const uint64_t run = ++g.runWatchRun;
   g.runWatchStop = false;
@@ -91,11 +91,11 @@ void watchRun(const std::string& commandLine, const std::string& output) {
         auto& g = globals();
         if (run != g.runWatchRun || g.runWatchStop || platform::startedProgramRunning(commandLine)) return;
         g.runWatchStop = true;
-        if (stepBack && ui::checked(main_ids::topMostCheck)) setTopMost(window, true);
+        if (stepBack && main_window::checked(main_ids::topMostCheck)) setTopMost(window, true);
         const std::optional<int> exitCode = platform::startedProgramExitCode(commandLine);
         if (exitCode == 0 && !output.empty() && rt::services::calls::fileExists(output))
           rt::services::calls::messageBox("命令已运行完毕（退出码 0）。\r\n输出文件：" + output,
-                                          platform::mb::IconInformation, kRunEndCaption);
+                                          ui::mb::IconInformation, kRunEndCaption);
       });
     }
   });
@@ -112,18 +112,18 @@ void stopRunWatch() {
 
 int64_t onRun(const Args&) {
   using namespace main_ids;
-  bool autoClose = ui::checked(autoCloseCheck);
-  std::string command = ui::editText(commandEdit);
+  bool autoClose = main_window::checked(autoCloseCheck);
+  std::string command = main_window::editText(commandEdit);
   if (command.empty()) {
     // An error box looks like one: with the error icon.
-    rt::services::calls::messageBox("请生成代码后再尝试！", platform::mb::IconError, kErrorCaption);
+    rt::services::calls::messageBox("请生成代码后再尝试！", ui::mb::IconError, kErrorCaption);
     return 0;
   }
   // Where every run shares one batch file, one run at a time: a second would
   // rewrite the file under the first.
   const auto path = platform::batchFilePath();
   if (path && platform::batchRunsShareOneFile() && platform::startedProgramRunning(platform::batchCommandLine(*path))) {
-    rt::services::calls::messageBox("上一次运行还没有结束。\r\n请等它结束（或关闭它的窗口）后再运行。", platform::mb::IconInformation,
+    rt::services::calls::messageBox("上一次运行还没有结束。\r\n请等它结束（或关闭它的窗口）后再运行。", ui::mb::IconInformation,
                         kNoticeCaption);
     return 0;
   }
@@ -143,7 +143,7 @@ int64_t onRun(const Args&) {
   if (!run.started) {
     const std::string what = run.written ? "无法启动命令解释器，命令没有运行：" : "无法写入批处理文件，命令没有运行：";
     const std::string where = run.path.empty() ? std::string() : run.path + "\r\n";
-    rt::services::calls::messageBox(what + "\r\n" + where + run.reason, platform::mb::IconError, kErrorCaption);
+    rt::services::calls::messageBox(what + "\r\n" + where + run.reason, ui::mb::IconError, kErrorCaption);
     return 0;
   }
   watchRun(platform::batchCommandLine(run.path), output);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/app.h"
-#include "app/ui.h"
+#include "app/main_window.h"
 #include "core/fields.h"
 #include "core/shell_syntax.h"
 #include "media/check.h"
@@ -36,15 +36,15 @@ media::Subject subjectOf(const std::string& command) {
   const Composition& composed = globals().composed;
   const bool asComposed = command == composed.command;
   media::Subject s;
-  s.job = ui::comboIndex(main_ids::jobCombo);
+  s.job = main_window::comboIndex(main_ids::jobCombo);
   s.command = command;
   const core::CommandInputs inputs = asComposed ? composed.inputs : core::CommandInputs{
-      .video = ui::editText(main_ids::videoPathEdit),
-      .cover = ui::editText(main_ids::coverPathEdit),
-      .audio1 = ui::editText(main_ids::audio1PathEdit),
-      .audio2 = ui::editText(main_ids::audio2PathEdit),
-      .subtitle1 = ui::editText(main_ids::subtitle1PathEdit),
-      .subtitle2 = ui::editText(main_ids::subtitle2PathEdit),
+      .video = main_window::editText(main_ids::videoPathEdit),
+      .cover = main_window::editText(main_ids::coverPathEdit),
+      .audio1 = main_window::editText(main_ids::audio1PathEdit),
+      .audio2 = main_window::editText(main_ids::audio2PathEdit),
+      .subtitle1 = main_window::editText(main_ids::subtitle1PathEdit),
+      .subtitle2 = main_window::editText(main_ids::subtitle2PathEdit),
   };
   for (const core::FileField& f : core::kFileFields)
     s.boxes.push_back({std::string(f.placeholder), core::pastedPath(inputs.*f.value),

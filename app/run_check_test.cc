@@ -55,18 +55,18 @@ TEST_F(RunCheckTest, FindingsAreListedWithTheirFixesAndTheUserGoesBackOrRunsAnyw
     const std::string command = text(commandEdit);
     auto& boxes = driver.backend().messageBoxes;
 
-    driver.answerMessageBox(platform::mb::IdNo);
+    driver.answerMessageBox(ui::mb::IdNo);
     click(runButton);
     ASSERT_EQ(boxes.size(), 1u);
     const auto& box = boxes[0].request;
     EXPECT_EQ(box.caption, "----> 运行前检查 <----");
-    EXPECT_EQ(box.flags & 0xFF, platform::mb::YesNo | platform::mb::IconError);
+    EXPECT_EQ(box.flags & 0xFF, ui::mb::YesNo | ui::mb::IconError);
     EXPECT_EQ(box.text, "运行前的检查发现：\r\n\r\n错误：" + kFinding + "\r\n    " + kFix +
                             "\r\n\r\n是：仍然运行\r\n否：返回，不运行");
     EXPECT_EQ(prober.probed, (std::vector<std::string>{path("v.mkv"), path("s.srt")}));
     EXPECT_FALSE(fs::exists(batch)) << "going back runs nothing";
 
-    driver.answerMessageBox(platform::mb::IdYes);
+    driver.answerMessageBox(ui::mb::IdYes);
     click(runButton);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(readFile(batch), command + "\r\n@if %errorlevel% neq 0 Pause") << "the run as it always was";
@@ -84,19 +84,19 @@ TEST_F(RunCheckTest, AnExistingOutputIsAskedAboutInTheSameMessage) {
     composeSubtitleJobOnMkv();
     const std::string command = text(commandEdit);
     auto& boxes = driver.backend().messageBoxes;
-    driver.answerMessageBox(platform::mb::IdCancel);
+    driver.answerMessageBox(ui::mb::IdCancel);
     click(runButton);
     ASSERT_EQ(boxes.size(), 1u);
     const auto& box = boxes[0].request;
     EXPECT_EQ(box.caption, "----> 运行前检查 <----");
-    EXPECT_EQ(box.flags & 0xFF, platform::mb::YesNoCancel | platform::mb::IconError);
+    EXPECT_EQ(box.flags & 0xFF, ui::mb::YesNoCancel | ui::mb::IconError);
     EXPECT_EQ(box.text, "运行前的检查发现：\r\n\r\n错误：" + kFinding + "\r\n    " + kFix + "\r\n\r\n输出文件已经存在：\r\n" +
                             path("v_out.mkv") + "\r\n\r\n是：仍然运行，替换它（本次运行给 ffmpeg 加上 -y）\r\n否：仍然运行，保留它，输出到 " +
                             path("v_out(1).mkv") + "\r\n取消：返回，不运行");
     EXPECT_FALSE(fs::exists(batch));
     EXPECT_EQ(text(commandEdit), command);
 
-    driver.answerMessageBox(platform::mb::IdNo);
+    driver.answerMessageBox(ui::mb::IdNo);
     click(runButton);
     ASSERT_EQ(boxes.size(), 2u) << "one message per run";
     EXPECT_NE(text(commandEdit).find(path("v_out(1).mkv")), std::string::npos) << text(commandEdit);
@@ -143,7 +143,7 @@ TEST_F(RunCheckTest, AMissingInputAndAFileOfAnotherKindNameTheirBoxes) {
     dropFiles(videoPathEdit, {path("gone.mkv")});
     dropFiles(subtitle1PathEdit, {path("c.jpg")});
     click(generateButton);
-    driver.answerMessageBox(platform::mb::IdNo);
+    driver.answerMessageBox(ui::mb::IdNo);
     click(runButton);
     ASSERT_EQ(driver.backend().messageBoxes.size(), 1u);
     const std::string& shown = driver.backend().messageBoxes[0].request.text;

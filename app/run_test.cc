@@ -46,7 +46,7 @@ TEST_F(AppTest, AnEmptyCommandShowsTheOneMessageAndRunsNothing) {
     const auto& box = driver.backend().messageBoxes[0].request;
     EXPECT_EQ(box.text, "请生成代码后再尝试！");
     EXPECT_EQ(box.caption, "----> 出错啦 <----");
-    EXPECT_EQ(box.flags, platform::mb::IconError | platform::mb::TaskModal) << "OK only, the error icon";
+    EXPECT_EQ(box.flags, ui::mb::IconError | ui::mb::TaskModal) << "OK only, the error icon";
     EXPECT_EQ(box.parent, 0);
   }});
   EXPECT_FALSE(std::filesystem::exists(batch));
@@ -192,22 +192,22 @@ TEST_F(AppTest, AnExistingOutputIsReplacedOrKeptAsTheUserChooses) {
     auto& boxes = driver.backend().messageBoxes;
 
     std::filesystem::remove(batch);
-    driver.answerMessageBox(platform::mb::IdCancel);
+    driver.answerMessageBox(ui::mb::IdCancel);
     click(runButton);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].request.text.find((dir / "a_out.mp4").string()), std::string::npos) << boxes[0].request.text;
     EXPECT_NE(boxes[0].request.text.find(out2), std::string::npos) << "names the kept output's new name";
-    EXPECT_EQ(boxes[0].request.flags & 0xF, platform::mb::YesNoCancel);
+    EXPECT_EQ(boxes[0].request.flags & 0xF, ui::mb::YesNoCancel);
     EXPECT_FALSE(std::filesystem::exists(batch)) << "going back runs nothing";
     EXPECT_EQ(text(commandEdit), composed);
 
-    driver.answerMessageBox(platform::mb::IdYes);
+    driver.answerMessageBox(ui::mb::IdYes);
     click(runButton);
     EXPECT_EQ(readFile(batch).rfind("ffmpeg -y -i ", 0), 0u) << readFile(batch);
     EXPECT_EQ(text(commandEdit), composed) << "-y is for this run only";
     ASSERT_TRUE(held.release());
 
-    driver.answerMessageBox(platform::mb::IdNo);
+    driver.answerMessageBox(ui::mb::IdNo);
     click(runButton);
     ASSERT_EQ(boxes.size(), 3u);
     const std::string kept = text(commandEdit);

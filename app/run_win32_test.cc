@@ -237,7 +237,7 @@ TEST_F(AppTest, ARunThatEndsWellNamesItsOutput) {
     })) << "no message at the run's end";
     EXPECT_EQ(boxes[0].request.text, "命令已运行完毕（退出码 0）。\r\n输出文件：" + gbk(dir / "v_out.mkv"));
     EXPECT_EQ(boxes[0].request.caption, "----> 运行结束 <----");
-    EXPECT_EQ(boxes[0].request.flags & 0xF0, platform::mb::IconInformation);
+    EXPECT_EQ(boxes[0].request.flags & 0xF0, ui::mb::IconInformation);
 
     type(commandEdit, "copy /b " + gbk(video) + " " + gbk(dir / "by-hand.mkv"));
     click(runButton);

@@ -3,7 +3,7 @@
 #include "app/app.h"
 #include "app/config.h"
 #include "core/presets.h"
-#include "app/ui.h"
+#include "app/main_window.h"
 #include "runtime/drop/drop_target.h"
 #include "runtime/services/calls.h"
 
@@ -73,7 +73,7 @@ int64_t onMainWindowCreated(const Args&) {
   // Now and then, the credits.
   rt::services::calls::setRandomSeed();
   int32_t draw = rt::services::calls::randomNumber(1, 9);
-  if (draw == 1 || draw == 2) ui::setEditText(commandEdit, kCredits);
+  if (draw == 1 || draw == 2) main_window::setEditText(commandEdit, kCredits);
 
   // The default file, only when there is none; without a file to be had
   // the program runs on the defaults in memory. A file without a job list
@@ -83,26 +83,26 @@ int64_t onMainWindowCreated(const Args&) {
 
   // The job list and the remembered job, without a selection event.
   fillJobList();
-  ui::setComboIndex(jobCombo, rt::services::calls::toInteger(readConfig(core::section::currentSelection, "now")));
+  main_window::setComboIndex(jobCombo, rt::services::calls::toInteger(readConfig(core::section::currentSelection, "now")));
 
   // The four options.
   if (optionSet(core::option::topMost)) {
-    ui::setChecked(topMostCheck, true);
+    main_window::setChecked(topMostCheck, true);
     setTopMost(rt::services::calls::windowHandle({kMainWindow, 0}), true);
   }
-  if (optionSet(core::option::updateReminder)) ui::setChecked(updateReminderCheck, true);
-  if (optionSet(core::option::autoClose)) ui::setChecked(autoCloseCheck, true);
+  if (optionSet(core::option::updateReminder)) main_window::setChecked(updateReminderCheck, true);
+  if (optionSet(core::option::autoClose)) main_window::setChecked(autoCloseCheck, true);
   if (optionSet(core::option::hints)) {
     showHintLabels(true);
-    ui::setChecked(varHintCheck, true);
+    main_window::setChecked(varHintCheck, true);
   }
 
   // Components whose stored state is exactly "0" start disabled.
   for (const auto& k : kStartupStateOrder)
-    if (readConfig(core::section::currentState, k.key) == "0") ui::setEnabled(k.component, false);
+    if (readConfig(core::section::currentState, k.key) == "0") main_window::setEnabled(k.component, false);
 
   // The hint labels over their fields.
-  for (const auto& p : kHintPlaces) ui::place(p.label, p.left, p.top, 56, 22);
+  for (const auto& p : kHintPlaces) main_window::place(p.label, p.left, p.top, 56, 22);
 
   // Languages and titles start from their presets.
   const std::pair<Id, Id> lists[] = {{audio1LangCombo, audio1TitleEdit}, {audio2LangCombo, audio2TitleEdit},
@@ -110,29 +110,29 @@ int64_t onMainWindowCreated(const Args&) {
   const core::StreamPreset presets[] = {core::kAudio1Preset, core::kAudio2Preset, core::kSubtitle1Preset,
                                         core::kSubtitle2Preset};
   for (size_t i = 0; i < std::size(lists); ++i) {
-    ui::setComboIndex(lists[i].first, presets[i].item);
-    ui::setEditText(lists[i].second, presets[i].title);
+    main_window::setComboIndex(lists[i].first, presets[i].item);
+    main_window::setEditText(lists[i].second, presets[i].title);
   }
 
   // Each path box takes dropped files.
   for (const auto& d : kDrops) {
     rt::registerDropTarget(onMain(d.drop), rt::services::calls::windowHandle(onMain(d.pathEdit)));
-    ui::api().writeBool(onMain(d.drop), rt::drop::AcceptFiles, true);
+    main_window::api().writeBool(onMain(d.drop), rt::drop::AcceptFiles, true);
   }
 
   // The pages.
-  ui::place(tracksGroup, 8, 128, 782, 96);
-  ui::setVisible(tracksGroup, true);
-  ui::place(settingsGroup, 8, 128, 782, 96);
-  ui::setVisible(settingsGroup, false);
-  ui::place(mainPage, 2, -3, 798, 570);
-  ui::place(helpPage, 2, -3, 798, 570);
-  ui::place(helpTextEdit, 0, 5, 801, 565);
-  ui::api().writeInt(onMain(helpCloseButton), rt::common::Left, 650);
-  ui::api().writeInt(onMain(helpCloseButton), rt::common::Top, 500);
+  main_window::place(tracksGroup, 8, 128, 782, 96);
+  main_window::setVisible(tracksGroup, true);
+  main_window::place(settingsGroup, 8, 128, 782, 96);
+  main_window::setVisible(settingsGroup, false);
+  main_window::place(mainPage, 2, -3, 798, 570);
+  main_window::place(helpPage, 2, -3, 798, 570);
+  main_window::place(helpTextEdit, 0, 5, 801, 565);
+  main_window::api().writeInt(onMain(helpCloseButton), rt::common::Left, 650);
+  main_window::api().writeInt(onMain(helpCloseButton), rt::common::Top, 500);
 
   // The version check.
-  if (ui::checked(updateReminderCheck)) runVersionCheck();
+  if (main_window::checked(updateReminderCheck)) runVersionCheck();
   return 0;
 }
 

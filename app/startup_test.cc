@@ -47,7 +47,7 @@ TEST_F(AppTest, FirstStartShowsJobOneWithItsGroupsAndTheDefaultOptions) {
   session({[&] {
     EXPECT_EQ(index(jobCombo), 1);
     EXPECT_EQ(text(jobCombo), "1 添加单字幕");
-    auto* list = static_cast<platform::headless::HeadlessComboBox*>(driver.control(onMain(jobCombo)));
+    auto* list = static_cast<ui::headless::HeadlessComboBox*>(driver.control(onMain(jobCombo)));
     auto items = std::get<rt::ItemList>(*list->read(rt::combo::Items));
     ASSERT_EQ(items.size(), 7u);
     EXPECT_EQ(items[6], "6 添加双音轨(需内嵌字幕)");
@@ -79,7 +79,7 @@ TEST_F(AppTest, PresetsPlacesAndPagesAreSetEveryStart) {
     EXPECT_EQ(text(subtitle1TitleEdit), "英文");
     EXPECT_EQ(text(subtitle2LangCombo), "chi");
     EXPECT_EQ(text(subtitle2TitleEdit), "简体中字");
-    const auto& api = ui::api();
+    const auto& api = main_window::api();
     auto rect = [&](Id c) {
       std::vector<int> r;
       for (int p : {rt::common::Left, rt::common::Top, rt::common::Width, rt::common::Height})
@@ -276,11 +276,11 @@ TEST_F(AppTest, AFileWithoutAJobListOffersTheDefaultsAndKeepsTheOldOne) {
       std::filesystem::remove(backup);
       writeFile(configPath(), c.content);
       driver.backend().messageBoxes.clear();
-      driver.answerMessageBox(yes ? platform::mb::IdYes : platform::mb::IdNo);
+      driver.answerMessageBox(yes ? ui::mb::IdYes : ui::mb::IdNo);
       session({[&] {
         ASSERT_EQ(driver.backend().messageBoxes.size(), 1u);
         const auto& box = driver.backend().messageBoxes[0].request;
-        EXPECT_EQ(box.flags & 0xF, platform::mb::YesNo);
+        EXPECT_EQ(box.flags & 0xF, ui::mb::YesNo);
         EXPECT_NE(box.text.find("data.ini.bak"), std::string::npos) << box.text;
         auto* list = driver.control(onMain(jobCombo));
         EXPECT_EQ(std::get<rt::ItemList>(*list->read(rt::combo::Items)).size(), yes ? 7u : 0u);

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "app/app.h"
-#include "app/ui.h"
+#include "app/main_window.h"
 #include "app/update_script.h"
 #include "app/update_manifest.h"
 #include "app/update_source.h"
@@ -22,7 +22,7 @@ namespace app {
 
 namespace {
 
-const rt::Api& api() { return ui::api(); }
+const rt::Api& api() { return main_window::api(); }
 
 // A fetched byte set as text: its bytes up to the first zero byte.
 std::string fetchText(const std::string& url) {
@@ -44,7 +44,7 @@ bool downloadIsAccepted(const std::string& path) {
   const std::optional<UpdateManifest> manifest =
       verifiedManifest(inet::httpReadFile(manifestUrl()), updateSource().publicKey);
   return manifest && manifest->platform == updateSource().platform &&
-         serverVersionIsNewer(ui::editText(main_ids::currentVersionEdit), manifest->version) &&
+         serverVersionIsNewer(main_window::editText(main_ids::currentVersionEdit), manifest->version) &&
          fileMatches(*manifest, *bytes);
 }
 
@@ -113,10 +113,10 @@ bool serverVersionIsNewer(std::string_view ownVersion, std::string_view serverVe
 }
 
 void runVersionCheck() {
-  if (!ui::checked(main_ids::updateReminderCheck)) return;
+  if (!main_window::checked(main_ids::updateReminderCheck)) return;
   auto& g = globals();
   const uint64_t run = g.versionCheckRun;
-  const std::string own = ui::editText(main_ids::currentVersionEdit);
+  const std::string own = main_window::editText(main_ids::currentVersionEdit);
   g.versionCheckPending = true;
   g.versionCheck = std::thread([run, own] {
     const std::string note = fetchText(versionNoteUrl());
@@ -181,7 +181,7 @@ int64_t onUpdateButton(const Args&) {
   if (!canReplaceItself()) {
     rt::services::calls::messageBox("这份 Muxbrisk 由软件包管理器安装，它所在的文件夹不可写：\r\n"
                         "请用软件包管理器安装新版本。",
-                        platform::mb::IconInformation, "更新");
+                        ui::mb::IconInformation, "更新");
     return 0;
   }
   const std::string path = downloadPath();

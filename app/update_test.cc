@@ -120,7 +120,7 @@ class UpdateTest : public AppTest {
     return {driver.text(inDownload(speedLabel)), driver.text(inDownload(receivedLabel)),
             driver.text(inDownload(sizeLabel)), driver.text(inDownload(percentLabel))};
   }
-  int barPosition() { return ui::api().readInt(inDownload(download_ids::progressBar), rt::processbar::Position); }
+  int barPosition() { return main_window::api().readInt(inDownload(download_ids::progressBar), rt::processbar::Position); }
 
   PageServer server;
   signing::KeyPair keys;

@@ -56,7 +56,7 @@ install -m 644 "$here/muxbrisk.desktop" "$deb/usr/share/applications/"
 for size in 16 24 32 48 64 128; do
   dir=$deb/usr/share/icons/hicolor/${size}x${size}/apps
   install -d "$dir"
-  convert "runtime/layouts/pictures/app.ico[0]" -resize "${size}x${size}" -strip "PNG32:$dir/muxbrisk.png"
+  convert "app/layouts/pictures/app.ico[0]" -resize "${size}x${size}" -strip "PNG32:$dir/muxbrisk.png"
   chmod 644 "$dir/muxbrisk.png"
 done
 # Man pages from the programs' own --help, so they never drift apart.

@@ -5,7 +5,7 @@
 
 #include "ui/ui.h"
 
-namespace platform::builtin_user32 {
+namespace ui::builtin_user32 {
 
 namespace {
 
@@ -38,4 +38,4 @@ void* find(std::string_view exportName) {
   return nullptr;
 }
 
-}  // namespace platform::builtin_user32
+}  // namespace ui::builtin_user32

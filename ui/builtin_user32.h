@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform::builtin_user32 {
+namespace ui::builtin_user32 {
 
 // The module handle that stands for the built-in library.
 inline constexpr intptr_t kModule = 1;
@@ -19,4 +19,4 @@ bool answers(const std::string& library);
 // SetWindowPos or SetForegroundWindow; nullptr for any other export.
 void* find(std::string_view exportName);
 
-}  // namespace platform::builtin_user32
+}  // namespace ui::builtin_user32

@@ -1,11 +1,26 @@
 #include "ui/ui.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <numeric>
 #include <mutex>
 
-namespace platform {
+namespace ui {
+
+namespace {
+// Set at start on the user-interface thread, read from any thread.
+std::atomic<UiBackend*> g_backend = nullptr;
+}  // namespace
+
+UiBackend& uiBackend() {
+  UiBackend* backend = g_backend.load();
+  if (!backend) std::abort();
+  return *backend;
+}
+
+void useBackend(UiBackend& backend) { g_backend.store(&backend); }
 
 std::vector<size_t> readingOrder(std::span<const ClientRect> rects) {
   std::vector<size_t> byMiddle(rects.size());
@@ -73,4 +88,4 @@ void UiBackend::noteLoopEnded() {
   loopChanged_.notify_all();
 }
 
-}  // namespace platform
+}  // namespace ui

@@ -5,8 +5,9 @@
 // created from its component, applies changed properties, answers live
 // property reads and hands user actions back as events; plus the message loop,
 // the message box, the open-file dialog, drop registration and the two window
-// calls behind the declared functions. Exactly one backend is linked into a
-// program: win32/ (Windows), fltk/ (FLTK on Linux) or headless/ (tests).
+// calls behind the declared functions. A program runs on one backend, which
+// it names when it starts: win32/ (Windows) or fltk/ (FLTK on Linux) through
+// nativeBackend(), or headless/ (tests).
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -18,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "runtime/property.h"
-#include "runtime/template_block.h"
-#include "runtime/value.h"
+#include "vocabulary/property.h"
+#include "vocabulary/template_block.h"
+#include "vocabulary/value.h"
 
-namespace platform {
+namespace ui {
 
 // A window or control handle as the application sees it (windowHandle): a
 // 32-bit integer. 0 means none.
@@ -230,8 +231,15 @@ class UiBackend {
   bool loopEnded_ = false;
 };
 
-// The backend linked into this program.
+// The backend this program runs on: the one last given to useBackend. The
+// program's start names it (rt::runApplication, rt::RuntimeScope) before
+// anything asks for it; asking earlier is a programmer's mistake and aborts.
 UiBackend& uiBackend();
+void useBackend(UiBackend& backend);
+
+// The native backend (Win32 or FLTK): defined by the backend library that the
+// program links, muxbrisk_ui_native.
+UiBackend& nativeBackend();
 
 // Ends the process through the backend.
 [[noreturn]] inline void endProcess(int code) {
@@ -239,4 +247,4 @@ UiBackend& uiBackend();
   std::abort();
 }
 
-}  // namespace platform
+}  // namespace ui

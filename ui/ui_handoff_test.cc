@@ -11,11 +11,26 @@
 #include <thread>
 
 #include "ui/ui.h"
+#ifdef MUXBRISK_HANDOFF_HEADLESS
+#include "ui/headless/headless_backend.h"
+#endif
 
-namespace platform {
+namespace ui {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The backend this build of the suite tests (the headless one, or the
+// native one of the platform), made the program's backend.
+UiBackend& backendUnderTest() {
+#ifdef MUXBRISK_HANDOFF_HEADLESS
+  UiBackend& backend = headless::backend();
+#else
+  UiBackend& backend = nativeBackend();
+#endif
+  useBackend(backend);
+  return backend;
+}
 
 // Runs what is queued for the user-interface thread (this one) until `done`.
 template <typename Done>
@@ -37,7 +52,7 @@ void drain(UiBackend& ui) {
 // starts it and runs the loop; ends the process with 0 when the work waited
 // and then ran on this thread.
 [[noreturn]] void handOverBeforeTheStart() {
-  auto& ui = uiBackend();
+  auto& ui = backendUnderTest();
   const auto self = std::this_thread::get_id();
   std::atomic<bool> posted{false};
   std::atomic<bool> sent{false};
@@ -66,7 +81,7 @@ TEST(UiHandoffDeathTest, WorkHandedOverBeforeTheBackendStartsWaitsForTheLoop) {
 }
 
 TEST(UiHandoff, SentWorkRunsOnTheUiThread) {
-  auto& ui = uiBackend();
+  auto& ui = backendUnderTest();
   ui.initialise();
   ui.noteLoopStarted();
   std::thread::id ranOn;
@@ -81,7 +96,7 @@ TEST(UiHandoff, SentWorkRunsOnTheUiThread) {
 }
 
 TEST(UiHandoff, ASendAroundTheEndOfTheLoopReturnsAndItsWorkNeverRuns) {
-  auto& ui = uiBackend();
+  auto& ui = backendUnderTest();
   ui.initialise();
   ui.noteLoopStarted();
   // Waiting when the loop ends.
@@ -103,4 +118,4 @@ TEST(UiHandoff, ASendAroundTheEndOfTheLoopReturnsAndItsWorkNeverRuns) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace ui

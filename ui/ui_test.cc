@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace platform {
+namespace ui {
 namespace {
 
 TEST(ReadingOrder, RowsFromTheTopAndLeftToRightInEachRow) {
@@ -31,4 +31,4 @@ TEST(ReadingOrder, RowsFromTheTopAndLeftToRightInEachRow) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace ui

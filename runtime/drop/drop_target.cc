@@ -15,19 +15,19 @@ std::string upToZero(const std::string& s) { return s.substr(0, s.find('\0')); }
 }  // namespace
 
 DropTargetLogic::~DropTargetLogic() {
-  if (attached_) platform::uiBackend().revokeDrop(attached_);
+  if (attached_) ui::uiBackend().revokeDrop(attached_);
 }
 
-bool DropTargetLogic::attach(platform::NativeHandle window) {
+bool DropTargetLogic::attach(ui::NativeHandle window) {
   if (attached_) return false;
   attached_ = window;
-  return platform::uiBackend().registerDrop(window, *this);
+  return ui::uiBackend().registerDrop(window, *this);
 }
 
 bool DropTargetLogic::accepts(int property) const { return std::get<int32_t>(component_.prop(property)) != 0; }
 
-bool DropTargetLogic::isAcceptable(const platform::DropData& data) const {
-  using platform::DropFormat;
+bool DropTargetLogic::isAcceptable(const ui::DropData& data) const {
+  using ui::DropFormat;
   return (accepts(drop::AcceptText) && data.has(DropFormat::Text)) ||
          (accepts(drop::AcceptFiles) && data.has(DropFormat::Files)) ||
          (accepts(drop::AcceptUrl) && data.has(DropFormat::Url)) ||
@@ -48,7 +48,7 @@ uint32_t DropTargetLogic::effectFor(bool acceptable, uint32_t keyState, uint32_t
   return (allowed & chosen) ? chosen : 0;
 }
 
-uint32_t DropTargetLogic::dragEnter(const platform::DropData& data, uint32_t keyState, uint32_t allowed) {
+uint32_t DropTargetLogic::dragEnter(const ui::DropData& data, uint32_t keyState, uint32_t allowed) {
   acceptable_ = isAcceptable(data);
   return effectFor(acceptable_, keyState, allowed);
 }
@@ -57,8 +57,8 @@ uint32_t DropTargetLogic::dragOver(uint32_t keyState, uint32_t allowed) {
   return effectFor(acceptable_, keyState, allowed);
 }
 
-uint32_t DropTargetLogic::drop(const platform::DropData& data, uint32_t keyState, uint32_t allowed) {
-  using platform::DropFormat;
+uint32_t DropTargetLogic::drop(const ui::DropData& data, uint32_t keyState, uint32_t allowed) {
+  using ui::DropFormat;
   uint32_t effect = effectFor(acceptable_, keyState, allowed);
   acceptable_ = false;
   if (!effect) return 0;
@@ -87,7 +87,7 @@ void DropTargetLogic::fire(int event, const std::string& text) {
   // The text is the runtime's; the handler receives it by reference and the
   // block is released after the event, whatever the handler left in it.
   char* block = newText(text);
-  platform::EventArg arg{ValueRecord::ofPointer(&block, type::Text), event_arg::ByReference};
+  ui::EventArg arg{ValueRecord::ofPointer(&block, type::Text), event_arg::ByReference};
   component_.raiseEvent(event, std::span(&arg, 1), false);
   runtime().free(block);
 }

@@ -17,20 +17,20 @@ constexpr int TextDropped = 0, HtmlDropped = 1, UrlDropped = 2, FilesDropped = 3
 
 // The portable half of one DropTarget component. The backend feeds it the
 // native drag; it decides the effect and fires the component's events.
-class DropTargetLogic final : public platform::DropSink, public ComponentExtension {
+class DropTargetLogic final : public ui::DropSink, public ComponentExtension {
  public:
   explicit DropTargetLogic(Component& component) : component_(component) {}
   ~DropTargetLogic() override;
 
   // Attaches to a window; false when already attached (also after a failed
   // registration, whose handle stays recorded).
-  bool attach(platform::NativeHandle window);
-  platform::NativeHandle attached() const { return attached_; }
+  bool attach(ui::NativeHandle window);
+  ui::NativeHandle attached() const { return attached_; }
 
-  uint32_t dragEnter(const platform::DropData& data, uint32_t keyState, uint32_t allowed) override;
+  uint32_t dragEnter(const ui::DropData& data, uint32_t keyState, uint32_t allowed) override;
   uint32_t dragOver(uint32_t keyState, uint32_t allowed) override;
   void dragLeave() override { acceptable_ = false; }
-  uint32_t drop(const platform::DropData& data, uint32_t keyState, uint32_t allowed) override;
+  uint32_t drop(const ui::DropData& data, uint32_t keyState, uint32_t allowed) override;
 
   // The effect of a drop from the key state and the effects the source
   // allows (OLE values).
@@ -38,11 +38,11 @@ class DropTargetLogic final : public platform::DropSink, public ComponentExtensi
 
  private:
   bool accepts(int property) const;
-  bool isAcceptable(const platform::DropData& data) const;
+  bool isAcceptable(const ui::DropData& data) const;
   void fire(int event, const std::string& text);
 
   Component& component_;
-  platform::NativeHandle attached_ = 0;
+  ui::NativeHandle attached_ = 0;
   bool acceptable_ = false;
 };
 

@@ -4,16 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/headless/driver.h"
+#include "tests/support/headless_driver.h"
 #include "runtime/frame/runtime.h"
 
 namespace rt {
 namespace {
 
-using platform::headless::DragData;
-using platform::headless::HeadlessDriver;
-namespace effect = platform::headless::effect;
-namespace key = platform::headless::key;
+using ui::headless::DragData;
+using ui::headless::HeadlessDriver;
+namespace effect = ui::headless::effect;
+namespace key = ui::headless::key;
 
 constexpr Id kWindow = 0x52010001, kEdit = 0x16010001, kDrop = 0x16010002, kOther = 0x16010003;
 
@@ -56,7 +56,7 @@ std::vector<uint8_t> block() {
 
 class DropTargetTest : public ::testing::Test {
  protected:
-  DropTargetTest() : bytes_(block()), scope_(program()) {
+  DropTargetTest() : bytes_(block()), scope_(program(), ui::headless::backend()) {
     g_events.clear();
     scope_.get().initialise();
     EXPECT_TRUE(scope_.get().loadWindow(kWindow, nullptr, false));

@@ -175,12 +175,12 @@ void Api::runtimeError(int32_t error, uint32_t sourceId, uint32_t position) cons
   __builtin_unreachable();
 }
 
-void runApplication(const ProgramDescription& program) {
-  static RuntimeScope scope(program);
+void runApplication(const ProgramDescription& program, ui::UiBackend& backend) {
+  static RuntimeScope scope(program, backend);
   int code = program.entry(applicationInterface());
   // The normal end still runs the exit sequence.
   scope.get().exitSequence();
-  platform::endProcess(code);
+  ui::endProcess(code);
 }
 
 }  // namespace rt

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/ids.h"
-#include "runtime/value.h"
+#include "vocabulary/ids.h"
+#include "vocabulary/value.h"
 
 namespace rt {
 

@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kDefaultLibraries[] = {"Kernel32.dll", "Gdi32.dll", "User32.dll",
                                              "Advapi32.dll", "Mpr.dll", "Shell32.dll"};
 
-namespace builtin_user32 = platform::builtin_user32;
+namespace builtin_user32 = ui::builtin_user32;
 
 void* lookup(intptr_t module, const std::string& exportName) {
   bool builtIn = module == builtin_user32::kModule;

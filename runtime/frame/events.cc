@@ -58,7 +58,7 @@ void Runtime::raise(EventRecord& record, bool wantResult) {
   }
 }
 
-std::optional<int64_t> Component::raiseEvent(int index, std::span<platform::EventArg> args,
+std::optional<int64_t> Component::raiseEvent(int index, std::span<ui::EventArg> args,
                                              bool wantResult) {
   EventRecord record;
   record.window = window_.id();

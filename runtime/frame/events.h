@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "ui/ui.h"
-#include "runtime/ids.h"
+#include "vocabulary/ids.h"
 
 namespace rt {
 
@@ -17,7 +17,7 @@ struct EventRecord {
   Id window = 0;
   Id component = 0;  // 0 = the window itself
   int32_t index = 0;
-  std::vector<platform::EventArg> args;  // at most twelve
+  std::vector<ui::EventArg> args;  // at most twelve
   bool hasResult = false;                // set by the runtime when a handler ran
   int64_t result = 0;
 };

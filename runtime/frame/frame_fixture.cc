@@ -154,7 +154,7 @@ ProgramDescription testProgram(const std::vector<uint8_t>& block) {
 }
 
 FrameTest::FrameTest()
-    : block_(testBlockBytes()), program_(testProgram(block_)), scope_(program_) {
+    : block_(testBlockBytes()), program_(testProgram(block_)), scope_(program_, ui::headless::backend()) {
   g_log.clear();
   g_closeAnswer = 1;
   g_onCreate = nullptr;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/headless/driver.h"
+#include "tests/support/headless_driver.h"
 #include "runtime/frame/app_interface.h"
 #include "runtime/frame/runtime.h"
 
@@ -38,14 +38,14 @@ class FrameTest {
   FrameTest();
   ~FrameTest();
   Runtime& rt() { return scope_.get(); }
-  platform::headless::HeadlessDriver& driver() { return driver_; }
+  ui::headless::HeadlessDriver& driver() { return driver_; }
   Api api;
 
  private:
   std::vector<uint8_t> block_;
   ProgramDescription program_;
   RuntimeScope scope_;
-  platform::headless::HeadlessDriver driver_;
+  ui::headless::HeadlessDriver driver_;
 };
 
 }  // namespace rt::testing

@@ -33,7 +33,7 @@ TEST(FrameStart, CreationEventsComeInOrderBeforeTheWindowIsShown) {
 TEST(FrameStart, LoadingAnOpenWindowActivatesOrRestoresIt) {
   FrameTest t;
   ASSERT_TRUE(t.rt().loadWindow(kMain, nullptr, false));
-  auto* w = static_cast<platform::headless::HeadlessWindow*>(t.driver().control({kMain, 0}));
+  auto* w = static_cast<ui::headless::HeadlessWindow*>(t.driver().control({kMain, 0}));
   int activations = w->activations;
   ASSERT_TRUE(t.rt().loadWindow(kMain, nullptr, false));
   EXPECT_EQ(w, t.driver().control({kMain, 0})) << "no second copy";
@@ -213,7 +213,7 @@ TEST(FrameMemory, ConstantPoolBlocksAreNeverFreedOrResizedInPlace) {
   std::vector<uint8_t> block = testBlockBytes();
   ProgramDescription p = testProgram(block);
   p.constantPool = std::span<const char>(pool, sizeof pool);
-  RuntimeScope scope(p);
+  RuntimeScope scope(p, ui::headless::backend());
   const auto& api = applicationInterface();
   api.Free(nullptr);
   api.Free(const_cast<char*>(pool + 3));
@@ -248,12 +248,12 @@ TEST(FrameDeclared, WindowFunctionsResolveOnFirstCall) {
 // Ways for a program to end, each in a process of its own: the exit routine
 // runs exactly once and the process ends with the right code.
 
-void runWholeProgram(void (*script)(platform::headless::HeadlessDriver&)) {
+void runWholeProgram(void (*script)(ui::headless::HeadlessDriver&)) {
   static std::vector<uint8_t> block = testBlockBytes();
   static ProgramDescription p = testProgram(block);
-  platform::headless::HeadlessDriver driver;
+  ui::headless::HeadlessDriver driver;
   script(driver);
-  runApplication(p);
+  runApplication(p, ui::headless::backend());
 }
 
 TEST(FrameEndDeathTest, ClosingTheLastWindowEndsWithZero) {
@@ -316,8 +316,8 @@ TEST(FrameEndDeathTest, UnreadableTemplatesAreFatal) {
   auto run = [] {
     static std::vector<uint8_t> block = {1, 2, 3};
     static ProgramDescription p = testProgram(block);
-    platform::headless::HeadlessDriver driver;
-    runApplication(p);
+    ui::headless::HeadlessDriver driver;
+    runApplication(p, ui::headless::backend());
   };
   EXPECT_EXIT(run(), exitedWithMinusOne, u8s(u8"载入窗口模板数据段出错!"));
 }

@@ -5,11 +5,11 @@
 namespace rt {
 
 void Runtime::runMessageLoop(LiveWindow* modal) {
-  auto& ui = platform::uiBackend();
+  auto& ui = ui::uiBackend();
   // Whoever still waits for the user-interface thread stops waiting once the
   // program's loop is over, however it ends.
   struct MainLoopScope {
-    platform::UiBackend& ui;
+    ui::UiBackend& ui;
     bool main;
     ~MainLoopScope() {
       if (main) ui.noteLoopEnded();
@@ -45,7 +45,7 @@ void Runtime::runMessageLoop(LiveWindow* modal) {
   }
 }
 
-bool Runtime::windowHandleExists(platform::NativeHandle handle) {
+bool Runtime::windowHandleExists(ui::NativeHandle handle) {
   for (auto& w : windows_) {
     if (!w.live || w.live->destroyed) continue;
     for (auto& c : w.live->components())

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "ui/ui.h"
-#include "runtime/ids.h"
+#include "vocabulary/ids.h"
 
 namespace rt {
 
@@ -18,14 +18,14 @@ struct ApplicationInterface;
 // The arguments of an event as a handler sees them, first to last.
 class HandlerArgs {
  public:
-  explicit HandlerArgs(std::span<platform::EventArg> args) : args_(args) {}
+  explicit HandlerArgs(std::span<ui::EventArg> args) : args_(args) {}
   size_t size() const { return args_.size(); }
-  const platform::EventArg& operator[](size_t i) const { return args_[i]; }
+  const ui::EventArg& operator[](size_t i) const { return args_[i]; }
   // A text argument (by value or by reference); empty when absent.
   std::string text(size_t i) const;
 
  private:
-  std::span<platform::EventArg> args_;
+  std::span<ui::EventArg> args_;
 };
 
 // An event handler of the application. The templates name handlers by their
@@ -53,8 +53,9 @@ struct ProgramDescription {
   int (*entry)(const ApplicationInterface& api) = nullptr;
 };
 
-// Runs the program: creates the runtime state, calls the entry routine and
+// Runs the program on `backend` (the program's main passes
+// ui::nativeBackend()): creates the runtime state, calls the entry routine and
 // ends the process through the exit sequence with the entry's result.
-[[noreturn]] void runApplication(const ProgramDescription& program);
+[[noreturn]] void runApplication(const ProgramDescription& program, ui::UiBackend& backend);
 
 }  // namespace rt

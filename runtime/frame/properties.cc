@@ -131,7 +131,7 @@ std::string itemsToBytes(const ItemList& items) {
 ValueRecord readProperty(Id window, Id component, int32_t index, int32_t subIndex) {
   Runtime& rt = runtime();
   Target t = locate(rt, window, component);
-  platform::NativeControl* native = t.live ? t.live->native() : nullptr;
+  ui::NativeControl* native = t.live ? t.live->native() : nullptr;
   if (index >= 0 && index < 8) {
     int l = t.unit->left, tp = t.unit->top, w = t.unit->width, h = t.unit->height;
     if (native) native->getRect(l, tp, w, h);
@@ -169,7 +169,7 @@ ValueRecord readProperty(Id window, Id component, int32_t index, int32_t subInde
 void writeProperty(Id window, Id component, int32_t index, int32_t subIndex, uint32_t low, uint32_t high) {
   Runtime& rt = runtime();
   Target t = locate(rt, window, component);
-  platform::NativeControl* native = t.live ? t.live->native() : nullptr;
+  ui::NativeControl* native = t.live ? t.live->native() : nullptr;
   void* pointer = ValueRecord{low, high, type::Text}.asPointer();
   auto value = static_cast<int32_t>(low);
   if (index >= 0 && index < 8) {
@@ -229,7 +229,7 @@ void writeProperty(Id window, Id component, int32_t index, int32_t subIndex, uin
 }
 
 void Runtime::recreateControl(Component& c) {
-  auto& ui = platform::uiBackend();
+  auto& ui = ui::uiBackend();
   ErrorNestingGuard quiet(*this);
   LiveWindow& live = c.window();
   // The control's live state becomes its stored state, then a new control is
@@ -243,7 +243,7 @@ void Runtime::recreateControl(Component& c) {
   if (c.unit().parent != 0)
     if (Component* group = live.find(c.unit().parent); group && group->native())
       ui.setParent(*c.native(), *group->native());
-  platform::NativeControl* previous = nullptr;
+  ui::NativeControl* previous = nullptr;
   auto& comps = live.components();
   for (auto& other : comps) {
     if (other.get() == &c) break;

@@ -85,7 +85,7 @@ TEST(OwnProperties, EditTextComesFromTheControl) {
 TEST(OwnProperties, IndeterminateCheckBoxReadsUnchecked) {
   FrameTest t;
   ASSERT_TRUE(t.rt().loadWindow(kMain, nullptr, false));
-  auto* box = static_cast<platform::headless::HeadlessCheckBox*>(t.driver().control({kMain, kCheck}));
+  auto* box = static_cast<ui::headless::HeadlessCheckBox*>(t.driver().control({kMain, kCheck}));
   box->state = 2;
   EXPECT_FALSE(t.api.readBool({kMain, kCheck}, check::Checked));
   t.api.writeInt({kMain, kCheck}, check::Checked, 5);

@@ -18,11 +18,13 @@ Runtime* g_runtime = nullptr;
 Runtime& runtime() { return *g_runtime; }
 bool hasRuntime() { return g_runtime != nullptr; }
 
-RuntimeScope::RuntimeScope(const ProgramDescription& program, std::optional<std::string> modulePath)
+RuntimeScope::RuntimeScope(const ProgramDescription& program, ui::UiBackend& backend,
+                           std::optional<std::string> modulePath)
     : state_(std::make_unique<Runtime>(program, std::move(modulePath))) {
   g_runtime = state_.get();
+  ui::useBackend(backend);
   // A new program: whatever loop ended before, its own has not.
-  platform::uiBackend().noteLoopStarted();
+  backend.noteLoopStarted();
 }
 
 RuntimeScope::~RuntimeScope() {
@@ -36,7 +38,7 @@ Runtime::Runtime(const ProgramDescription& program, std::optional<std::string> m
 
 void Runtime::initialise() {
   if (initialised_) return;
-  auto& ui = platform::uiBackend();
+  auto& ui = ui::uiBackend();
   // The heap is the C library's; OLE (or the toolkit) once per process.
   ui.initialise();
   // Program directory and file name; the directory becomes current.
@@ -100,7 +102,7 @@ void Runtime::addExitRoutine(ExitRoutine routine) {
   exitRoutines_.push_back(routine);
 }
 
-void Runtime::addIdleRoutine(platform::NativeHandle window, IdleRoutine routine, intptr_t argument) {
+void Runtime::addIdleRoutine(ui::NativeHandle window, IdleRoutine routine, intptr_t argument) {
   idleRoutines_.push_back({window, routine, argument});
 }
 
@@ -121,22 +123,22 @@ void Runtime::exitSequence() {
     if (lib.notify) lib.notify(false);
   // Modules of declared functions.
   for (auto& d : declared_)
-    if (d.module && d.module != platform::builtin_user32::kModule) platform::releaseLibrary(d.module);
+    if (d.module && d.module != ui::builtin_user32::kModule) platform::releaseLibrary(d.module);
   declared_.clear();
   // The hidden owner.
-  if (hiddenOwner_) platform::uiBackend().destroyHiddenOwner();
+  if (hiddenOwner_) ui::uiBackend().destroyHiddenOwner();
   hiddenOwner_ = 0;
 }
 
 void Runtime::endProgram(int32_t code) {
-  auto& ui = platform::uiBackend();
+  auto& ui = ui::uiBackend();
   if (std::this_thread::get_id() != uiThread_) {
     // Another thread hands the exit to the user-interface thread and waits.
     ui.send([this, code] { endProgram(code); });
-    platform::endProcess(code);
+    ui::endProcess(code);
   }
   exitSequence();
-  platform::endProcess(code);
+  ui::endProcess(code);
 }
 
 std::string Runtime::errorDetail(uint32_t first, uint32_t second) {
@@ -172,10 +174,10 @@ void Runtime::reportError(int32_t error, const std::string& message, uint32_t fi
   if (error != 0) text += "\r\n错误代码：" + std::to_string(error) + "\r\n";
   if (!message.empty()) text += "\r\n错误信息：" + message + "\r\n";
   text += errorDetail(first, second);
-  auto& ui = platform::uiBackend();
-  ui.messageBox({text, "错误", platform::mb::IconError | platform::mb::TaskModal, 0});
+  auto& ui = ui::uiBackend();
+  ui.messageBox({text, "错误", ui::mb::IconError | ui::mb::TaskModal, 0});
   exitSequence();
-  platform::endProcess(-1);
+  ui::endProcess(-1);
 }
 
 // Memory. Blocks come from the C library's heap; literal texts in the

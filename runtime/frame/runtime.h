@@ -12,7 +12,7 @@
 #include "runtime/frame/events.h"
 #include "runtime/frame/program.h"
 #include "runtime/frame/window.h"
-#include "runtime/template_block.h"
+#include "vocabulary/template_block.h"
 
 namespace rt {
 
@@ -67,8 +67,8 @@ class Runtime {
 
   // Message loop. `modal` is the window of a nested loop, or null.
   void runMessageLoop(LiveWindow* modal = nullptr);
-  void addIdleRoutine(platform::NativeHandle window, IdleRoutine routine, intptr_t argument);
-  bool windowHandleExists(platform::NativeHandle handle);
+  void addIdleRoutine(ui::NativeHandle window, IdleRoutine routine, intptr_t argument);
+  bool windowHandleExists(ui::NativeHandle handle);
 
   // Event dispatch: calls the handler bound to the record's event, storing
   // its result in the record when `wantResult`.
@@ -102,7 +102,7 @@ class Runtime {
   const std::string& programDirectoryWithSeparator() const { return programDirSep_; }
   const std::string& programFileName() const { return programFile_; }
   const std::string& modulePath() const { return modulePath_; }
-  platform::NativeHandle hiddenOwner() const { return hiddenOwner_; }
+  ui::NativeHandle hiddenOwner() const { return hiddenOwner_; }
   EventSource currentSource() const { return currentSource_; }
   void setCurrentSource(EventSource s) { currentSource_ = s; }
   HandlerRoutine handler(int32_t offset) const;
@@ -122,11 +122,11 @@ class Runtime {
   bool initialised_ = false;
   std::string modulePath_, programDir_, programDirSep_, programFile_;
   std::thread::id uiThread_;
-  platform::NativeHandle hiddenOwner_ = 0;
+  ui::NativeHandle hiddenOwner_ = 0;
   std::vector<WindowEntry> windows_;
   std::vector<ExitRoutine> exitRoutines_;
   struct Idle {
-    platform::NativeHandle window;
+    ui::NativeHandle window;
     IdleRoutine routine;
     intptr_t argument;
   };
@@ -151,11 +151,11 @@ Runtime& runtime();
 bool hasRuntime();
 
 // Installs a runtime state for the lifetime of the scope (tests and the
-// program start).
+// program start), running on `backend` (ui::useBackend).
 class RuntimeScope {
  public:
-  explicit RuntimeScope(const ProgramDescription& program,
-                        std::optional<std::string> modulePath = std::nullopt);
+  RuntimeScope(const ProgramDescription& program, ui::UiBackend& backend,
+               std::optional<std::string> modulePath = std::nullopt);
   ~RuntimeScope();
   Runtime& get() { return *state_; }
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "ui/ui.h"
-#include "runtime/property.h"
-#include "runtime/template_block.h"
+#include "vocabulary/property.h"
+#include "vocabulary/template_block.h"
 
 namespace rt {
 
@@ -23,17 +23,17 @@ struct ComponentExtension {
 // A unit of an open window: the window itself (index 0) or one of its
 // components. Its unit record lives in the window table, so common
 // properties outlive the window; its own properties live here.
-class Component final : public platform::ControlHost {
+class Component final : public ui::ControlHost {
  public:
   Component(LiveWindow& window, UnitRecord& unit, const KindInfo& kind, PropertyBag props);
   ~Component();
 
-  // platform::ControlHost
+  // ui::ControlHost
   Kind kind() const override { return kind_.kind; }
   const UnitRecord& unit() const override { return unit_; }
   const PropValue& prop(int index) const override { return props_.at(index); }
   void noteProp(int index, PropValue value) override { props_.at(index) = std::move(value); }
-  std::optional<int64_t> raiseEvent(int index, std::span<platform::EventArg> args,
+  std::optional<int64_t> raiseEvent(int index, std::span<ui::EventArg> args,
                                     bool wantResult) override;
   void postEvent(int index) override;
   void requestClose() override;
@@ -45,9 +45,9 @@ class Component final : public platform::ControlHost {
   // holds one, else the stored value.
   PropValue currentProp(int index) const;
   LiveWindow& window() { return window_; }
-  platform::NativeControl* native() { return native_.get(); }
-  void setNative(std::unique_ptr<platform::NativeControl> n) { native_ = std::move(n); }
-  std::unique_ptr<platform::NativeControl> takeNative() { return std::move(native_); }
+  ui::NativeControl* native() { return native_.get(); }
+  void setNative(std::unique_ptr<ui::NativeControl> n) { native_ = std::move(n); }
+  std::unique_ptr<ui::NativeControl> takeNative() { return std::move(native_); }
   Id id() const { return unit_.id; }
   bool isWindow() const { return kind_.kind == Kind::Window; }
 
@@ -60,7 +60,7 @@ class Component final : public platform::ControlHost {
   UnitRecord& unit_;
   const KindInfo& kind_;
   PropertyBag props_;
-  std::unique_ptr<platform::NativeControl> native_;
+  std::unique_ptr<ui::NativeControl> native_;
 };
 
 class LiveWindow {
@@ -74,7 +74,7 @@ class LiveWindow {
   Component& self() { return *components_.front(); }
   std::vector<std::unique_ptr<Component>>& components() { return components_; }
   Component* find(Id componentId);  // 0 = the window itself
-  platform::NativeControl* native() { return self().native(); }
+  ui::NativeControl* native() { return self().native(); }
 
   // Modal state: while a nested loop runs for this window, `inModalLoop`
   // is set; closing the window clears it.

@@ -19,7 +19,7 @@ PropValue Component::currentProp(int index) const {
 void Component::postEvent(int index) {
   Id windowId = window_.id();
   Id componentId = isWindow() ? 0 : unit_.id;
-  platform::uiBackend().post([windowId, componentId, index] {
+  ui::uiBackend().post([windowId, componentId, index] {
     auto* w = runtime().openWindow(windowId);
     if (!w) return;
     if (auto* c = w->find(componentId)) c->raiseEvent(index, {}, false);
@@ -66,7 +66,7 @@ bool buildComponents(LiveWindow& live, std::vector<UnitRecord>& units) {
 }  // namespace
 
 bool Runtime::loadWindow(Id id, LiveWindow* parent, bool modal) {
-  auto& ui = platform::uiBackend();
+  auto& ui = ui::uiBackend();
   WindowEntry* entry = findWindow(id);
   if (!entry) return false;
   // An open window is restored or activated.
@@ -89,7 +89,7 @@ bool Runtime::loadWindow(Id id, LiveWindow* parent, bool modal) {
   // The top-level window. Without a parent, a window without a taskbar
   // button and a modal window are owned by the hidden owner.
   Component& self = live.self();
-  platform::NativeHandle owner = 0;
+  ui::NativeHandle owner = 0;
   if (parent && parent->native())
     owner = parent->native()->handle();
   else if (modal || std::get<int32_t>(self.prop(window::ShowInTaskbar)) == 0)
@@ -119,7 +119,7 @@ bool Runtime::loadWindow(Id id, LiveWindow* parent, bool modal) {
   for (size_t i = 1; i < comps.size(); ++i) {
     auto& c = *comps[i];
     if (!c.native()) continue;
-    platform::NativeControl* previous = nullptr;
+    ui::NativeControl* previous = nullptr;
     for (size_t j = i - 1; j >= 1; --j) {
       if (comps[j]->native() && comps[j]->unit().parent == c.unit().parent) {
         previous = comps[j]->native();
@@ -187,7 +187,7 @@ void Runtime::destroyWindow(WindowEntry& entry) {
   live.self().setNative(nullptr);
   // The live object may still be on the stack of a handler: it is released
   // when the window is loaded again or the runtime ends.
-  if (loopStarted_ && !anyWindowOpen()) platform::uiBackend().postQuit(0);
+  if (loopStarted_ && !anyWindowOpen()) ui::uiBackend().postQuit(0);
 }
 
 }  // namespace rt

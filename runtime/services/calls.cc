@@ -177,6 +177,6 @@ int32_t comboAddItem(Ref combo, std::string_view text) {
 
 void comboClear(Ref combo) { call(commands::comboClear, {unitArg(combo)}); }
 
-void postToUiThread(std::function<void()> work) { platform::uiBackend().post(std::move(work)); }
+void postToUiThread(std::function<void()> work) { ui::uiBackend().post(std::move(work)); }
 
 }  // namespace rt::services::calls

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "runtime/frame/app_interface.h"
-#include "runtime/ids.h"
+#include "vocabulary/ids.h"
 
 namespace rt::services::calls {
 

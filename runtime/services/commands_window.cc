@@ -35,13 +35,13 @@ std::string messageText(const Args& args) {
 
 int buttonCode(int id) {
   switch (id) {
-    case platform::mb::IdOk: return 0;
-    case platform::mb::IdCancel: return 1;
-    case platform::mb::IdAbort: return 2;
-    case platform::mb::IdRetry: return 3;
-    case platform::mb::IdIgnore: return 4;
-    case platform::mb::IdYes: return 5;
-    case platform::mb::IdNo: return 6;
+    case ui::mb::IdOk: return 0;
+    case ui::mb::IdCancel: return 1;
+    case ui::mb::IdAbort: return 2;
+    case ui::mb::IdRetry: return 3;
+    case ui::mb::IdIgnore: return 4;
+    case ui::mb::IdYes: return 5;
+    case ui::mb::IdNo: return 6;
     default: return 0;
   }
 }
@@ -50,10 +50,10 @@ int buttonCode(int id) {
 
 void messageBox(ValueRecord* r, int32_t argc, const ValueRecord* a) {
   Args args(argc, a);
-  platform::MessageBoxRequest request;
+  ui::MessageBoxRequest request;
   request.text = messageText(args);
   request.flags = static_cast<uint32_t>(args.integer(1));
-  if (!(request.flags & platform::mb::SystemModal)) request.flags |= platform::mb::TaskModal;
+  if (!(request.flags & ui::mb::SystemModal)) request.flags |= ui::mb::TaskModal;
   request.caption = args.present(2) ? args.text(2) : std::string("信息：");
   if (args.present(3)) {
     if (args[3].type == static_cast<uint32_t>(Kind::Window)) {
@@ -62,7 +62,7 @@ void messageBox(ValueRecord* r, int32_t argc, const ValueRecord* a) {
       request.parent = args.integer(3);
     }
   }
-  setInt(r, buttonCode(platform::uiBackend().messageBox(request)));
+  setInt(r, buttonCode(ui::uiBackend().messageBox(request)));
 }
 
 void windowHandle(ValueRecord* r, int32_t argc, const ValueRecord* a) {
@@ -94,7 +94,7 @@ void destroyUnit(ValueRecord*, int32_t argc, const ValueRecord* a) {
     return;
   }
   Id id = ref.window;
-  platform::uiBackend().post([id] {
+  ui::uiBackend().post([id] {
     if (LiveWindow* open = runtime().openWindow(id)) {
       runtime().closeWindow(*open);
       open->closing = false;
@@ -106,7 +106,7 @@ void openDialog(ValueRecord* r, int32_t argc, const ValueRecord* a) {
   Component& c = liveComponent(Args(argc, a).ref(0));
   auto text = [&](int index) { return std::get<std::string>(c.prop(index)); };
   auto flag = [&](int index) { return std::get<int32_t>(c.prop(index)) != 0; };
-  platform::FileDialogRequest request;
+  ui::FileDialogRequest request;
   request.save = std::get<int32_t>(c.prop(dialog::DialogType)) == 1;
   request.title = text(dialog::Title);
   request.fileName = text(dialog::FileName);
@@ -122,7 +122,7 @@ void openDialog(ValueRecord* r, int32_t argc, const ValueRecord* a) {
   request.pathMustExist = flag(dialog::PathMustExist);
   request.noChangeDir = flag(dialog::NoChangeDir);
   request.owner = c.window().native()->handle();
-  auto chosen = platform::uiBackend().openFileDialog(request);
+  auto chosen = ui::uiBackend().openFileDialog(request);
   if (chosen) c.props().at(dialog::FileName) = *chosen;
   setBool(r, chosen.has_value());
 }

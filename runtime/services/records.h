@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "runtime/frame/app_interface.h"
-#include "runtime/value.h"
+#include "vocabulary/value.h"
 
 namespace rt::services {
 

@@ -18,10 +18,10 @@ TEST(MessageBoxService, AddsTaskModalUnlessSystemModalAndMapsTheButtons) {
     int32_t result;
   };
   const Case cases[] = {
-      {0, platform::mb::IdOk, 0x2000, 0},        {0x4, platform::mb::IdYes, 0x2004, 5},
-      {0x4, platform::mb::IdNo, 0x2004, 6},      {0x1001, platform::mb::IdCancel, 0x1001, 1},
-      {0x2, platform::mb::IdAbort, 0x2002, 2},   {0x2, platform::mb::IdRetry, 0x2002, 3},
-      {0x2, platform::mb::IdIgnore, 0x2002, 4},  {0x40, 99, 0x2040, 0},
+      {0, ui::mb::IdOk, 0x2000, 0},        {0x4, ui::mb::IdYes, 0x2004, 5},
+      {0x4, ui::mb::IdNo, 0x2004, 6},      {0x1001, ui::mb::IdCancel, 0x1001, 1},
+      {0x2, ui::mb::IdAbort, 0x2002, 2},   {0x2, ui::mb::IdRetry, 0x2002, 3},
+      {0x2, ui::mb::IdIgnore, 0x2002, 4},  {0x40, 99, 0x2040, 0},
   };
   FrameTest t;
   auto& shown = t.driver().backend().messageBoxes;

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "runtime/property.h"
+#include "vocabulary/property.h"
 #include "tools/layoutc/source_text.h"
 
 namespace layoutc {

@@ -1,6 +1,6 @@
 #pragma once
-// Compiles the readable window layouts (runtime/layouts/*.layout, format in
-// runtime/layouts/README.md) into the window-template block.
+// Compiles the readable window layouts (app/layouts/*.layout, format in
+// app/layouts/README.md) into the window-template block.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/template_block.h"
+#include "vocabulary/template_block.h"
 
 namespace layoutc {
 

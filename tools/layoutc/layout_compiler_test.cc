@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/property.h"
+#include "vocabulary/property.h"
 
 namespace layoutc {
 namespace {

@@ -33,7 +33,7 @@ extern char** environ;
 
 namespace {
 
-using namespace platform::fltk;
+using namespace ui::fltk;
 using rt::Ref;
 
 void pump(int milliseconds) {
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
   // The program's folder: a scratch one, for data.ini and the download.
   char scratch[] = "/tmp/muxbrisk-screenshots-XXXXXX";
   if (!mkdtemp(scratch)) return 1;
-  rt::RuntimeScope scope(app::muxbriskProgram(), std::string(scratch) + "/muxbrisk");
+  rt::RuntimeScope scope(app::muxbriskProgram(), ui::nativeBackend(), std::string(scratch) + "/muxbrisk");
   rt::Runtime& runtime = scope.get();
   runtime.initialise();
   rt::Api api;

@@ -6,7 +6,7 @@
 // font face and size: the CJK family at 12 px (the default GUI font), 14,
 // 19 and 21 px. What Muxbrisk adds beyond this (data.ini, the window
 // template, its pictures, the runtime, the update check) is what the
-// benchmark counts. Keep the table in step with runtime/layouts/
+// benchmark counts. Keep the table in step with app/layouts/
 // main_window.layout and the first contents of data.ini; it holds nothing
 // the main window does not show.
 #include <FL/Fl.H>

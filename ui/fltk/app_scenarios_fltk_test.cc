@@ -35,7 +35,7 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
-namespace platform::fltk::testing {
+namespace ui::fltk::testing {
 namespace {
 
 using namespace app::main_ids;
@@ -90,7 +90,7 @@ class AppScenarios : public ::testing::Test {
   // Starts the program as its entry routine does, up to the message loop,
   // and waits until the main window shows on the display.
   void start() {
-    scope.emplace(app::muxbriskProgram(), (dir / "muxbrisk").string());
+    scope.emplace(app::muxbriskProgram(), ui::nativeBackend(), (dir / "muxbrisk").string());
     rt::Api api;
     api.initialise();
     app::initGlobals();
@@ -384,7 +384,7 @@ TEST_F(AppScenarios, WithoutATerminalTheWindowSaysHowTheRunEnded) {
   std::filesystem::create_directory(bin);
   std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
   platform::setEnvironment("PATH", bin.string());
-  posix::setBatchRunnerPath(MUXBRISK_BATCH_RUNNER);
+  platform::posix::setBatchRunnerPath(MUXBRISK_BATCH_RUNNER);
   start();
   rt::Api().writeText({app::kMainWindow, commandEdit}, rt::edit::Content, "");
   clickOn(commandEdit);
@@ -401,7 +401,7 @@ TEST_F(AppScenarios, WithoutATerminalTheWindowSaysHowTheRunEnded) {
   const std::string end = u(u8"\n转码失败请按任意键继续. . .");
   EXPECT_EQ(text.substr(text.size() - std::min(text.size(), end.size())), end) << text;
   platform::setEnvironment("PATH", oldPath);
-  posix::setBatchRunnerPath("");
+  platform::posix::setBatchRunnerPath("");
 }
 
 // The top-level window (the window manager's frame, when there is one) that
@@ -568,4 +568,4 @@ TEST_F(AppScenarios, TabFollowsTheReadingOrderAndLeavesTheCommandBox) {
 }
 
 }  // namespace
-}  // namespace platform::fltk::testing
+}  // namespace ui::fltk::testing

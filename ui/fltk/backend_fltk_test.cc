@@ -16,7 +16,7 @@
 #include <FL/Fl.H>
 #include <FL/x.H>
 
-namespace platform::fltk::testing {
+namespace ui::fltk::testing {
 namespace {
 
 using namespace ids;
@@ -228,4 +228,4 @@ TEST(FltkStart, WithoutADisplayTheProgramSaysSoInOneLineAndExits) {
 }
 
 }  // namespace
-}  // namespace platform::fltk::testing
+}  // namespace ui::fltk::testing

@@ -8,7 +8,7 @@
 #include <FL/Fl_RGB_Image.H>
 #include <FL/fl_draw.H>
 
-namespace platform::fltk {
+namespace ui::fltk {
 
 namespace {
 
@@ -95,4 +95,4 @@ std::unique_ptr<FltkControl> makeButton(FltkBackend& b, ControlHost& h, FltkCont
   return std::make_unique<Button>(b, h, parent, id);
 }
 
-}  // namespace platform::fltk
+}  // namespace ui::fltk

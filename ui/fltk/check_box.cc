@@ -8,7 +8,7 @@
 #include <FL/Fl_Button.H>
 #include <FL/fl_draw.H>
 
-namespace platform::fltk {
+namespace ui::fltk {
 
 namespace {
 
@@ -129,4 +129,4 @@ std::unique_ptr<FltkControl> makeCheckBox(FltkBackend& b, ControlHost& h, FltkCo
   return std::make_unique<CheckBox>(b, h, parent, id);
 }
 
-}  // namespace platform::fltk
+}  // namespace ui::fltk

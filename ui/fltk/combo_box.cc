@@ -14,7 +14,7 @@
 #include <FL/Fl_Hold_Browser.H>
 #include <FL/fl_draw.H>
 
-namespace platform::fltk {
+namespace ui::fltk {
 
 namespace {
 
@@ -338,4 +338,4 @@ std::unique_ptr<FltkControl> makeComboBox(FltkBackend& b, ControlHost& h, FltkCo
   return std::make_unique<ComboBox>(b, h, parent, id);
 }
 
-}  // namespace platform::fltk
+}  // namespace ui::fltk

@@ -1,7 +1,7 @@
 // The kinds' behaviour on real FLTK widgets: events in the system's order,
 // live values, text at the widget edge, pictures, clamps and timers.
 #include "ui/fltk/fltk_test_support.h"
-#include "runtime/image/picture.h"
+#include "vocabulary/image/picture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <FL/Fl_Text_Editor.H>
 #include <FL/x.H>
 
-namespace platform::fltk::testing {
+namespace ui::fltk::testing {
 namespace {
 
 using namespace ids;
@@ -296,4 +296,4 @@ TEST(DownloadWindow, TimerTicksEveryIntervalUntilStopped) {
 }
 
 }  // namespace
-}  // namespace platform::fltk::testing
+}  // namespace ui::fltk::testing

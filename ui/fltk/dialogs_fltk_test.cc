@@ -21,7 +21,7 @@
 #include <FL/filename.H>
 #include <FL/fl_draw.H>
 
-namespace platform::fltk::testing {
+namespace ui::fltk::testing {
 namespace {
 
 TEST(FileFilter, PairsBecomeFltkLines) {
@@ -190,10 +190,10 @@ class FileDialogs : public ::testing::Test {
     dir = std::filesystem::temp_directory_path() / ("muxbrisk-fnfc-" + std::to_string(getpid())) / u(u8"素材");
     std::filesystem::create_directories(dir);
     for (auto name : {u(u8"视频.MKV"), u(u8"b.mp4"), u(u8"other.txt")}) std::ofstream(dir / name) << "x";
-    before = currentDirectory();
+    before = platform::currentDirectory();
   }
   void TearDown() override {
-    setCurrentDirectory(before);
+    platform::setCurrentDirectory(before);
     std::filesystem::remove_all(dir.parent_path());
     Fl::option(Fl::OPTION_FNFC_USES_GTK, true);
   }
@@ -251,7 +251,7 @@ TEST_F(FileDialogs, AChosenFileComesBackAsGbkAndItsFolderBecomesCurrent) {
   auto chosen = backend().openFileDialog(request());
   ASSERT_TRUE(chosen);
   EXPECT_EQ(*chosen, gbk((dir / u(u8"视频.MKV")).string()));
-  EXPECT_EQ(currentDirectory(), gbk(dir.string()));
+  EXPECT_EQ(platform::currentDirectory(), gbk(dir.string()));
   // The first filter, in either case, with its description.
   std::sort(listed.begin(), listed.end());
   EXPECT_EQ(listed, (std::vector<std::string>{"b.mp4", u(u8"视频.MKV")}));
@@ -268,10 +268,10 @@ TEST_F(FileDialogs, NoChangeDirAndCancelLeaveTheCurrentDirectory) {
   r.noChangeDir = true;
   DialogScript script({choose("b.mp4")});
   EXPECT_EQ(backend().openFileDialog(r), gbk((dir / "b.mp4").string()));
-  EXPECT_EQ(currentDirectory(), before);
+  EXPECT_EQ(platform::currentDirectory(), before);
   DialogScript cancelled({cancel()});
   EXPECT_EQ(backend().openFileDialog(request()), std::nullopt);
-  EXPECT_EQ(currentDirectory(), before);
+  EXPECT_EQ(platform::currentDirectory(), before);
 }
 
 TEST_F(FileDialogs, AFileThatIsNotThereIsRefusedAndAskedFor) {
@@ -290,4 +290,4 @@ TEST_F(FileDialogs, AFileThatIsNotThereIsRefusedAndAskedFor) {
 }
 
 }  // namespace
-}  // namespace platform::fltk::testing
+}  // namespace ui::fltk::testing

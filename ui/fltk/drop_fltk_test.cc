@@ -13,7 +13,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Input.H>
 
-namespace platform::fltk::testing {
+namespace ui::fltk::testing {
 namespace {
 
 using namespace ids;
@@ -206,4 +206,4 @@ INSTANTIATE_TEST_SUITE_P(WindowManager, RealDrag, ::testing::Values(false, true)
                          [](const auto& info) { return info.param ? "Openbox" : "NoWindowManager"; });
 
 }  // namespace
-}  // namespace platform::fltk::testing
+}  // namespace ui::fltk::testing

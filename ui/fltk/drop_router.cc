@@ -11,7 +11,7 @@
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 
-namespace platform::fltk {
+namespace ui::fltk {
 
 namespace {
 
@@ -109,9 +109,9 @@ bool DraggedData::has(DropFormat f) const {
 
 std::optional<std::string> DraggedData::get(DropFormat f) const {
   if (!delivered_ || !has(f)) return std::nullopt;
-  if (f == DropFormat::Text) return utf8ToGbk(*delivered_);
+  if (f == DropFormat::Text) return platform::utf8ToGbk(*delivered_);
   std::string list;
-  for (const auto& p : *paths_) list += utf8ToGbk(p) + '\0';
+  for (const auto& p : *paths_) list += platform::utf8ToGbk(p) + '\0';
   return list;
 }
 
@@ -275,4 +275,4 @@ void DropRouter::watchDragTypes() {
   Fl::event_dispatch(dispatchEvent);
 }
 
-}  // namespace platform::fltk
+}  // namespace ui::fltk

@@ -15,7 +15,7 @@
 
 class Fl_Window;
 
-namespace platform::fltk {
+namespace ui::fltk {
 
 class FltkBackend;
 
@@ -74,4 +74,4 @@ class DropRouter {
   std::optional<std::vector<std::string>> offered_;
 };
 
-}  // namespace platform::fltk
+}  // namespace ui::fltk

@@ -12,7 +12,7 @@
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Text_Editor.H>
 
-namespace platform::fltk {
+namespace ui::fltk {
 
 namespace {
 
@@ -204,4 +204,4 @@ std::unique_ptr<FltkControl> makeEditBox(FltkBackend& b, ControlHost& h, FltkCon
   return std::make_unique<EditBox>(b, h, parent, id);
 }
 
-}  // namespace platform::fltk
+}  // namespace ui::fltk

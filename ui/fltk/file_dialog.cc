@@ -12,7 +12,7 @@
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_Native_File_Chooser.H>
 
-namespace platform::fltk {
+namespace ui::fltk {
 
 namespace {
 
@@ -146,7 +146,7 @@ std::optional<std::string> showFileDialog(const FileDialogRequest& request) {
     chooser.filter(filter.lines.c_str());
     chooser.filter_value(filter.index);
   }
-  std::string directory = toUtf8(request.initialDir.empty() ? currentDirectory() : request.initialDir);
+  std::string directory = toUtf8(request.initialDir.empty() ? platform::currentDirectory() : request.initialDir);
   chooser.directory(directory.c_str());
   std::string preset = toUtf8(request.fileName);
   if (!preset.empty()) chooser.preset_file(preset.c_str());
@@ -161,8 +161,8 @@ std::optional<std::string> showFileDialog(const FileDialogRequest& request) {
     if (path.front() != '/') path = toGbk(chooser.directory() ? chooser.directory() : directory.c_str()) + '/' + path;
     auto cut = path.find_last_of('/');
     std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-    bool missingFile = !request.save && request.fileMustExist && !fileExists(path);
-    bool missingFolder = request.pathMustExist && !folder.empty() && !fileExists(folder.substr(0, folder.size() - 1));
+    bool missingFile = !request.save && request.fileMustExist && !platform::fileExists(path);
+    bool missingFolder = request.pathMustExist && !folder.empty() && !platform::fileExists(folder.substr(0, folder.size() - 1));
     if (missingFile || missingFolder) {
       // As the system dialog does: say so and let the user pick again.
       std::string text = path + (missingFile ? "\r\n找不到文件。\r\n请检查文件名是否正确，然后重试。"
@@ -170,9 +170,9 @@ std::optional<std::string> showFileDialog(const FileDialogRequest& request) {
       showMessageBox({text, gbkTitle, mb::IconWarning, 0}, nullptr);
       continue;
     }
-    if (!request.noChangeDir && !folder.empty()) setCurrentDirectory(folder);
+    if (!request.noChangeDir && !folder.empty()) platform::setCurrentDirectory(folder);
     return path;
   }
 }
 
-}  // namespace platform::fltk
+}  // namespace ui::fltk

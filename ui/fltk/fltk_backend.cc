@@ -12,9 +12,9 @@
 #include <FL/Fl.H>
 #include <FL/x.H>
 
-namespace platform {
+namespace ui {
 
-UiBackend& uiBackend() { return fltk::backend(); }
+UiBackend& nativeBackend() { return fltk::backend(); }
 
 namespace fltk {
 
@@ -69,9 +69,9 @@ void FltkBackend::initialise() {
   Fl::add_check(runPostedInNestedLoop, this);
   // A console run on a desktop without a terminal emulator ends in a
   // message box that says how it ended.
-  posix::setRunEndReport([this](const posix::RunEnd& end) {
+  platform::posix::setRunEndReport([this](const platform::posix::RunEnd& end) {
     const bool failed = end.killed || end.exitCode != 0;
-    MessageBoxRequest request{posix::runEndMessage(end), posix::runEndCaption(),
+    MessageBoxRequest request{platform::posix::runEndMessage(end), platform::posix::runEndCaption(),
                               failed ? mb::IconError : mb::IconInformation, 0};
     post([this, request] { messageBox(request); });
   });
@@ -240,4 +240,4 @@ std::vector<FltkControl*> FltkBackend::controlsOf(const FltkWindow* window) cons
 }
 
 }  // namespace fltk
-}  // namespace platform
+}  // namespace ui

@@ -35,16 +35,12 @@ add_library(muxbrisk_ui_native STATIC
   ${_fltk}/window.cc
   ${_fltk}/x11_window.cc)
 target_include_directories(muxbrisk_ui_native SYSTEM PUBLIC ${MUXBRISK_FLTK_INCLUDE})
-# The runtime's picture decoding and the OS services are the backend's own
-# business: a program gets them from what it links itself.
+# Picture decoding and the OS services are the backend's own business: a
+# program gets them from what it links itself.
 target_link_libraries(muxbrisk_ui_native
   PUBLIC muxbrisk_ui
-  PRIVATE muxbrisk_runtime muxbrisk_platform_native ${MUXBRISK_FLTK_LIBRARY} ${MUXBRISK_FLTK_X_LIBRARIES} Fontconfig::Fontconfig Threads::Threads
+  PRIVATE muxbrisk_pictures muxbrisk_platform_native ${MUXBRISK_FLTK_LIBRARY} ${MUXBRISK_FLTK_X_LIBRARIES} Fontconfig::Fontconfig Threads::Threads
           ${CMAKE_DL_LIBS})
-# The runtime calls platform::uiBackend(), which this library defines: make
-# the linker take it from here even when nothing before the runtime on the
-# link line asks for it.
-target_link_options(muxbrisk_ui_native INTERFACE "LINKER:--undefined=_ZN8platform9uiBackendEv")
 
 # Line breaks of label text, without a display.
 muxbrisk_add_test(muxbrisk_label_lines_test SOURCES ${_fltk}/label_lines.cc ${_fltk}/label_lines_test.cc)

@@ -21,7 +21,7 @@
 
 class Fl_Widget;
 
-namespace platform::fltk {
+namespace ui::fltk {
 
 class FltkControl;
 class FltkWindow;
@@ -104,4 +104,4 @@ class FltkBackend final : public UiBackend {
 
 FltkBackend& backend();
 
-}  // namespace platform::fltk
+}  // namespace ui::fltk

@@ -7,7 +7,7 @@
 // FLTK after the system's headers: through X11 it defines Bool and Font.
 #include <FL/Fl.H>
 
-namespace platform::fltk {
+namespace ui::fltk {
 
 void controlCallback(Fl_Widget* w, void*) {
   if (FltkControl* c = ownerOf(w)) c->onCallback(w);
@@ -210,4 +210,4 @@ bool coveredByGroupAbove(const FltkBackend& backend, const Fl_Widget& w) {
   return false;
 }
 
-}  // namespace platform::fltk
+}  // namespace ui::fltk

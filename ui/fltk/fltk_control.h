@@ -17,7 +17,7 @@
 
 #include "ui/ui.h"
 
-namespace platform::fltk {
+namespace ui::fltk {
 
 class FltkBackend;
 class FltkWindow;
@@ -101,4 +101,4 @@ inline FltkControl* ownerOf(const Fl_Widget* w) { return w ? static_cast<FltkCon
 // The callback of every widget: hands the event to its control.
 void controlCallback(Fl_Widget* w, void*);
 
-}  // namespace platform::fltk
+}  // namespace ui::fltk

@@ -8,7 +8,7 @@
 
 class Fl_Window;
 
-namespace platform::fltk {
+namespace ui::fltk {
 
 // A modal message box over `parent` (or centred on the screen): the caption,
 // the text, the icon and the buttons that the MB_* flags ask for. Returns the
@@ -26,4 +26,4 @@ std::optional<std::string> showFileDialog(const FileDialogRequest& request);
 // them in either case); "*.*" matches every file.
 std::string fltkFilter(std::string_view gbkFilter);
 
-}  // namespace platform::fltk
+}  // namespace ui::fltk

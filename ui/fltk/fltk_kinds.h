@@ -9,7 +9,7 @@
 
 #include "ui/fltk/fltk_control.h"
 
-namespace platform::fltk {
+namespace ui::fltk {
 
 // The frame around the client area that a border style implies, as Windows
 // draws it: 3 px for fixed frames, 4 px for sizable ones, a 23 px caption
@@ -86,4 +86,4 @@ std::unique_ptr<FltkControl> makeTimer(FltkBackend& b, ControlHost& h, FltkContr
 // Kinds without a face at run time (the common dialog, the drop target).
 std::unique_ptr<FltkControl> makeInvisible(FltkBackend& b, ControlHost& h, FltkControl* parent, int id);
 
-}  // namespace platform::fltk
+}  // namespace ui::fltk

@@ -1,6 +1,6 @@
 #include "ui/fltk/fltk_style.h"
 #include "platform/encoding.h"
-#include "runtime/image/picture.h"
+#include "vocabulary/image/picture.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,7 +14,7 @@
 #include <FL/fl_draw.H>
 #include <fontconfig/fontconfig.h>
 
-namespace platform::fltk {
+namespace ui::fltk {
 
 namespace {
 
@@ -221,11 +221,11 @@ void installStyle() {
 
 const std::string& cjkFamily() { return g_cjkFamily; }
 
-std::string toUtf8(std::string_view gbk) { return gbkToUtf8(gbk); }
-std::string toGbk(std::string_view utf8) { return utf8ToGbk(utf8); }
+std::string toUtf8(std::string_view gbk) { return platform::gbkToUtf8(gbk); }
+std::string toGbk(std::string_view utf8) { return platform::utf8ToGbk(utf8); }
 
 std::string toDisplayLines(std::string_view gbk) {
-  std::string utf8 = gbkToUtf8(gbk);
+  std::string utf8 = platform::gbkToUtf8(gbk);
   std::string out;
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size(); ++i) {
@@ -242,7 +242,7 @@ std::string fromDisplayLines(std::string_view utf8) {
     if (ch == '\n') crlf += '\r';
     crlf += ch;
   }
-  return utf8ToGbk(crlf);
+  return platform::utf8ToGbk(crlf);
 }
 
 int fontPixelSize(const rt::FontValue& font) {
@@ -340,4 +340,4 @@ void drawEtchedFrame(int x, int y, int w, int h) {
   fl_rect(x + 1, y + 1, w - 1, h - 1);
 }
 
-}  // namespace platform::fltk
+}  // namespace ui::fltk

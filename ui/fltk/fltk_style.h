@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/property.h"
+#include "vocabulary/property.h"
 
 class Fl_RGB_Image;
 
-namespace platform::fltk {
+namespace ui::fltk {
 
 // Sets up colours, box types and fonts once the display is open. Chinese
 // texts need a font with CJK glyphs: FLTK 1.3 draws a missing glyph as a box
@@ -99,4 +99,4 @@ class Picture {
 // Draws an etched frame line (the group box frame).
 void drawEtchedFrame(int x, int y, int w, int h);
 
-}  // namespace platform::fltk
+}  // namespace ui::fltk

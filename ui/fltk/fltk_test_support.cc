@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/encoding.h"
-#include "runtime/layouts/template_data.h"
+#include "app/layouts/template_data.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -26,7 +26,7 @@
 
 extern char** environ;
 
-namespace platform::fltk::testing {
+namespace ui::fltk::testing {
 
 namespace {
 
@@ -77,7 +77,7 @@ LayoutScene::LayoutScene()
         p.templateBlock = windowTemplateBlock();
         return p;
       }()),
-      scope_(program_) {
+      scope_(program_, ui::nativeBackend()) {
   g_scene = this;
   scope_.get().initialise();
 }
@@ -162,7 +162,7 @@ std::array<uint8_t, 3> rgb(uint32_t c) {
   return {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)};
 }
 
-std::string gbk(const std::string& text) { return utf8ToGbk(text); }
+std::string gbk(const std::string& text) { return platform::utf8ToGbk(text); }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
   std::vector<std::string> env;
@@ -353,4 +353,4 @@ bool onPrivateDisplay(bool windowManager) {
   return false;
 }
 
-}  // namespace platform::fltk::testing
+}  // namespace ui::fltk::testing

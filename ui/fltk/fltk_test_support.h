@@ -19,7 +19,7 @@
 #include "runtime/frame/app_interface.h"
 #include "runtime/frame/runtime.h"
 
-namespace platform::fltk::testing {
+namespace ui::fltk::testing {
 
 using rt::Ref;
 
@@ -119,4 +119,4 @@ class ChildProcess {
 inline std::string u(std::u8string_view s) { return std::string(s.begin(), s.end()); }
 std::string gbk(const std::string& utf8);
 
-}  // namespace platform::fltk::testing
+}  // namespace ui::fltk::testing

@@ -12,7 +12,7 @@
 #include <FL/Fl_Group.H>
 #include <FL/fl_draw.H>
 
-namespace platform::fltk {
+namespace ui::fltk {
 
 namespace {
 
@@ -103,4 +103,4 @@ std::unique_ptr<FltkControl> makeGroupBox(FltkBackend& b, ControlHost& h, FltkCo
   return std::make_unique<GroupBox>(b, h, parent, id);
 }
 
-}  // namespace platform::fltk
+}  // namespace ui::fltk

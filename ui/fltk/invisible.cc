@@ -3,7 +3,7 @@
 // registerDropTarget). Each keeps a handle and the common state only.
 #include "ui/fltk/fltk_kinds.h"
 
-namespace platform::fltk {
+namespace ui::fltk {
 
 namespace {
 
@@ -18,4 +18,4 @@ std::unique_ptr<FltkControl> makeInvisible(FltkBackend& b, ControlHost& h, FltkC
   return std::make_unique<Invisible>(b, h, parent, id);
 }
 
-}  // namespace platform::fltk
+}  // namespace ui::fltk

@@ -12,7 +12,7 @@
 #include <FL/Fl_Widget.H>
 #include <FL/fl_draw.H>
 
-namespace platform::fltk {
+namespace ui::fltk {
 
 namespace {
 
@@ -85,4 +85,4 @@ std::unique_ptr<FltkControl> makeLabel(FltkBackend& b, ControlHost& h, FltkContr
   return std::make_unique<Label>(b, h, parent, id);
 }
 
-}  // namespace platform::fltk
+}  // namespace ui::fltk

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace platform::fltk {
+namespace ui::fltk {
 
 namespace {
 
@@ -180,4 +180,4 @@ std::vector<std::string> breakLabelLines(std::string_view text, int width, const
   }
 }
 
-}  // namespace platform::fltk
+}  // namespace ui::fltk

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform::fltk {
+namespace ui::fltk {
 
 // The width of a run of UTF-8 text in pixels, in the font it is drawn in.
 using MeasureText = std::function<double(std::string_view)>;
@@ -24,4 +24,4 @@ using MeasureText = std::function<double(std::string_view)>;
 // character, so a box narrower than a character still shows one a line.
 std::vector<std::string> breakLabelLines(std::string_view text, int width, const MeasureText& measure);
 
-}  // namespace platform::fltk
+}  // namespace ui::fltk

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform::fltk {
+namespace ui::fltk {
 namespace {
 
 std::string utf8(std::u8string_view s) { return std::string(s.begin(), s.end()); }
@@ -99,4 +99,4 @@ TEST(LabelLines, BytesThatAreNoUtf8PassThrough) {
 }
 
 }  // namespace
-}  // namespace platform::fltk
+}  // namespace ui::fltk

@@ -14,7 +14,7 @@
 #include <FL/Fl_Text_Editor.H>
 #include <FL/x.H>
 
-namespace platform::fltk::testing {
+namespace ui::fltk::testing {
 namespace {
 
 using namespace ids;
@@ -232,4 +232,4 @@ TEST(FontChoice, TheCjkFamilyHasChineseGlyphs) {
 }
 
 }  // namespace
-}  // namespace platform::fltk::testing
+}  // namespace ui::fltk::testing

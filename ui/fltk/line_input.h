@@ -13,7 +13,7 @@
 
 #include "ui/fltk/fltk_style.h"
 
-namespace platform::fltk {
+namespace ui::fltk {
 
 class LineInput final : public Fl_Input {
  public:
@@ -72,4 +72,4 @@ class LineInput final : public Fl_Input {
   }
 };
 
-}  // namespace platform::fltk
+}  // namespace ui::fltk

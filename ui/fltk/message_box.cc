@@ -14,7 +14,7 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/fl_draw.H>
 
-namespace platform::fltk {
+namespace ui::fltk {
 
 namespace {
 
@@ -197,4 +197,4 @@ int showMessageBox(const MessageBoxRequest& request, Fl_Window* parent) {
   return state.done ? state.answer : closeAnswer(buttons);
 }
 
-}  // namespace platform::fltk
+}  // namespace ui::fltk

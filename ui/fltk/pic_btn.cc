@@ -12,7 +12,7 @@
 #include <FL/Fl_Widget.H>
 #include <FL/fl_draw.H>
 
-namespace platform::fltk {
+namespace ui::fltk {
 
 namespace {
 
@@ -147,4 +147,4 @@ std::unique_ptr<FltkControl> makePicButton(FltkBackend& b, ControlHost& h, FltkC
   return std::make_unique<PicButton>(b, h, parent, id);
 }
 
-}  // namespace platform::fltk
+}  // namespace ui::fltk

@@ -10,7 +10,7 @@
 #include <FL/Fl_Widget.H>
 #include <FL/fl_draw.H>
 
-namespace platform::fltk {
+namespace ui::fltk {
 
 namespace {
 
@@ -73,4 +73,4 @@ std::unique_ptr<FltkControl> makeProcessBar(FltkBackend& b, ControlHost& h, Fltk
   return std::make_unique<ProcessBar>(b, h, parent, id);
 }
 
-}  // namespace platform::fltk
+}  // namespace ui::fltk

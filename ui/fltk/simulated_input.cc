@@ -5,7 +5,7 @@
 // FLTK after the system's headers: through X11 it defines Bool and Font.
 #include <FL/Fl.H>
 
-namespace platform::fltk {
+namespace ui::fltk {
 
 namespace {
 
@@ -78,4 +78,4 @@ void turnWheel(Fl_Window& window, int x, int y, int lines) {
   Fl::e_dy = 0;
 }
 
-}  // namespace platform::fltk
+}  // namespace ui::fltk

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace platform::fltk {
+namespace ui::fltk {
 
 void moveTo(Fl_Window& window, int x, int y);
 void clickAt(Fl_Window& window, int x, int y);
@@ -19,4 +19,4 @@ void pressKey(Fl_Window& window, int key, int state = 0);
 // Turns the mouse wheel over (x, y) by `lines` (positive: down).
 void turnWheel(Fl_Window& window, int x, int y, int lines);
 
-}  // namespace platform::fltk
+}  // namespace ui::fltk

@@ -7,7 +7,7 @@
 // FLTK after the system's headers: through X11 it defines Bool and Font.
 #include <FL/Fl.H>
 
-namespace platform::fltk {
+namespace ui::fltk {
 
 namespace {
 
@@ -44,4 +44,4 @@ std::unique_ptr<FltkControl> makeTimer(FltkBackend& b, ControlHost& h, FltkContr
   return std::make_unique<Timer>(b, h, parent, id);
 }
 
-}  // namespace platform::fltk
+}  // namespace ui::fltk

@@ -4,7 +4,7 @@
 #include "ui/fltk/fltk_kinds.h"
 #include "ui/fltk/fltk_style.h"
 #include "ui/fltk/x11_window.h"
-#include "runtime/image/picture.h"
+#include "vocabulary/image/picture.h"
 
 #include <algorithm>
 #include <vector>
@@ -16,7 +16,7 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
-namespace platform::fltk {
+namespace ui::fltk {
 
 namespace {
 
@@ -377,4 +377,4 @@ bool FltkWindow::moveFocus(bool backwards) {
   return true;
 }
 
-}  // namespace platform::fltk
+}  // namespace ui::fltk

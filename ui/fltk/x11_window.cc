@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace platform::fltk::x11 {
+namespace ui::fltk::x11 {
 
 namespace {
 
@@ -161,4 +161,4 @@ void setMaximised(Fl_Window& window, bool on) {
   window.resize(x, y, w, h);
 }
 
-}  // namespace platform::fltk::x11
+}  // namespace ui::fltk::x11

@@ -5,7 +5,7 @@
 // the window's own properties and the window is raised or focused directly.
 #include <FL/Fl_Window.H>
 
-namespace platform::fltk::x11 {
+namespace ui::fltk::x11 {
 
 bool windowManagerRunning();
 
@@ -27,4 +27,4 @@ void setOwner(Fl_Window& window, Fl_Window& owner);
 // _NET_WM_STATE_MAXIMIZED_VERT and _HORZ.
 void setMaximised(Fl_Window& window, bool on);
 
-}  // namespace platform::fltk::x11
+}  // namespace ui::fltk::x11

@@ -1,7 +1,7 @@
 // Push buttons, check boxes and picture buttons.
 #include "ui/headless/kinds.h"
 
-namespace platform::headless {
+namespace ui::headless {
 
 bool HeadlessButton::click() {
   if (!isVisible() || !isEnabled()) return false;
@@ -51,4 +51,4 @@ bool HeadlessPicButton::click() {
   return true;
 }
 
-}  // namespace platform::headless
+}  // namespace ui::headless

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace platform::headless {
+namespace ui::headless {
 
 HeadlessComboBox::HeadlessComboBox(HeadlessBackend& b, ControlHost& h, HeadlessControl* p, int id)
     : HeadlessControl(b, h, p, id),
@@ -73,4 +73,4 @@ bool HeadlessComboBox::pick(int index) {
   return true;
 }
 
-}  // namespace platform::headless
+}  // namespace ui::headless

@@ -1,7 +1,7 @@
 // The headless control of each component kind.
 #include "ui/headless/kinds.h"
 
-namespace platform::headless {
+namespace ui::headless {
 
 std::unique_ptr<HeadlessControl> makeHeadlessControl(HeadlessBackend& b, ControlHost& h,
                                                      HeadlessControl* p, int id) {
@@ -23,4 +23,4 @@ std::unique_ptr<HeadlessControl> makeHeadlessControl(HeadlessBackend& b, Control
   return std::make_unique<HeadlessControl>(b, h, p, id);
 }
 
-}  // namespace platform::headless
+}  // namespace ui::headless

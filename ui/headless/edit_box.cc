@@ -1,6 +1,6 @@
 #include "ui/headless/kinds.h"
 
-namespace platform::headless {
+namespace ui::headless {
 
 HeadlessEditBox::HeadlessEditBox(HeadlessBackend& b, ControlHost& h, HeadlessControl* p, int id)
     : HeadlessControl(b, h, p, id), text_(h.textProp(rt::edit::Content)) {}
@@ -24,4 +24,4 @@ bool HeadlessEditBox::type(const std::string& text) {
   return true;
 }
 
-}  // namespace platform::headless
+}  // namespace ui::headless

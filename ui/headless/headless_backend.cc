@@ -9,11 +9,7 @@
 #include "platform/files.h"
 #include "ui/headless/kinds.h"
 
-namespace platform {
-
-UiBackend& uiBackend() { return headless::backend(); }
-
-namespace headless {
+namespace ui::headless {
 
 HeadlessBackend& backend() {
   static HeadlessBackend instance;
@@ -111,7 +107,7 @@ int HeadlessBackend::messageBox(const MessageBoxRequest& request) {
   // Readable in the output of a test that ends the process, on one line
   // whatever the platform does to line ends.
   std::string shown;
-  for (char c : gbkToUtf8(request.text)) {
+  for (char c : platform::gbkToUtf8(request.text)) {
     if (c == '\r')
       shown += "\\r";
     else if (c == '\n')
@@ -119,7 +115,7 @@ int HeadlessBackend::messageBox(const MessageBoxRequest& request) {
     else
       shown += c;
   }
-  std::fprintf(stderr, "[message box] %s: %s\n", gbkToUtf8(request.caption).c_str(), shown.c_str());
+  std::fprintf(stderr, "[message box] %s: %s\n", platform::gbkToUtf8(request.caption).c_str(), shown.c_str());
   return answer;
 }
 
@@ -131,7 +127,7 @@ std::optional<std::string> HeadlessBackend::openFileDialog(const FileDialogReque
   // Like the system dialog, a confirmed pick makes the file's folder current.
   if (answer && !request.noChangeDir) {
     auto cut = answer->find_last_of("\\/");
-    if (cut != std::string::npos) setCurrentDirectory(answer->substr(0, cut + 1));
+    if (cut != std::string::npos) platform::setCurrentDirectory(answer->substr(0, cut + 1));
   }
   return answer;
 }
@@ -200,5 +196,4 @@ void HeadlessBackend::advance(int64_t ms) {
   nowMs_ = target;
 }
 
-}  // namespace headless
-}  // namespace platform
+}  // namespace ui::headless

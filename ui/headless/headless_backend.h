@@ -13,7 +13,7 @@
 
 #include "ui/ui.h"
 
-namespace platform::headless {
+namespace ui::headless {
 
 class HeadlessControl;
 
@@ -94,4 +94,4 @@ class HeadlessBackend final : public UiBackend {
 
 HeadlessBackend& backend();
 
-}  // namespace platform::headless
+}  // namespace ui::headless

@@ -2,7 +2,7 @@
 
 #include "ui/headless/headless_backend.h"
 
-namespace platform::headless {
+namespace ui::headless {
 
 namespace {
 HeadlessControl* g_focus = nullptr;
@@ -60,4 +60,4 @@ bool HeadlessControl::click() { return false; }
 bool HeadlessControl::type(const std::string&) { return false; }
 bool HeadlessControl::pick(int) { return false; }
 
-}  // namespace platform::headless
+}  // namespace ui::headless

@@ -6,7 +6,7 @@
 
 #include "ui/ui.h"
 
-namespace platform::headless {
+namespace ui::headless {
 
 class HeadlessBackend;
 
@@ -56,4 +56,4 @@ class HeadlessControl : public NativeControl {
 std::unique_ptr<HeadlessControl> makeHeadlessControl(HeadlessBackend& backend, ControlHost& host,
                                                      HeadlessControl* parent, int controlId);
 
-}  // namespace platform::headless
+}  // namespace ui::headless

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "ui/headless/headless_control.h"
-#include "runtime/property.h"
+#include "vocabulary/property.h"
 
-namespace platform::headless {
+namespace ui::headless {
 
 class HeadlessWindow final : public HeadlessControl {
  public:
@@ -97,4 +97,4 @@ class HeadlessTimer final : public HeadlessControl {
   int64_t due_ = -1;
 };
 
-}  // namespace platform::headless
+}  // namespace ui::headless

@@ -1,7 +1,7 @@
 #include "ui/headless/headless_backend.h"
 #include "ui/headless/kinds.h"
 
-namespace platform::headless {
+namespace ui::headless {
 
 HeadlessTimer::HeadlessTimer(HeadlessBackend& b, ControlHost& h, HeadlessControl* p, int id)
     : HeadlessControl(b, h, p, id) {
@@ -25,4 +25,4 @@ bool HeadlessTimer::fireIfDue(int64_t now) {
   return true;
 }
 
-}  // namespace platform::headless
+}  // namespace ui::headless

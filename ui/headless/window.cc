@@ -1,6 +1,6 @@
 #include "ui/headless/kinds.h"
 
-namespace platform::headless {
+namespace ui::headless {
 
 bool HeadlessWindow::apply(int) { return false; }
 
@@ -9,4 +9,4 @@ void HeadlessWindow::showWindow(bool activate) {
   if (activate) activations++;
 }
 
-}  // namespace platform::headless
+}  // namespace ui::headless

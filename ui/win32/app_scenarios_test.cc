@@ -16,7 +16,7 @@
 #include "ui/win32/win32_backend.h"
 #include "ui/win32/win32_test_support.h"
 
-namespace platform::win32::testing {
+namespace ui::win32::testing {
 namespace {
 
 using namespace app::main_ids;
@@ -39,7 +39,7 @@ class Win32AppScenario : public ::testing::Test {
   // scenario runs from the program's own loop once the window is shown.
   int session(std::function<void()> scenario) {
     const rt::ProgramDescription& program = app::muxbriskProgram();
-    rt::RuntimeScope scope(program, wideToGbk((dir_ / "muxbrisk.exe").wstring()));
+    rt::RuntimeScope scope(program, ui::nativeBackend(), platform::wideToGbk((dir_ / "muxbrisk.exe").wstring()));
     runtime_ = &scope.get();
     uiBackend().initialise();
     std::function<void()> step;
@@ -302,4 +302,4 @@ TEST_F(Win32AppScenario, Screenshots) {
 }
 
 }  // namespace
-}  // namespace platform::win32::testing
+}  // namespace ui::win32::testing

@@ -2,7 +2,7 @@
 #include "platform/encoding.h"
 #include "ui/win32/controls.h"
 
-namespace platform::win32 {
+namespace ui::win32 {
 
 DWORD buttonAlignStyle(int horizontal, int vertical) {
   DWORD style = horizontal == 0 ? BS_LEFT : horizontal == 2 ? BS_RIGHT : BS_CENTER;
@@ -35,7 +35,7 @@ class Button final : public Win32Control {
   bool create(HWND parent, int controlId) {
     DWORD style = host_.intProp(ButtonType) == 1 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
     style |= buttonAlignStyle(host_.intProp(HorizontalAlign), host_.intProp(VerticalAlign));
-    if (!attach(createChild(host_, parent, controlId, L"BUTTON", style, 0, gbkToWide(host_.textProp(Caption)))))
+    if (!attach(createChild(host_, parent, controlId, L"BUTTON", style, 0, platform::gbkToWide(host_.textProp(Caption)))))
       return false;
     applyFont(Font);
     if (!host_.textProp(Picture).empty()) setButtonPicture(hwnd_, host_.textProp(Picture), picture_);
@@ -44,7 +44,7 @@ class Button final : public Win32Control {
 
   bool apply(int index) override {
     switch (index) {
-      case Caption: SetWindowTextW(hwnd_, gbkToWide(host_.textProp(Caption)).c_str()); return false;
+      case Caption: SetWindowTextW(hwnd_, platform::gbkToWide(host_.textProp(Caption)).c_str()); return false;
       case Font: applyFont(Font); return false;
       case Picture: setButtonPicture(hwnd_, host_.textProp(Picture), picture_); return false;
       case ButtonType:
@@ -70,4 +70,4 @@ std::unique_ptr<Win32Control> makeButton(ControlHost& host, HWND parent, int con
   return c;
 }
 
-}  // namespace platform::win32
+}  // namespace ui::win32

@@ -2,7 +2,7 @@
 #include "platform/encoding.h"
 #include "ui/win32/controls.h"
 
-namespace platform::win32 {
+namespace ui::win32 {
 
 namespace {
 
@@ -22,7 +22,7 @@ class CheckBox final : public Win32Control {
     if (host_.intProp(Flat)) style |= BS_FLAT;
     if (host_.intProp(TextOnLeft)) style |= BS_LEFTTEXT;
     style |= buttonAlignStyle(host_.intProp(HorizontalAlign), host_.intProp(VerticalAlign));
-    if (!attach(createChild(host_, parent, controlId, L"BUTTON", style, 0, gbkToWide(host_.textProp(Caption)))))
+    if (!attach(createChild(host_, parent, controlId, L"BUTTON", style, 0, platform::gbkToWide(host_.textProp(Caption)))))
       return false;
     applyFont(Font);
     if (!host_.textProp(Picture).empty()) setButtonPicture(hwnd_, host_.textProp(Picture), picture_);
@@ -32,7 +32,7 @@ class CheckBox final : public Win32Control {
 
   bool apply(int index) override {
     switch (index) {
-      case Caption: SetWindowTextW(hwnd_, gbkToWide(host_.textProp(Caption)).c_str()); return false;
+      case Caption: SetWindowTextW(hwnd_, platform::gbkToWide(host_.textProp(Caption)).c_str()); return false;
       case Font: applyFont(Font); return false;
       case Picture: setButtonPicture(hwnd_, host_.textProp(Picture), picture_); return false;
       case Checked: SendMessageW(hwnd_, BM_SETCHECK, host_.intProp(Checked) ? BST_CHECKED : BST_UNCHECKED, 0); return false;
@@ -72,4 +72,4 @@ std::unique_ptr<Win32Control> makeCheckBox(ControlHost& host, HWND parent, int c
   return c;
 }
 
-}  // namespace platform::win32
+}  // namespace ui::win32

@@ -6,7 +6,7 @@
 #include "ui/win32/controls.h"
 #include "ui/win32/dpi.h"
 
-namespace platform::win32 {
+namespace ui::win32 {
 
 namespace {
 
@@ -42,7 +42,7 @@ class ComboBox final : public Win32Control {
     if (current >= 0)
       SendMessageW(hwnd_, CB_SETCURSEL, static_cast<WPARAM>(current), 0);
     else
-      SetWindowTextW(hwnd_, gbkToWide(host_.textProp(Content)).c_str());
+      SetWindowTextW(hwnd_, platform::gbkToWide(host_.textProp(Content)).c_str());
     return true;
   }
 
@@ -60,7 +60,7 @@ class ComboBox final : public Win32Control {
         SendMessageW(hwnd_, CB_SETCURSEL, current >= 0 ? static_cast<WPARAM>(current) : static_cast<WPARAM>(-1), 0);
         return false;
       }
-      case Content: SetWindowTextW(hwnd_, gbkToWide(host_.textProp(Content)).c_str()); return false;
+      case Content: SetWindowTextW(hwnd_, platform::gbkToWide(host_.textProp(Content)).c_str()); return false;
       case MaxLength:
         SendMessageW(hwnd_, CB_LIMITTEXT, static_cast<WPARAM>(std::max(0, host_.intProp(MaxLength))), 0);
         return false;
@@ -102,14 +102,14 @@ class ComboBox final : public Win32Control {
         const int start = byteOffsetOfWide(text, static_cast<int>(from));
         if (index == SelectionStart) return static_cast<int32_t>(start);
         if (index == SelectionLength) return static_cast<int32_t>(byteOffsetOfWide(text, static_cast<int>(to)) - start);
-        return wideToGbk(std::wstring_view(text).substr(from, to - from));
+        return platform::wideToGbk(std::wstring_view(text).substr(from, to - from));
       }
       default: return std::nullopt;
     }
   }
 
   int comboAdd(const std::string& text, int32_t data) override {
-    auto index = SendMessageW(hwnd_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(gbkToWide(text).c_str()));
+    auto index = SendMessageW(hwnd_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(platform::gbkToWide(text).c_str()));
     if (index == CB_ERR || index == CB_ERRSPACE) return -1;
     SendMessageW(hwnd_, CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(data));
     host_.noteProp(Items, items());
@@ -136,7 +136,7 @@ class ComboBox final : public Win32Control {
  private:
   void fill(const rt::ItemList& list) {
     SendMessageW(hwnd_, CB_RESETCONTENT, 0, 0);
-    for (const auto& item : list) SendMessageW(hwnd_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(gbkToWide(item).c_str()));
+    for (const auto& item : list) SendMessageW(hwnd_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(platform::gbkToWide(item).c_str()));
   }
 
   rt::ItemList items() const {
@@ -147,7 +147,7 @@ class ComboBox final : public Win32Control {
       std::wstring text(static_cast<size_t>(std::max<LRESULT>(length, 0)) + 1, L'\0');
       auto got = SendMessageW(hwnd_, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
       text.resize(static_cast<size_t>(std::max<LRESULT>(got, 0)));
-      list.push_back(wideToGbk(text));
+      list.push_back(platform::wideToGbk(text));
     }
     return list;
   }
@@ -178,4 +178,4 @@ std::unique_ptr<Win32Control> makeComboBox(ControlHost& host, HWND parent, int c
   return c;
 }
 
-}  // namespace platform::win32
+}  // namespace ui::win32

@@ -9,7 +9,7 @@
 #include "ui/win32/win32_backend.h"
 #include "ui/win32/win32_control.h"
 
-namespace platform::win32 {
+namespace ui::win32 {
 
 namespace {
 
@@ -19,7 +19,7 @@ constexpr size_t kPathCapacity = 32768;
 // "desc|pattern|desc|pattern||": every vertical bar ends a part; the list
 // ends with an empty part.
 std::wstring filterList(const std::string& filter) {
-  std::wstring list = gbkToWide(filter);
+  std::wstring list = platform::gbkToWide(filter);
   for (auto& c : list)
     if (c == L'|') c = L'\0';
   list.append(2, L'\0');
@@ -30,12 +30,12 @@ std::wstring filterList(const std::string& filter) {
 
 std::optional<std::string> Win32Backend::openFileDialog(const FileDialogRequest& request) {
   std::vector<wchar_t> path(kPathCapacity, L'\0');
-  std::wstring initialName = gbkToWide(request.fileName);
+  std::wstring initialName = platform::gbkToWide(request.fileName);
   initialName.copy(path.data(), std::min(initialName.size(), kPathCapacity - 1));
   const std::wstring filter = filterList(request.filter);
-  const std::wstring title = gbkToWide(request.title);
-  const std::wstring initialDir = gbkToWide(request.initialDir);
-  const std::wstring defaultExt = gbkToWide(request.defaultExt);
+  const std::wstring title = platform::gbkToWide(request.title);
+  const std::wstring initialDir = platform::gbkToWide(request.initialDir);
+  const std::wstring defaultExt = platform::gbkToWide(request.defaultExt);
 
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof ofn;
@@ -56,7 +56,7 @@ std::optional<std::string> Win32Backend::openFileDialog(const FileDialogRequest&
 
   const BOOL chosen = request.save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
   if (!chosen) return std::nullopt;
-  return wideToGbk(path.data());
+  return platform::wideToGbk(path.data());
 }
 
-}  // namespace platform::win32
+}  // namespace ui::win32

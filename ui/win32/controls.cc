@@ -4,7 +4,7 @@
 #include "ui/win32/dpi.h"
 #include "ui/win32/win32_backend.h"
 
-namespace platform::win32 {
+namespace ui::win32 {
 
 LRESULT PrivateControl::onMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd_, msg, wParam, lParam);
@@ -52,4 +52,4 @@ std::unique_ptr<Win32Control> makeControl(ControlHost& host, HWND parent, int co
   return nullptr;
 }
 
-}  // namespace platform::win32
+}  // namespace ui::win32

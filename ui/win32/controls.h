@@ -7,7 +7,7 @@
 
 #include "ui/win32/win32_control.h"
 
-namespace platform::win32 {
+namespace ui::win32 {
 
 // The top-level window of a `window` unit, owned by `owner` (may be null).
 std::unique_ptr<Win32Control> makeWindow(ControlHost& host, HWND owner);
@@ -59,4 +59,4 @@ class InvisibleControl : public PrivateControl {
   bool visible_ = false;
 };
 
-}  // namespace platform::win32
+}  // namespace ui::win32

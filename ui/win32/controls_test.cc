@@ -9,7 +9,7 @@
 #include "platform/encoding.h"
 #include "ui/win32/win32_test_support.h"
 
-namespace platform::win32::testing {
+namespace ui::win32::testing {
 namespace {
 
 std::wstring expectedClass(rt::Kind k) {
@@ -50,7 +50,7 @@ TEST_F(Win32Controls, EveryComponentIsItsNativeControlInTemplateOrder) {
     HWND top = windowHwnd(w.id);
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(className(top), L"WTWindow");
-    EXPECT_EQ(textOf(top), gbkToWide(w.caption));
+    EXPECT_EQ(textOf(top), platform::gbkToWide(w.caption));
     int controlId = 100;
     for (const auto& u : w.units) {
       SCOPED_TRACE(u.name);
@@ -215,11 +215,11 @@ TEST_F(Win32Controls, TextsAndListsShowTheTemplateContents) {
   open(kMainWindow);
   EXPECT_EQ(textOf(hwnd("audio1TitleEdit")), L"\"\x82F1\x8BED\"");
   EXPECT_EQ(textOf(hwnd("audio2TitleEdit")), L"\"\x56FD\x8BED\"");
-  EXPECT_EQ(textOf(hwnd("autoCloseCheck")), gbkToWide("自动关闭窗口"));
-  EXPECT_EQ(textOf(hwnd("runButton")), gbkToWide("运行"));
+  EXPECT_EQ(textOf(hwnd("autoCloseCheck")), platform::gbkToWide("自动关闭窗口"));
+  EXPECT_EQ(textOf(hwnd("runButton")), platform::gbkToWide("运行"));
   EXPECT_EQ(textOf(hwnd("currentVersionEdit")), L"1.0");
   EXPECT_EQ(api.readText(ref("audio1TitleEdit"), rt::edit::Content), "\"英语\"");
-  EXPECT_EQ(api.readText(ref("helpTextEdit"), rt::edit::Content), wideToGbk(textOf(hwnd("helpTextEdit"))));
+  EXPECT_EQ(api.readText(ref("helpTextEdit"), rt::edit::Content), platform::wideToGbk(textOf(hwnd("helpTextEdit"))));
   HWND combo = hwnd("subtitle1LangCombo");
   ASSERT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 4);
   EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), CB_ERR);
@@ -280,4 +280,4 @@ TEST_F(Win32Controls, ColoursReachTheControlsThroughTheirGroupBoxes) {
 }
 
 }  // namespace
-}  // namespace platform::win32::testing
+}  // namespace ui::win32::testing

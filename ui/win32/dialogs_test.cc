@@ -10,7 +10,7 @@
 #include "ui/win32/win32_backend.h"
 #include "ui/win32/win32_test_support.h"
 
-namespace platform::win32::testing {
+namespace ui::win32::testing {
 namespace {
 
 // The dialog captioned `title` once the system shows it; nullptr after ten
@@ -43,7 +43,7 @@ TEST_F(Win32Dialogs, MessageBoxShowsTheTextAndAnswersWithThePressedButton) {
   bool found = false, mainDisabled = false;
   std::vector<std::wstring> texts;
   std::thread user([&] {
-    HWND box = waitForDialog(gbkToWide("信息："));
+    HWND box = waitForDialog(platform::gbkToWide("信息："));
     found = box != nullptr;
     if (!box) return;
     texts = childTexts(box);
@@ -55,7 +55,7 @@ TEST_F(Win32Dialogs, MessageBoxShowsTheTextAndAnswersWithThePressedButton) {
   user.join();
   ASSERT_TRUE(found);
   EXPECT_EQ(answer, mb::IdNo);
-  EXPECT_NE(std::find(texts.begin(), texts.end(), gbkToWide("运行时出错!\r\n第二行")), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), platform::gbkToWide("运行时出错!\r\n第二行")), texts.end());
   EXPECT_TRUE(mainDisabled) << "a task-modal box disables the program's windows";
   EXPECT_TRUE(IsWindowEnabled(main));
 }
@@ -63,7 +63,7 @@ TEST_F(Win32Dialogs, MessageBoxShowsTheTextAndAnswersWithThePressedButton) {
 // The error box of an empty command: a short text under a longer caption.
 // The whole caption shows in the title bar, and the box has its icon.
 TEST_F(Win32Dialogs, AShortTextStillLeavesTheWholeCaptionRoomAndTheIconShows) {
-  const std::wstring caption = gbkToWide("----> 出错啦 <----");
+  const std::wstring caption = platform::gbkToWide("----> 出错啦 <----");
   int width = 0, needed = 0;
   bool icon = false;
   std::thread user([&] {
@@ -127,7 +127,7 @@ class Win32FileDialog : public Win32Dialogs {
     r.title = "选择视频";
     r.filter = "视频文件（*.mkv）|*.mkv|所有文件（*.*）|*.*||";
     r.filterIndex = 2;
-    r.initialDir = wideToGbk(dir_);
+    r.initialDir = platform::wideToGbk(dir_);
     return r;
   }
 
@@ -135,7 +135,7 @@ class Win32FileDialog : public Win32Dialogs {
   // Records what the dialog showed of the filter.
   std::thread answer(std::wstring name) {
     return std::thread([this, name] {
-      HWND dlg = waitForDialog(gbkToWide("选择视频"));
+      HWND dlg = waitForDialog(platform::gbkToWide("选择视频"));
       shown_ = dlg != nullptr;
       if (!dlg) return;
       HWND types = GetDlgItem(dlg, 0x470);
@@ -168,10 +168,10 @@ TEST_F(Win32FileDialog, OpenDialogPicksAFileAndMakesItsFolderCurrent) {
   ASSERT_TRUE(shown_);
   EXPECT_EQ(typeCount_, 2);
   EXPECT_EQ(typeIndex_, 1) << "the 1-based filter index selects the second pair";
-  EXPECT_EQ(firstType_, gbkToWide("视频文件（*.mkv）"));
+  EXPECT_EQ(firstType_, platform::gbkToWide("视频文件（*.mkv）"));
   ASSERT_TRUE(picked.has_value());
-  EXPECT_EQ(*picked, wideToGbk(dir_) + "\\视频 一.mkv");
-  EXPECT_EQ(gbkToWide(currentDirectory()), dir_);
+  EXPECT_EQ(*picked, platform::wideToGbk(dir_) + "\\视频 一.mkv");
+  EXPECT_EQ(platform::gbkToWide(platform::currentDirectory()), dir_);
 }
 
 TEST_F(Win32FileDialog, NoChangeOfDirectoryKeepsTheCurrentOne) {
@@ -181,8 +181,8 @@ TEST_F(Win32FileDialog, NoChangeOfDirectoryKeepsTheCurrentOne) {
   auto picked = backend().openFileDialog(r);
   user.join();
   ASSERT_TRUE(picked.has_value());
-  EXPECT_EQ(*picked, wideToGbk(dir_) + "\\b.txt");
-  EXPECT_EQ(gbkToWide(currentDirectory()), startDir_);
+  EXPECT_EQ(*picked, platform::wideToGbk(dir_) + "\\b.txt");
+  EXPECT_EQ(platform::gbkToWide(platform::currentDirectory()), startDir_);
 }
 
 TEST_F(Win32FileDialog, CancelGivesNothing) {
@@ -194,4 +194,4 @@ TEST_F(Win32FileDialog, CancelGivesNothing) {
 }
 
 }  // namespace
-}  // namespace platform::win32::testing
+}  // namespace ui::win32::testing

@@ -1,6 +1,6 @@
 #include "ui/win32/dpi.h"
 
-namespace platform::win32 {
+namespace ui::win32 {
 
 namespace {
 
@@ -38,4 +38,4 @@ SIZE layoutSizeFor(int outerWidth, int outerHeight, DWORD style, DWORD exStyle) 
   return {unscaled(outerWidth - frame.cx) + unscaled(frame.cx), unscaled(outerHeight - frame.cy) + unscaled(frame.cy)};
 }
 
-}  // namespace platform::win32
+}  // namespace ui::win32

@@ -6,7 +6,7 @@
 // manifest does): the window keeps its proportions and nothing is cut.
 #include <windows.h>
 
-namespace platform::win32 {
+namespace ui::win32 {
 
 // The system's dpi (LOGPIXELSY of the screen), read once.
 int systemDpi();
@@ -23,4 +23,4 @@ SIZE outerSizeFor(int layoutWidth, int layoutHeight, DWORD style, DWORD exStyle)
 // The layout's outer size for a window's outer size on this screen.
 SIZE layoutSizeFor(int outerWidth, int outerHeight, DWORD style, DWORD exStyle);
 
-}  // namespace platform::win32
+}  // namespace ui::win32

@@ -2,7 +2,7 @@
 #include "platform/encoding.h"
 #include "ui/win32/controls.h"
 
-namespace platform::win32 {
+namespace ui::win32 {
 
 namespace {
 
@@ -69,14 +69,14 @@ class EditBox final : public Win32Control {
     if (index != Content && index != SelectionStart && index != SelectionLength && index != SelectedText)
       return std::nullopt;
     std::wstring text = wideWindowText(hwnd_);
-    if (index == Content) return wideToGbk(text);
+    if (index == Content) return platform::wideToGbk(text);
     DWORD from = 0, to = 0;
     SendMessageW(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
     const int start = byteOffsetOfWide(text, static_cast<int>(from));
     const int end = byteOffsetOfWide(text, static_cast<int>(to));
     if (index == SelectionStart) return static_cast<int32_t>(start);
     if (index == SelectionLength) return static_cast<int32_t>(end - start);
-    return wideToGbk(std::wstring_view(text).substr(from, to - from));
+    return platform::wideToGbk(std::wstring_view(text).substr(from, to - from));
   }
 
   HBRUSH onCtlColor(HDC dc) override { return paintColours(dc, TextColor, BackColor, GetSysColor(COLOR_WINDOW)); }
@@ -90,7 +90,7 @@ class EditBox final : public Win32Control {
  private:
   void setText() {
     settingText_ = true;
-    SetWindowTextW(hwnd_, gbkToWide(host_.textProp(Content)).c_str());
+    SetWindowTextW(hwnd_, platform::gbkToWide(host_.textProp(Content)).c_str());
     settingText_ = false;
   }
   void applyLimit() {
@@ -98,7 +98,7 @@ class EditBox final : public Win32Control {
     SendMessageW(hwnd_, EM_SETLIMITTEXT, limit > 0 ? static_cast<WPARAM>(limit) : 0, 0);
   }
   void applyPasswordChar() {
-    std::wstring c = gbkToWide(host_.textProp(PasswordChar));
+    std::wstring c = platform::gbkToWide(host_.textProp(PasswordChar));
     SendMessageW(hwnd_, EM_SETPASSWORDCHAR, c.empty() ? L'*' : c[0], 0);
   }
   // Start and length count GBK bytes of the text.
@@ -122,4 +122,4 @@ std::unique_ptr<Win32Control> makeEditBox(ControlHost& host, HWND parent, int co
   return c;
 }
 
-}  // namespace platform::win32
+}  // namespace ui::win32

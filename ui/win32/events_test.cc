@@ -6,7 +6,7 @@
 #include "platform/encoding.h"
 #include "ui/win32/win32_test_support.h"
 
-namespace platform::win32::testing {
+namespace ui::win32::testing {
 namespace {
 
 using Log = std::vector<std::string>;
@@ -76,7 +76,7 @@ TEST_F(Win32Events, ComboItemsAddedAndClearedByTheProgram) {
   EXPECT_EQ(SendMessageW(h, CB_GETITEMDATA, 0, 0), 7);
   wchar_t item[32] = {};
   SendMessageW(h, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(item));
-  EXPECT_EQ(std::wstring(item), gbkToWide("1 添加单字幕"));
+  EXPECT_EQ(std::wstring(item), platform::gbkToWide("1 添加单字幕"));
   api.writeInt(ref("jobCombo"), rt::combo::CurrentIndex, 1);
   EXPECT_EQ(api.readText(ref("jobCombo"), rt::combo::Content), "1 添加单字幕");
   combo.comboClear();
@@ -238,4 +238,4 @@ TEST_F(Win32Events, CloseBoxClosesTheWindow) {
 }
 
 }  // namespace
-}  // namespace platform::win32::testing
+}  // namespace ui::win32::testing

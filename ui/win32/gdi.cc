@@ -8,7 +8,7 @@
 #include "platform/encoding.h"
 #include "ui/win32/dpi.h"
 
-namespace platform::win32 {
+namespace ui::win32 {
 
 std::optional<COLORREF> colourOf(int32_t stored) {
   if (static_cast<uint32_t>(stored) == rt::kDefaultColour) return std::nullopt;
@@ -33,7 +33,7 @@ LOGFONTW logFontOf(const rt::LogFont& f) {
   lf.lfClipPrecision = 0;
   lf.lfQuality = PROOF_QUALITY;
   lf.lfPitchAndFamily = 0;
-  std::wstring face = gbkToWide(f.face());
+  std::wstring face = platform::gbkToWide(f.face());
   face.resize(std::min<size_t>(face.size(), LF_FACESIZE - 1));
   std::copy(face.begin(), face.end(), lf.lfFaceName);
   return lf;
@@ -175,4 +175,4 @@ HICON programIcon(int size) {
   return icon;
 }
 
-}  // namespace platform::win32
+}  // namespace ui::win32

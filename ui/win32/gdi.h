@@ -5,10 +5,10 @@
 #include <optional>
 #include <string_view>
 
-#include "runtime/image/picture.h"
-#include "runtime/property.h"
+#include "vocabulary/image/picture.h"
+#include "vocabulary/property.h"
 
-namespace platform::win32 {
+namespace ui::win32 {
 
 // A colour property: nullopt for the stored "system default" value.
 std::optional<COLORREF> colourOf(int32_t stored);
@@ -60,4 +60,4 @@ HICON iconOfIco(std::string_view ico, int size);
 // else the system's application icon. Shared: never destroyed by callers.
 HICON programIcon(int size);
 
-}  // namespace platform::win32
+}  // namespace ui::win32

@@ -10,7 +10,7 @@
 #include "platform/encoding.h"
 #include "ui/win32/controls.h"
 
-namespace platform::win32 {
+namespace ui::win32 {
 
 namespace {
 
@@ -27,7 +27,7 @@ class GroupBox final : public Win32Control {
     // A page of controls: it clips them, and the dialog manager tabs into it.
     DWORD style = BS_GROUPBOX | WS_CLIPCHILDREN | alignStyle();
     if (!attach(createChild(host_, parent, controlId, L"BUTTON", style, WS_EX_CONTROLPARENT,
-                            gbkToWide(host_.textProp(Caption)))))
+                            platform::gbkToWide(host_.textProp(Caption)))))
       return false;
     SetWindowSubclass(hwnd_, forward, 0, reinterpret_cast<DWORD_PTR>(this));
     applyFont(Font);
@@ -36,7 +36,7 @@ class GroupBox final : public Win32Control {
 
   bool apply(int index) override {
     switch (index) {
-      case Caption: SetWindowTextW(hwnd_, gbkToWide(host_.textProp(Caption)).c_str()); return false;
+      case Caption: SetWindowTextW(hwnd_, platform::gbkToWide(host_.textProp(Caption)).c_str()); return false;
       case Font: applyFont(Font); return false;
       case CaptionAlign: {
         LONG style = GetWindowLongW(hwnd_, GWL_STYLE) & ~(BS_LEFT | BS_CENTER | BS_RIGHT);
@@ -92,4 +92,4 @@ std::unique_ptr<Win32Control> makeGroupBox(ControlHost& host, HWND parent, int c
   return c;
 }
 
-}  // namespace platform::win32
+}  // namespace ui::win32

@@ -4,7 +4,7 @@
 #include "ui/win32/controls.h"
 #include "ui/win32/win32_backend.h"
 
-namespace platform::win32 {
+namespace ui::win32 {
 
 namespace {
 
@@ -21,7 +21,7 @@ class Label final : public PrivateControl {
     DWORD style = 0;
     DWORD exStyle = borderExStyle(host_.intProp(BorderStyle), style);
     if (!attach(createChild(host_, parent, controlId, kLabelClass, style, exStyle,
-                            gbkToWide(host_.textProp(Caption)))))
+                            platform::gbkToWide(host_.textProp(Caption)))))
       return false;
     font_.set(host_.fontProp(Font));
     return true;
@@ -29,7 +29,7 @@ class Label final : public PrivateControl {
 
   bool apply(int index) override {
     switch (index) {
-      case Caption: SetWindowTextW(hwnd_, gbkToWide(host_.textProp(Caption)).c_str()); break;
+      case Caption: SetWindowTextW(hwnd_, platform::gbkToWide(host_.textProp(Caption)).c_str()); break;
       case Font: font_.set(host_.fontProp(Font)); break;
       case TextColor:
       case BackColor: break;
@@ -58,7 +58,7 @@ class Label final : public PrivateControl {
     GetClientRect(hwnd_, &r);
     auto back = colourOf(host_.intProp(BackColor));
     FillRect(dc, &r, back ? back_.get(*back) : GetSysColorBrush(COLOR_BTNFACE));
-    std::wstring text = gbkToWide(host_.textProp(Caption));
+    std::wstring text = platform::gbkToWide(host_.textProp(Caption));
     HGDIOBJ old = SelectObject(dc, font_.get());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, colourOf(host_.intProp(TextColor)).value_or(GetSysColor(COLOR_WINDOWTEXT)));
@@ -76,4 +76,4 @@ std::unique_ptr<Win32Control> makeLabel(ControlHost& host, HWND parent, int cont
   return c;
 }
 
-}  // namespace platform::win32
+}  // namespace ui::win32

@@ -9,7 +9,7 @@
 #include "ui/win32/win32_backend.h"
 #include "ui/win32/win32_test_support.h"
 
-namespace platform::win32::testing {
+namespace ui::win32::testing {
 namespace {
 
 class Win32Loop : public LayoutsTest {};
@@ -102,4 +102,4 @@ TEST_F(Win32Loop, ModalWindowDisablesTheOthersUntilItCloses) {
 }
 
 }  // namespace
-}  // namespace platform::win32::testing
+}  // namespace ui::win32::testing

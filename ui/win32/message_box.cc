@@ -7,7 +7,7 @@
 #include "ui/win32/win32_backend.h"
 #include "ui/win32/win32_control.h"
 
-namespace platform::win32 {
+namespace ui::win32 {
 
 namespace {
 
@@ -65,11 +65,11 @@ LRESULT CALLBACK widenForCaption(int code, WPARAM wParam, LPARAM lParam) {
 
 int Win32Backend::messageBox(const MessageBoxRequest& request) {
   t_widenHook = SetWindowsHookExW(WH_CBT, widenForCaption, nullptr, GetCurrentThreadId());
-  const int answer = MessageBoxW(toHwnd(request.parent), gbkToWide(request.text).c_str(),
-                                 gbkToWide(request.caption).c_str(), request.flags);
+  const int answer = MessageBoxW(toHwnd(request.parent), platform::gbkToWide(request.text).c_str(),
+                                 platform::gbkToWide(request.caption).c_str(), request.flags);
   if (t_widenHook) UnhookWindowsHookEx(t_widenHook);
   t_widenHook = nullptr;
   return answer;
 }
 
-}  // namespace platform::win32
+}  // namespace ui::win32

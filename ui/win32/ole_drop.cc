@@ -9,7 +9,7 @@
 #include "ui/win32/win32_backend.h"
 #include "ui/win32/win32_control.h"
 
-namespace platform::win32 {
+namespace ui::win32 {
 
 namespace {
 
@@ -25,7 +25,7 @@ std::string ansiToGbk(const std::string& ansi) {
   int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
   std::wstring wide(static_cast<size_t>(n > 0 ? n : 0), L'\0');
   if (n > 0) MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), n);
-  return wideToGbk(wide);
+  return platform::wideToGbk(wide);
 }
 
 // Bytes up to the first zero unit of `unit` bytes.
@@ -41,7 +41,7 @@ std::string cutAtZero(std::string bytes, size_t unit) {
 std::string wideBytesToGbk(const std::string& bytes) {
   std::wstring wide(bytes.size() / sizeof(wchar_t), L'\0');
   std::memcpy(wide.data(), bytes.data(), wide.size() * sizeof(wchar_t));
-  return wideToGbk(wide);
+  return platform::wideToGbk(wide);
 }
 
 }  // namespace
@@ -91,7 +91,7 @@ std::optional<std::string> OleDropData::files() const {
       // Each name at its full length.
       std::wstring name(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
       name.resize(DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size())));
-      *out += wideToGbk(name);
+      *out += platform::wideToGbk(name);
       out->push_back('\0');
     }
   }
@@ -224,4 +224,4 @@ void Win32Backend::forgetDropsWithin(HWND hwnd) {
   }
 }
 
-}  // namespace platform::win32
+}  // namespace ui::win32

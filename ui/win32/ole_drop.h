@@ -10,7 +10,7 @@
 
 #include "ui/ui.h"
 
-namespace platform::win32 {
+namespace ui::win32 {
 
 // The data of a drag, in the forms the drop sink asks for. Every query asks
 // for global memory, the content aspect and all pages.
@@ -58,4 +58,4 @@ class OleDropTarget final : public IDropTarget {
   IDropTargetHelper* helper_ = nullptr;  // none when the shell cannot make one
 };
 
-}  // namespace platform::win32
+}  // namespace ui::win32

@@ -12,7 +12,7 @@
 #include "ui/win32/win32_backend.h"
 #include "ui/win32/win32_test_support.h"
 
-namespace platform::win32::testing {
+namespace ui::win32::testing {
 namespace {
 
 struct RecordingSink final : DropSink {
@@ -129,7 +129,7 @@ class Win32Drop : public LayoutsTest {
   std::string expectedFiles(size_t count) {
     std::string out;
     for (size_t i = 0; i < count; ++i) {
-      out += wideToGbk(files_[i]);
+      out += platform::wideToGbk(files_[i]);
       out.push_back('\0');
     }
     return out;
@@ -253,4 +253,4 @@ TEST_F(Win32Drop, FilesDraggedFromAnotherProgramLandOnThePathBox) {
 }
 
 }  // namespace
-}  // namespace platform::win32::testing
+}  // namespace ui::win32::testing

@@ -9,7 +9,7 @@
 #include "ui/win32/dpi.h"
 #include "ui/win32/win32_backend.h"
 
-namespace platform::win32 {
+namespace ui::win32 {
 
 namespace {
 
@@ -195,4 +195,4 @@ std::unique_ptr<Win32Control> makePicButton(ControlHost& host, HWND parent, int 
   return c;
 }
 
-}  // namespace platform::win32
+}  // namespace ui::win32

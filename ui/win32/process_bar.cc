@@ -6,7 +6,7 @@
 
 #include "ui/win32/controls.h"
 
-namespace platform::win32 {
+namespace ui::win32 {
 
 namespace {
 
@@ -57,4 +57,4 @@ std::unique_ptr<Win32Control> makeProcessBar(ControlHost& host, HWND parent, int
   return c;
 }
 
-}  // namespace platform::win32
+}  // namespace ui::win32

@@ -16,7 +16,7 @@
 #include "platform/encoding.h"
 #include "ui/win32/win32_test_support.h"
 
-namespace platform::win32::testing {
+namespace ui::win32::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -75,7 +75,7 @@ TEST(Win32Program, OneGuiExecutableThatNeedsOnlySystemLibraries) {
     SCOPED_TRACE(name);
     // No runtime of the compiler (libstdc++, libgcc, winpthread, zlib...).
     EXPECT_EQ(name.find("lib"), std::string::npos);
-    EXPECT_NE(GetFileAttributesW((std::wstring(system) + L"\\" + gbkToWide(name)).c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesW((std::wstring(system) + L"\\" + platform::gbkToWide(name)).c_str()), INVALID_FILE_ATTRIBUTES);
   }
 }
 
@@ -212,7 +212,7 @@ TEST(Win32Program, TopMostFromTheFileStepsBackForTheConsoleOfARun) {
     }
   std::string shown;  // what there was instead, when no console appeared
   for (HWND w = GetTopWindow(nullptr); w && !console; w = GetWindow(w, GW_HWNDNEXT))
-    if (IsWindowVisible(w)) shown += " [" + wideToGbk(textOf(w)) + "]";
+    if (IsWindowVisible(w)) shown += " [" + platform::wideToGbk(textOf(w)) + "]";
   ASSERT_NE(console, nullptr) << "no console appeared; windows:" << shown;
   bool mainAbove = false;
   for (HWND w = GetTopWindow(nullptr); w && w != console; w = GetWindow(w, GW_HWNDNEXT))
@@ -346,4 +346,4 @@ TEST(Win32Program, AtEverySystemScaleTheWindowGrowsAndNothingIsCut) {
 }
 
 }  // namespace
-}  // namespace platform::win32::testing
+}  // namespace ui::win32::testing

@@ -4,7 +4,7 @@
 #include "platform/encoding.h"
 #include "ui/win32/win32_test_support.h"
 
-namespace platform::win32::testing {
+namespace ui::win32::testing {
 namespace {
 
 class Win32Screenshots : public LayoutsTest {
@@ -68,4 +68,4 @@ TEST_F(Win32Screenshots, ThreeWindows) {
 }
 
 }  // namespace
-}  // namespace platform::win32::testing
+}  // namespace ui::win32::testing

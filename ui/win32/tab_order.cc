@@ -7,7 +7,7 @@
 #include "ui/win32/controls.h"
 #include "ui/win32/win32_backend.h"
 
-namespace platform::win32 {
+namespace ui::win32 {
 
 namespace {
 
@@ -83,4 +83,4 @@ bool moveFocusByTab(HWND root, bool backwards) {
   return true;
 }
 
-}  // namespace platform::win32
+}  // namespace ui::win32

@@ -1,7 +1,7 @@
 // The timer: a system timer (identifier 1000) on a hidden child window.
 #include "ui/win32/controls.h"
 
-namespace platform::win32 {
+namespace ui::win32 {
 
 namespace {
 
@@ -47,4 +47,4 @@ std::unique_ptr<Win32Control> makeTimer(ControlHost& host, HWND parent, int cont
   return c;
 }
 
-}  // namespace platform::win32
+}  // namespace ui::win32

@@ -16,7 +16,7 @@
 #include "ui/win32/win32_test_support.h"
 #include "tests/support/page_server.h"
 
-namespace platform::win32::testing {
+namespace ui::win32::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -42,7 +42,7 @@ TEST(Win32UpdateScreenshots, BothUpdateWindowsDuringARealDownload) {
   app::updateSource().host = server.host();
 
   const rt::ProgramDescription& program = app::muxbriskProgram();
-  rt::RuntimeScope scope(program, wideToGbk((home / "muxbrisk.exe").wstring()));
+  rt::RuntimeScope scope(program, ui::nativeBackend(), platform::wideToGbk((home / "muxbrisk.exe").wstring()));
   rt::Runtime& runtime = scope.get();
   uiBackend().initialise();
   auto hwndOf = [&](rt::Id window, rt::Id component) -> HWND {
@@ -86,4 +86,4 @@ TEST(Win32UpdateScreenshots, BothUpdateWindowsDuringARealDownload) {
 }
 
 }  // namespace
-}  // namespace platform::win32::testing
+}  // namespace ui::win32::testing

@@ -11,9 +11,9 @@
 #include "ui/win32/dpi.h"
 #include "ui/win32/ole_drop.h"
 
-namespace platform {
+namespace ui {
 
-UiBackend& uiBackend() { return win32::backend(); }
+UiBackend& nativeBackend() { return win32::backend(); }
 
 namespace win32 {
 
@@ -171,4 +171,4 @@ void Win32Backend::terminate(int code) {
 }
 
 }  // namespace win32
-}  // namespace platform
+}  // namespace ui

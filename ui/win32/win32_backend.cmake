@@ -2,10 +2,9 @@
 # muxbrisk_ui_native, and what the Windows program needs around it.
 set(_win32 ${CMAKE_CURRENT_LIST_DIR})
 
-# An object library: the runtime calls uiBackend(), which only this library
-# defines, so its objects go into every program that links it, whatever the
-# order of the archives on the link line.
-add_library(muxbrisk_ui_native OBJECT
+# A program names the backend it runs on (ui::nativeBackend(), defined here)
+# when it starts its runtime.
+add_library(muxbrisk_ui_native STATIC
   ${_win32}/button.cc
   ${_win32}/check_box.cc
   ${_win32}/combo_box.cc
@@ -25,9 +24,9 @@ add_library(muxbrisk_ui_native OBJECT
   ${_win32}/win32_backend.cc
   ${_win32}/win32_control.cc
   ${_win32}/window.cc)
-# The runtime's picture decoding and the OS services are the backend's own
-# business: a program gets them from what it links itself.
-target_link_libraries(muxbrisk_ui_native PUBLIC muxbrisk_ui PRIVATE muxbrisk_runtime muxbrisk_platform_native
+# Picture decoding and the OS services are the backend's own business: a
+# program gets them from what it links itself.
+target_link_libraries(muxbrisk_ui_native PUBLIC muxbrisk_ui PRIVATE muxbrisk_pictures muxbrisk_platform_native
   comctl32 comdlg32 ole32 oleaut32 uuid shell32 gdi32 user32)
 
 # The program's icon and version information, for the executable.
@@ -44,14 +43,14 @@ function(muxbrisk_win32_executable target app)
   # windres reports no dependencies: the resources are rebuilt when what
   # they embed changes.
   set_source_files_properties(${MUXBRISK_WIN32_RESOURCES} PROPERTIES OBJECT_DEPENDS
-    "${dir}/muxbrisk.manifest;${CMAKE_SOURCE_DIR}/runtime/layouts/pictures/app.ico")
+    "${dir}/muxbrisk.manifest;${CMAKE_SOURCE_DIR}/app/layouts/pictures/app.ico")
   target_link_libraries(${target} PRIVATE ${app} muxbrisk_ui_native)
   target_link_options(${target} PRIVATE -mwindows)
 
   cmake_path(SET handlers NORMALIZE "${CMAKE_SOURCE_DIR}/app/handlers.txt")
   muxbrisk_add_test(muxbrisk_win32_program_test
     SOURCES ${dir}/program_test.cc ${dir}/app_scenarios_test.cc ${dir}/update_screenshot_test.cc
-            ${dir}/win32_test_support.cc ${CMAKE_SOURCE_DIR}/runtime/layouts/layout_tables.cc
+            ${dir}/win32_test_support.cc ${CMAKE_SOURCE_DIR}/app/layouts/layout_tables.cc
     LIBS ${app} muxbrisk_ui_native muxbrisk_test_servers version
     PROPERTIES RESOURCE_LOCK display)
   add_dependencies(muxbrisk_win32_program_test ${target} muxbrisk_drag_source)
@@ -72,7 +71,7 @@ muxbrisk_add_test(muxbrisk_win32_ui_test
   SOURCES ${_win32}/win32_test_support.cc ${_win32}/controls_test.cc ${_win32}/events_test.cc
           ${_win32}/loop_test.cc ${_win32}/dialogs_test.cc ${_win32}/ole_drop_test.cc ${_win32}/screenshot_test.cc
           ${_win32}/window_options_test.cc
-          ${CMAKE_SOURCE_DIR}/runtime/layouts/layout_tables.cc ${MUXBRISK_WIN32_RESOURCES}
+          ${CMAKE_SOURCE_DIR}/app/layouts/layout_tables.cc ${MUXBRISK_WIN32_RESOURCES}
   LIBS muxbrisk_ui_native muxbrisk_layouts muxbrisk_runtime
   PROPERTIES RESOURCE_LOCK display)
 add_dependencies(muxbrisk_win32_ui_test muxbrisk_drag_source)

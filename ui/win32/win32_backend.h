@@ -11,7 +11,7 @@
 
 #include "ui/ui.h"
 
-namespace platform::win32 {
+namespace ui::win32 {
 
 class OleDropTarget;
 
@@ -74,4 +74,4 @@ void registerClass(const wchar_t* name, WNDPROC proc, HCURSOR cursor, HBRUSH bac
 // previous) tab stop in reading order. False when there is none.
 bool moveFocusByTab(HWND root, bool backwards);
 
-}  // namespace platform::win32
+}  // namespace ui::win32

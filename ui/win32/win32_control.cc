@@ -6,7 +6,7 @@
 #include "ui/win32/dpi.h"
 #include "ui/win32/win32_backend.h"
 
-namespace platform::win32 {
+namespace ui::win32 {
 
 namespace {
 // The window property that binds a window to its control object.
@@ -124,22 +124,22 @@ DWORD borderExStyle(int border, DWORD& style) {
 
 int wideOffsetOfByte(const std::string& gbk, int byteOffset) {
   byteOffset = std::clamp(byteOffset, 0, static_cast<int>(gbk.size()));
-  return static_cast<int>(gbkToWide(std::string_view(gbk).substr(0, static_cast<size_t>(byteOffset))).size());
+  return static_cast<int>(platform::gbkToWide(std::string_view(gbk).substr(0, static_cast<size_t>(byteOffset))).size());
 }
 
 int byteOffsetOfWide(const std::wstring& wide, int wideOffset) {
   wideOffset = std::clamp(wideOffset, 0, static_cast<int>(wide.size()));
-  return static_cast<int>(wideToGbk(std::wstring_view(wide).substr(0, static_cast<size_t>(wideOffset))).size());
+  return static_cast<int>(platform::wideToGbk(std::wstring_view(wide).substr(0, static_cast<size_t>(wideOffset))).size());
 }
 
 void limitToBytes(HWND edit, int limit) {
   if (limit <= 0) return;
   const std::wstring text = wideWindowText(edit);
-  if (wideToGbk(text).size() <= static_cast<size_t>(limit)) return;
+  if (platform::wideToGbk(text).size() <= static_cast<size_t>(limit)) return;
   size_t keep = 0, bytes = 0;
   while (keep < text.size()) {
     const size_t step = IS_HIGH_SURROGATE(text[keep]) && keep + 1 < text.size() ? 2 : 1;
-    const size_t size = wideToGbk(std::wstring_view(text).substr(keep, step)).size();
+    const size_t size = platform::wideToGbk(std::wstring_view(text).substr(keep, step)).size();
     if (bytes + size > static_cast<size_t>(limit)) break;
     bytes += size;
     keep += step;
@@ -154,7 +154,7 @@ std::wstring wideWindowText(HWND hwnd) {
   return text;
 }
 
-std::string windowText(HWND hwnd) { return wideToGbk(wideWindowText(hwnd)); }
+std::string windowText(HWND hwnd) { return platform::wideToGbk(wideWindowText(hwnd)); }
 
 bool reflectNotification(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   switch (msg) {
@@ -196,4 +196,4 @@ bool reflectNotification(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& 
   }
 }
 
-}  // namespace platform::win32
+}  // namespace ui::win32

@@ -9,7 +9,7 @@
 #include "ui/ui.h"
 #include "ui/win32/gdi.h"
 
-namespace platform::win32 {
+namespace ui::win32 {
 
 // Window handles cross the application interface as 32-bit integers; the
 // system keeps handles within 32 significant bits, sign-extended.
@@ -104,4 +104,4 @@ std::string windowText(HWND hwnd);
 // Returns true with `result` set when a control of ours took it.
 bool reflectNotification(HWND parent, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
-}  // namespace platform::win32
+}  // namespace ui::win32

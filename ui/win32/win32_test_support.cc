@@ -10,9 +10,9 @@
 #include "platform/encoding.h"
 #include "ui/ui.h"
 #include "ui/win32/win32_control.h"
-#include "runtime/layouts/template_data.h"
+#include "app/layouts/template_data.h"
 
-namespace platform::win32::testing {
+namespace ui::win32::testing {
 
 std::vector<std::string> g_log;
 std::map<std::string, std::function<void()>> g_hooks;
@@ -92,7 +92,7 @@ rt::Id windowOf(const char* name) {
   throw std::runtime_error(std::string("no unit named ") + name);
 }
 
-LayoutsTest::LayoutsTest() : scope_(program()) {
+LayoutsTest::LayoutsTest() : scope_(program(), ui::nativeBackend()) {
   g_log.clear();
   g_hooks.clear();
   scope_.get().initialise();
@@ -123,12 +123,12 @@ HWND LayoutsTest::windowHwnd(rt::Id window) {
 }
 
 void LayoutsTest::pump() {
-  auto& ui = platform::uiBackend();
+  auto& ui = ui::uiBackend();
   for (int i = 0; i < 10000 && ui.hasPendingMessage(); ++i) ui.dispatchOne();
 }
 
 bool LayoutsTest::pumpUntil(const std::function<bool()>& done, int ms) {
-  auto& ui = platform::uiBackend();
+  auto& ui = ui::uiBackend();
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (!done()) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
@@ -141,7 +141,7 @@ bool LayoutsTest::pumpUntil(const std::function<bool()>& done, int ms) {
 }
 
 std::wstring hostPath(const std::string& path) {
-  std::wstring out = L"Z:" + gbkToWide(path);
+  std::wstring out = L"Z:" + platform::gbkToWide(path);
   for (auto& c : out)
     if (c == L'/') c = L'\\';
   return out;
@@ -151,7 +151,7 @@ bool runHostShell(const std::string& command, int ms) {
   static int serial = 0;
   const std::string mark =
       "/tmp/muxbrisk-host-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial) + ".done";
-  std::wstring line = hostPath("/bin/sh") + L" -c \"" + gbkToWide(command) + L"; touch " + gbkToWide(mark) + L"\"";
+  std::wstring line = hostPath("/bin/sh") + L" -c \"" + platform::gbkToWide(command) + L"; touch " + platform::gbkToWide(mark) + L"\"";
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
@@ -207,4 +207,4 @@ std::wstring className(HWND hwnd) {
   return name;
 }
 
-}  // namespace platform::win32::testing
+}  // namespace ui::win32::testing

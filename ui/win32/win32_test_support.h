@@ -13,9 +13,9 @@
 #include "runtime/frame/app_interface.h"
 #include "runtime/frame/runtime.h"
 #include "ui/win32/win32_control.h"
-#include "runtime/layouts/layout_tables.h"
+#include "app/layouts/layout_tables.h"
 
-namespace platform::win32::testing {
+namespace ui::win32::testing {
 
 namespace lt = rt::layout_tables;
 
@@ -75,4 +75,4 @@ LOGFONTW fontOf(HWND hwnd);
 std::wstring textOf(HWND hwnd);
 std::wstring className(HWND hwnd);
 
-}  // namespace platform::win32::testing
+}  // namespace ui::win32::testing

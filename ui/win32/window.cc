@@ -6,7 +6,7 @@
 #include "ui/win32/dpi.h"
 #include "ui/win32/win32_backend.h"
 
-namespace platform::win32 {
+namespace ui::win32 {
 
 namespace {
 
@@ -52,7 +52,7 @@ class Win32Window final : public PrivateControl {
 
   void create(HWND owner) {
     const auto& u = host_.unit();
-    std::wstring className = gbkToWide(host_.textProp(ClassName));
+    std::wstring className = platform::gbkToWide(host_.textProp(ClassName));
     if (className.empty()) className = L"WTWindow";
     registerClass(className.c_str(), PrivateControl::proc, LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)), nullptr,
                   CS_DBLCLKS, programIcon(GetSystemMetrics(SM_CXICON)), programIcon(GetSystemMetrics(SM_CXSMICON)));
@@ -66,7 +66,7 @@ class Win32Window final : public PrivateControl {
       top = (GetSystemMetrics(SM_CYSCREEN) - outer.cy) / 2;
     }
     if (u.disabled()) s.style |= WS_DISABLED;
-    attach(CreateWindowExW(s.exStyle, className.c_str(), gbkToWide(host_.textProp(Caption)).c_str(), s.style, left,
+    attach(CreateWindowExW(s.exStyle, className.c_str(), platform::gbkToWide(host_.textProp(Caption)).c_str(), s.style, left,
                            top, outer.cx, outer.cy, owner, nullptr, GetModuleHandleW(nullptr), nullptr));
     if (!hwnd_) return;
     SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
@@ -77,7 +77,7 @@ class Win32Window final : public PrivateControl {
 
   bool apply(int index) override {
     switch (index) {
-      case Caption: SetWindowTextW(hwnd_, gbkToWide(host_.textProp(Caption)).c_str()); [[fallthrough]];
+      case Caption: SetWindowTextW(hwnd_, platform::gbkToWide(host_.textProp(Caption)).c_str()); [[fallthrough]];
       case BorderStyle:
       case ControlBox:
       case MaxButton:
@@ -215,4 +215,4 @@ std::unique_ptr<Win32Control> makeWindow(ControlHost& host, HWND owner) {
   return w;
 }
 
-}  // namespace platform::win32
+}  // namespace ui::win32

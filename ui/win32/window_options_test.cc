@@ -8,9 +8,9 @@
 
 #include "ui/win32/win32_backend.h"
 #include "ui/win32/win32_test_support.h"
-#include "runtime/template_block.h"
+#include "vocabulary/template_block.h"
 
-namespace platform::win32::testing {
+namespace ui::win32::testing {
 namespace {
 
 struct Case {
@@ -127,7 +127,7 @@ TEST(Win32WindowOptions, EachOptionShapesTheNativeWindow) {
   static const std::vector<uint8_t> block = optionsBlock();
   rt::ProgramDescription program;
   program.templateBlock = block;
-  rt::RuntimeScope scope(program);
+  rt::RuntimeScope scope(program, ui::nativeBackend());
   scope.get().initialise();
   rt::Id id = kFirstWindow;
   for (const auto& c : kCases) {
@@ -143,4 +143,4 @@ TEST(Win32WindowOptions, EachOptionShapesTheNativeWindow) {
 }
 
 }  // namespace
-}  // namespace platform::win32::testing
+}  // namespace ui::win32::testing
