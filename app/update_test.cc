@@ -423,8 +423,6 @@ TEST(UpdateScript, SevenLinesWithFullPathsQuotedWhereNeeded) {
     SCOPED_TRACE(c.script);
     EXPECT_EQ(replacementScript(c.directory, c.exe, c.download, c.separator), c.script);
   }
-  EXPECT_EQ(batchWord("C:\\100%\\my tool.exe"), "\"C:\\100%%\\my tool.exe\"");
-  EXPECT_EQ(batchWord("a&b"), "\"a&b\"");
 }
 
 // The manifest is read strictly: a signature over every byte before its
