@@ -260,8 +260,9 @@ std::vector<TaggedLine> splitSh(const TaggedLine& line, Faults& faults) {
       continue;
     }
     if (ch == '$' || ch == '`') {
-      faults.needsShell(q == QuoteContext::double_ ? "the command uses the shell's substitution (" + quotedByte(ch) + ")"
-                                                   : "the command needs the shell for " + quotedByte(ch));
+      faults.needsShell(q == QuoteContext::double_
+                            ? "the command uses the shell's substitution (" + quotedByte(ch) + ")"
+                            : "the command needs the shell for " + quotedByte(ch));
       if (c.tag != kTemplate) {
         faults.note(c.tag, "sh reads " + quotedByte(ch) + " in it as a substitution");
         continue;

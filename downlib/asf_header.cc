@@ -54,7 +54,8 @@ std::string guidBytes(const char* text) {
     if (*p != '-') hex += *p;
   }
   std::string bytes;
-  for (size_t i = 0; i < 32; i += 2) bytes += static_cast<char>(text::hexValue(hex[i]) * 16 + text::hexValue(hex[i + 1]));
+  for (size_t i = 0; i < 32; i += 2)
+    bytes += static_cast<char>(text::hexValue(hex[i]) * 16 + text::hexValue(hex[i + 1]));
   // The first three groups are stored little-endian.
   std::swap(bytes[0], bytes[3]);
   std::swap(bytes[1], bytes[2]);

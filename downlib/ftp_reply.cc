@@ -14,7 +14,8 @@ std::string withoutLineEnd(std::string line) {
 }  // namespace
 
 bool isFinalFtpLine(std::string_view line) {
-  return line.size() >= 4 && text::isAsciiDigit(line[0]) && text::isAsciiDigit(line[1]) && text::isAsciiDigit(line[2]) && line[3] == ' ';
+  using text::isAsciiDigit;
+  return line.size() >= 4 && isAsciiDigit(line[0]) && isAsciiDigit(line[1]) && isAsciiDigit(line[2]) && line[3] == ' ';
 }
 
 size_t FtpReplyReader::feed(std::string_view bytes) {

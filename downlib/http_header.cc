@@ -168,8 +168,9 @@ std::optional<std::string> extendedFileName(std::string_view disposition) {
   const std::string charset = text::lowerAscii(value.substr(0, quote));
   std::string decoded;
   for (size_t i = second + 1; i < value.size(); ++i) {
-    if (value[i] == '%' && i + 2 < value.size() && text::hexValue(value[i + 1]) >= 0 && text::hexValue(value[i + 2]) >= 0) {
-      decoded += static_cast<char>(text::hexValue(value[i + 1]) * 16 + text::hexValue(value[i + 2]));
+    using text::hexValue;
+    if (value[i] == '%' && i + 2 < value.size() && hexValue(value[i + 1]) >= 0 && hexValue(value[i + 2]) >= 0) {
+      decoded += static_cast<char>(hexValue(value[i + 1]) * 16 + hexValue(value[i + 2]));
       i += 2;
     } else {
       decoded += value[i];

@@ -71,7 +71,8 @@ std::string readConfigItem(std::string_view file, std::string_view section, std:
   value.resize(std::min(value.find('\0'), value.size()));
   if (value.size() > kConfigValueLimit) {
     size_t cut = 0;
-    while (cut + text::highByteCharacterLength(value, cut) <= kConfigValueLimit) cut += text::highByteCharacterLength(value, cut);
+    using text::highByteCharacterLength;
+    while (cut + highByteCharacterLength(value, cut) <= kConfigValueLimit) cut += highByteCharacterLength(value, cut);
     value.resize(cut);
   }
   return value;

@@ -39,7 +39,8 @@ KeyPair newKeyPair() {
   unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
   if (!ready()) return {};
   crypto_sign_keypair(pk, sk);
-  KeyPair pair{text::hexText({reinterpret_cast<char*>(sk), sizeof sk}), text::hexText({reinterpret_cast<char*>(pk), sizeof pk})};
+  KeyPair pair{text::hexText({reinterpret_cast<char*>(sk), sizeof sk}),
+               text::hexText({reinterpret_cast<char*>(pk), sizeof pk})};
   sodium_memzero(sk, sizeof sk);
   return pair;
 }
