@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::string_view kConfigCaption = "data.ini";
 
-using rt::services::IniDocument;
+using text::IniDocument;
 
 // The copy the program runs on when there is no file to be had.
 struct MemoryConfig {

@@ -3,12 +3,11 @@
 #include <algorithm>
 
 #include "runtime/services/text.h"
+#include "text/ascii.h"
 
 namespace app {
 
 namespace {
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Where the first word of `line` ends: blanks separate words, double quotes
 // group blanks.
@@ -27,7 +26,7 @@ size_t firstWordEnd(std::string_view line, size_t from) {
 bool namesFfmpeg(std::string_view word) {
   std::string name;
   for (char c : word)
-    if (c != '"') name += lowerAscii(c);
+    if (c != '"') name += text::toLowerAscii(c);
   const size_t slash = name.find_last_of("/\\");
   if (slash != std::string::npos) name.erase(0, slash + 1);
   return name == "ffmpeg" || name == "ffmpeg.exe";

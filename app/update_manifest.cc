@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include "app/update_signature.h"
+#include "text/ascii.h"
 
 namespace app {
 
@@ -12,16 +13,6 @@ constexpr std::string_view kHeaderLine = "muxbrisk-update 1\n";
 constexpr std::string_view kSignatureKey = "signature ";
 // A manifest is a few hundred bytes; anything much longer is not one.
 constexpr size_t kLongestManifest = 4096;
-
-std::string toHex(std::string_view bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char c : bytes) {
-    hex += digits[c >> 4];
-    hex += digits[c & 15];
-  }
-  return hex;
-}
 
 // Lowercase hexadecimal digits only, as the manifest writes them.
 std::optional<std::string> fromHex(std::string_view hex) {
@@ -77,11 +68,11 @@ std::optional<int64_t> decimal(std::string_view digits) {
 
 std::string manifestBody(std::string_view version, std::string_view platform, std::string_view fileBytes) {
   return std::string(kHeaderLine) + "version " + std::string(version) + "\nplatform " + std::string(platform) +
-         "\nsize " + std::to_string(fileBytes.size()) + "\nsha256 " + toHex(sha256(fileBytes)) + "\n";
+         "\nsize " + std::to_string(fileBytes.size()) + "\nsha256 " + text::hexText(sha256(fileBytes)) + "\n";
 }
 
 std::string manifestText(std::string_view body, std::string_view signature) {
-  return std::string(body) + std::string(kSignatureKey) + toHex(signature) + "\n";
+  return std::string(body) + std::string(kSignatureKey) + text::hexText(signature) + "\n";
 }
 
 std::optional<UpdateManifest> verifiedManifest(std::string_view text, std::string_view publicKey) {

@@ -1,21 +1,10 @@
 #include "app/update_script.h"
 
+#include "text/cmd_quoting.h"
+
 namespace app {
 
-std::string batchWord(std::string_view text) {
-  std::string word;
-  bool quote = text.empty();
-  for (char c : text) {
-    if (c == '%') {
-      word += "%%";
-      continue;
-    }
-    // Characters that end a word or mean something to the interpreter.
-    if (std::string_view(" \t&()[]{}^=;!'+,`~|<>").find(c) != std::string_view::npos) quote = true;
-    word += c;
-  }
-  return quote ? "\"" + word + "\"" : word;
-}
+using text::cmd::batchWord;
 
 std::string replacementScript(std::string_view directory, std::string_view exeName, std::string_view downloadName,
                               char separator) {

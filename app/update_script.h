@@ -13,16 +13,12 @@ inline constexpr std::string_view kScriptName = "update1.bat";
 // The script's seven lines, CR LF between them, none after the last. Paths
 // are full (`directory`, the executable's own, without a trailing
 // separator), so the script acts on the program's folder whatever folder
-// is current; a path or name that needs it is quoted for the command
-// interpreter, and a per cent sign is doubled. `downloadName` is the name
-// the download was actually written under in that folder (the engine may
-// have renamed it, e.g. "update(1).exe.tmp").
+// is current; each path or name is a batch word (text::cmd::batchWord):
+// quoted for the command interpreter when it needs it, a per cent sign
+// doubled. `downloadName` is the name the download was actually written
+// under in that folder (the engine may have renamed it, e.g.
+// "update(1).exe.tmp").
 std::string replacementScript(std::string_view directory, std::string_view exeName, std::string_view downloadName,
                               char separator);
-
-// A path or name as one word of a line inside a batch file (where "%%"
-// stands for one per cent sign). Not for a command line: there use
-// platform::batchCommandLine.
-std::string batchWord(std::string_view text);
 
 }  // namespace app

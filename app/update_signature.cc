@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include "text/ascii.h"
+
 namespace app {
 
 bool signatureMatches(std::string_view fileBytes, std::string_view signature, std::string_view publicKey) {
@@ -15,15 +17,9 @@ bool signatureMatches(std::string_view fileBytes, std::string_view signature, st
 
 std::optional<std::string> publicKeyFromHex(std::string_view hex) {
   if (hex.size() != 2 * kPublicKeyBytes) return std::nullopt;
-  auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
   std::string key;
   for (size_t i = 0; i < hex.size(); i += 2) {
-    const int high = digit(hex[i]), low = digit(hex[i + 1]);
+    const int high = text::hexValue(hex[i]), low = text::hexValue(hex[i + 1]);
     if (high < 0 || low < 0) return std::nullopt;
     key += static_cast<char>(high * 16 + low);
   }

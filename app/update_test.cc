@@ -16,6 +16,7 @@
 #include "platform/environment.h"
 #include "platform/process.h"
 #include "tests/support/page_server.h"
+#include "text/ascii.h"
 #include "tools/sign-update/signing.h"
 
 namespace app::testing {
@@ -423,8 +424,6 @@ TEST(UpdateScript, SevenLinesWithFullPathsQuotedWhereNeeded) {
     SCOPED_TRACE(c.script);
     EXPECT_EQ(replacementScript(c.directory, c.exe, c.download, c.separator), c.script);
   }
-  EXPECT_EQ(batchWord("C:\\100%\\my tool.exe"), "\"C:\\100%%\\my tool.exe\"");
-  EXPECT_EQ(batchWord("a&b"), "\"a&b\"");
 }
 
 // The manifest is read strictly: a signature over every byte before its
@@ -440,10 +439,6 @@ TEST(UpdateManifest, OnlyAnUntouchedSignedManifestIsRead) {
     return text.replace(text.find(from), from.size(), to);
   };
   const std::string signatureHex = good.substr(good.find("signature ") + 10, 128);
-  auto upper = [](std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-  };
   struct Case {
     const char* name;
     std::string text;
@@ -454,7 +449,7 @@ TEST(UpdateManifest, OnlyAnUntouchedSignedManifestIsRead) {
       {"version changed after signing", replaced(good, "version 1.1", "version 9.9"), false},
       {"size changed after signing", replaced(good, "size 17", "size 18"), false},
       {"signature line missing", body, false},
-      {"signature in capitals", replaced(good, signatureHex, upper(signatureHex)), false},
+      {"signature in capitals", replaced(good, signatureHex, text::upperAscii(signatureHex)), false},
       {"a line after the signature", good + "extra 1\n", false},
       {"no line end after the signature", good.substr(0, good.size() - 1), false},
       {"CR LF line ends", replaced(good, "\n", "\r\n"), false},

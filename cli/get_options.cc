@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/fs_path.h"
 #include "platform/path.h"
+#include "text/ascii.h"
 
 namespace cli {
 
@@ -172,9 +173,7 @@ std::optional<int32_t> parseRate(std::string_view text) {
 std::optional<std::string> parseProxy(std::string_view text) {
   constexpr std::string_view kHttp = "http://";
   if (text.size() >= kHttp.size()) {
-    std::string scheme(text.substr(0, kHttp.size()));
-    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (scheme == kHttp) text.remove_prefix(kHttp.size());
+    if (text::startsWithIgnoreCase(text, kHttp)) text.remove_prefix(kHttp.size());
   }
   if (!text.empty() && text.back() == '/') text.remove_suffix(1);
   const size_t colon = text.rfind(':');

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "cli/output_place.h"
+#include "text/ascii.h"
 
 namespace cli {
 
@@ -15,12 +16,6 @@ constexpr std::string_view kSubtitle[] = {"srt", "ass", "ssa"};
 constexpr std::string_view kAudio[] = {"ac3", "eac3", "dts", "flac", "wav", "aac", "mp3", "m4a", "opus"};
 constexpr std::string_view kPicture[] = {"jpg", "jpeg", "png"};
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 template <size_t N>
 bool among(const std::string_view (&list)[N], const std::string& ext) {
   return std::find(std::begin(list), std::end(list), ext) != std::end(list);
@@ -28,7 +23,7 @@ bool among(const std::string_view (&list)[N], const std::string& ext) {
 
 std::string extensionOf(const std::string& name) {
   const size_t dot = name.rfind('.');
-  return dot == std::string::npos ? std::string() : lower(std::string_view(name).substr(dot + 1));
+  return dot == std::string::npos ? std::string() : text::lowerAscii(std::string_view(name).substr(dot + 1));
 }
 
 std::string baseOf(const std::string& name) {
@@ -44,7 +39,7 @@ Sidecar tagged(const std::string& name, const std::string& tags) {
     size_t end = tags.find('.', start);
     if (end == std::string::npos) end = tags.size();
     const std::string tag = tags.substr(start, end - start);
-    if (lower(tag) == "forced") s.forced = true;
+    if (text::lowerAscii(tag) == "forced") s.forced = true;
     else if (tag.size() == 3 && std::all_of(tag.begin(), tag.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
       s.language = tag;
     start = end + 1;
@@ -59,7 +54,7 @@ std::vector<Episode> pairEpisodes(std::vector<std::string> names) {
   std::vector<Episode> episodes;
   std::string loneCover;
   for (const std::string& n : names)
-    if (among(kPicture, extensionOf(n)) && lower(baseOf(n)) == "cover") loneCover = n;
+    if (among(kPicture, extensionOf(n)) && text::lowerAscii(baseOf(n)) == "cover") loneCover = n;
   for (const std::string& n : names) {
     if (!among(kVideo, extensionOf(n))) continue;
     const std::string base = baseOf(n);

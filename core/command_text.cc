@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core/command_check.h"
-#include "downlib/gbk.h"
 #include "platform/path.h"
 #include "runtime/services/text.h"
+#include "text/gbk.h"
 
 namespace core {
 
@@ -42,7 +42,7 @@ constexpr Field kFields[] = {
     {"{st2}", &CommandInputs::subtitle2Title},
     {"{o}", nullptr},
 };
-constexpr int kTemplate = -1;
+constexpr int kTemplate = kTemplateTag;
 
 // A command line under construction: its bytes, and for each byte the index
 // in kFields of the value it came from, or kTemplate.
@@ -97,7 +97,7 @@ QuotedLine quoteValues(const MarkedText& text, Shell shell) {
   const std::string& b = text.bytes;
   for (size_t i = 0; i < b.size();) {
     if (text.field[i] == kTemplate) {
-      const size_t n = shellCharacterLength(b, i);
+      const size_t n = text::gbkCharacterLength(b, i);
       const std::string_view c = std::string_view(b).substr(i, n);
       tracker.feed(c);
       cmd.feed(c);
@@ -122,12 +122,10 @@ QuotedLine quoteValues(const MarkedText& text, Shell shell) {
 // one of code page 936, or a four-byte one of GB18030 (lead, digit, lead,
 // digit), which the conversions of the program write for names outside GBK.
 bool wholeCharacters(std::string_view value) {
-  auto digit = [&](size_t k) { return k < value.size() && value[k] >= '0' && value[k] <= '9'; };
-  auto lead = [&](size_t k) { return k < value.size() && dl::isGbkLead(static_cast<unsigned char>(value[k])); };
   for (size_t i = 0; i < value.size();) {
-    if (!lead(i)) ++i;
-    else if (dl::startsGbkPair(value, i)) i += 2;
-    else if (digit(i + 1) && lead(i + 2) && digit(i + 3)) i += 4;
+    if (!text::isGbkLead(static_cast<unsigned char>(value[i]))) ++i;
+    else if (text::startsGbkPair(value, i)) i += 2;
+    else if (text::startsGb18030Quad(value, i)) i += 4;
     else return false;
   }
   return true;

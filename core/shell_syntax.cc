@@ -1,13 +1,18 @@
 #include "core/shell_syntax.h"
 
-#include "downlib/gbk.h"
+#include <algorithm>
+#include <utility>
+
 #include "platform/path.h"
+#include "text/ascii.h"
+#include "text/cmd_quoting.h"
+#include "text/gbk.h"
 
 namespace core {
 
 namespace {
 
-size_t characterLength(std::string_view text, size_t i) { return shellCharacterLength(text, i); }
+using text::gbkCharacterLength;
 
 Shell shellOfPlatform() { return platform::kPathSeparator == '\\' ? Shell::cmd : Shell::sh; }
 
@@ -15,7 +20,7 @@ Shell shellOfPlatform() { return platform::kPathSeparator == '\\' ? Shell::cmd :
 template <typename F>
 void forEachCharacter(std::string_view text, F each) {
   for (size_t i = 0; i < text.size();) {
-    size_t n = characterLength(text, i);
+    size_t n = gbkCharacterLength(text, i);
     each(text.substr(i, n));
     i += n;
   }
@@ -29,13 +34,13 @@ bool anyOf(std::string_view text, std::string_view set) {
   return found;
 }
 
-// What makes a value need quotes outside them: blanks, quotes, and what the
-// shell reads as an operator, an expansion or a pattern; for sh also a
+// What makes a value need quotes outside them for sh (cmd's rule is
+// text::cmd::argumentNeedsQuotes): blanks, quotes, and what the shell reads
+// as an operator, an expansion or a pattern; for sh also a
 // comment sign or a tilde where a word starts. Braces and the exclamation
 // mark too: bash, where it is /bin/sh, expands "{a,b}" into two words.
 constexpr std::string_view kShSpecial = " \t\r\n$`\\;&|<>()'\"*?[{}!";
 constexpr std::string_view kShSpecialFirst = "#~";
-constexpr std::string_view kCmdSpecial = " \t\r\n&|<>^\"";
 
 std::string shSingleQuoted(std::string_view value) {
   std::string out;
@@ -52,34 +57,9 @@ std::string shDoubleQuoted(std::string_view value) {
   return out;
 }
 
-// The inside of a double-quoted word as a Windows program splits its
-// command line: a quote is \", backslashes are doubled where they come
-// before a quote. What cmd itself reads is left to CmdLine.
-std::string windowsQuotedInside(std::string_view value, bool closingQuoteFollows) {
-  std::string out;
-  size_t backslashes = 0;
-  auto flush = [&](bool beforeQuote) {
-    out.append(beforeQuote ? 2 * backslashes : backslashes, '\\');
-    backslashes = 0;
-  };
-  forEachCharacter(value, [&](std::string_view c) {
-    if (c == "\\") {
-      ++backslashes;
-      return;
-    }
-    flush(c == "\"");
-    if (c == "\"") out += '\\';
-    out += c;
-  });
-  flush(closingQuoteFollows);
-  return out;
-}
-
 }  // namespace
 
 Shell nativeShell() { return shellOfPlatform(); }
-
-size_t shellCharacterLength(std::string_view text, size_t i) { return dl::startsGbkPair(text, i) ? 2 : 1; }
 
 std::string quoteValue(std::string_view value, Shell shell, QuoteContext context, bool closingQuoteFollows) {
   if (shell == Shell::sh) {
@@ -94,8 +74,8 @@ std::string quoteValue(std::string_view value, Shell shell, QuoteContext context
                    : std::string(value);
     }
   }
-  if (context == QuoteContext::double_) return windowsQuotedInside(value, closingQuoteFollows);
-  return anyOf(value, kCmdSpecial) ? "\"" + windowsQuotedInside(value, true) + "\"" : std::string(value);
+  if (context == QuoteContext::double_) return text::cmd::quotedArgumentInside(value, closingQuoteFollows);
+  return text::cmd::quotedArgument(value);
 }
 
 void CmdLine::feed(std::string_view c) {
@@ -119,7 +99,7 @@ std::string CmdLine::escape(std::string_view text) {
     } else if (c == "\"") {
       quoted_ = !quoted_;
       out += c;
-    } else if (!quoted_ && c.size() == 1 && std::string_view("&|<>^").find(c[0]) != std::string_view::npos) {
+    } else if (!quoted_ && c.size() == 1 && text::cmd::kOperators.find(c[0]) != std::string_view::npos) {
       out += '^';
       out += c;
     } else {
@@ -157,174 +137,358 @@ void QuoteTracker::feed(std::string_view c) {
 
 namespace {
 
-// sh: words, quotes and backslashes; no expansion, no operator.
-std::optional<std::vector<std::string>> splitSh(std::string_view line, std::string& error) {
-  std::vector<std::string> words;
-  std::string word;
-  bool inWord = false;
+constexpr int kTemplate = kTemplateTag;
+
+bool oneOf(char c, std::string_view set) { return set.find(c) != std::string_view::npos; }
+
+std::string quotedByte(char c) { return std::string("'") + c + "'"; }
+
+// What a reader finds besides the arguments: the first fault of a value (a
+// byte of the template's own is none), and why the line needs the shell.
+// Only the first of each counts.
+class Faults {
+ public:
+  void note(int tag, std::string detail) {
+    if (tag != kTemplate && !first_) first_ = RunFault{static_cast<size_t>(tag), std::move(detail)};
+  }
+  void needsShell(std::string why) {
+    if (!needsShell_) needsShell_ = std::move(why);
+  }
+  // cmd expands the batch file's variables before it reads anything else.
+  void batchVariable() {
+    if (!variable_) variable_ = "the command uses a variable of the batch file ('%')";
+  }
+  void lineBreak() { needsShell("the command has more than one line"); }
+
+  ShellReading reading(std::vector<TaggedLine> words) {
+    return {std::move(words), std::move(first_), variable_ ? std::move(variable_) : std::move(needsShell_)};
+  }
+
+ private:
+  std::optional<RunFault> first_;
+  std::optional<std::string> needsShell_;
+  std::optional<std::string> variable_;
+};
+
+// The character at bytes[i] (code page 936 boundaries) and its run. A
+// two-byte character made of a value's byte and another's is a fault of the
+// value: the shell would read them as one.
+struct Character {
+  std::string_view bytes;
+  int tag;
+};
+
+Character characterAt(const TaggedLine& line, size_t i, Faults& faults) {
+  const size_t n = gbkCharacterLength(line.bytes, i);
+  const int tag = line.tags[i];
+  if (n == 2 && line.tags[i + 1] != tag) {
+    faults.note(tag != kTemplate ? tag : line.tags[i + 1], "its edge and the next byte form one character");
+  }
+  return {std::string_view(line.bytes).substr(i, n), tag};
+}
+
+// The arguments as they form, each byte with its run.
+class Words {
+ public:
+  void add(Character c) {
+    word_.add(c.bytes, c.tag);
+    inWord_ = true;
+  }
+  // A quote starts an argument, even one that stays empty.
+  void open() { inWord_ = true; }
+  void end() {
+    if (inWord_) words_.push_back(std::move(word_));
+    word_ = {};
+    inWord_ = false;
+  }
+  bool inWord() const { return inWord_; }
+  std::vector<TaggedLine> take() {
+    end();
+    return std::move(words_);
+  }
+
+ private:
+  std::vector<TaggedLine> words_;
+  TaggedLine word_;
+  bool inWord_ = false;
+};
+
+// sh: skips the expansion that a '$' or a backtick of the template starts
+// (bytes[i] is the byte after it) and returns where it ends; a value's byte
+// inside it would be read as shell code or a name.
+size_t skipTemplateExpansion(const TaggedLine& line, size_t i, char opener, Faults& faults) {
+  const std::string& b = line.bytes;
+  size_t end = i;
+  if (opener == '`') {
+    end = b.find('`', i);
+    end = end == std::string::npos ? b.size() : end + 1;
+  } else if (i < b.size() && (b[i] == '(' || b[i] == '{')) {
+    const char open = b[i], close = open == '(' ? ')' : '}';
+    int depth = 0;
+    for (end = i; end < b.size(); ++end) {
+      if (b[end] == open) ++depth;
+      if (b[end] == close && --depth == 0) break;
+    }
+    end = std::min(end + 1, b.size());
+  } else if (i < b.size() && (text::isAsciiLetter(b[i]) || b[i] == '_')) {
+    while (end < b.size() && (text::isAsciiAlnum(b[end]) || b[end] == '_')) ++end;
+  } else if (i < b.size() && (text::isAsciiDigit(b[i]) || oneOf(b[i], "?#@*!$-"))) {
+    end = i + 1;
+  }
+  for (size_t k = i; k < end; ++k) faults.note(line.tags[k], "sh reads it as part of the template's " + quotedByte(opener));
+  return end;
+}
+
+// The POSIX shell: quotes, backslashes, blanks and operators, comments,
+// expansions; bash's braces and the exclamation mark count as patterns.
+std::vector<TaggedLine> splitSh(const TaggedLine& line, Faults& faults) {
+  const std::string& b = line.bytes;
+  Words words;
   QuoteContext q = QuoteContext::none;
-  for (size_t i = 0; i < line.size();) {
-    const size_t n = characterLength(line, i);
-    const std::string_view c = line.substr(i, n);
-    i += n;
-    if (n == 2) {
-      word += c;
-      inWord = true;
+  size_t quoteStart = 0;
+  for (size_t i = 0; i < b.size();) {
+    const Character c = characterAt(line, i, faults);
+    i += c.bytes.size();
+    if (c.bytes.size() == 2) {
+      words.add(c);
       continue;
     }
-    const char b = c[0];
+    const char ch = c.bytes[0];
     if (q == QuoteContext::single) {
-      if (b == '\'') q = QuoteContext::none;
-      else word += b;
+      if (ch == '\'') q = QuoteContext::none;
+      else words.add(c);
+      continue;
+    }
+    if (ch == '$' || ch == '`') {
+      faults.needsShell(q == QuoteContext::double_
+                            ? "the command uses the shell's substitution (" + quotedByte(ch) + ")"
+                            : "the command needs the shell for " + quotedByte(ch));
+      if (c.tag != kTemplate) {
+        faults.note(c.tag, "sh reads " + quotedByte(ch) + " in it as a substitution");
+        continue;
+      }
+      const size_t end = skipTemplateExpansion(line, i, ch, faults);
+      if (end == i) words.add(c);  // a '$' before nothing it could expand is itself
+      else words.open();
+      i = end;
       continue;
     }
     if (q == QuoteContext::double_) {
-      if (b == '"') {
-        q = QuoteContext::none;
-      } else if (b == '$' || b == '`') {
-        error = "the command uses the shell's substitution ('" + std::string(1, b) + "')";
-        return std::nullopt;
-      } else if (b == '\\' && i < line.size() && std::string_view("$`\"\\\n").find(line[i]) != std::string_view::npos) {
-        word += line[i++];
+      if (ch == '"') q = QuoteContext::none;
+      else if (ch == '\\' && i < b.size() && oneOf(b[i], "$`\"\\\n")) {
+        words.add({std::string_view(b).substr(i, 1), line.tags[i]});
+        ++i;
       } else {
-        word += b;
+        words.add(c);
       }
       continue;
     }
-    if (b == ' ' || b == '\t' || b == '\r' || b == '\n') {
-      if (inWord) words.push_back(word);
-      word.clear();
-      inWord = false;
+    if (ch == '\\') {
+      if (i < b.size() && b[i] == '\n') {
+        ++i;  // a line continues
+      } else if (i < b.size()) {
+        const Character next = characterAt(line, i, faults);
+        words.add(next);
+        i += next.bytes.size();
+      } else {
+        words.open();  // a backslash at the very end escapes nothing but still makes a word
+      }
       continue;
     }
-    if (b == '#' && !inWord) break;
-    if (std::string_view(";&|<>()$`").find(b) != std::string_view::npos) {
-      error = "the command needs the shell for '" + std::string(1, b) + "'";
-      return std::nullopt;
+    if (ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n') {
+      words.end();
+      continue;
     }
-    inWord = true;
-    if (b == '\'') q = QuoteContext::single;
-    else if (b == '"') q = QuoteContext::double_;
-    else if (b == '\\') {
-      if (i < line.size()) {
-        const size_t m = characterLength(line, i);
-        word += line.substr(i, m);
-        i += m;
-      }
-    } else word += b;
+    if (ch == '#' && !words.inWord()) {
+      const size_t end = std::min(b.find('\n', i), b.size());
+      faults.note(c.tag, "sh reads it as a comment");
+      for (; i < end; ++i) faults.note(line.tags[i], "sh reads it as a comment");
+      continue;
+    }
+    if (oneOf(ch, ";&|<>()")) {
+      faults.needsShell("the command needs the shell for " + quotedByte(ch));
+      faults.note(c.tag, "sh reads " + quotedByte(ch) + " in it as an operator");
+      words.end();
+      continue;
+    }
+    if (c.tag != kTemplate && oneOf(ch, "*?[{}!")) faults.note(c.tag, "sh reads " + quotedByte(ch) + " in it as a pattern");
+    if (c.tag != kTemplate && ch == '~' && !words.inWord()) faults.note(c.tag, "sh reads '~' at its start as a home folder");
+    if (ch == '\'' || ch == '"') {
+      q = ch == '\'' ? QuoteContext::single : QuoteContext::double_;
+      quoteStart = i - 1;
+      words.open();
+      continue;
+    }
+    words.add(c);
   }
   if (q != QuoteContext::none) {
-    error = "the command has a quote that is not closed";
-    return std::nullopt;
+    faults.needsShell("the command has a quote that is not closed");
+    for (size_t k = quoteStart; k < b.size(); ++k) faults.note(line.tags[k], "a quote around it is not closed");
   }
-  if (inWord) words.push_back(word);
-  return words;
+  return words.take();
 }
 
-// cmd reading a batch line: percent signs, then carets and operators outside
-// quotes. What remains is the command line the program gets.
-std::optional<std::string> cmdLineOfBatchLine(std::string_view line, std::string& error) {
-  std::string expanded;
-  for (size_t i = 0; i < line.size();) {
-    const size_t n = characterLength(line, i);
-    if (n == 1 && line[i] == '%') {
-      if (i + 1 < line.size() && line[i + 1] == '%') {
-        expanded += '%';
-        i += 2;
-        continue;
-      }
-      error = "the command uses a variable of the batch file ('%')";
-      return std::nullopt;
+// cmd reading one line of a batch file: "%%" is a percent sign, a single
+// one starts a variable or a parameter of the batch file.
+TaggedLine expandPercents(const TaggedLine& line, size_t from, size_t to, Faults& faults) {
+  const std::string& b = line.bytes;
+  TaggedLine out;
+  for (size_t i = from; i < to;) {
+    const Character c = characterAt(line, i, faults);
+    if (c.bytes != "%") {
+      out.add(c.bytes, c.tag);
+      i += c.bytes.size();
+      continue;
     }
-    expanded += line.substr(i, n);
-    i += n;
-  }
-  std::string out;
-  bool quoted = false;
-  for (size_t i = 0; i < expanded.size();) {
-    const size_t n = characterLength(expanded, i);
-    const char b = expanded[i];
-    if (n == 2) {
-      out += expanded.substr(i, 2);
+    if (i + 1 < to && b[i + 1] == '%') {
+      const int other = line.tags[i + 1];
+      if (other != c.tag) faults.note(c.tag != kTemplate ? c.tag : other, "cmd reads a percent sign at its edge with the next one");
+      out.add("%", c.tag);
       i += 2;
       continue;
     }
-    ++i;
-    if (b == '"') quoted = !quoted;
-    if (!quoted && b == '^') {
-      if (i < expanded.size()) {
-        const size_t m = characterLength(expanded, i);
-        out += expanded.substr(i, m);
-        i += m;
-      }
+    faults.batchVariable();
+    if (c.tag != kTemplate) {
+      faults.note(c.tag, "cmd reads '%' in it as a variable of the batch file");
+      ++i;
       continue;
     }
-    if (!quoted && std::string_view("&|<>").find(b) != std::string_view::npos) {
-      error = "the command needs the command interpreter for '" + std::string(1, b) + "'";
-      return std::nullopt;
+    // The template's own variable (%NAME%) or parameter (%0 ... %9, %*, %~dp0):
+    // its text is the template's business, as long as no value is in it.
+    size_t end = i + 1;
+    size_t modifiers = end;  // %~dp0 and the like: modifiers, then the parameter's digit
+    if (modifiers < to && b[modifiers] == '~')
+      while (++modifiers < to && text::isAsciiLetter(b[modifiers])) continue;
+    if (modifiers > end && modifiers < to && text::isAsciiDigit(b[modifiers])) {
+      end = modifiers + 1;
+    } else if (end < to && (text::isAsciiDigit(b[end]) || b[end] == '*')) {
+      end += 1;
+    } else {
+      const size_t close = b.find('%', end);
+      end = close < to ? close + 1 : i + 1;  // a lone percent sign is dropped
     }
-    if (b == '\r' || b == '\n') {
-      error = "the command has more than one line";
-      return std::nullopt;
-    }
-    out += b;
+    for (size_t k = i; k < end; ++k) faults.note(line.tags[k], "cmd reads it as part of a variable of the batch file");
+    i = end;
   }
   return out;
 }
 
+// cmd's own syntax: quotes switch its quoting, outside them a caret takes
+// the next character as it is and & | < > are operators. What is left is
+// the command line of each program, one per piece.
+std::vector<TaggedLine> commandLines(const TaggedLine& line, Faults& faults) {
+  std::vector<TaggedLine> pieces(1);
+  bool quoted = false;
+  for (size_t i = 0; i < line.bytes.size();) {
+    const Character c = characterAt(line, i, faults);
+    i += c.bytes.size();
+    const char ch = c.bytes[0];
+    if (c.bytes.size() == 1 && ch == '"') quoted = !quoted;
+    if (c.bytes.size() == 1 && !quoted && ch == '^') {
+      if (i < line.bytes.size()) {
+        const Character next = characterAt(line, i, faults);
+        pieces.back().add(next.bytes, next.tag);
+        i += next.bytes.size();
+      }
+      continue;
+    }
+    if (c.bytes.size() == 1 && !quoted && oneOf(ch, "&|<>")) {
+      faults.needsShell("the command needs the command interpreter for " + quotedByte(ch));
+      faults.note(c.tag, "cmd reads " + quotedByte(ch) + " in it as an operator");
+      pieces.emplace_back();
+      continue;
+    }
+    // A CR of its own is refused as the start of another line, like LF.
+    if (c.bytes.size() == 1 && ch == '\r') faults.lineBreak();
+    pieces.back().add(c.bytes, c.tag);
+  }
+  return pieces;
+}
+
 // How a Windows program splits its command line: blanks outside quotes
-// separate, 2n backslashes before a quote give n and the quote toggles,
-// 2n+1 give n and a literal quote; other backslashes are literal.
-std::vector<std::string> splitWindowsCommandLine(std::string_view line) {
-  std::vector<std::string> words;
-  std::string word;
-  bool inWord = false, quoted = false;
-  for (size_t i = 0; i < line.size();) {
-    const size_t n = characterLength(line, i);
-    if (n == 2) {
-      word += line.substr(i, 2);
-      inWord = true;
+// separate, 2n backslashes before a quote give n and the quote switches the
+// quoting, 2n+1 give n and a literal quote; other backslashes are literal.
+// Two quotes in a row inside quotes are read differently by different
+// programs, so a value may not take part in them.
+void splitWindows(const TaggedLine& line, Words& words, Faults& faults) {
+  const std::string& b = line.bytes;
+  bool quoted = false;
+  for (size_t i = 0; i < b.size();) {
+    const Character c = characterAt(line, i, faults);
+    const char ch = c.bytes[0];
+    if (c.bytes.size() == 2) {
+      words.add(c);
       i += 2;
       continue;
     }
-    const char b = line[i];
-    if (b == '\\') {
-      size_t run = 0;
-      while (i < line.size() && line[i] == '\\') ++run, ++i;
-      if (i < line.size() && line[i] == '"') {
-        word.append(run / 2, '\\');
-        if (run % 2) {
-          word += '"';
-          ++i;
-        }
-      } else {
-        word.append(run, '\\');
+    if (ch == '\\') {
+      size_t end = i;
+      while (end < b.size() && b[end] == '\\') ++end;
+      const size_t run = end - i;
+      const bool beforeQuote = end < b.size() && b[end] == '"';
+      const size_t kept = beforeQuote ? run / 2 : run;
+      for (size_t k = 0; k < kept; ++k) words.add({"\\", line.tags[i + k]});
+      words.open();
+      if (beforeQuote && run % 2) {
+        words.add({"\"", line.tags[end]});
+        ++end;
       }
-      inWord = true;
+      i = end;
       continue;
     }
     ++i;
-    if (!quoted && (b == ' ' || b == '\t')) {
-      if (inWord) words.push_back(word);
-      word.clear();
-      inWord = false;
+    if (!quoted && (ch == ' ' || ch == '\t')) {
+      words.end();
       continue;
     }
-    inWord = true;
-    if (b == '"') quoted = !quoted;
-    else word += b;
+    if (ch == '"') {
+      if (quoted && i < b.size() && b[i] == '"')
+        faults.note(c.tag != kTemplate ? c.tag : line.tags[i], "two quotes in a row inside quotes");
+      quoted = !quoted;
+      words.open();
+      continue;
+    }
+    words.add(c);
   }
-  if (inWord) words.push_back(word);
-  return words;
+}
+
+std::vector<TaggedLine> splitCmd(const TaggedLine& line, Faults& faults) {
+  std::vector<TaggedLine> all;
+  const std::string& b = line.bytes;
+  for (size_t from = 0; from < b.size();) {
+    size_t to = std::min(b.find('\n', from), b.size());
+    const size_t next = to + 1;
+    if (to > from && b[to - 1] == '\r') --to;
+    for (const TaggedLine& program : commandLines(expandPercents(line, from, to, faults), faults)) {
+      Words words;
+      splitWindows(program, words, faults);
+      for (TaggedLine& w : words.take()) all.push_back(std::move(w));
+    }
+    if (to < b.size()) faults.lineBreak();
+    from = next;
+  }
+  return all;
 }
 
 }  // namespace
 
+ShellReading readTagged(const TaggedLine& line, Shell shell) {
+  Faults faults;
+  std::vector<TaggedLine> words = shell == Shell::sh ? splitSh(line, faults) : splitCmd(line, faults);
+  return faults.reading(std::move(words));
+}
+
 std::optional<std::vector<std::string>> splitCommand(std::string_view line, Shell shell, std::string& error) {
-  if (shell == Shell::sh) return splitSh(line, error);
-  auto commandLine = cmdLineOfBatchLine(line, error);
-  if (!commandLine) return std::nullopt;
-  return splitWindowsCommandLine(*commandLine);
+  TaggedLine tagged;
+  tagged.add(line, kTemplate);
+  ShellReading reading = readTagged(tagged, shell);
+  if (reading.needsShell) {
+    error = std::move(*reading.needsShell);
+    return std::nullopt;
+  }
+  std::vector<std::string> words;
+  for (TaggedLine& w : reading.words) words.push_back(std::move(w.bytes));
+  return words;
 }
 
 }  // namespace core

@@ -5,9 +5,12 @@
 //
 // Texts are GBK; two-byte characters are stepped over whole, so none of their
 // trail bytes is taken for a quote, a backslash or an operator. Characters are
-// those of code page 936, as cmd reads the batch file: 0x80 is a character of
-// its own, and only a lead byte 0x81-0xFE followed by a trail byte 0x40-0x7E
-// or 0x80-0xFE makes a two-byte one.
+// those of code page 936 (text/gbk.h), as cmd reads the batch file.
+//
+// One reader per shell: each splits a line whose bytes are tagged with the
+// value they came from, so that the check after composing can follow every
+// value into the arguments, and splitCommand is that reading without tags.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,10 +25,6 @@ enum class Shell {
 
 // The shell of this build's batch file.
 Shell nativeShell();
-
-// The byte length of the character that starts at text[i] as the shell sees
-// it (1 or 2), by code page 936's own boundaries.
-size_t shellCharacterLength(std::string_view text, size_t i);
 
 // Where a value lands in a command line, as far as the shell's quoting goes.
 enum class QuoteContext {
@@ -79,12 +78,56 @@ class QuoteTracker {
   bool escaped_ = false;  // the previous character was an escape outside single quotes
 };
 
+// A command line, and for each byte the run of value bytes it was made from
+// (its index in the composer's list of runs), or kTemplateTag for the
+// template's own. The bytes a quoting added around or inside a value belong
+// to its run.
+inline constexpr int kTemplateTag = -1;
+struct TaggedLine {
+  std::string bytes;
+  std::vector<int> tags;
+
+  void add(std::string_view text, int tag) {
+    bytes += text;
+    tags.insert(tags.end(), text.size(), tag);
+  }
+};
+
+// A run that does not arrive whole, and what the shell would make of it.
+struct RunFault {
+  size_t run;
+  std::string detail;  // English
+};
+
+// What the shell makes of a tagged line.
+struct ShellReading {
+  // The arguments, each byte with the run it came from. For cmd, the
+  // arguments of every program of the line, one after the other.
+  std::vector<TaggedLine> words;
+  // The first run with a byte the shell reads as its own syntax (an operator,
+  // a substitution, a variable, a pattern, a comment) or that a quote left
+  // open takes in; the template's own syntax is no fault.
+  std::optional<RunFault> fault;
+  // Why the line needs the shell itself, whoever's bytes ask for it: an
+  // operator such as a pipe, a redirection or a command separator, a
+  // variable or command substitution, a quote left open, for cmd a second
+  // line; nullopt for a line that only hands its arguments to one program.
+  // For cmd a variable of the batch file is named before anything else, as
+  // cmd expands variables before it reads the rest.
+  std::optional<std::string> needsShell;
+};
+
+// Splits `line` as `shell` will: for sh the POSIX rules (quotes,
+// backslashes, blanks, operators, comments, expansions; bash's braces and
+// the exclamation mark count as patterns); for cmd the batch file's percent
+// signs and carets, its operators, then the rules by which Windows programs
+// split their command line.
+ShellReading readTagged(const TaggedLine& line, Shell shell);
+
 // The arguments the program of a one-line command receives, as the shell
-// would split them (for cmd: the batch file's percent doubling and carets,
-// then the rules by which Windows programs split their command line). Returns
-// nullopt, with `error` saying why, for a line that needs the shell itself:
-// an operator such as a pipe, a redirection or a command separator, a
-// variable or command substitution, an unterminated quote.
+// would split them: readTagged without tags. Returns nullopt, with `error`
+// saying why (ShellReading::needsShell), for a line that needs the shell
+// itself.
 std::optional<std::vector<std::string>> splitCommand(std::string_view line, Shell shell, std::string& error);
 
 }  // namespace core

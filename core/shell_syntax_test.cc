@@ -29,6 +29,57 @@ TEST(SplitCommand, GivesBackTheComposedValues) {
   }
 }
 
+// Lines as a user writes them: the arguments each shell hands over, or why
+// the line needs the shell itself, in the words the check shows.
+TEST(SplitCommand, ReadsLinesAsTheShellDoes) {
+  struct Case {
+    Shell shell;
+    std::string_view line;
+    std::vector<std::string> args;
+    std::string_view error;  // empty when the line is split
+  };
+  const Case cases[] = {
+      {Shell::sh, "ffmpeg -i 'a b.mkv' \"c d\" e\\ f", {"ffmpeg", "-i", "a b.mkv", "c d", "e f"}, ""},
+      {Shell::sh, "a \"x\\$y\" 'q\"r' \"\" ''", {"a", "x$y", "q\"r", "", ""}, ""},
+      {Shell::sh, "a*.mkv ~x {a,b} !", {"a*.mkv", "~x", "{a,b}", "!"}, ""},
+      {Shell::sh, "a b#c #comment | x", {"a", "b#c"}, ""},
+      {Shell::sh, "a\xD5\x5C b\tc\rd", {"a\xD5\x5C", "b", "c", "d"}, ""},
+      {Shell::sh, "ffmpeg -i a | tee", {}, "the command needs the shell for '|'"},
+      {Shell::sh, "ffmpeg -i $HOME", {}, "the command needs the shell for '$'"},
+      {Shell::sh, "a $", {}, "the command needs the shell for '$'"},
+      {Shell::sh, "ffmpeg \"$(x)\"", {}, "the command uses the shell's substitution ('$')"},
+      {Shell::sh, "a \"b`c`\"", {}, "the command uses the shell's substitution ('`')"},
+      {Shell::sh, "ffmpeg 'open", {}, "the command has a quote that is not closed"},
+      {Shell::sh, "a; b", {}, "the command needs the shell for ';'"},
+      {Shell::sh, "a (b)", {}, "the command needs the shell for '('"},
+      {Shell::cmd, "ffmpeg -i \"a b.mkv\" c^&d 100%%", {"ffmpeg", "-i", "a b.mkv", "c&d", "100%"}, ""},
+      {Shell::cmd, "a \"b^c\" \"x\\\"y\" \"\" b", {"a", "b^c", "x\"y", "", "b"}, ""},
+      {Shell::cmd, "a\\\\\"b c\" \"C:\\my dir\\\\\"", {"a\\b c", "C:\\my dir\\"}, ""},
+      {Shell::cmd, "a\xD5\x7C b (c) x=1;y,z", {"a\xD5\x7C", "b", "(c)", "x=1;y,z"}, ""},
+      {Shell::cmd, "ffmpeg -i a > log", {}, "the command needs the command interpreter for '>'"},
+      {Shell::cmd, "a \x80|b", {}, "the command needs the command interpreter for '|'"},
+      {Shell::cmd, "ffmpeg %PATH%", {}, "the command uses a variable of the batch file ('%')"},
+      {Shell::cmd, "a & b %X", {}, "the command uses a variable of the batch file ('%')"},
+      {Shell::cmd, "a && b", {}, "the command needs the command interpreter for '&'"},
+      {Shell::cmd, "a\r\nb", {}, "the command has more than one line"},
+      {Shell::cmd, "a\r", {}, "the command has more than one line"},
+      {Shell::cmd, "a \"b\nc\"", {}, "the command has more than one line"},
+      {Shell::cmd, "a\n", {}, "the command has more than one line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.line)));
+    std::string error;
+    const auto args = splitCommand(c.line, c.shell, error);
+    if (c.error.empty()) {
+      ASSERT_TRUE(args) << error;
+      EXPECT_EQ(*args, c.args);
+    } else {
+      EXPECT_FALSE(args);
+      EXPECT_EQ(error, c.error);
+    }
+  }
+}
+
 TEST(SplitCommand, RefusesWhatNeedsTheShell) {
   struct Case {
     Shell shell;

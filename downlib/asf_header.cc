@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "downlib/mms_command.h"
+#include "text/ascii.h"
 
 namespace dl {
 
@@ -46,8 +47,6 @@ constexpr KnownObject kObjects[] = {
     {AsfObject::asf2Header, "D6E229D1-35DA-11D1-9034-00A0C90349BE", "asf 2.0 header"},
 };
 
-int hexDigit(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
-
 // The file's 16 bytes for a written identifier.
 std::string guidBytes(const char* text) {
   std::string hex;
@@ -55,7 +54,8 @@ std::string guidBytes(const char* text) {
     if (*p != '-') hex += *p;
   }
   std::string bytes;
-  for (size_t i = 0; i < 32; i += 2) bytes += static_cast<char>(hexDigit(hex[i]) * 16 + hexDigit(hex[i + 1]));
+  for (size_t i = 0; i < 32; i += 2)
+    bytes += static_cast<char>(text::hexValue(hex[i]) * 16 + text::hexValue(hex[i + 1]));
   // The first three groups are stored little-endian.
   std::swap(bytes[0], bytes[3]);
   std::swap(bytes[1], bytes[2]);

@@ -1,10 +1,10 @@
 #include "downlib/ftp_reply.h"
 
+#include "text/ascii.h"
+
 namespace dl {
 
 namespace {
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string withoutLineEnd(std::string line) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
@@ -14,7 +14,8 @@ std::string withoutLineEnd(std::string line) {
 }  // namespace
 
 bool isFinalFtpLine(std::string_view line) {
-  return line.size() >= 4 && isDigit(line[0]) && isDigit(line[1]) && isDigit(line[2]) && line[3] == ' ';
+  using text::isAsciiDigit;
+  return line.size() >= 4 && isAsciiDigit(line[0]) && isAsciiDigit(line[1]) && isAsciiDigit(line[2]) && line[3] == ' ';
 }
 
 size_t FtpReplyReader::feed(std::string_view bytes) {

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
-#include "downlib/gbk.h"
 #include "downlib/naming.h"
 #include "downlib/settings.h"
+#include "text/ascii.h"
+#include "text/gbk.h"
 
 namespace dl {
 
@@ -141,7 +142,7 @@ std::optional<std::string> safeLastComponent(std::string_view value) {
   // a backslash, so step over two-byte characters while looking.
   size_t last = 0;
   for (size_t i = 0; i < value.size(); ++i) {
-    if (startsGbkPair(value, i)) {
+    if (text::startsGbkPair(value, i)) {
       ++i;
     } else if (value[i] == '/' || value[i] == '\\') {
       last = i + 1;
@@ -164,18 +165,12 @@ std::optional<std::string> extendedFileName(std::string_view disposition) {
   const size_t quote = value.find('\'');
   const size_t second = quote == std::string_view::npos ? quote : value.find('\'', quote + 1);
   if (second == std::string_view::npos) return std::nullopt;
-  std::string charset(value.substr(0, quote));
-  for (char& c : charset) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string charset = text::lowerAscii(value.substr(0, quote));
   std::string decoded;
   for (size_t i = second + 1; i < value.size(); ++i) {
-    auto hex = [](char c) -> int {
-      if (c >= '0' && c <= '9') return c - '0';
-      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-      return -1;
-    };
-    if (value[i] == '%' && i + 2 < value.size() && hex(value[i + 1]) >= 0 && hex(value[i + 2]) >= 0) {
-      decoded += static_cast<char>(hex(value[i + 1]) * 16 + hex(value[i + 2]));
+    using text::hexValue;
+    if (value[i] == '%' && i + 2 < value.size() && hexValue(value[i + 1]) >= 0 && hexValue(value[i + 2]) >= 0) {
+      decoded += static_cast<char>(hexValue(value[i + 1]) * 16 + hexValue(value[i + 2]));
       i += 2;
     } else {
       decoded += value[i];

@@ -5,6 +5,7 @@
 
 #include "downlib/url.h"
 #include "downlib/version.h"
+#include "text/ascii.h"
 
 namespace dl {
 
@@ -23,19 +24,13 @@ std::string withEscapedBlanks(std::string_view target) {
   return out;
 }
 
-std::string lowercase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // Scheme, host and port of a host part, as a cookie's scope:
 // "scheme://host:port".
 std::string cookieScope(std::string_view hostPart, bool secure) {
   const std::optional<HostAndPort> split = splitHostPort(hostPart);
-  if (!split) return std::string(httpScheme(secure)) + lowercase(hostPart);
+  if (!split) return std::string(httpScheme(secure)) + text::lowerAscii(hostPart);
   const int port = split->port != 0 ? split->port : (secure ? 443 : 80);
-  return std::string(httpScheme(secure)) + lowercase(hostForUrl(split->host)) + ":" + std::to_string(port);
+  return std::string(httpScheme(secure)) + text::lowerAscii(hostForUrl(split->host)) + ":" + std::to_string(port);
 }
 
 // The host part without a "user:password@".

@@ -17,6 +17,7 @@
 #include "downlib/naming.h"
 #include "downlib/transport.h"
 #include "platform/socket.h"
+#include "text/ascii.h"
 
 namespace dl {
 
@@ -183,8 +184,7 @@ OpenResult MmsTransport::open(int64_t packet) {
     log(3, "错误的url");
     return OpenResult::retry;
   }
-  std::string scheme = address->scheme;
-  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string scheme = text::lowerAscii(address->scheme);
   if (scheme != "mms" && scheme != "mmst") {
     log(3, "不支持的协议");
     return OpenResult::retry;

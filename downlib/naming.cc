@@ -4,11 +4,12 @@
 #include <cctype>
 #include <cstdint>
 
-#include "downlib/gbk.h"
 #include "downlib/settings.h"
 #include "downlib/url.h"
 #include "platform/encoding.h"
 #include "platform/path.h"
+#include "text/ascii.h"
+#include "text/gbk.h"
 
 namespace dl {
 
@@ -21,7 +22,7 @@ bool isSeparator(char c) { return c == '/' || c == platform::kPathSeparator; }
 size_t afterLastSeparator(std::string_view path) {
   size_t last = 0;
   for (size_t i = 0; i < path.size(); ++i) {
-    if (startsGbkPair(path, i)) {
+    if (text::startsGbkPair(path, i)) {
       ++i;
     } else if (isSeparator(path[i])) {
       last = i + 1;
@@ -33,9 +34,8 @@ size_t afterLastSeparator(std::string_view path) {
 // Windows opens a device, not a file, for these names, whatever extension
 // follows them; no name of a download may be one.
 bool isDeviceName(std::string_view name) {
-  std::string stem(name.substr(0, name.find('.')));
+  std::string stem = text::upperAscii(name.substr(0, name.find('.')));
   while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-  for (char& c : stem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
     if (stem == device) return true;
   return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '0' &&
@@ -85,11 +85,11 @@ bool isDirectoryPath(std::string_view localPath) {
 bool isSafeFileName(std::string_view name) {
   if (name.empty() || name[0] == '.' || name.back() == '.' || name.back() == ' ') return false;
   for (size_t i = 0; i < name.size(); ++i) {
-    if (startsGb18030Quad(name, i)) {
+    if (text::startsGb18030Quad(name, i)) {
       i += 3;  // a four-byte character
       continue;
     }
-    if (startsGbkPair(name, i)) {
+    if (text::startsGbkPair(name, i)) {
       ++i;  // a two-byte character
       continue;
     }

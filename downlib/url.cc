@@ -6,6 +6,7 @@
 
 #include "downlib/http_header.h"
 #include "platform/socket.h"
+#include "text/ascii.h"
 
 namespace dl {
 
@@ -24,8 +25,7 @@ constexpr int codeSum(std::string_view lower, size_t from, size_t to) {
 // others by the character sums that recognizeUrl describes. A failed entry
 // falls through to the next one.
 const SchemeEntry* recognizeScheme(std::string_view url) {
-  std::string lower(url.substr(0, 8));
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lower = text::lowerAscii(url.substr(0, 8));
   if (lower.empty()) return nullptr;
   const SchemeEntry* const end = std::end(kSchemes);
   for (const SchemeEntry& e : kSchemes) {
@@ -103,20 +103,15 @@ std::string hostForUrl(std::string_view host) {
 }
 
 std::string decodeUrlPath(std::string_view path) {
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
+  using text::hexValue;
   std::string out;
   out.reserve(path.size());
   for (size_t i = 0; i < path.size(); ++i) {
     const char c = path[i];
     if (c == '+') {
       out += ' ';
-    } else if (c == '%' && i + 2 < path.size() && hex(path[i + 1]) >= 0 && hex(path[i + 2]) >= 0) {
-      out += static_cast<char>(hex(path[i + 1]) * 16 + hex(path[i + 2]));
+    } else if (c == '%' && i + 2 < path.size() && hexValue(path[i + 1]) >= 0 && hexValue(path[i + 2]) >= 0) {
+      out += static_cast<char>(hexValue(path[i + 1]) * 16 + hexValue(path[i + 2]));
       i += 2;
     } else {
       out += c;

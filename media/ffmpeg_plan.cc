@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "text/ascii.h"
+
 namespace media {
 
 namespace {
@@ -120,8 +122,7 @@ std::optional<FfmpegArgs> readFfmpegArgs(const std::vector<std::string>& args) {
 Container containerOf(const std::string& output) {
   const size_t dot = output.find_last_of('.');
   if (dot == std::string::npos) return Container::unknown;
-  std::string ext = output.substr(dot + 1);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string ext = text::lowerAscii(std::string_view(output).substr(dot + 1));
   if (ext == "mkv" || ext == "mka" || ext == "mks" || ext == "webm") return Container::matroska;
   if (ext == "mp4" || ext == "m4a" || ext == "m4v" || ext == "mov") return Container::mp4;
   return Container::unknown;

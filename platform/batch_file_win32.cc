@@ -10,6 +10,8 @@
 #include "platform/interpreter_win32.h"
 #include "platform/encoding.h"
 #include "platform/user_temp_dir.h"
+#include "text/cmd_quoting.h"
+#include "text/gbk.h"
 
 namespace platform {
 
@@ -67,7 +69,7 @@ std::string batchCommandLine(const std::string& path) {
   // cmd strips the first and the last quote of what follows /c when the
   // text holds more than two, so a doubled pair leaves the path quoted
   // whatever it contains.
-  if (path.find_first_of(" \t&()[]{}^=;!'+,`~") == std::string::npos) return "cmd /c" + path;
+  if (!text::cmd::wordNeedsQuotes(path)) return "cmd /c" + path;
   return "cmd /c\"\"" + path + "\"\"";
 }
 
@@ -156,7 +158,7 @@ std::wstring cp936ToWide(std::string_view gbk) {
       wide += gbkToWide(gbk.substr(run, i - run));
       wide += L'\u20AC';
       run = ++i;
-    } else if (b >= 0x81 && b <= 0xFE && i + 1 < gbk.size()) {
+    } else if (text::isGbkLead(b) && i + 1 < gbk.size()) {
       const auto next = static_cast<unsigned char>(gbk[i + 1]);
       i += next >= 0x30 && next <= 0x39 ? 4 : 2;  // a four-byte GB18030 character, or a pair
     } else {

@@ -4,7 +4,8 @@
 
 #include <optional>
 
-#include "platform/gb18030.h"
+#include "text/gb18030.h"
+#include "text/gbk.h"
 
 namespace platform {
 
@@ -15,8 +16,6 @@ namespace {
 // to 936 here.
 constexpr UINT kGbk = 936;
 constexpr wchar_t kReplacement = 0xFFFD;
-
-bool isTrail(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
 
 void appendFromCodePage(UINT codePage, std::string_view in, std::wstring& out) {
   if (in.empty()) return;
@@ -67,11 +66,11 @@ std::wstring gbkToWide(std::string_view gbk) {
     const auto c = static_cast<unsigned char>(gbk[i]);
     if (c < 0x80) {
       ++i;
-    } else if (gb18030::isFourByte(gbk, i)) {
+    } else if (text::startsGb18030Quad(gbk, i)) {
       appendFromCodePage(kGbk, gbk.substr(run, i - run), out);
-      appendCodePoint(gb18030::decodeFourByte(gbk, i), out);
+      appendCodePoint(text::gb18030::decodeFourByte(gbk, i), out);
       run = i += 4;
-    } else if (c >= 0x81 && c <= 0xFE && i + 1 < gbk.size() && isTrail(static_cast<unsigned char>(gbk[i + 1]))) {
+    } else if (text::startsGbkPair(gbk, i)) {
       i += 2;
     } else {
       appendFromCodePage(kGbk, gbk.substr(run, i - run), out);
@@ -99,8 +98,8 @@ std::string wideToGbk(std::wstring_view wide) {
     }
     const char32_t codePoint =
         length == 2 ? 0x10000 + ((char32_t{one[0]} - 0xD800) << 10) + (one[1] - 0xDC00) : char32_t{one[0]};
-    std::string four = gb18030::encodeFourByte(codePoint);
-    out += four.empty() ? gb18030::encodeFourByte(kReplacement) : four;
+    std::string four = text::gb18030::encodeFourByte(codePoint);
+    out += four.empty() ? text::gb18030::encodeFourByte(kReplacement) : four;
   }
   return out;
 }

@@ -2,19 +2,14 @@
 
 #include <algorithm>
 
+#include "text/ascii.h"
+
 namespace platform {
 
 namespace {
 
 // A size line, an extension or a trailer line longer than this is refused.
 constexpr size_t kLongestLine = 1024;
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -25,7 +20,7 @@ bool ChunkedDecoder::endSizeLine() {
   if (text.empty() || text.size() > 15) return false;
   uint64_t size = 0;
   for (char c : text) {
-    const int d = hexDigit(c);
+    const int d = text::hexValue(c);
     if (d < 0) return false;
     size = size * 16 + static_cast<uint64_t>(d);
   }

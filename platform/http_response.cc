@@ -3,20 +3,14 @@
 #include <algorithm>
 #include <cctype>
 
+#include "text/ascii.h"
+
 namespace platform {
 
 namespace {
 
 // A head longer than this is not an answer worth reading.
 constexpr size_t kLongestHead = 64 * 1024;
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
 
 std::string_view trimmed(std::string_view text) {
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
@@ -70,7 +64,7 @@ std::optional<std::string> HttpResponseReader::header(std::string_view name) con
     const std::string_view line = rest.substr(0, eol);
     rest.remove_prefix(eol == std::string_view::npos ? rest.size() : eol + 1);
     const size_t colon = line.find(':');
-    if (colon != std::string_view::npos && equalNoCase(trimmed(line.substr(0, colon)), name))
+    if (colon != std::string_view::npos && text::equalsIgnoreCase(trimmed(line.substr(0, colon)), name))
       return std::string(trimmed(line.substr(colon + 1)));
   }
   return std::nullopt;
@@ -98,8 +92,7 @@ void HttpResponseReader::endHead() {
   const std::optional<std::string> length = header("Content-Length");
   if (coding) {
     // The last coding decides; without "chunked" the body runs to the end.
-    std::string lower = *coding;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = text::lowerAscii(*coding);
     const size_t comma = lower.rfind(',');
     framing_ = trimmed(std::string_view(lower).substr(comma == std::string::npos ? 0 : comma + 1)) == "chunked"
                    ? Framing::chunked

@@ -4,18 +4,11 @@
 #include <vector>
 
 #include "platform/socket.h"
+#include "text/ascii.h"
 
 namespace platform {
 
 namespace {
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  }
-  return true;
-}
 
 int defaultPort(bool secure) { return secure ? 443 : 80; }
 
@@ -72,10 +65,10 @@ std::string withoutDotSegments(std::string_view path) {
 
 std::optional<PageAddress> parsePageAddress(std::string_view url) {
   PageAddress out;
-  if (startsWithNoCase(url, "https://")) {
+  if (text::startsWithIgnoreCase(url, "https://")) {
     out.secure = true;
     url.remove_prefix(8);
-  } else if (startsWithNoCase(url, "http://")) {
+  } else if (text::startsWithIgnoreCase(url, "http://")) {
     url.remove_prefix(7);
   } else {
     return std::nullopt;

@@ -7,22 +7,13 @@
 
 #include "platform/environment.h"
 #include "platform/socket.h"
+#include "text/ascii.h"
 
 namespace platform {
 
 namespace {
 
-bool equalNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && equalNoCase(text.substr(0, prefix.size()), prefix);
-}
+using text::hexValue;
 
 std::string base64(std::string_view bytes) {
   static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -36,19 +27,12 @@ std::string base64(std::string_view bytes) {
   return out;
 }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Percent escapes decoded (a login is written escaped); '+' stays as it is.
 std::string percentDecoded(std::string_view text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
-      out += static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
+    if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
       i += 2;
     } else {
       out += text[i];
@@ -83,7 +67,7 @@ std::string firstSet(std::initializer_list<const char*> names) {
 std::string basicCredentials(std::string_view login) { return "Basic " + base64(percentDecoded(login)); }
 
 std::optional<ProxyServer> parseProxy(std::string_view text) {
-  if (startsWithNoCase(text, "http://")) {
+  if (text::startsWithIgnoreCase(text, "http://")) {
     text.remove_prefix(7);
   } else if (text.find("://") != std::string_view::npos) {
     return std::nullopt;
@@ -144,15 +128,15 @@ bool proxyExempts(std::string_view noProxy, std::string_view host) {
     if (entry.empty()) continue;
     if (numeric) {
       if (entry.size() > 2 && entry.front() == '[' && entry.back() == ']') entry = entry.substr(1, entry.size() - 2);
-      if (equalNoCase(entry, host)) return true;
+      if (text::equalsIgnoreCase(entry, host)) return true;
       continue;
     }
     if (entry.back() == '.') entry.remove_suffix(1);
     if (!entry.empty() && entry.front() == '.') entry.remove_prefix(1);
     if (entry.empty()) continue;
-    if (equalNoCase(entry, host)) return true;
+    if (text::equalsIgnoreCase(entry, host)) return true;
     if (entry.size() < host.size() && host[host.size() - entry.size() - 1] == '.' &&
-        equalNoCase(entry, host.substr(host.size() - entry.size()))) {
+        text::equalsIgnoreCase(entry, host.substr(host.size() - entry.size()))) {
       return true;
     }
   }

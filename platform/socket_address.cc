@@ -1,5 +1,7 @@
 #include "platform/socket.h"
 
+#include "text/ascii.h"
+
 namespace platform {
 
 bool isDottedAddress(std::string_view host) {
@@ -23,7 +25,7 @@ bool isDottedAddress(std::string_view host) {
 }
 
 bool isIpv6Address(std::string_view host) {
-  auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+  auto isHex = [](char c) { return text::hexValue(c) >= 0; };
   // A dotted IPv4 tail stands for the last two groups.
   int tailGroups = 0;
   const size_t lastColon = host.rfind(':');

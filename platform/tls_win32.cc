@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/tls.h"
+#include "text/ascii.h"
 
 namespace platform {
 
@@ -28,11 +29,6 @@ namespace {
 // Room for several records, so that one receive of the inner stream brings
 // many at a time.
 constexpr size_t kIncomingBytes = 256 * 1024;
-
-std::string lowercase(std::string text) {
-  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return text;
-}
 
 std::string narrow(const wchar_t* text) {
   std::string out;
@@ -64,7 +60,7 @@ std::vector<unsigned char> addressBytes(const std::string& host) {
 // A DNS name of a certificate against a host name: equal ignoring case, or
 // "*.rest" standing for exactly one label before "rest".
 bool nameMatches(std::string pattern, const std::string& host) {
-  pattern = lowercase(pattern);
+  pattern = text::lowerAscii(pattern);
   if (pattern == host) return true;
   if (pattern.size() < 3 || pattern.compare(0, 2, "*.") != 0) return false;
   const size_t dot = host.find('.');
@@ -84,7 +80,7 @@ bool certificateNamesHost(PCCERT_CONTEXT cert, const std::string& host) {
     return false;
   }
   const std::vector<unsigned char> address = addressBytes(host);
-  const std::string lowerHost = lowercase(host);
+  const std::string lowerHost = text::lowerAscii(host);
   bool found = false;
   for (DWORD i = 0; i < names->cAltEntry && !found; ++i) {
     const CERT_ALT_NAME_ENTRY& entry = names->rgAltEntry[i];

@@ -21,12 +21,13 @@
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "runtime/services/ini_file.h"
-#include "runtime/services/ini_file_test_cases.h"
+#include "text/ini_document_test_cases.h"
 
 namespace rt::services {
 namespace {
 
-using namespace ini_cases;
+using namespace text::ini_cases;
+using text::IniDocument;
 using OptText = std::optional<std::string_view>;
 using namespace std::string_view_literals;
 

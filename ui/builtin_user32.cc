@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "text/ascii.h"
 #include "ui/ui.h"
 
 namespace ui::builtin_user32 {
@@ -25,9 +26,7 @@ intptr_t SetForegroundWindow(intptr_t window) { return uiBackend().bringToFront(
 }  // namespace
 
 bool names(const std::string& library) {
-  std::string lower(library);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  return lower == "user32" || lower == "user32.dll";
+  return text::equalsIgnoreCase(library, "user32") || text::equalsIgnoreCase(library, "user32.dll");
 }
 
 bool answers(const std::string& library) { return !uiBackend().ownsSystemWindows() && names(library); }

@@ -3,39 +3,20 @@
 #include <cstdlib>
 #include <optional>
 
+#include "text/ascii.h"
+#include "text/gbk.h"
+
 namespace platform::batch {
 namespace {
 
+using text::equalsIgnoreCase;
+using text::isAsciiLetter;
+using text::isBlank;
+using text::isGbkLead;
+using text::trimBlanksLeft;
+using text::trimBlanksRight;
+
 constexpr std::string_view kSyntaxError = "命令语法不正确。";
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  }
-  return true;
-}
-
-bool isLeadByte(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return b >= 0x81 && b <= 0xFE;
-}
-
-std::string_view trimLeft(std::string_view s) {
-  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-  return s;
-}
-
-std::string_view trimRight(std::string_view s) {
-  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // One word of a command: blanks separate words, double quotes group blanks
 // into a word and are removed. Blanks and quotes are never the second byte of
@@ -46,7 +27,7 @@ struct Word {
 };
 
 std::optional<Word> nextWord(std::string_view& rest) {
-  rest = trimLeft(rest);
+  rest = trimBlanksLeft(rest);
   if (rest.empty()) return std::nullopt;
   Word word;
   bool inQuotes = false;
@@ -87,7 +68,7 @@ std::string expand(std::string_view text, const Expansion& ex) {
   size_t i = 0;
   while (i < text.size()) {
     const char c = text[i];
-    if (isLeadByte(c) && i + 1 < text.size()) {
+    if (isGbkLead(c) && i + 1 < text.size()) {
       out.append(text.substr(i, 2));
       i += 2;
       continue;
@@ -145,13 +126,13 @@ Command invalid(std::string_view message) {
 
 Command parseEcho(std::string_view rest, const Expansion& ex) {
   Command c;
-  if (trimRight(rest).empty()) {
+  if (trimBlanksRight(rest).empty()) {
     c.kind = CommandKind::EchoState;
     return c;
   }
   // "echo." prints an empty line; otherwise the first blank only separates.
   const std::string_view text = rest.substr(1);
-  const std::string_view word = trimRight(trimLeft(text));
+  const std::string_view word = trimBlanksRight(trimBlanksLeft(text));
   if (rest[0] != '.' && equalsIgnoreCase(word, "off")) {
     c.kind = CommandKind::EchoOff;
   } else if (rest[0] != '.' && equalsIgnoreCase(word, "on")) {
@@ -224,7 +205,7 @@ Command parseIf(std::string_view rest, const Expansion& ex) {
   if (!w->quoted && equalsIgnoreCase(w->text, "exist")) {
     c.kind = CommandKind::IfExist;
     const auto path = nextWord(rest);
-    const std::string_view command = trimLeft(rest);
+    const std::string_view command = trimBlanksLeft(rest);
     if (!path || command.empty()) return invalid(kSyntaxError);
     c.args.push_back(expandPath(path->text, ex));
     c.text = command;
@@ -248,7 +229,7 @@ Command parseIf(std::string_view rest, const Expansion& ex) {
     op = o->text;
     right = r->text;
   }
-  const std::string_view command = trimLeft(rest);
+  const std::string_view command = trimBlanksLeft(rest);
   if (command.empty()) return invalid(kSyntaxError);
   if (equalsIgnoreCase(op, "neq")) {
     c.negate = !c.negate;
@@ -297,7 +278,7 @@ Command parseExit(std::string_view rest) {
 std::string toPosixSeparators(std::string_view gbkPath) {
   std::string out(gbkPath);
   for (size_t i = 0; i < out.size(); ++i) {
-    if (isLeadByte(out[i]) && i + 1 < out.size()) {
+    if (isGbkLead(out[i]) && i + 1 < out.size()) {
       ++i;
     } else if (out[i] == '\\') {
       out[i] = '/';
@@ -310,7 +291,7 @@ std::string toPosixSeparators(std::string_view gbkPath) {
 // the shell's to run, as cmd would redirect it.
 bool redirects(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
-    if (isLeadByte(text[i])) {
+    if (isGbkLead(text[i])) {
       ++i;
     } else if (text[i] == '>' || text[i] == '<' || text[i] == '|') {
       return true;
@@ -321,12 +302,12 @@ bool redirects(std::string_view text) {
 
 Command parseLine(std::string_view line, const Expansion& ex) {
   bool quiet = false;
-  std::string_view s = trimLeft(line);
+  std::string_view s = trimBlanksLeft(line);
   while (!s.empty() && s.front() == '@') {
     quiet = true;
-    s = trimLeft(s.substr(1));
+    s = trimBlanksLeft(s.substr(1));
   }
-  s = trimRight(s);
+  s = trimBlanksRight(s);
 
   Command c;
   if (s.empty() || s.front() == ':') {
@@ -382,7 +363,7 @@ class Runner {
     const Expansion ex{batchPath_, fx_.currentDirectory(), lastStatus_};
     const Command c = parseLine(line, ex);
     if (echo_ && !c.quiet) {
-      fx_.print("\n" + ex.currentDirectory + ">" + std::string(trimRight(trimLeft(line))) + "\n");
+      fx_.print("\n" + ex.currentDirectory + ">" + std::string(trimBlanksRight(trimBlanksLeft(line))) + "\n");
     }
     return execute(c, ex);
   }

@@ -1,27 +1,12 @@
 #include "platform/posix/command_line.h"
 
+#include "text/ascii.h"
+
 namespace platform::posix {
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
+using text::equalsIgnoreCase;
+using text::isBlank;
 
 // Reads one word from the front of `rest` (blanks and quotes are never the
 // second byte of a two-byte GBK character, so a byte scan is safe).
@@ -62,11 +47,11 @@ LaunchPlan planLaunch(std::string_view commandLine) {
   std::string_view rest = commandLine;
   const std::string program = takeWord(rest);
   if (equalsIgnoreCase(program, "cmd") || equalsIgnoreCase(program, "cmd.exe")) {
-    const std::string_view args = trim(rest);
+    const std::string_view args = text::trimBlanks(rest);
     if (args.size() >= 2 && args[0] == '/' && (args[1] == 'c' || args[1] == 'C')) {
       // Everything after /c names the file, blanks included: the caller
       // writes the path without quotes.
-      const std::string file = unquote(trim(args.substr(2)));
+      const std::string file = unquote(text::trimBlanks(args.substr(2)));
       if (!file.empty()) {
         plan.batch = true;
         plan.batchFile = file;
@@ -82,7 +67,7 @@ LaunchPlan planLaunch(std::string_view commandLine) {
   rest = commandLine;
   while (true) {
     std::string word = takeWord(rest);
-    if (word.empty() && trim(rest).empty()) {
+    if (word.empty() && text::trimBlanks(rest).empty()) {
       break;
     }
     plan.words.push_back(std::move(word));

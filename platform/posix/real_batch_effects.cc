@@ -16,6 +16,7 @@
 #include "platform/encoding.h"
 #include "platform/posix/command_line.h"
 #include "platform/posix/spawn.h"
+#include "text/ascii.h"
 
 namespace platform::batch {
 namespace {
@@ -23,13 +24,6 @@ namespace {
 constexpr size_t kCommLength = 15;
 
 std::string utf8(const std::string& gbk) { return gbkToUtf8(gbk); }
-
-bool endsWithExe(std::string_view s) {
-  if (s.size() < 4) return false;
-  std::string ext(s.substr(s.size() - 4));
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".exe";
-}
 
 std::string readSmallFile(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -81,7 +75,7 @@ int waitIgnoringInterrupts(pid_t pid) {
 bool imageNameMatches(std::string_view wanted, std::string_view exeName, std::string_view comm) {
   if (wanted.empty()) return false;
   std::string_view bare = wanted;
-  if (endsWithExe(bare)) bare.remove_suffix(4);
+  if (text::endsWithIgnoreCase(bare, ".exe")) bare.remove_suffix(4);
   const auto is = [&](std::string_view name) { return !name.empty() && (name == wanted || name == bare); };
   if (is(exeName) || is(comm)) return true;
   // Without the executable's name, a full-length command name may be the

@@ -4,6 +4,7 @@
 #include "runtime/frame/app_interface.h"
 #include "runtime/frame/events.h"
 #include "runtime/frame/runtime.h"
+#include "text/gbk.h"
 
 namespace rt {
 
@@ -108,15 +109,13 @@ std::string htmlToSystemText(const std::string& utf8) {
   std::string wide = platform::utf8ToGbk(upToZero(cleaned));
   std::string out;
   for (size_t i = 0; i < wide.size();) {
-    auto b = [&](size_t k) { return static_cast<uint8_t>(wide[k]); };
-    if (b(i) >= 0x81 && i + 3 < wide.size() && b(i + 1) >= 0x30 && b(i + 1) <= 0x39) {
+    if (text::startsGb18030Quad(wide, i)) {
       out += '?';
       i += 4;
-    } else if (b(i) >= 0x81 && i + 1 < wide.size()) {
-      out.append(wide, i, 2);
-      i += 2;
     } else {
-      out += wide[i++];
+      const size_t n = text::gbkCharacterLength(wide, i);
+      out.append(wide, i, n);
+      i += n;
     }
   }
   return out;

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "runtime/services/commands.h"
-#include "runtime/services/conversions.h"
+#include "text/conversions.h"
 #include "runtime/services/numbers.h"
 #include "runtime/services/records.h"
 #include "runtime/services/text.h"
@@ -16,9 +16,9 @@ std::optional<int32_t> Args::optInt(int i) const {
   switch (v.type) {
     case type::Byte: return static_cast<int32_t>(v.low & 0xFF);
     case type::Short: return static_cast<int32_t>(static_cast<int16_t>(v.low & 0xFFFF));
-    case type::Float: return doubleToInteger(v.asFloat());
-    case type::Double: return doubleToInteger(v.asDouble());
-    case type::Int64: return int64ToInteger(v.asInt64());
+    case type::Float: return text::doubleToInteger(v.asFloat());
+    case type::Double: return text::doubleToInteger(v.asDouble());
+    case type::Int64: return text::int64ToInteger(v.asInt64());
     default: return v.asInt();
   }
 }
@@ -109,7 +109,7 @@ void toNumber(ValueRecord* r, int32_t argc, const ValueRecord* a) {
   if (args.present(0)) {
     const ValueRecord& v = args[0];
     if (v.type == type::Text)
-      value = services::textToNumber(args.text(0));
+      value = text::textToNumber(args.text(0));
     else if (v.type == type::Routine)
       value = static_cast<double>(reinterpret_cast<uintptr_t>(v.asPointer()));
     else if (convertsByValue(v.type))
@@ -123,7 +123,7 @@ void toInteger(ValueRecord* r, int32_t argc, const ValueRecord* a) {
   int32_t value = 0;
   if (args.present(0)) {
     if (args[0].type == type::Text)
-      value = services::textToInteger(args.text(0));
+      value = text::textToInteger(args.text(0));
     else if (convertsByValue(args[0].type))
       value = args.integer(0);
   }
@@ -139,17 +139,17 @@ void toText(ValueRecord* r, int32_t argc, const ValueRecord* a) {
       case type::Text: text = args.text(0); break;
       case type::ByteSet: {
         std::string b = args.bytes(0);
-        text = services::byteSetToText({reinterpret_cast<const uint8_t*>(b.data()), b.size()});
+        text = text::byteSetToText({reinterpret_cast<const uint8_t*>(b.data()), b.size()});
         break;
       }
-      case type::Byte: text = services::byteToText(static_cast<uint8_t>(v.low)); break;
+      case type::Byte: text = text::byteToText(static_cast<uint8_t>(v.low)); break;
       case type::Short:
-      case type::Int: text = services::intToText(args.integer(0)); break;
-      case type::Int64: text = services::int64ToText(v.asInt64()); break;
-      case type::Float: text = services::floatToText(v.asFloat()); break;
-      case type::Double: text = services::doubleToText(v.asDouble()); break;
-      case type::Bool: text = services::boolToText(v.low != 0); break;
-      case type::DateTime: text = services::dateTimeToText(v.asDouble()); break;
+      case type::Int: text = text::intToText(args.integer(0)); break;
+      case type::Int64: text = text::int64ToText(v.asInt64()); break;
+      case type::Float: text = text::floatToText(v.asFloat()); break;
+      case type::Double: text = text::doubleToText(v.asDouble()); break;
+      case type::Bool: text = text::boolToText(v.low != 0); break;
+      case type::DateTime: text = text::dateTimeToText(v.asDouble()); break;
       default: break;
     }
   }
@@ -158,24 +158,24 @@ void toText(ValueRecord* r, int32_t argc, const ValueRecord* a) {
 
 void toByteSet(ValueRecord* r, int32_t argc, const ValueRecord* a) {
   Args args(argc, a);
-  services::ByteSet bytes;
+  text::ByteSet bytes;
   if (args.present(0)) {
     const ValueRecord& v = args[0];
     switch (v.type) {
-      case type::Text: bytes = services::textToByteSet(args.text(0)); break;
+      case type::Text: bytes = text::textToByteSet(args.text(0)); break;
       case type::ByteSet: {
         std::string b = args.bytes(0);
         bytes.assign(b.begin(), b.end());
         break;
       }
-      case type::Byte: bytes = services::numberToByteSet(static_cast<uint8_t>(v.low)); break;
-      case type::Short: bytes = services::numberToByteSet(static_cast<int16_t>(v.low)); break;
-      case type::Int: bytes = services::numberToByteSet(v.asInt()); break;
-      case type::Float: bytes = services::numberToByteSet(v.asFloat()); break;
-      case type::Int64: bytes = services::numberToByteSet(v.asInt64()); break;
+      case type::Byte: bytes = text::numberToByteSet(static_cast<uint8_t>(v.low)); break;
+      case type::Short: bytes = text::numberToByteSet(static_cast<int16_t>(v.low)); break;
+      case type::Int: bytes = text::numberToByteSet(v.asInt()); break;
+      case type::Float: bytes = text::numberToByteSet(v.asFloat()); break;
+      case type::Int64: bytes = text::numberToByteSet(v.asInt64()); break;
       case type::Double:
-      case type::DateTime: bytes = services::numberToByteSet(v.asDouble()); break;
-      case type::Bool: bytes = services::boolToByteSet(v.low != 0); break;
+      case type::DateTime: bytes = text::numberToByteSet(v.asDouble()); break;
+      case type::Bool: bytes = text::boolToByteSet(v.low != 0); break;
       default: break;
     }
   }

@@ -2,7 +2,7 @@
 // dialog, combo box items and the message box.
 #include "runtime/frame/runtime.h"
 #include "runtime/services/commands.h"
-#include "runtime/services/conversions.h"
+#include "text/conversions.h"
 #include "runtime/services/records.h"
 
 namespace rt::services::commands {

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "text/ascii.h"
+#include "text/gbk.h"
+
 namespace rt::services {
 
 namespace {
 
-char foldAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+using text::highByteCharacterLength;
 
 // Whether `sought` lies in `text` at byte i. With `ignoreCase` the one-byte
 // characters of `sought` match ASCII letters of either case; its two-byte
@@ -15,8 +18,8 @@ bool matchesAt(std::string_view text, size_t i, std::string_view sought, bool ig
   if (sought.size() > text.size() - i) return false;
   if (!ignoreCase) return text.substr(i, sought.size()) == sought;
   for (size_t k = 0; k < sought.size();) {
-    const size_t length = characterLength(sought, k);
-    if (length == 1 ? foldAscii(text[i + k]) != foldAscii(sought[k])
+    const size_t length = highByteCharacterLength(sought, k);
+    if (length == 1 ? text::toUpperAscii(text[i + k]) != text::toUpperAscii(sought[k])
                     : text.substr(i + k, length) != sought.substr(k, length))
       return false;
     k += length;
@@ -33,10 +36,6 @@ std::optional<size_t> searchFrom(std::string_view text, std::optional<int> start
 }
 
 }  // namespace
-
-size_t characterLength(std::string_view text, size_t i) {
-  return static_cast<unsigned char>(text[i]) >= 0x80 && i + 1 < text.size() ? 2 : 1;
-}
 
 std::string joinText(std::initializer_list<std::string_view> pieces) {
   std::string joined;
@@ -66,7 +65,7 @@ int findText(std::string_view text, std::string_view sought, std::optional<int> 
   const std::optional<size_t> from = searchFrom(text, start);
   if (!from) return -1;
   if (sought.empty()) return *from < text.size() ? 1 : -1;
-  for (size_t i = *from; i < text.size(); i += characterLength(text, i))
+  for (size_t i = *from; i < text.size(); i += highByteCharacterLength(text, i))
     if (matchesAt(text, i, sought, ignoreCase)) return static_cast<int>(i + 1);
   return -1;
 }
@@ -78,7 +77,7 @@ int findTextReverse(std::string_view text, std::string_view sought, std::optiona
   if (sought.empty()) return limit > 0 ? 1 : -1;
   const std::string_view searched = text.substr(0, limit);
   int last = -1;
-  for (size_t i = 0; i < searched.size(); i += characterLength(text, i))
+  for (size_t i = 0; i < searched.size(); i += highByteCharacterLength(text, i))
     if (matchesAt(searched, i, sought, ignoreCase)) last = static_cast<int>(i + 1);
   return last;
 }
@@ -97,7 +96,7 @@ std::string replaceSubtext(std::string_view text, std::string_view oldText, std:
       i += oldText.size();
       ++replaced;
     } else {
-      const size_t length = characterLength(text, i);
+      const size_t length = highByteCharacterLength(text, i);
       result += text.substr(i, length);
       i += length;
     }
@@ -114,7 +113,7 @@ std::vector<std::string> splitText(std::string_view text, std::string_view separ
   size_t cut = 0;
   for (size_t i = 0; i < text.size();) {
     if (!matchesAt(text, i, separator, false)) {
-      i += characterLength(text, i);
+      i += highByteCharacterLength(text, i);
       continue;
     }
     parts.emplace_back(text.substr(cut, i - cut));

@@ -3,9 +3,10 @@
 //
 // Lengths and positions count bytes; positions are 1-based. The services that
 // search walk a text by characters: a byte of 0x80 or above starts a two-byte
-// character, and a match is tried only where a character starts, so a byte
-// pair that straddles two characters is never found. Absent optional
-// arguments are std::nullopt and take the defaults written beside them.
+// character (text::highByteCharacterLength), and a match is tried only where
+// a character starts, so a byte pair that straddles two characters is never
+// found. Absent optional arguments are std::nullopt and take the defaults
+// written beside them.
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -54,9 +55,5 @@ std::string replaceSubtext(std::string_view text, std::string_view oldText, std:
 // element, an empty separator the whole text as one.
 std::vector<std::string> splitText(std::string_view text, std::string_view separator = ",",
                                    std::optional<int> maxCount = std::nullopt);
-
-// The byte length of the character that starts at `i` (1 or 2; 1 for a lead
-// byte at the very end).
-size_t characterLength(std::string_view text, size_t i);
 
 }  // namespace rt::services

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/services/ini_file.h"
+#include "text/ini_document.h"
 #include "runtime/services/ini_file_encoding.h"
 #include "tests/fuzz/fuzz_check.h"
 
-using rt::services::IniDocument;
+using text::IniDocument;
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "downlib/url.h"
 #include "tests/support/loopback_socket.h"
+#include "text/ascii.h"
 
 namespace testsupport {
 
@@ -22,8 +23,7 @@ std::string headerValue(const std::string& head, const std::string& name) {
     const std::string line = head.substr(start, end - start);
     const size_t colon = line.find(':');
     if (colon == name.size()) {
-      bool same = true;
-      for (size_t i = 0; i < colon && same; ++i) same = std::tolower(line[i]) == std::tolower(name[i]);
+      const bool same = text::equalsIgnoreCase(std::string_view(line).substr(0, colon), name);
       const size_t value = line.find_first_not_of(' ', colon + 1);
       if (same) return value == std::string::npos ? std::string() : line.substr(value);
     }

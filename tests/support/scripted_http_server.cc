@@ -7,6 +7,7 @@
 
 #include "downlib/url.h"
 #include "tests/support/loopback_socket.h"
+#include "text/ascii.h"
 
 namespace testsupport {
 namespace {
@@ -15,12 +16,6 @@ namespace {
 constexpr size_t kRequestLimit = 64 * 1024;
 // A client silent this long before the end of its request is dropped.
 constexpr int kIdleLimitMs = 10000;
-
-bool sameNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 std::string targetOf(std::string_view raw) {
   const size_t first = raw.find(' ');
@@ -40,7 +35,7 @@ std::optional<std::string> Request::header(std::string_view name) const {
     if (end == std::string::npos || end == start) break;
     const std::string_view line(raw.data() + start, end - start);
     const size_t colon = line.find(':');
-    if (colon != std::string_view::npos && sameNoCase(line.substr(0, colon), name)) {
+    if (colon != std::string_view::npos && text::equalsIgnoreCase(line.substr(0, colon), name)) {
       std::string_view value = line.substr(colon + 1);
       while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
       return std::string(value);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "text/ascii.h"
 #include "tools/layoutc/layout_compiler.h"
 
 namespace layoutc {
@@ -12,9 +13,9 @@ namespace layoutc {
 namespace {
 
 bool isIdentifier(std::string_view s) {
-  if (s.empty() || std::isdigit(static_cast<unsigned char>(s[0]))) return false;
+  if (s.empty() || text::isAsciiDigit(s[0])) return false;
   for (char c : s) {
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+    if (!text::isAsciiAlnum(c) && c != '_') return false;
   }
   return true;
 }

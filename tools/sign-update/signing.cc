@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include "text/ascii.h"
+
 namespace signing {
 
 namespace {
@@ -22,27 +24,11 @@ std::optional<std::string> secretKey(std::string_view text) {
 
 }  // namespace
 
-std::string toHex(std::string_view bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char c : bytes) {
-    hex += digits[c >> 4];
-    hex += digits[c & 15];
-  }
-  return hex;
-}
-
 std::optional<std::string> fromHex(std::string_view hex) {
   if (hex.size() % 2 != 0) return std::nullopt;
-  auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
   std::string bytes;
   for (size_t i = 0; i < hex.size(); i += 2) {
-    const int high = digit(hex[i]), low = digit(hex[i + 1]);
+    const int high = text::hexValue(hex[i]), low = text::hexValue(hex[i + 1]);
     if (high < 0 || low < 0) return std::nullopt;
     bytes += static_cast<char>(high * 16 + low);
   }
@@ -53,7 +39,8 @@ KeyPair newKeyPair() {
   unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
   if (!ready()) return {};
   crypto_sign_keypair(pk, sk);
-  KeyPair pair{toHex({reinterpret_cast<char*>(sk), sizeof sk}), toHex({reinterpret_cast<char*>(pk), sizeof pk})};
+  KeyPair pair{text::hexText({reinterpret_cast<char*>(sk), sizeof sk}),
+               text::hexText({reinterpret_cast<char*>(pk), sizeof pk})};
   sodium_memzero(sk, sizeof sk);
   return pair;
 }
@@ -63,7 +50,7 @@ std::optional<std::string> publicKeyOf(std::string_view secretKeyFileText) {
   if (!sk || !ready()) return std::nullopt;
   unsigned char pk[crypto_sign_PUBLICKEYBYTES];
   crypto_sign_ed25519_sk_to_pk(pk, bytesOf(*sk));
-  return toHex({reinterpret_cast<char*>(pk), sizeof pk});
+  return text::hexText({reinterpret_cast<char*>(pk), sizeof pk});
 }
 
 std::optional<std::string> sign(std::string_view secretKeyFileText, std::string_view bytes) {

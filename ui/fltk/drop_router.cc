@@ -2,6 +2,7 @@
 #include "platform/encoding.h"
 #include "ui/fltk/fltk_backend.h"
 #include "ui/fltk/fltk_control.h"
+#include "text/ascii.h"
 
 #include <algorithm>
 #include <cctype>
@@ -25,13 +26,6 @@ uint32_t keyState() {
   return keys;
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::optional<std::string> percentDecoded(std::string_view s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -39,8 +33,8 @@ std::optional<std::string> percentDecoded(std::string_view s) {
       out += s[i];
       continue;
     }
-    int hi = i + 1 < s.size() ? hexValue(s[i + 1]) : -1;
-    int lo = i + 2 < s.size() ? hexValue(s[i + 2]) : -1;
+    int hi = i + 1 < s.size() ? text::hexValue(s[i + 1]) : -1;
+    int lo = i + 2 < s.size() ? text::hexValue(s[i + 2]) : -1;
     if (hi < 0 || lo < 0) return std::nullopt;
     out += static_cast<char>(hi * 16 + lo);
     i += 2;
@@ -52,9 +46,7 @@ std::optional<std::string> percentDecoded(std::string_view s) {
 std::optional<std::string> localPath(std::string_view line) {
   if (!line.empty() && line.front() == '/') return std::string(line);
   constexpr std::string_view kScheme = "file://";
-  if (line.size() < kScheme.size()) return std::nullopt;
-  for (size_t i = 0; i < kScheme.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(line[i])) != kScheme[i]) return std::nullopt;
+  if (!text::startsWithIgnoreCase(line, kScheme)) return std::nullopt;
   std::string_view rest = line.substr(kScheme.size());
   size_t slash = rest.find('/');
   if (slash == std::string_view::npos) return std::nullopt;

@@ -4,6 +4,7 @@
 #include "ui/fltk/fltk_backend.h"
 #include "ui/fltk/fltk_dialogs.h"
 #include "ui/fltk/fltk_style.h"
+#include "text/ascii.h"
 
 #include <vector>
 
@@ -15,12 +16,6 @@
 namespace ui::fltk {
 
 namespace {
-
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 std::vector<std::string_view> split(std::string_view s, char separator) {
   std::vector<std::string_view> parts;
@@ -44,7 +39,7 @@ std::string joined(const std::vector<std::string>& parts) {
 std::string fltkPattern(std::string_view patterns) {
   std::vector<std::string> extensions, others;
   for (std::string_view p : split(patterns, ';')) {
-    p = trimmed(p);
+    p = text::trimBlanks(p);
     if (p.empty()) continue;
     // "*.*" and "*" take every file, with or without an extension.
     if (p == "*.*" || p == "*") return "*";
@@ -74,7 +69,7 @@ std::string withoutPatternList(std::string name) {
     size_t open = name.rfind(b.open);
     if (open == std::string::npos || name.find('*', open) == std::string::npos) continue;
     // FLTK puts the bracket right after the name: a blank keeps them apart.
-    return std::string(trimmed(std::string_view(name).substr(0, open))) + ' ';
+    return std::string(text::trimBlanks(std::string_view(name).substr(0, open))) + ' ';
   }
   return name;
 }
@@ -95,7 +90,7 @@ ChooserFilter withoutAllFilesEntry(const std::string& lines, int index) {
   for (std::string_view line : split(lines, '\n')) {
     const size_t tab = line.find('\t');
     if (tab != std::string_view::npos && line.substr(tab + 1) == "*") {
-      if (out.allFilesName.empty()) out.allFilesName = trimmed(line.substr(0, tab));
+      if (out.allFilesName.empty()) out.allFilesName = text::trimBlanks(line.substr(0, tab));
       if (position == index) chosenIsAllFiles = true;
     } else {
       if (!out.lines.empty()) out.lines += '\n';
@@ -115,7 +110,7 @@ std::string fltkFilter(std::string_view gbkFilter) {
   std::vector<std::string_view> parts = split(gbkFilter, '|');
   std::string out;
   for (size_t i = 0; i + 1 < parts.size(); i += 2) {
-    std::string_view description = trimmed(parts[i]), patterns = trimmed(parts[i + 1]);
+    std::string_view description = text::trimBlanks(parts[i]), patterns = text::trimBlanks(parts[i + 1]);
     // The list ends at the empty pair that "||" leaves.
     if (description.empty() && patterns.empty()) break;
     std::string name = toUtf8(description);

@@ -1,10 +1,10 @@
-#include "platform/gb18030.h"
+#include "text/gb18030.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
 
-namespace platform::gb18030 {
+namespace text::gb18030 {
 
 namespace {
 
@@ -62,16 +62,7 @@ constexpr Run kRuns[] = {
 constexpr uint32_t kBasicPlaneEnd = 39420;       // indices 0 .. 39419
 constexpr uint32_t kSupplementaryStart = 189000;  // 0x90308130 is U+10000
 
-bool isDigit(unsigned char c) { return c >= 0x30 && c <= 0x39; }
-bool isLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
-
 }  // namespace
-
-bool isFourByte(std::string_view text, size_t i) {
-  if (i + 4 > text.size()) return false;
-  const auto* b = reinterpret_cast<const unsigned char*>(text.data() + i);
-  return isLead(b[0]) && isDigit(b[1]) && isLead(b[2]) && isDigit(b[3]);
-}
 
 char32_t decodeFourByte(std::string_view text, size_t i) {
   const auto* b = reinterpret_cast<const unsigned char*>(text.data() + i);
@@ -112,4 +103,4 @@ std::string encodeFourByte(char32_t codePoint) {
   return bytes;
 }
 
-}  // namespace platform::gb18030
+}  // namespace text::gb18030

@@ -1,11 +1,11 @@
-#include "runtime/services/conversions.h"
+#include "text/conversions.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-namespace rt::services {
+namespace text {
 namespace {
 
 constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
@@ -145,4 +145,4 @@ TEST(ToByteSet, GivesTheMachineRepresentation) {
 }
 
 }  // namespace
-}  // namespace rt::services
+}  // namespace text

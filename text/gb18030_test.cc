@@ -1,12 +1,28 @@
 // Checks the four-byte table against glibc's GB18030 converter, which the
 // Linux build uses: both builds must give a character the same bytes.
-#include "platform/gb18030.h"
+#include "text/gb18030.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
-#include "platform/encoding.h"
+#include "text/gbk.h"
 
 namespace {
+
+// glibc's converter from UTF-8 to GB18030; empty when it fails.
+std::string systemGb18030(const std::string& utf8) {
+  iconv_t cd = iconv_open("GB18030", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+  std::string out(16, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  char* at = out.data();
+  size_t inLeft = utf8.size(), outLeft = out.size();
+  const size_t result = iconv(cd, &in, &inLeft, &at, &outLeft);
+  iconv_close(cd);
+  if (result == static_cast<size_t>(-1)) return {};
+  out.resize(out.size() - outLeft);
+  return out;
+}
 
 std::string utf8Of(char32_t c) {
   std::string s;
@@ -38,13 +54,13 @@ TEST(Gb18030, FourByteFormsMatchTheSystemConverter) {
   int fourByte = 0;
   for (char32_t c = 0x80; c <= 0xFFFF; ++c) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;
-    const std::string expected = platform::utf8ToGbk(utf8Of(c));
-    const std::string ours = platform::gb18030::encodeFourByte(c);
+    const std::string expected = systemGb18030(utf8Of(c));
+    const std::string ours = text::gb18030::encodeFourByte(c);
     if (expected.size() == 4) {
       ++fourByte;
       ASSERT_EQ(ours, expected) << std::hex << static_cast<uint32_t>(c);
-      ASSERT_TRUE(platform::gb18030::isFourByte(ours, 0));
-      ASSERT_EQ(platform::gb18030::decodeFourByte(ours, 0), c);
+      ASSERT_TRUE(text::startsGb18030Quad(ours, 0));
+      ASSERT_EQ(text::gb18030::decodeFourByte(ours, 0), c);
     } else if (!movedToTwoBytes(c)) {
       ASSERT_EQ(ours, "") << std::hex << static_cast<uint32_t>(c);
     }
@@ -54,16 +70,16 @@ TEST(Gb18030, FourByteFormsMatchTheSystemConverter) {
 
 TEST(Gb18030, SupplementaryPlanesAreLinear) {
   for (char32_t c : {char32_t{0x10000}, char32_t{0x1F600}, char32_t{0x20000}, char32_t{0x10FFFF}}) {
-    const std::string ours = platform::gb18030::encodeFourByte(c);
-    EXPECT_EQ(ours, platform::utf8ToGbk(utf8Of(c))) << std::hex << static_cast<uint32_t>(c);
-    EXPECT_EQ(platform::gb18030::decodeFourByte(ours, 0), c);
+    const std::string ours = text::gb18030::encodeFourByte(c);
+    EXPECT_EQ(ours, systemGb18030(utf8Of(c))) << std::hex << static_cast<uint32_t>(c);
+    EXPECT_EQ(text::gb18030::decodeFourByte(ours, 0), c);
   }
-  EXPECT_EQ(platform::gb18030::encodeFourByte(0x110000), "");
-  EXPECT_EQ(platform::gb18030::encodeFourByte(0x41), "");
-  EXPECT_EQ(platform::gb18030::encodeFourByte(0xD800), "");
-  EXPECT_EQ(platform::gb18030::decodeFourByte("\xFE\x39\xFE\x39", 0), char32_t{0xFFFD});  // beyond U+10FFFF
-  EXPECT_FALSE(platform::gb18030::isFourByte("\x81\x30\x81", 0));
-  EXPECT_FALSE(platform::gb18030::isFourByte("\xB0\xA1\x81\x30", 0));
+  EXPECT_EQ(text::gb18030::encodeFourByte(0x110000), "");
+  EXPECT_EQ(text::gb18030::encodeFourByte(0x41), "");
+  EXPECT_EQ(text::gb18030::encodeFourByte(0xD800), "");
+  EXPECT_EQ(text::gb18030::decodeFourByte("\xFE\x39\xFE\x39", 0), char32_t{0xFFFD});  // beyond U+10FFFF
+  EXPECT_FALSE(text::startsGb18030Quad("\x81\x30\x81", 0));
+  EXPECT_FALSE(text::startsGb18030Quad("\xB0\xA1\x81\x30", 0));
 }
 
 }  // namespace

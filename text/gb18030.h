@@ -8,12 +8,10 @@
 #include <string>
 #include <string_view>
 
-namespace platform::gb18030 {
+namespace text::gb18030 {
 
-// Whether a four-byte character starts at text[i].
-bool isFourByte(std::string_view text, size_t i);
-
-// The code point of the four-byte character at text[i] (isFourByte), or
+// The code point of the four-byte character at text[i] (startsGb18030Quad
+// of gbk.h), or
 // U+FFFD when it names none.
 char32_t decodeFourByte(std::string_view text, size_t i);
 
@@ -22,4 +20,4 @@ char32_t decodeFourByte(std::string_view text, size_t i);
 // Empty for every other code point.
 std::string encodeFourByte(char32_t codePoint);
 
-}  // namespace platform::gb18030
+}  // namespace text::gb18030

@@ -1,4 +1,4 @@
-#include "runtime/services/conversions.h"
+#include "text/conversions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,12 +7,12 @@
 #include <limits>
 #include <optional>
 
-namespace rt::services {
+#include "text/ascii.h"
+#include "text/gbk.h"
+
+namespace text {
 
 namespace {
-
-bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Where the optional sign and the digits of a number begin, after blanks.
 struct NumberStart {
@@ -22,7 +22,7 @@ struct NumberStart {
 
 NumberStart skipBlanksAndSign(std::string_view s) {
   size_t i = 0;
-  while (i < s.size() && isBlank(s[i])) ++i;
+  while (i < s.size() && isAsciiSpace(s[i])) ++i;
   bool negative = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
   return {i, negative};
@@ -44,11 +44,11 @@ std::string normaliseNumberText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80 || i + 1 == text.size()) {
+    if (highByteCharacterLength(text, i) == 1) {
       out += text[i];
       continue;
     }
+    const auto lead = static_cast<unsigned char>(text[i]);
     const auto trail = static_cast<unsigned char>(text[i + 1]);
     ++i;
     if (lead == 0xA3 && trail >= 0xA1 && trail <= 0xFE)
@@ -70,16 +70,16 @@ double textToNumber(std::string_view text) {
   const NumberStart start = skipBlanksAndSign(s);
   size_t i = start.digits;
   size_t digitCount = 0;
-  for (; i < s.size() && isDigit(s[i]); ++i) ++digitCount;
+  for (; i < s.size() && isAsciiDigit(s[i]); ++i) ++digitCount;
   if (i < s.size() && s[i] == '.')
-    for (++i; i < s.size() && isDigit(s[i]); ++i) ++digitCount;
+    for (++i; i < s.size() && isAsciiDigit(s[i]); ++i) ++digitCount;
   if (digitCount == 0) return 0.0;
   size_t end = i;
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
     size_t j = i + 1;
     if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
-    if (j < s.size() && isDigit(s[j])) {
-      while (j < s.size() && isDigit(s[j])) ++j;
+    if (j < s.size() && isAsciiDigit(s[j])) {
+      while (j < s.size() && isAsciiDigit(s[j])) ++j;
       end = j;
     }
   }
@@ -94,7 +94,7 @@ int32_t textToInteger(std::string_view text) {
   const std::string s = normaliseNumberText(text);
   const NumberStart start = skipBlanksAndSign(s);
   long long value = 0;
-  for (size_t i = start.digits; i < s.size() && isDigit(s[i]); ++i)
+  for (size_t i = start.digits; i < s.size() && isAsciiDigit(s[i]); ++i)
     value = std::min(value * 10 + (s[i] - '0'), 1LL << 32);
   if (start.negative) value = -value;
   return static_cast<int32_t>(std::clamp<long long>(value, std::numeric_limits<int32_t>::min(),
@@ -157,4 +157,4 @@ ByteSet textToByteSet(std::string_view text) { return ByteSet(text.begin(), text
 
 ByteSet boolToByteSet(bool value) { return numberToByteSet<int32_t>(value ? 1 : 0); }
 
-}  // namespace rt::services
+}  // namespace text

@@ -2,10 +2,10 @@
 // apply them, writes that change only their own line.
 #include <gtest/gtest.h>
 
-#include "runtime/services/ini_file.h"
-#include "runtime/services/ini_file_test_cases.h"
+#include "text/ini_document.h"
+#include "text/ini_document_test_cases.h"
 
-namespace rt::services {
+namespace text {
 namespace {
 
 using namespace ini_cases;
@@ -42,4 +42,4 @@ TEST(IniDocument, NamelessHeadingKeepsItsKeysApartOnWrite) {
 }
 
 }  // namespace
-}  // namespace rt::services
+}  // namespace text

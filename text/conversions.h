@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace rt::services {
+namespace text {
 
 using ByteSet = std::vector<uint8_t>;
 
@@ -76,4 +76,4 @@ ByteSet numberToByteSet(T value) {
   return numberArrayToByteSet(std::span<const T>(&value, 1));
 }
 
-}  // namespace rt::services
+}  // namespace text

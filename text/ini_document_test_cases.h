@@ -1,11 +1,11 @@
 #pragma once
 // INI cases and what the profile functions make of them, as seen under Wine
-// (code page 936): the values read, and the files written. ini_file_test.cc runs them through IniDocument;
+// (code page 936): the values read, and the files written. ini_document_test.cc runs them through IniDocument;
 // ini_profile_win32_test.cc runs them through the system's own functions too.
 #include <optional>
 #include <string_view>
 
-namespace rt::services::ini_cases {
+namespace text::ini_cases {
 
 using std::nullopt;
 
@@ -174,4 +174,4 @@ inline const IniWriteCase kIniWriteCases[] = {
      nullopt},
 };
 
-}  // namespace rt::services::ini_cases
+}  // namespace text::ini_cases
