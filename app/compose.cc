@@ -7,7 +7,7 @@
 #include "app/main_window.h"
 #include "ui/ui.h"
 #include "runtime/services/calls.h"
-#include "runtime/services/text.h"
+#include "text/gbk_text.h"
 
 namespace app {
 
@@ -39,7 +39,7 @@ std::string refusal(const core::CommandFault& fault) {
 std::string missingInputs(std::string_view templateText, const core::CommandInputs& in) {
   std::string missing;
   for (const auto& [placeholder, value] : core::kFileFields) {
-    if (rt::services::findText(templateText, placeholder) <= 0 || !(in.*value).empty()) continue;
+    if (text::findText(templateText, placeholder) <= 0 || !(in.*value).empty()) continue;
     if (!missing.empty()) missing += "、";
     missing += fieldName(placeholder);
   }

@@ -5,7 +5,7 @@
 #include "platform/files.h"
 #include "ui/ui.h"
 #include "runtime/services/calls.h"
-#include "runtime/services/ini_file.h"
+#include "platform/ini_file.h"
 
 namespace app {
 

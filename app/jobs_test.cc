@@ -2,7 +2,7 @@
 // stored for the next start, the template is shown, the command cleared.
 #include "app/app_fixture.h"
 #include "app/config.h"
-#include "runtime/services/ini_file.h"
+#include "platform/ini_file.h"
 
 namespace app::testing {
 namespace {
@@ -37,10 +37,10 @@ TEST_F(AppTest, SchemesEnableExactlyTheirGroupsAndStoreTheSameFlags) {
       for (const auto& [key, component] : kStateComponents) {
         bool on = c.letters.find(letterOf(key)) != std::string::npos;
         EXPECT_EQ(enabled(component), on) << key;
-        EXPECT_EQ(rt::services::readConfigItem(configPath(), "当前状态", key), on ? "1" : "0") << key;
+        EXPECT_EQ(platform::readConfigItem(configPath(), "当前状态", key), on ? "1" : "0") << key;
       }
     }});
-    EXPECT_EQ(rt::services::readConfigItem(configPath(), "当前选择", "now"), "2");
+    EXPECT_EQ(platform::readConfigItem(configPath(), "当前选择", "now"), "2");
   }
 }
 
@@ -78,8 +78,8 @@ TEST_F(AppTest, WithNothingSelectedTheSchemeUnderMinusOneApplies) {
     EXPECT_TRUE(enabled(audio2PathEdit));
     EXPECT_FALSE(enabled(videoPathEdit));
   }});
-  EXPECT_EQ(rt::services::readConfigItem(configPath(), "当前选择", "now"), "4");
-  EXPECT_EQ(rt::services::readConfigItem(configPath(), "当前状态", "D"), "1");
+  EXPECT_EQ(platform::readConfigItem(configPath(), "当前选择", "now"), "4");
+  EXPECT_EQ(platform::readConfigItem(configPath(), "当前状态", "D"), "1");
 }
 
 TEST_F(AppTest, RestartShowsTheLastJobWithItsGroupsButNoTemplate) {

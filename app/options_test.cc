@@ -1,12 +1,12 @@
 // The four options, stored at once and restored at start, and the pages.
 #include "app/app_fixture.h"
-#include "runtime/services/ini_file.h"
+#include "platform/ini_file.h"
 
 namespace app::testing {
 namespace {
 
 std::string stored(const std::string& path, const char* key) {
-  return rt::services::readConfigItem(path, "配置", key);
+  return platform::readConfigItem(path, "配置", key);
 }
 
 TEST_F(AppTest, EachOptionIsStoredAtOnceAndRestoredAtTheNextStart) {

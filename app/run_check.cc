@@ -8,7 +8,7 @@
 #include "core/shell_syntax.h"
 #include "media/check.h"
 #include "media/finding_texts.h"
-#include "runtime/services/text.h"
+#include "text/gbk_text.h"
 
 namespace app {
 
@@ -48,7 +48,7 @@ media::Subject subjectOf(const std::string& command) {
   };
   for (const core::FileField& f : core::kFileFields)
     s.boxes.push_back({std::string(f.placeholder), core::pastedPath(inputs.*f.value),
-                       asComposed && rt::services::findText(composed.templateText, f.placeholder) > 0});
+                       asComposed && text::findText(composed.templateText, f.placeholder) > 0});
   s.cmdLength = asComposed ? core::composeCommand(composed.templateText, composed.inputs, core::Shell::cmd).size()
                            : command.size();
   return s;

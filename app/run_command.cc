@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "runtime/services/text.h"
+#include "text/gbk_text.h"
 #include "text/ascii.h"
 
 namespace app {
@@ -67,7 +67,7 @@ std::string withOverwrite(std::string_view command) {
 }
 
 std::string numberedOutput(std::string_view output, int n) {
-  using rt::services::findTextReverse;
+  using text::findTextReverse;
   const std::string text(output);
   const int nameStart = std::max(findTextReverse(text, "\\"), findTextReverse(text, "/"));
   const int dot = findTextReverse(text, ".");

@@ -16,12 +16,12 @@
 
 #include "core/config_file.h"
 #include "platform/files.h"
-#include "runtime/services/ini_file.h"
+#include "platform/ini_file.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-namespace svc = rt::services;
+namespace svc = platform;
 
 // The keys of the state section, in the order of the default contents.
 std::vector<std::string> stateKeys() {

@@ -11,8 +11,8 @@
 #include "platform/files.h"
 #include "platform/fs_path.h"
 #include "platform/path.h"
-#include "runtime/services/ini_file.h"
-#include "runtime/services/text.h"
+#include "platform/ini_file.h"
+#include "text/gbk_text.h"
 
 namespace cli {
 
@@ -90,10 +90,10 @@ std::optional<std::vector<Job>> readJobs(std::string& error) {
   const auto path = configFile(error);
   if (!path) return std::nullopt;
   auto read = [&](std::string_view section, std::string_view key) {
-    return rt::services::readConfigItem(*path, section, key);
+    return platform::readConfigItem(*path, section, key);
   };
   std::vector<Job> jobs;
-  const auto names = rt::services::splitText(read(core::section::jobs, "name"), "|");
+  const auto names = text::splitText(read(core::section::jobs, "name"), "|");
   for (size_t i = 0; i < names.size(); ++i) {
     const std::string key = std::to_string(i);
     jobs.push_back({static_cast<int>(i), names[i], read(core::section::schemes, key),
@@ -110,7 +110,7 @@ std::optional<Job> findJob(const std::vector<Job>& jobs, std::string_view utf8) 
 }
 
 bool takes(const Job& job, char letter) {
-  return rt::services::findText(job.scheme, std::string(1, letter)) > 0;
+  return text::findText(job.scheme, std::string(1, letter)) > 0;
 }
 
 std::string schemeInWords(const Job& job) {

@@ -3,7 +3,7 @@
 #include "core/fields.h"
 #include "core/presets.h"
 #include "platform/encoding.h"
-#include "runtime/services/text.h"
+#include "text/gbk_text.h"
 
 namespace cli {
 
@@ -157,7 +157,7 @@ JobCommand composeFor(const Job& job, const core::CommandInputs& given) {
   for (const InputOption& f : kFiles)
     if (takes(job, f.letter))
       c.files.push_back({f.letter, f.name, inputs.*f.field,
-                         rt::services::findText(job.commandTemplate, f.placeholder) > 0});
+                         text::findText(job.commandTemplate, f.placeholder) > 0});
   return c;
 }
 

@@ -6,18 +6,18 @@
 
 #include "core/command_check.h"
 #include "platform/path.h"
-#include "runtime/services/text.h"
+#include "text/gbk_text.h"
 #include "text/gbk.h"
 
 namespace core {
 
 namespace {
 
-using rt::services::findText;
-using rt::services::findTextReverse;
-using rt::services::textLeft;
-using rt::services::textLength;
-using rt::services::textRight;
+using text::findText;
+using text::findTextReverse;
+using text::textLeft;
+using text::textLength;
+using text::textRight;
 
 // The values, in the order their placeholders are replaced; the output path
 // (no field of its own) is last.

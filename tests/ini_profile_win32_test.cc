@@ -20,7 +20,7 @@
 
 #include "platform/encoding.h"
 #include "platform/files.h"
-#include "runtime/services/ini_file.h"
+#include "platform/ini_file.h"
 #include "text/ini_document_test_cases.h"
 
 namespace rt::services {

@@ -2,7 +2,7 @@
 // The text of a configuration file (INI) with the rules of the Windows
 // profile functions, byte-exact on GBK files, the same code on every
 // platform. Reading and writing the file itself is the services' part
-// (runtime/services/ini_file.h).
+// (platform/ini_file.h).
 //
 // How a file reads:
 // - Lines end at LF, at CR LF or at a lone CR. White space (blank, tab, VT,

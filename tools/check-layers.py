@@ -53,17 +53,6 @@ LAYERS = {
                ANY),
 }
 
-# Text knowledge that still sits above the layer that uses it: the GBK
-# character rules (downlib/gbk.h), the text service and the INI reader
-# (runtime/services/). They belong in text/; each entry goes when its header
-# moves there. (folder, header) pairs.
-AWAITING_TEXT = {
-    ("core/", "downlib/gbk.h"),
-    ("core/", "runtime/services/text.h"),
-    ("cli/", "runtime/services/text.h"),
-    ("cli/", "runtime/services/ini_file.h"),
-}
-
 # Files that are not the product: they may include anything.
 EXEMPT_FOLDERS = ["tests/", "bench/", "build/", "dist/", ".git/"]
 EXEMPT_NAME = re.compile(r"(_test\.cc|_test_[a-z_]+\.(h|cc)|_fixture\.(h|cc))$")
@@ -101,7 +90,7 @@ def allowed(target, prefixes):
     return any(target.startswith(p) for p in prefixes)
 
 
-def check_file(tree, path, folder, awaiting):
+def check_file(tree, path, folder):
     ours, system = LAYERS[folder]
     problems = []
     with open(os.path.join(tree, path), encoding="utf-8", errors="replace") as f:
@@ -116,9 +105,6 @@ def check_file(tree, path, folder, awaiting):
                     target = os.path.normpath(os.path.join(os.path.dirname(path), target))
                 if target.startswith(folder) or allowed(target, ours):
                     continue
-                if (folder, target) in AWAITING_TEXT:
-                    awaiting.add((folder, target))
-                    continue
                 what = ", ".join(ours) or "nothing of ours"
             else:
                 if target in STANDARD or allowed(target, system):
@@ -132,7 +118,7 @@ def check_file(tree, path, folder, awaiting):
 
 def check_tree(tree):
     """The report lines for `tree` and the number of includes against the layers."""
-    problems, unplaced, checked, awaiting = [], [], 0, set()
+    problems, unplaced, checked = [], [], 0
     for root, dirs, files in os.walk(tree):
         rel_root = os.path.relpath(root, tree)
         rel_root = "" if rel_root == "." else rel_root + "/"
@@ -147,10 +133,8 @@ def check_tree(tree):
                 unplaced.append(f"{path}: in no row of the layer table")
                 continue
             checked += 1
-            problems += check_file(tree, path, folder, awaiting)
+            problems += check_file(tree, path, folder)
     lines = unplaced + problems
-    for folder, header in sorted(AWAITING_TEXT - awaiting):
-        lines.append(f"note: no file of {folder} includes {header} any more: drop it from AWAITING_TEXT")
     bad = len(problems) + len(unplaced)
     lines.append(f"{checked} files checked, {bad} includes against the layers")
     return lines, bad

@@ -7,7 +7,7 @@
 #include "platform/special_folders.h"
 #include "runtime/frame/runtime.h"
 #include "runtime/services/commands.h"
-#include "runtime/services/ini_file.h"
+#include "platform/ini_file.h"
 #include "runtime/services/records.h"
 
 namespace rt::services::commands {
@@ -18,24 +18,24 @@ using services::setText;
 
 void readConfigItem(ValueRecord* r, int32_t argc, const ValueRecord* a) {
   Args args(argc, a);
-  setText(r, services::readConfigItem(args.text(0), args.text(1), args.text(2), args.text(3)));
+  setText(r, platform::readConfigItem(args.text(0), args.text(1), args.text(2), args.text(3)));
 }
 
 void writeConfigItem(ValueRecord* r, int32_t argc, const ValueRecord* a) {
   Args args(argc, a);
   auto key = args.optText(2);
   auto value = args.optText(3);
-  setBool(r, services::writeConfigItem(args.text(0), args.text(1),
+  setBool(r, platform::writeConfigItem(args.text(0), args.text(1),
                                        key ? std::optional<std::string_view>(*key) : std::nullopt,
                                        value ? std::optional<std::string_view>(*value) : std::nullopt));
 }
 
 void beginConfigBatch(ValueRecord*, int32_t argc, const ValueRecord* a) {
-  services::beginConfigBatch(Args(argc, a).text(0));
+  platform::beginConfigBatch(Args(argc, a).text(0));
 }
 
 void endConfigBatch(ValueRecord* r, int32_t argc, const ValueRecord* a) {
-  setBool(r, services::endConfigBatch(Args(argc, a).text(0)));
+  setBool(r, platform::endConfigBatch(Args(argc, a).text(0)));
 }
 
 void runDirectory(ValueRecord* r, int32_t, const ValueRecord*) { setText(r, runtime().programDirectory()); }

@@ -5,7 +5,7 @@
 #include "text/conversions.h"
 #include "runtime/services/numbers.h"
 #include "runtime/services/records.h"
-#include "runtime/services/text.h"
+#include "text/gbk_text.h"
 #include "runtime/frame/runtime.h"
 
 namespace rt::services {
@@ -47,39 +47,39 @@ using services::setInt;
 using services::setText;
 
 void textLength(ValueRecord* r, int32_t argc, const ValueRecord* a) {
-  setInt(r, services::textLength(Args(argc, a).text(0)));
+  setInt(r, ::text::textLength(Args(argc, a).text(0)));
 }
 
 void textLeft(ValueRecord* r, int32_t argc, const ValueRecord* a) {
   Args args(argc, a);
-  setText(r, services::textLeft(args.text(0), args.integer(1)));
+  setText(r, ::text::textLeft(args.text(0), args.integer(1)));
 }
 
 void textRight(ValueRecord* r, int32_t argc, const ValueRecord* a) {
   Args args(argc, a);
-  setText(r, services::textRight(args.text(0), args.integer(1)));
+  setText(r, ::text::textRight(args.text(0), args.integer(1)));
 }
 
 void findText(ValueRecord* r, int32_t argc, const ValueRecord* a) {
   Args args(argc, a);
-  setInt(r, services::findText(args.text(0), args.text(1), args.optInt(2), args.boolean(3)));
+  setInt(r, ::text::findText(args.text(0), args.text(1), args.optInt(2), args.boolean(3)));
 }
 
 void findTextReverse(ValueRecord* r, int32_t argc, const ValueRecord* a) {
   Args args(argc, a);
-  setInt(r, services::findTextReverse(args.text(0), args.text(1), args.optInt(2), args.boolean(3)));
+  setInt(r, ::text::findTextReverse(args.text(0), args.text(1), args.optInt(2), args.boolean(3)));
 }
 
 void replaceSubtext(ValueRecord* r, int32_t argc, const ValueRecord* a) {
   Args args(argc, a);
-  setText(r, services::replaceSubtext(args.text(0), args.text(1), args.text(2), args.optInt(3), args.optInt(4),
+  setText(r, ::text::replaceSubtext(args.text(0), args.text(1), args.text(2), args.optInt(3), args.optInt(4),
                                       args.boolean(5)));
 }
 
 void splitText(ValueRecord* r, int32_t argc, const ValueRecord* a) {
   Args args(argc, a);
   std::string separator = args.present(1) ? args.text(1) : std::string(",");
-  auto pieces = services::splitText(args.text(0), separator, args.optInt(2));
+  auto pieces = ::text::splitText(args.text(0), separator, args.optInt(2));
   // An array: dimension count, the one length, then the texts.
   Runtime& rt = runtime();
   auto count = static_cast<int32_t>(pieces.size());

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "text/ini_document.h"
-#include "runtime/services/ini_file_encoding.h"
+#include "platform/ini_file_encoding.h"
 #include "tests/fuzz/fuzz_check.h"
 
 using text::IniDocument;
@@ -48,7 +48,7 @@ bool wellFormedGbk(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const auto text = rt::services::decodeIniFile(bytes);
+  const auto text = platform::decodeIniFile(bytes);
   const IniDocument doc = IniDocument::parse(text.gbk);
   const std::string written = doc.serialise();
   const IniDocument reread = IniDocument::parse(written);
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // Every stored form reads back as the text it was given.
-  for (auto encoding : {rt::services::IniFileEncoding::Gbk, rt::services::IniFileEncoding::Utf8})
-    (void)rt::services::decodeIniFile(rt::services::encodeIniFile(encoding, written));
+  for (auto encoding : {platform::IniFileEncoding::Gbk, platform::IniFileEncoding::Utf8})
+    (void)platform::decodeIniFile(platform::encodeIniFile(encoding, written));
   return 0;
 }

@@ -25,7 +25,7 @@
 #include "ui/fltk/fltk_test_support.h"
 #include "ui/fltk/simulated_input.h"
 #include "runtime/frame/runtime.h"
-#include "runtime/services/ini_file.h"
+#include "platform/ini_file.h"
 #include "tests/support/page_server.h"
 
 // FLTK after the system's headers: through X11 it defines Bool and Font.
@@ -161,7 +161,7 @@ class AppScenarios : public ::testing::Test {
     return s.str();
   }
   std::string stored(const char* section, const char* key) const {
-    return rt::services::readConfigItem(configPath(), section, key);
+    return platform::readConfigItem(configPath(), section, key);
   }
 
   // The twenty components a job's groups enable, by the state key they

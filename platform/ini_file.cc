@@ -1,14 +1,14 @@
-#include "runtime/services/ini_file.h"
+#include "platform/ini_file.h"
 
 #include <algorithm>
 #include <map>
 #include <utility>
 
 #include "platform/files.h"
-#include "runtime/services/ini_file_encoding.h"
+#include "platform/ini_file_encoding.h"
 #include "text/gbk.h"
 
-namespace rt::services {
+namespace platform {
 
 using text::IniDocument;
 
@@ -128,4 +128,4 @@ bool endConfigBatch(std::string_view file) {
   return result;
 }
 
-}  // namespace rt::services
+}  // namespace platform

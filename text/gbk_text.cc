@@ -1,11 +1,11 @@
-#include "runtime/services/text.h"
+#include "text/gbk_text.h"
 
 #include <algorithm>
 
 #include "text/ascii.h"
 #include "text/gbk.h"
 
-namespace rt::services {
+namespace text {
 
 namespace {
 
@@ -125,4 +125,4 @@ std::vector<std::string> splitText(std::string_view text, std::string_view separ
   return parts;
 }
 
-}  // namespace rt::services
+}  // namespace text

@@ -7,7 +7,7 @@
 
 #include "text/ini_document.h"
 
-namespace rt::services {
+namespace platform {
 
 // The largest value readConfigItem returns, in bytes.
 inline constexpr size_t kConfigValueLimit = 10239;
@@ -46,4 +46,4 @@ bool writeConfigItem(std::string_view file, std::string_view section, std::optio
 void beginConfigBatch(std::string_view file);
 bool endConfigBatch(std::string_view file);
 
-}  // namespace rt::services
+}  // namespace platform

@@ -1,8 +1,8 @@
-#include "runtime/services/ini_file_encoding.h"
+#include "platform/ini_file_encoding.h"
 
 #include "platform/encoding.h"
 
-namespace rt::services {
+namespace platform {
 
 namespace {
 
@@ -101,4 +101,4 @@ std::string encodeIniFile(IniFileEncoding encoding, std::string_view gbk) {
   return std::string(gbk);
 }
 
-}  // namespace rt::services
+}  // namespace platform

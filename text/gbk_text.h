@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace rt::services {
+namespace text {
 
 // Text join: the pieces' bytes in order.
 std::string joinText(std::initializer_list<std::string_view> pieces);
@@ -56,4 +56,4 @@ std::string replaceSubtext(std::string_view text, std::string_view oldText, std:
 std::vector<std::string> splitText(std::string_view text, std::string_view separator = ",",
                                    std::optional<int> maxCount = std::nullopt);
 
-}  // namespace rt::services
+}  // namespace text

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace rt::services {
+namespace platform {
 
 enum class IniFileEncoding { Gbk, Utf8, Utf16Le, Utf16Be };
 
@@ -21,4 +21,4 @@ IniFileText decodeIniFile(std::string_view bytes);
 // The file's bytes in `encoding`, byte-order mark first.
 std::string encodeIniFile(IniFileEncoding encoding, std::string_view gbk);
 
-}  // namespace rt::services
+}  // namespace platform

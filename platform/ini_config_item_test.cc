@@ -6,9 +6,9 @@
 #include <string>
 
 #include "platform/encoding.h"
-#include "runtime/services/ini_file.h"
+#include "platform/ini_file.h"
 
-namespace rt::services {
+namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -243,4 +243,4 @@ TEST_F(ConfigItemTest, ABatchThatCannotBeStoredSaysSoAtItsEnd) {
 }
 
 }  // namespace
-}  // namespace rt::services
+}  // namespace platform

@@ -1,8 +1,8 @@
-#include "runtime/services/text.h"
+#include "text/gbk_text.h"
 
 #include <gtest/gtest.h>
 
-namespace rt::services {
+namespace text {
 namespace {
 
 using std::nullopt;
@@ -168,4 +168,4 @@ TEST(SplitText, CutsAtEverySeparator) {
 }
 
 }  // namespace
-}  // namespace rt::services
+}  // namespace text
