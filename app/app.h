@@ -101,7 +101,9 @@ bool canReplaceItself();
 int onUpdateDownloadEvent(int kind, const void* connection, int64_t value, int64_t value2,
                           const dl::DownloadTask* task);
 
-// Handlers, bound to events by name in the window layouts.
+// Handlers, bound to events by name in the window layouts. app/handlers.txt
+// lists their names in table order; program.cc's table is checked against
+// that list as it compiles.
 using Args = rt::HandlerArgs;
 int64_t onMainWindowCreated(const Args&);
 int64_t onJobSelected(const Args&);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/handler_names.h"
 #include "runtime/frame/app_interface.h"
 #include "app/layouts/template_data.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 // Offsets into this table are what the window templates store for handlers;
 // the order is the one of app/handlers.txt, from which the layouts take them.
-const HandlerEntry kHandlers[] = {
+constexpr HandlerEntry kHandlers[] = {
     {"onMainWindowCreated", onMainWindowCreated},
     {"onJobSelected", onJobSelected},
     {"onPickVideo", onPickVideo},
@@ -48,6 +49,17 @@ const HandlerEntry kHandlers[] = {
     {"onUpdateButton", onUpdateButton},
     {"onProgressTick", onProgressTick},
 };
+
+// The table names the handlers of app/handlers.txt, each at its line's
+// offset: a handler added, removed or moved in one and not the other stops
+// the build here.
+constexpr bool followsHandlerList() {
+  if (std::size(kHandlers) != std::size(kHandlerNames)) return false;
+  for (size_t i = 0; i < std::size(kHandlers); ++i)
+    if (kHandlers[i].name != kHandlerNames[i]) return false;
+  return true;
+}
+static_assert(followsHandlerList(), "the handler table and app/handlers.txt differ");
 
 const std::vector<rt::HandlerRoutine>& codeBase() {
   static const std::vector<rt::HandlerRoutine> code = [] {

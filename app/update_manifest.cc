@@ -14,26 +14,6 @@ constexpr std::string_view kSignatureKey = "signature ";
 // A manifest is a few hundred bytes; anything much longer is not one.
 constexpr size_t kLongestManifest = 4096;
 
-// Lowercase hexadecimal digits only, as the manifest writes them.
-std::optional<std::string> fromHex(std::string_view hex) {
-  if (hex.size() % 2 != 0) return std::nullopt;
-  std::string bytes;
-  for (size_t i = 0; i < hex.size(); i += 2) {
-    int v = 0;
-    for (char c : hex.substr(i, 2)) {
-      if (c >= '0' && c <= '9') {
-        v = v * 16 + (c - '0');
-      } else if (c >= 'a' && c <= 'f') {
-        v = v * 16 + (c - 'a' + 10);
-      } else {
-        return std::nullopt;
-      }
-    }
-    bytes += static_cast<char>(v);
-  }
-  return bytes;
-}
-
 std::string sha256(std::string_view bytes) {
   unsigned char digest[crypto_hash_sha256_BYTES];
   crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
@@ -76,15 +56,15 @@ std::string manifestText(std::string_view body, std::string_view signature) {
 }
 
 std::optional<UpdateManifest> verifiedManifest(std::string_view text, std::string_view publicKey) {
-  static const bool ready = sodium_init() >= 0;
-  if (!ready || text.size() > kLongestManifest || text.substr(0, kHeaderLine.size()) != kHeaderLine)
+  if (!sodiumReady() || text.size() > kLongestManifest || text.substr(0, kHeaderLine.size()) != kHeaderLine)
     return std::nullopt;
   const size_t signatureAt = text.rfind(std::string("\n") + std::string(kSignatureKey));
   if (signatureAt == std::string_view::npos) return std::nullopt;
   const std::string_view body = text.substr(0, signatureAt + 1);
   std::string_view rest = text.substr(signatureAt + 1);
   const std::optional<std::string> signatureHex = takeLine(rest, kSignatureKey);
-  const std::optional<std::string> signature = signatureHex ? fromHex(*signatureHex) : std::nullopt;
+  const std::optional<std::string> signature =
+      signatureHex ? text::bytesFromHex(*signatureHex, text::HexDigits::lowercase) : std::nullopt;
   if (!signature || !rest.empty() || !signatureMatches(body, *signature, publicKey)) return std::nullopt;
 
   // Signed by the publisher; still read strictly.
@@ -96,7 +76,7 @@ std::optional<UpdateManifest> verifiedManifest(std::string_view text, std::strin
   const auto hash = takeLine(lines, "sha256 ");
   if (!version || !platform || !size || !hash || !lines.empty()) return std::nullopt;
   const std::optional<int64_t> bytes = decimal(*size);
-  const std::optional<std::string> digest = fromHex(*hash);
+  const std::optional<std::string> digest = text::bytesFromHex(*hash, text::HexDigits::lowercase);
   if (!bytes || !digest || digest->size() != crypto_hash_sha256_BYTES) return std::nullopt;
   m.version = *version;
   m.platform = *platform;

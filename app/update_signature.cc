@@ -6,9 +6,13 @@
 
 namespace app {
 
-bool signatureMatches(std::string_view fileBytes, std::string_view signature, std::string_view publicKey) {
+bool sodiumReady() {
   static const bool ready = sodium_init() >= 0;
-  if (!ready || signature.size() != crypto_sign_BYTES || publicKey.size() != crypto_sign_PUBLICKEYBYTES)
+  return ready;
+}
+
+bool signatureMatches(std::string_view fileBytes, std::string_view signature, std::string_view publicKey) {
+  if (!sodiumReady() || signature.size() != crypto_sign_BYTES || publicKey.size() != crypto_sign_PUBLICKEYBYTES)
     return false;
   return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
                                      reinterpret_cast<const unsigned char*>(fileBytes.data()), fileBytes.size(),
@@ -17,13 +21,7 @@ bool signatureMatches(std::string_view fileBytes, std::string_view signature, st
 
 std::optional<std::string> publicKeyFromHex(std::string_view hex) {
   if (hex.size() != 2 * kPublicKeyBytes) return std::nullopt;
-  std::string key;
-  for (size_t i = 0; i < hex.size(); i += 2) {
-    const int high = text::hexValue(hex[i]), low = text::hexValue(hex[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    key += static_cast<char>(high * 16 + low);
-  }
-  return key;
+  return text::bytesFromHex(hex, text::HexDigits::anyCase);
 }
 
 }  // namespace app

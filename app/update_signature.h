@@ -16,6 +16,9 @@ inline constexpr size_t kPublicKeyBytes = 32;
 // signature of any other length, never matches.
 bool signatureMatches(std::string_view fileBytes, std::string_view signature, std::string_view publicKey);
 
+// Whether libsodium is ready for use; the first call makes it so.
+bool sodiumReady();
+
 // 64 hexadecimal digits as the 32 key bytes; nullopt for anything else.
 std::optional<std::string> publicKeyFromHex(std::string_view hex);
 

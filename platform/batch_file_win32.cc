@@ -9,6 +9,7 @@
 #include "platform/batch_text_win32.h"
 #include "platform/interpreter_win32.h"
 #include "platform/encoding.h"
+#include "platform/unique_handle_win32.h"
 #include "platform/user_temp_dir.h"
 #include "text/cmd_quoting.h"
 #include "text/gbk.h"
@@ -21,7 +22,7 @@ namespace {
 // user's session: a named mutex object exists while a run holds the file.
 // The system drops it with the last handle, also when a program ends
 // unexpectedly. The name is a hash of the path, as object names take no "\".
-HANDLE claimBatchFile(const std::wstring& path) {
+UniqueHandle claimBatchFile(const std::wstring& path) {
   uint64_t hash = 14695981039346656037ull;
   for (wchar_t c : path) {
     const wchar_t lower = c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
@@ -29,24 +30,17 @@ HANDLE claimBatchFile(const std::wstring& path) {
   }
   wchar_t name[64];
   swprintf(name, 64, L"Local\\muxbrisk-batch-%016llx", static_cast<unsigned long long>(hash));
-  HANDLE claim = CreateMutexW(nullptr, FALSE, name);
-  if (claim && GetLastError() == ERROR_ALREADY_EXISTS) {
-    CloseHandle(claim);
-    return nullptr;
-  }
+  UniqueHandle claim(CreateMutexW(nullptr, FALSE, name));
+  if (claim && GetLastError() == ERROR_ALREADY_EXISTS) return UniqueHandle();
   return claim;
 }
 
 // Whether a console still reads the file: cmd keeps its batch file open
 // while it runs (Wine does all along), so it cannot be opened alone.
 bool readByAConsole(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file != INVALID_HANDLE_VALUE) {
-    CloseHandle(file);
-    return false;
-  }
-  return GetLastError() == ERROR_SHARING_VIOLATION;
+  const UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  return !file && GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 }  // namespace
@@ -80,15 +74,12 @@ BatchRun startBatchRun(std::string_view bytes) {
     run.reason = kNoPrivateTempDirectory;
     return run;
   }
-  HANDLE claim = nullptr;
+  UniqueHandle claim;
   for (int n = 1; n <= kMostBatchRuns && !claim; ++n) {
     run.path = *dir + batchFileName(n);
     const std::wstring wide = gbkToWide(run.path);
     claim = claimBatchFile(wide);
-    if (claim && readByAConsole(wide)) {
-      CloseHandle(claim);
-      claim = nullptr;
-    }
+    if (claim && readByAConsole(wide)) claim.close();
   }
   if (!claim) {
     run.path.clear();
@@ -96,10 +87,7 @@ BatchRun startBatchRun(std::string_view bytes) {
     return run;
   }
   const ConsoleBatchText text = consoleBatchText(bytes, GetOEMCP());
-  if (!writeBatchFile(run.path, text.bytes, run.reason)) {
-    CloseHandle(claim);
-    return run;
-  }
+  if (!writeBatchFile(run.path, text.bytes, run.reason)) return run;
   run.written = true;
   wchar_t system[MAX_PATH];
   const UINT n = GetSystemDirectoryW(system, MAX_PATH);
@@ -119,26 +107,28 @@ BatchRun startBatchRun(std::string_view bytes) {
                       environment.data(), folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
     run.reason = "cmd.exe";
     DeleteFileW(gbkToWide(run.path).c_str());
-    CloseHandle(claim);
     return run;
   }
-  CloseHandle(info.hThread);
+  ProcessHandles started(info);
+  started.thread.close();
   // Watched for its end and, once ended, asked for its exit code.
-  HANDLE watched = nullptr;
-  if (DuplicateHandle(GetCurrentProcess(), info.hProcess, GetCurrentProcess(), &watched,
+  UniqueHandle watched;
+  if (DuplicateHandle(GetCurrentProcess(), started.process.get(), GetCurrentProcess(), watched.receive(),
                       SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, 0))
-    noteStartedProcess(batchCommandLine(run.path), watched);
+    noteStartedProcess(batchCommandLine(run.path), std::move(watched));
   // The interpreter holds the claim too, so that it outlives this program
   // when the program ends first: no later run takes a file a console reads.
+  // That copy is the interpreter's own, closed by its end.
   HANDLE inInterpreter = nullptr;
-  DuplicateHandle(GetCurrentProcess(), claim, info.hProcess, &inInterpreter, 0, FALSE, DUPLICATE_SAME_ACCESS);
-  WaitForInputIdle(info.hProcess, 1000);
+  DuplicateHandle(GetCurrentProcess(), claim.get(), started.process.get(), &inInterpreter, 0, FALSE,
+                  DUPLICATE_SAME_ACCESS);
+  WaitForInputIdle(started.process.get(), 1000);
   // The run's end frees its file: removed, then the claim dropped.
-  std::thread([process = info.hProcess, claim, file = gbkToWide(run.path)] {
-    WaitForSingleObject(process, INFINITE);
-    CloseHandle(process);
+  std::thread([process = std::move(started.process), claim = std::move(claim), file = gbkToWide(run.path)]() mutable {
+    WaitForSingleObject(process.get(), INFINITE);
+    process.close();
     DeleteFileW(file.c_str());
-    CloseHandle(claim);
+    claim.close();
   }).detach();
   run.started = true;
   return run;

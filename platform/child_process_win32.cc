@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/encoding.h"
+#include "platform/unique_handle_win32.h"
 
 namespace platform {
 
@@ -49,37 +50,32 @@ ChildResult runChild(const std::vector<std::string>& argv, const std::function<v
   ChildResult result;
   if (argv.empty()) return result;
   std::wstring line = commandLine(argv);
-  HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr, input = nullptr;
-  PROCESS_INFORMATION process{};
+  UniqueHandle outRead, outWrite, errRead, errWrite;
+  PROCESS_INFORMATION started{};
   {
     std::lock_guard<std::mutex> hold(startLock);
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    if (!CreatePipe(&outRead, &outWrite, &inherit, 0)) return result;
-    if (!CreatePipe(&errRead, &errWrite, &inherit, 0)) {
-      CloseHandle(outRead);
-      CloseHandle(outWrite);
-      return result;
-    }
-    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
-    input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+    if (!CreatePipe(outRead.receive(), outWrite.receive(), &inherit, 0)) return result;
+    if (!CreatePipe(errRead.receive(), errWrite.receive(), &inherit, 0)) return result;
+    SetHandleInformation(outRead.get(), HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(errRead.get(), HANDLE_FLAG_INHERIT, 0);
+    const UniqueHandle input(
+        CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = input;
-    startup.hStdOutput = outWrite;
-    startup.hStdError = errWrite;
+    startup.hStdInput = input.get();
+    startup.hStdOutput = outWrite.get();
+    startup.hStdError = errWrite.get();
     result.started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                                    &startup, &process) != 0;
-    CloseHandle(outWrite);
-    CloseHandle(errWrite);
-    if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
+                                    &startup, &started) != 0;
+    // The child holds its own copies of the writing ends: the reads below
+    // end when it closes them.
+    outWrite.close();
+    errWrite.close();
   }
-  if (!result.started) {
-    CloseHandle(outRead);
-    CloseHandle(errRead);
-    return result;
-  }
+  if (!result.started) return result;
+  const ProcessHandles process(started);
   // The reads below block until the program closes its pipes; a watcher ends
   // the program when the stop flag is set, which closes them.
   std::atomic<bool> ended{false};
@@ -89,31 +85,27 @@ ChildResult runChild(const std::vector<std::string>& argv, const std::function<v
       while (!ended.load()) {
         if (stop->load()) {
           result.stopped = true;
-          TerminateProcess(process.hProcess, 1);
+          TerminateProcess(process.process.get(), 1);
           return;
         }
-        if (WaitForSingleObject(process.hProcess, 100) == WAIT_OBJECT_0) return;
+        if (WaitForSingleObject(process.process.get(), 100) == WAIT_OBJECT_0) return;
       }
     });
   std::thread errors([&] {
     char buffer[4096];
     DWORD n = 0;
-    while (ReadFile(errRead, buffer, sizeof buffer, &n, nullptr) && n > 0) result.errors.append(buffer, n);
+    while (ReadFile(errRead.get(), buffer, sizeof buffer, &n, nullptr) && n > 0) result.errors.append(buffer, n);
   });
   char buffer[16384];
   DWORD n = 0;
-  while (ReadFile(outRead, buffer, sizeof buffer, &n, nullptr) && n > 0) onOutput(std::string_view(buffer, n));
+  while (ReadFile(outRead.get(), buffer, sizeof buffer, &n, nullptr) && n > 0) onOutput(std::string_view(buffer, n));
   errors.join();
-  WaitForSingleObject(process.hProcess, INFINITE);
+  WaitForSingleObject(process.process.get(), INFINITE);
   ended = true;
   if (watcher.joinable()) watcher.join();
   DWORD code = 0;
-  GetExitCodeProcess(process.hProcess, &code);
+  GetExitCodeProcess(process.process.get(), &code);
   result.exitCode = static_cast<int>(code);
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-  CloseHandle(outRead);
-  CloseHandle(errRead);
   return result;
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/encoding.h"
 #include "platform/special_folders.h"
+#include "platform/unique_handle_win32.h"
 
 namespace platform {
 
@@ -25,11 +26,9 @@ bool directoryIsWritable(const std::string& dir) {
   // Access rights alone do not tell (a read-only medium, a protected program
   // folder): create a probe that vanishes when it is closed.
   const std::wstring probe = path + L"muxbrisk-" + std::to_wstring(GetCurrentProcessId()) + L".probe";
-  const HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  CloseHandle(file);
-  return true;
+  const UniqueHandle file(CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  return static_cast<bool>(file);
 }
 
 bool makeDirectories(const std::string& dir) {

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/encoding.h"
+#include "platform/unique_handle_win32.h"
 
 namespace platform {
 
@@ -37,37 +38,33 @@ bool fileExists(const std::string& pathOrPattern) {
 
 bool writeFile(const std::string& path, std::span<const std::string_view> pieces) {
   if (path.empty()) return false;
-  const HANDLE file = CreateFileW(gbkToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  UniqueHandle file(CreateFileW(gbkToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
   bool ok = true;
   for (std::string_view piece : pieces) {
-    if (!writeAll(file, piece)) {
+    if (!writeAll(file.get(), piece)) {
       ok = false;
       break;
     }
   }
-  if (!CloseHandle(file)) ok = false;
+  if (!file.close()) ok = false;
   return ok;
 }
 
 std::optional<std::string> readFile(const std::string& path) {
   if (path.empty()) return std::nullopt;
-  const HANDLE file = CreateFileW(gbkToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  const UniqueHandle file(CreateFileW(gbkToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return std::nullopt;
   std::string content;
   char chunk[65536];
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(file, chunk, sizeof chunk, &got, nullptr)) {
-      CloseHandle(file);
-      return std::nullopt;
-    }
+    if (!ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr)) return std::nullopt;
     if (got == 0) break;
     content.append(chunk, got);
   }
-  CloseHandle(file);
   return content;
 }
 
@@ -80,11 +77,10 @@ bool replaceFileAtomically(const std::string& path, std::string_view bytes) {
     return false;
   const std::wstring temp = target + L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                             std::to_wstring(g_tempCounter.fetch_add(1));
-  const HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  bool ok = writeAll(file, bytes) && FlushFileBuffers(file);
-  if (!CloseHandle(file)) ok = false;
+  UniqueHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  bool ok = writeAll(file.get(), bytes) && FlushFileBuffers(file.get());
+  if (!file.close()) ok = false;
   if (ok)
     ok = MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   if (!ok) DeleteFileW(temp.c_str());

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/unique_handle_win32.h"
+
 namespace platform {
 
 // The folder of this program's executable, without a trailing separator;
@@ -23,8 +25,8 @@ std::vector<wchar_t> interpreterEnvironment(const std::wstring& folder,
                                             const std::vector<std::pair<std::wstring, std::wstring>>& variables = {},
                                             std::wstring_view leaveOut = {});
 
-// Keeps `process` (a process handle, which it then owns) as the last one
-// started for `commandLine`, for startedProgramRunning.
-void noteStartedProcess(const std::string& commandLine, void* process);
+// Keeps `process` as the last one started for `commandLine`, for
+// startedProgramRunning; the one kept before for it is closed.
+void noteStartedProcess(const std::string& commandLine, UniqueHandle process);
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/encoding.h"
+#include "platform/unique_handle_win32.h"
 
 namespace platform {
 
@@ -10,9 +11,10 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, int64_t 
   if (size < 0) return nullptr;
   const std::wstring native = gbkToWide(path);
   // CREATE_NEW fails on any existing name, a link included.
-  HANDLE file = CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE file = CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
+  std::unique_ptr<OutputFile> output(new OutputFile(reinterpret_cast<intptr_t>(file), size));
   // Reserve the space and set the length before anything is written, so
   // that a disk that cannot take the file fails now.
   FILE_ALLOCATION_INFO allocation{};
@@ -21,32 +23,32 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, int64_t 
   LARGE_INTEGER end{};
   end.QuadPart = size;
   if (!SetFilePointerEx(file, end, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
-    CloseHandle(file);
+    output.reset();  // closed, so that it can be removed
     DeleteFileW(native.c_str());
     return nullptr;
   }
-  return std::unique_ptr<OutputFile>(new OutputFile(reinterpret_cast<intptr_t>(file), size));
+  return output;
 }
 
 std::unique_ptr<OutputFile> OutputFile::openExisting(const std::string& path, int64_t size) {
   if (size < 0) return nullptr;
   // With FILE_FLAG_OPEN_REPARSE_POINT a link is opened as itself, and then
   // refused below as not a plain file.
-  HANDLE file = CreateFileW(gbkToWide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE file = CreateFileW(gbkToWide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
+  std::unique_ptr<OutputFile> output(new OutputFile(reinterpret_cast<intptr_t>(file), size));
   BY_HANDLE_FILE_INFORMATION info{};
   const bool plain = GetFileInformationByHandle(file, &info) &&
                      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0;
   const int64_t length = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
-  if (!plain || length != size) {
-    CloseHandle(file);
-    return nullptr;
-  }
-  return std::unique_ptr<OutputFile>(new OutputFile(reinterpret_cast<intptr_t>(file), size));
+  if (!plain || length != size) return nullptr;
+  return output;
 }
 
-OutputFile::~OutputFile() { CloseHandle(reinterpret_cast<HANDLE>(handle_)); }
+// The object owns its handle, which the shared header keeps as an integer.
+OutputFile::~OutputFile() { UniqueHandle(reinterpret_cast<HANDLE>(handle_)).close(); }
 
 bool OutputFile::writeAt(int64_t position, std::string_view bytes) {
   if (position < 0 || position + static_cast<int64_t>(bytes.size()) > size_) return false;

@@ -60,8 +60,8 @@ std::optional<std::wstring> commandInterpreterFor(const std::wstring& commandLin
 
 // The last process started without waiting for each command line; the
 // user-interface thread's own.
-std::map<std::string, HANDLE>& startedProcesses() {
-  static std::map<std::string, HANDLE> started;
+std::map<std::string, UniqueHandle>& startedProcesses() {
+  static std::map<std::string, UniqueHandle> started;
   return started;
 }
 
@@ -90,38 +90,32 @@ bool startProgram(const std::string& commandLine, bool wait, int showMode, const
                       folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
     return false;
   }
+  ProcessHandles started(info);
   if (wait) {
-    WaitForSingleObject(info.hProcess, INFINITE);
+    WaitForSingleObject(started.process.get(), INFINITE);
   } else {
-    WaitForInputIdle(info.hProcess, 1000);
-  }
-  CloseHandle(info.hThread);
-  if (wait) {
-    CloseHandle(info.hProcess);
-  } else {
-    noteStartedProcess(commandLine, info.hProcess);
+    WaitForInputIdle(started.process.get(), 1000);
+    noteStartedProcess(commandLine, std::move(started.process));
   }
   return true;
 }
 
-void noteStartedProcess(const std::string& commandLine, void* process) {
-  HANDLE& last = startedProcesses()[commandLine];
-  if (last) CloseHandle(last);
-  last = process;
+void noteStartedProcess(const std::string& commandLine, UniqueHandle process) {
+  startedProcesses()[commandLine] = std::move(process);
 }
 
 void nameRunOutput(const std::string&, std::string) {}
 
 bool startedProgramRunning(const std::string& commandLine) {
   const auto found = startedProcesses().find(commandLine);
-  return found != startedProcesses().end() && WaitForSingleObject(found->second, 0) == WAIT_TIMEOUT;
+  return found != startedProcesses().end() && WaitForSingleObject(found->second.get(), 0) == WAIT_TIMEOUT;
 }
 
 std::optional<int> startedProgramExitCode(const std::string& commandLine) {
   const auto found = startedProcesses().find(commandLine);
   DWORD code = 0;
-  if (found == startedProcesses().end() || WaitForSingleObject(found->second, 0) != WAIT_OBJECT_0 ||
-      !GetExitCodeProcess(found->second, &code))
+  if (found == startedProcesses().end() || WaitForSingleObject(found->second.get(), 0) != WAIT_OBJECT_0 ||
+      !GetExitCodeProcess(found->second.get(), &code))
     return std::nullopt;
   return static_cast<int>(code);
 }

@@ -5,31 +5,18 @@
 #include <string>
 
 #include "platform/encoding.h"
+#include "platform/files.h"
 #include "platform/process.h"
 
 namespace platform {
 namespace {
 
 void writeGbkFile(const std::string& path, const std::string& bytes) {
-  HANDLE h = CreateFileW(gbkToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  DWORD written = 0;
-  WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(h);
+  const std::string_view pieces[] = {bytes};
+  ASSERT_TRUE(writeFile(path, pieces));
 }
 
-std::string readGbkFile(const std::string& path) {
-  HANDLE h = CreateFileW(gbkToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return "<missing>";
-  std::string out(4096, '\0');
-  DWORD n = 0;
-  ReadFile(h, out.data(), static_cast<DWORD>(out.size()), &n, nullptr);
-  CloseHandle(h);
-  out.resize(n);
-  return out;
-}
+std::string readGbkFile(const std::string& path) { return readFile(path).value_or("<missing>"); }
 
 // A fresh directory under the temporary directory (GBK, no trailing '\').
 class StartProgramWin : public ::testing::Test {

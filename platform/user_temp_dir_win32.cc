@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/encoding.h"
+#include "platform/unique_handle_win32.h"
 #include "platform/user_temp_dir.h"
 
 namespace platform {
@@ -33,14 +34,13 @@ bool ownedByUs(HANDLE file) {
                       nullptr, &descriptor) != ERROR_SUCCESS) {
     return false;
   }
-  HANDLE token = nullptr;
+  UniqueHandle token;
   bool ours = false;
-  if (owner && OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+  if (owner && OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.receive())) {
     for (TOKEN_INFORMATION_CLASS which : {TokenUser, TokenOwner}) {
-      std::vector<BYTE> sid = tokenSid(token, which);
+      std::vector<BYTE> sid = tokenSid(token.get(), which);
       if (!sid.empty() && EqualSid(sid.data(), owner)) ours = true;
     }
-    CloseHandle(token);
   }
   LocalFree(descriptor);
   return ours;
@@ -77,15 +77,14 @@ bool writePrivateFile(const std::string& path, std::string_view bytes, std::stri
     return false;
   };
   // Open without truncating: the file is checked before anything changes.
-  HANDLE file = CreateFileW(gbkToWide(path).c_str(), GENERIC_WRITE | READ_CONTROL, 0, nullptr,
-                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                            nullptr);
-  if (file == INVALID_HANDLE_VALUE) return fail(systemErrorText(GetLastError()));
+  UniqueHandle file(CreateFileW(gbkToWide(path).c_str(), GENERIC_WRITE | READ_CONTROL, 0, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                                nullptr));
+  if (!file) return fail(systemErrorText(GetLastError()));
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(file, &info) || GetFileType(file) != FILE_TYPE_DISK ||
+  if (!GetFileInformationByHandle(file.get(), &info) || GetFileType(file.get()) != FILE_TYPE_DISK ||
       (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
-      info.nNumberOfLinks != 1 || !ownedByUs(file)) {
-    CloseHandle(file);
+      info.nNumberOfLinks != 1 || !ownedByUs(file.get())) {
     return fail(kNotOurFile);
   }
   auto lastError = [] {
@@ -93,18 +92,18 @@ bool writePrivateFile(const std::string& path, std::string_view bytes, std::stri
     return e ? e : static_cast<DWORD>(ERROR_GEN_FAILURE);
   };
   DWORD error = 0;
-  if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) != 0 || !SetEndOfFile(file)) error = lastError();
+  if (SetFilePointer(file.get(), 0, nullptr, FILE_BEGIN) != 0 || !SetEndOfFile(file.get())) error = lastError();
   while (!error && !bytes.empty()) {
     const DWORD chunk = bytes.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(bytes.size());
     DWORD written = 0;
-    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) {
+    if (!WriteFile(file.get(), bytes.data(), chunk, &written, nullptr)) {
       error = lastError();
     } else if (written == 0) {
       error = ERROR_WRITE_FAULT;
     }
     bytes.remove_prefix(written);
   }
-  if (!CloseHandle(file) && !error) error = lastError();
+  if (!file.close() && !error) error = lastError();
   return error ? fail(systemErrorText(error)) : true;
 }
 

@@ -3,22 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/encoding.h"
+#include "platform/files.h"
 #include "platform/user_temp_dir.h"
 
 namespace platform {
 namespace {
 
-std::string readFile(const std::string& path) {
-  HANDLE h = CreateFileW(gbkToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return "<missing>";
-  std::string out(4096, '\0');
-  DWORD n = 0;
-  ReadFile(h, out.data(), static_cast<DWORD>(out.size()), &n, nullptr);
-  CloseHandle(h);
-  out.resize(n);
-  return out;
-}
+std::string contentsOf(const std::string& path) { return readFile(path).value_or("<missing>"); }
 
 TEST(UserTempDirWin, IsTheUsersTemporaryDirectory) {
   const auto dir = userTempDirectory();
@@ -33,9 +24,9 @@ TEST(UserTempDirWin, PrivateFileIsCreatedAndTruncatedButNeverADirectory) {
   const std::string base = *userTempDirectory() + "mxb-private-" + std::to_string(GetCurrentProcessId());
   const std::string file = base + "-批处理.bat";
   ASSERT_TRUE(writePrivateFile(file, "a longer first content"));
-  EXPECT_EQ(readFile(file), "a longer first content");
+  EXPECT_EQ(contentsOf(file), "a longer first content");
   ASSERT_TRUE(writePrivateFile(file, "short"));
-  EXPECT_EQ(readFile(file), "short");
+  EXPECT_EQ(contentsOf(file), "short");
   DeleteFileW(gbkToWide(file).c_str());
 
   const std::string dir = base + "-dir";

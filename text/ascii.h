@@ -4,6 +4,7 @@
 // of 0x80 or above (part of a GBK character) is no letter, no digit and no
 // blank, and keeps its case.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,28 @@ inline std::string hexText(std::string_view bytes) {
     hex += kDigits[c & 15];
   }
   return hex;
+}
+
+// Which digits a hexadecimal reader takes: the update manifest, which the
+// signing tool writes, has lowercase ones only; keys that people copy may come
+// in either case.
+enum class HexDigits { lowercase, anyCase };
+
+// The bytes that `hex` spells; nullopt for an odd count of digits or any
+// character that is not an accepted digit.
+inline std::optional<std::string> bytesFromHex(std::string_view hex, HexDigits accepted) {
+  if (hex.size() % 2 != 0) return std::nullopt;
+  const auto digit = [accepted](char c) {
+    return accepted == HexDigits::lowercase && c >= 'A' && c <= 'F' ? -1 : hexValue(c);
+  };
+  std::string bytes;
+  bytes.reserve(hex.size() / 2);
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    const int high = digit(hex[i]), low = digit(hex[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes += static_cast<char>(high * 16 + low);
+  }
+  return bytes;
 }
 
 inline std::string lowerAscii(std::string_view s) {

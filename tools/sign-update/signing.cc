@@ -3,41 +3,26 @@
 #include <sodium.h>
 
 #include "text/ascii.h"
+#include "app/update_signature.h"
 
 namespace signing {
 
 namespace {
 
-bool ready() {
-  static const bool ok = sodium_init() >= 0;
-  return ok;
-}
-
 const unsigned char* bytesOf(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
 std::optional<std::string> secretKey(std::string_view text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.remove_suffix(1);
-  auto key = fromHex(text);
+  auto key = text::bytesFromHex(text, text::HexDigits::anyCase);
   if (!key || key->size() != crypto_sign_SECRETKEYBYTES) return std::nullopt;
   return key;
 }
 
 }  // namespace
 
-std::optional<std::string> fromHex(std::string_view hex) {
-  if (hex.size() % 2 != 0) return std::nullopt;
-  std::string bytes;
-  for (size_t i = 0; i < hex.size(); i += 2) {
-    const int high = text::hexValue(hex[i]), low = text::hexValue(hex[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes += static_cast<char>(high * 16 + low);
-  }
-  return bytes;
-}
-
 KeyPair newKeyPair() {
   unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
-  if (!ready()) return {};
+  if (!app::sodiumReady()) return {};
   crypto_sign_keypair(pk, sk);
   KeyPair pair{text::hexText({reinterpret_cast<char*>(sk), sizeof sk}),
                text::hexText({reinterpret_cast<char*>(pk), sizeof pk})};
@@ -47,7 +32,7 @@ KeyPair newKeyPair() {
 
 std::optional<std::string> publicKeyOf(std::string_view secretKeyFileText) {
   auto sk = secretKey(secretKeyFileText);
-  if (!sk || !ready()) return std::nullopt;
+  if (!sk || !app::sodiumReady()) return std::nullopt;
   unsigned char pk[crypto_sign_PUBLICKEYBYTES];
   crypto_sign_ed25519_sk_to_pk(pk, bytesOf(*sk));
   return text::hexText({reinterpret_cast<char*>(pk), sizeof pk});
@@ -55,7 +40,7 @@ std::optional<std::string> publicKeyOf(std::string_view secretKeyFileText) {
 
 std::optional<std::string> sign(std::string_view secretKeyFileText, std::string_view bytes) {
   auto sk = secretKey(secretKeyFileText);
-  if (!sk || !ready()) return std::nullopt;
+  if (!sk || !app::sodiumReady()) return std::nullopt;
   unsigned char signature[crypto_sign_BYTES];
   crypto_sign_detached(signature, nullptr, bytesOf(bytes), bytes.size(), bytesOf(*sk));
   sodium_memzero(sk->data(), sk->size());

@@ -22,7 +22,4 @@ std::optional<std::string> publicKeyOf(std::string_view secretKeyFileText);
 // The 64-byte detached signature of `bytes`; nullopt for a bad key text.
 std::optional<std::string> sign(std::string_view secretKeyFileText, std::string_view bytes);
 
-// Hexadecimal digits of either case, two per byte; nullopt for any other text.
-std::optional<std::string> fromHex(std::string_view hex);
-
 }  // namespace signing

@@ -97,7 +97,7 @@ class Win32AppScenario : public ::testing::Test {
   }
   std::wstring file(const wchar_t* name) {
     std::wstring path = (dir_ / name).wstring();
-    CloseHandle(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    createEmptyFile(path);
     return path;
   }
 
@@ -166,17 +166,18 @@ TEST_F(Win32AppScenario, FilesDraggedFromAnotherProgramFillThePathBox) {
       std::wstring source = hostPath(MUXBRISK_DRAG_SOURCE) + L" 20 20 \"" + video + L"\"";
       // The source prints DoDragDrop's result on its standard output.
       SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-      HANDLE readEnd = nullptr, writeEnd = nullptr;
-      ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
-      SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+      UniqueHandle readEnd, writeEnd;
+      ASSERT_TRUE(CreatePipe(readEnd.receive(), writeEnd.receive(), &inherit, 0));
+      SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
       STARTUPINFOW si{};
       si.cb = sizeof si;
       si.dwFlags = STARTF_USESTDHANDLES;
-      si.hStdOutput = writeEnd;
-      si.hStdError = writeEnd;
+      si.hStdOutput = writeEnd.get();
+      si.hStdError = writeEnd.get();
       PROCESS_INFORMATION pi{};
       ASSERT_TRUE(CreateProcessW(nullptr, source.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi));
-      CloseHandle(writeEnd);
+      const ProcessHandles dragSource(pi);
+      writeEnd.close();  // the source's copy is the only writer left
       for (int i = 0; i < 200 && !FindWindowW(L"MuxbriskDragSource", nullptr); ++i) settle(50);
       RECT r;
       GetWindowRect(edit, &r);
@@ -189,13 +190,10 @@ TEST_F(Win32AppScenario, FilesDraggedFromAnotherProgramFillThePathBox) {
       std::thread user([&] { runHostShell(mouse, 30000); });
       for (int i = 0; i < 300 && text(videoPathEdit).empty(); ++i) settle(100);
       user.join();
-      for (int i = 0; i < 100 && WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT; ++i) settle(100);
+      for (int i = 0; i < 100 && WaitForSingleObject(dragSource.process.get(), 0) == WAIT_TIMEOUT; ++i) settle(100);
       char buffer[256];
       DWORD n = 0;
-      while (ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0) result.append(buffer, n);
-      CloseHandle(readEnd);
-      CloseHandle(pi.hThread);
-      CloseHandle(pi.hProcess);
+      while (ReadFile(readEnd.get(), buffer, sizeof buffer, &n, nullptr) && n > 0) result.append(buffer, n);
       shown = text(videoPathEdit);
     });
     EXPECT_EQ(shown, video);

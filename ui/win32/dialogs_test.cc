@@ -108,8 +108,7 @@ class Win32FileDialog : public Win32Dialogs {
     dir_ = std::wstring(temp) + L"muxbrisk-dialog-" + std::to_wstring(GetCurrentProcessId());
     CreateDirectoryW(dir_.c_str(), nullptr);
     for (const wchar_t* name : {L"\x89C6\x9891 \x4E00.mkv", L"b.txt"}) {
-      HANDLE f = CreateFileW((dir_ + L"\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-      CloseHandle(f);
+      createEmptyFile(dir_ + L"\\" + name);
     }
     wchar_t cwd[MAX_PATH];
     GetCurrentDirectoryW(MAX_PATH, cwd);

@@ -94,7 +94,7 @@ class Win32Drop : public LayoutsTest {
     CreateDirectoryW(dir_.c_str(), nullptr);
     for (const wchar_t* name : {L"\x89C6\x9891.mkv", L"a.srt", L"\x5B57\x5E55 2.ass"}) {
       files_.push_back(dir_ + L"\\" + name);
-      CloseHandle(CreateFileW(files_.back().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+      createEmptyFile(files_.back());
     }
   }
   void TearDown() override {
@@ -228,6 +228,7 @@ TEST_F(Win32Drop, FilesDraggedFromAnotherProgramLandOnThePathBox) {
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   ASSERT_TRUE(CreateProcessW(nullptr, source.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  const ProcessHandles dragSource(pi);
   ASSERT_TRUE(pumpUntil([] { return FindWindowW(L"MuxbriskDragSource", nullptr) != nullptr; }, 10000));
 
   RECT r;
@@ -243,9 +244,7 @@ TEST_F(Win32Drop, FilesDraggedFromAnotherProgramLandOnThePathBox) {
   // The drop arrives on this thread, from its message loop.
   const bool dropped = pumpUntil([&] { return sink.drops > 0; }, 30000);
   user.join();
-  WaitForSingleObject(pi.hProcess, 10000);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  WaitForSingleObject(dragSource.process.get(), 10000);
   ASSERT_TRUE(dropped);
   EXPECT_GE(sink.enters.load(), 1);
   EXPECT_TRUE(sink.offered[DropFormat::Files]);

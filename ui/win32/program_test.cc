@@ -134,18 +134,17 @@ TEST(Win32Program, FirstStartInAnEmptyFolderWritesDataIniAndClosingEndsWithZero)
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, temp, &si, &pi));
+  const ProcessHandles program(pi);
   HWND main = nullptr;
   for (int i = 0; i < 400 && !main; ++i, Sleep(50)) main = mainWindowOf(pi.dwProcessId);
   ASSERT_NE(main, nullptr) << "the main window did not appear";
   EXPECT_EQ(readBytes(dir / "data.ini"), core::defaultConfig());
 
   PostMessageW(main, WM_CLOSE, 0, 0);
-  ASSERT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(program.process.get(), 20000), WAIT_OBJECT_0);
   DWORD code = 1;
-  GetExitCodeProcess(pi.hProcess, &code);
+  GetExitCodeProcess(program.process.get(), &code);
   EXPECT_EQ(code, 0u);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
   std::error_code ignored;
   fs::remove_all(dir, ignored);
 }
@@ -175,6 +174,7 @@ TEST(Win32Program, TopMostFromTheFileStepsBackForTheConsoleOfARun) {
   // opens a console window of its own.
   ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
                              dir.wstring().c_str(), &si, &pi));
+  const ProcessHandles program(pi);
   HWND main = nullptr;
   for (int i = 0; i < 400 && !main; ++i, Sleep(50)) main = mainWindowOf(pi.dwProcessId);
   ASSERT_NE(main, nullptr) << "the main window did not appear";
@@ -227,9 +227,7 @@ TEST(Win32Program, TopMostFromTheFileStepsBackForTheConsoleOfARun) {
     topMostAgain = (GetWindowLongW(main, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
   EXPECT_TRUE(topMostAgain) << "above the others again after the run";
   PostMessageW(main, WM_CLOSE, 0, 0);
-  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  EXPECT_EQ(WaitForSingleObject(program.process.get(), 20000), WAIT_OBJECT_0);
   std::error_code ignored;
   fs::remove_all(dir, ignored);
 }
@@ -311,6 +309,7 @@ TEST(Win32Program, AtEverySystemScaleTheWindowGrowsAndNothingIsCut) {
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.wstring().c_str(), &si, &pi));
+    const ProcessHandles program(pi);
     HWND main = nullptr;
     for (int i = 0; i < 400 && !main; ++i, Sleep(50)) main = mainWindowOf(pi.dwProcessId);
     if (main) {
@@ -335,10 +334,8 @@ TEST(Win32Program, AtEverySystemScaleTheWindowGrowsAndNothingIsCut) {
         shootWindow(main, shots + "/main_window_" + std::to_string(dpi * 100 / 96) + "_percent.png");
       PostMessageW(main, WM_CLOSE, 0, 0);
     }
-    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
-    if (!main) TerminateProcess(pi.hProcess, 1);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    EXPECT_EQ(WaitForSingleObject(program.process.get(), 20000), WAIT_OBJECT_0);
+    if (!main) TerminateProcess(program.process.get(), 1);
     ASSERT_NE(main, nullptr) << "the main window did not appear";
   }
   std::error_code ignored;

@@ -147,6 +147,10 @@ std::wstring hostPath(const std::string& path) {
   return out;
 }
 
+void createEmptyFile(const std::wstring& path) {
+  const UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+}
+
 bool runHostShell(const std::string& command, int ms) {
   static int serial = 0;
   const std::string mark =
@@ -156,8 +160,7 @@ bool runHostShell(const std::string& command, int ms) {
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
-  if (pi.hThread) CloseHandle(pi.hThread);
-  if (pi.hProcess) CloseHandle(pi.hProcess);
+  const ProcessHandles shell(pi);  // unused: the mark tells when it is done
   const std::wstring done = hostPath(mark);
   for (int waited = 0; waited < ms; waited += 50) {
     if (GetFileAttributesW(done.c_str()) != INVALID_FILE_ATTRIBUTES) {

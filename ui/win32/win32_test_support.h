@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/unique_handle_win32.h"
+
 #include "runtime/frame/app_interface.h"
 #include "runtime/frame/runtime.h"
 #include "ui/win32/win32_control.h"
@@ -18,6 +20,8 @@
 namespace ui::win32::testing {
 
 namespace lt = rt::layout_tables;
+using platform::ProcessHandles;
+using platform::UniqueHandle;
 
 constexpr rt::Id kMainWindow = 0x52010001, kReminderWindow = 0x52010a35, kDownloadWindow = 0x52010a70;
 
@@ -63,6 +67,8 @@ class LayoutsTest : public ::testing::Test {
 bool runHostShell(const std::string& command, int ms);
 // The Windows name of a host path ("/a/b" is "Z:\a\b").
 std::wstring hostPath(const std::string& path);
+// Makes `path` an empty file, whether or not it was there.
+void createEmptyFile(const std::wstring& path);
 
 // Captures the screen rectangle of a top-level window into `file` (a PNG,
 // host path) with ImageMagick's import; false when nothing was written.
