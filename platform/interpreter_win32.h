@@ -23,8 +23,4 @@ std::vector<wchar_t> interpreterEnvironment(const std::wstring& folder,
                                             const std::vector<std::pair<std::wstring, std::wstring>>& variables = {},
                                             std::wstring_view leaveOut = {});
 
-// Keeps `process` (a process handle, which it then owns) as the last one
-// started for `commandLine`, for startedProgramRunning.
-void noteStartedProcess(const std::string& commandLine, void* process);
-
 }  // namespace platform

@@ -2,7 +2,6 @@
 
 #include <cwchar>
 #include <cwctype>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,13 +57,6 @@ std::optional<std::wstring> commandInterpreterFor(const std::wstring& commandLin
   return std::wstring(system, n) + L"\\cmd.exe";
 }
 
-// The last process started without waiting for each command line; the
-// user-interface thread's own.
-std::map<std::string, HANDLE>& startedProcesses() {
-  static std::map<std::string, HANDLE> started;
-  return started;
-}
-
 }  // namespace
 
 bool startProgram(const std::string& commandLine, bool wait, int showMode, const std::string& batchFolder) {
@@ -96,34 +88,8 @@ bool startProgram(const std::string& commandLine, bool wait, int showMode, const
     WaitForInputIdle(info.hProcess, 1000);
   }
   CloseHandle(info.hThread);
-  if (wait) {
-    CloseHandle(info.hProcess);
-  } else {
-    noteStartedProcess(commandLine, info.hProcess);
-  }
+  CloseHandle(info.hProcess);
   return true;
-}
-
-void noteStartedProcess(const std::string& commandLine, void* process) {
-  HANDLE& last = startedProcesses()[commandLine];
-  if (last) CloseHandle(last);
-  last = process;
-}
-
-void nameRunOutput(const std::string&, std::string) {}
-
-bool startedProgramRunning(const std::string& commandLine) {
-  const auto found = startedProcesses().find(commandLine);
-  return found != startedProcesses().end() && WaitForSingleObject(found->second, 0) == WAIT_TIMEOUT;
-}
-
-std::optional<int> startedProgramExitCode(const std::string& commandLine) {
-  const auto found = startedProcesses().find(commandLine);
-  DWORD code = 0;
-  if (found == startedProcesses().end() || WaitForSingleObject(found->second, 0) != WAIT_OBJECT_0 ||
-      !GetExitCodeProcess(found->second, &code))
-    return std::nullopt;
-  return static_cast<int>(code);
 }
 
 }  // namespace platform
