@@ -46,8 +46,11 @@ struct Ends {
 
 class ConsoleRunTest : public ::testing::Test {
  protected:
+  // No terminal emulator, whatever the machine has installed; a case that
+  // wants one sets a stand-in.
   ConsoleRunTest() : runtimeDir("XDG_RUNTIME_DIR", dir.path().c_str()), in(dir.path()) {
     posix::setBatchRunnerPath(MUXBRISK_BATCH_RUNNER);
+    posix::setTerminalOverride("");
   }
   ~ConsoleRunTest() override {
     posix::setBatchRunnerPath("");
@@ -60,7 +63,6 @@ class ConsoleRunTest : public ::testing::Test {
 };
 
 TEST_F(ConsoleRunTest, WithoutATerminalTheOutputIsGatheredAndTheEndReported) {
-  posix::setTerminalOverride("");
   EnvVar display("DISPLAY", ":77");
   struct Case {
     const char* batch;
@@ -122,7 +124,7 @@ TEST_F(ConsoleRunTest, ARunGoesOnUntilItsBatchFileIsFreeAndHoldsItMeanwhile) {
     SCOPED_TRACE(c.name);
     EnvVar display("DISPLAY", c.display);
     EnvVar noWayland("WAYLAND_DISPLAY", nullptr);
-    posix::setTerminalOverride(c.inTerminal ? std::optional<std::string>(terminal) : std::nullopt);
+    posix::setTerminalOverride(c.inTerminal ? terminal : "");
     std::filesystem::remove(dir / "release");
     std::filesystem::remove(dir / "started");
     EXPECT_TRUE(ConsoleRun::canStart());
@@ -160,7 +162,6 @@ TEST_F(ConsoleRunTest, ARunGoesOnUntilItsBatchFileIsFreeAndHoldsItMeanwhile) {
 }
 
 TEST_F(ConsoleRunTest, AForgottenRunGoesOnUnreported) {
-  posix::setTerminalOverride("");
   EnvVar noDisplay("DISPLAY", nullptr);
   EnvVar noWayland("WAYLAND_DISPLAY", nullptr);
   Ends ends;
