@@ -10,6 +10,7 @@
 #include "core/command_text.h"
 #include "app/ids.h"
 #include "downlib/task_param.h"
+#include "platform/console_run.h"
 #include "runtime/frame/program.h"
 
 namespace app {
@@ -45,12 +46,11 @@ struct Globals {
   std::thread versionCheck;
   std::atomic<bool> versionCheckPending{false};
   uint64_t versionCheckRun = 0;
-  // While a run's console is open, a window kept above the others steps
-  // back; a thread of its own asks the user-interface thread now and then
-  // whether the run has ended.
-  std::thread runWatch;
-  std::atomic<bool> runWatchStop{true};
-  uint64_t runWatchRun = 0;
+  // The last console run the window started, and its number: the end of
+  // an earlier run, posted from the run's own thread, finds a later number
+  // and is let be.
+  std::unique_ptr<platform::ConsoleRun> consoleRun;
+  uint64_t consoleRunNumber = 0;
 };
 Globals& globals();
 void initGlobals();
@@ -72,9 +72,6 @@ inline constexpr int32_t SetWindowPos = 0, SetForegroundWindow = 1;
 // Keeps a window above the others (and brings it to the front), or makes it
 // an ordinary window again, without moving or resizing it.
 void setTopMost(int32_t windowHandle, bool on);
-
-// Ends the watch of a run's end (a new run, or the program's end).
-void stopRunWatch();
 
 // The fifteen placeholder hint labels, in the order they are shown and hidden.
 extern const std::array<Id, 15> kHintLabels;

@@ -9,7 +9,6 @@
 #include "app/program.h"
 #include "platform/batch_file.h"
 #include "platform/environment.h"
-#include "platform/process.h"
 #include "runtime/frame/runtime.h"
 
 namespace app::testing {
@@ -85,15 +84,15 @@ void AppTest::writeConfig(std::vector<std::pair<std::string, std::string>> edits
   writeFile(configPath(), text);
 }
 
-bool waitForRunEnd() {
-  const std::string line = platform::batchCommandLine(*platform::batchFilePath());
-  for (int i = 0; i < 400 && platform::startedProgramRunning(line); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  return !platform::startedProgramRunning(line);
+bool waitForRunEnd(std::chrono::milliseconds limit) {
+  auto running = [] { return globals().consoleRun && globals().consoleRun->running(); };
+  constexpr std::chrono::milliseconds kStep(50);
+  for (int i = 0; i < limit / kStep && running(); ++i) std::this_thread::sleep_for(kStep);
+  return !running();
 }
 
 HeldRuns::HeldRuns(const std::filesystem::path& folder)
-    : active_(!platform::batchRunsShareOneFile()),
+    : active_(platform::kPathSeparator == '\\'),
       release_(folder / "release-the-run"),
       path_(platform::environmentValue("PATH")) {
   if (!active_) return;

@@ -4,6 +4,7 @@
 // while the loop is idle, then the user closes the window.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -45,6 +46,19 @@ class ScriptedProber : public media::Prober {
   media::Probe probe(const std::string& path) override;
 };
 
+// While it lives, a run of the window opens no console window that a test
+// would leave behind, whatever the machine has installed: on Linux the
+// choice of terminal emulator is pinned to none (a test that wants one sets
+// a stand-in of its own); Windows shows each run in a console of its own,
+// which closes when the run ends.
+class PinnedConsoles {
+ public:
+  PinnedConsoles();
+  ~PinnedConsoles();
+  PinnedConsoles(const PinnedConsoles&) = delete;
+  PinnedConsoles& operator=(const PinnedConsoles&) = delete;
+};
+
 class AppTest : public ::testing::Test {
  protected:
   AppTest();
@@ -64,6 +78,7 @@ class AppTest : public ::testing::Test {
   // (old text, new text).
   void writeConfig(std::vector<std::pair<std::string, std::string>> edits) const;
 
+  PinnedConsoles consoles;
   HeadlessDriver driver;
   // The check before a run asks this stand-in, which has no ffprobe at hand
   // unless a test says so; app::setRunProber(nullptr) gives the real one.
@@ -93,8 +108,9 @@ class AppTest : public ::testing::Test {
 // the keys "A+", "A", ... "Z2".
 extern const std::vector<std::pair<std::string, Id>> kStateComponents;
 
-// Waits (at most 20 s) until the run of the batch file has ended.
-bool waitForRunEnd();
+// Waits (at most `limit`) until the window's last run has ended; true also
+// when the window has started none.
+bool waitForRunEnd(std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 // Where each run's batch file is removed when the run ends (Windows), a run
 // whose program is missing ends before a test can read its file. While this

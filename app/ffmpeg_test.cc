@@ -15,7 +15,6 @@
 #include "platform/batch_file.h"
 #include "platform/encoding.h"
 #include "platform/environment.h"
-#include "platform/process.h"
 
 namespace app::testing {
 namespace {
@@ -362,9 +361,7 @@ TEST_F(FfmpegJobs, TheCheckBeforeARunReadsTheMediaWithFfprobe) {
       click(runButton);
       if (c.finding.empty()) {
         EXPECT_EQ(boxes.size(), before);
-        const std::string line = platform::batchCommandLine(*platform::batchFilePath());
-        for (int i = 0; i < 1200 && platform::startedProgramRunning(line); ++i)
-          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        waitForRunEnd(std::chrono::seconds(60));
         EXPECT_TRUE(probe(output).ok) << "it ran";
         return;
       }

@@ -37,7 +37,9 @@ void releaseGlobals(int32_t) {
   // time-out.
   ++g.versionCheckRun;
   if (g.versionCheck.joinable()) g.versionCheck.join();
-  stopRunWatch();
+  // A run goes on without the window; its end is no longer reported.
+  g.consoleRun.reset();
+  ++g.consoleRunNumber;
   g.updateState = UpdateState::Idle;
 }
 

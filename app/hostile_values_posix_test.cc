@@ -14,7 +14,6 @@
 #include "platform/encoding.h"
 #include "platform/environment.h"
 #include "platform/files.h"
-#include "platform/process.h"
 
 namespace app::testing {
 namespace {
@@ -85,9 +84,7 @@ TEST_F(AppTest, HostileNamesAndTitlesReachFfmpegWholeThroughTheShellOrAreRefused
       waitForFile(done, std::chrono::seconds(60));
       // The next case's run waits for this one to end: one run of the
       // batch file at a time.
-      const std::string line = platform::batchCommandLine(*platform::batchFilePath());
-      for (int i = 0; i < 400 && platform::startedProgramRunning(line); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      waitForRunEnd();
     }});
     EXPECT_FALSE(fs::exists(dir / "pwned") || fs::exists(fs::path(platform::currentDirectory()) / "pwned"));
     if (h.refusedFor) {

@@ -1,13 +1,11 @@
 // Running the composed command: it goes into a batch file of the run's own,
 // which the command interpreter runs in a console of its own.
-#include <chrono>
-
 #include "app/app.h"
 #include "app/run_check.h"
 #include "app/run_command.h"
+#include "app/run_end.h"
 #include "app/main_window.h"
-#include "platform/batch_file.h"
-#include "platform/process.h"
+#include "platform/console_run.h"
 #include "media/findings.h"
 #include "ui/ui.h"
 #include "runtime/services/calls.h"
@@ -18,7 +16,6 @@ namespace {
 constexpr std::string_view kNoticeCaption = "----> 提示 <----";
 constexpr std::string_view kCheckCaption = "----> 运行前检查 <----";
 constexpr std::string_view kExistsCaption = "----> 输出文件已存在 <----";
-constexpr std::string_view kRunEndCaption = "----> 运行结束 <----";
 // Numbered outputs tried before giving up on a free name.
 constexpr int kNumberedOutputs = 999;
 
@@ -70,45 +67,58 @@ bool confirmRun(const std::vector<media::Finding>& found, std::string& command, 
   return true;
 }
 
-// The run's end, as the window learns it: a main window kept above all
-// others would hide the console, so it steps back while the run lasts and
-// takes its place again (in front) once the run has ended, its console
-// closed, unless the user unchecked the option meanwhile. Where the system
-// tells the window how the run ended (Windows), a success names the output
-// file, as the console that showed the run may have closed by itself.
-void watchRun(const std::string& commandLine, const std::string& output) {
+// Where every run shares one batch file, one run at a time: a second would
+// rewrite the file under the first.
+void sayThePreviousRunGoesOn() {
+  rt::services::calls::messageBox("上一次运行还没有结束。\r\n请等它结束（或关闭它的窗口）后再运行。", ui::mb::IconInformation,
+                                  kNoticeCaption);
+}
+
+// The run's end, posted from the run's own thread: a main window
+// kept above all others would hide the console, so it steps back while the
+// run lasts and takes its place again (in front) once the run has ended, its
+// console closed, unless the user unchecked the option meanwhile. Then it
+// says how the run ended where there is something to say (run_end.h).
+void runEnded(uint64_t run, const platform::ConsoleRunEnd& end, const std::string& output, int32_t window,
+              bool stepBack) {
+  if (run != globals().consoleRunNumber) return;
+  if (stepBack && main_window::checked(main_ids::topMostCheck)) setTopMost(window, true);
+  const bool outputExists = !output.empty() && rt::services::calls::fileExists(output);
+  if (const auto notice = runEndNotice(end, output, outputExists))
+    rt::services::calls::messageBox(notice->text, notice->failed ? ui::mb::IconError : ui::mb::IconInformation,
+                                    kRunEndCaption);
+}
+
+// Starts the run of the batch text; `output` is the file it makes (empty:
+// the user's own command). A batch file that could not be written is never
+// run: whatever file is there may not be ours. The user learns where and why.
+void startRun(std::string_view content, const std::string& output) {
   auto& g = globals();
-  stopRunWatch();
+  const uint64_t run = g.consoleRunNumber + 1;
   const int32_t window = rt::services::calls::windowHandle({kMainWindow, 0});
   const bool stepBack = main_window::checked(main_ids::topMostCheck);
-  if (stepBack) setTopMost(window, false);
-  const uint64_t run = ++g.runWatchRun;
-  g.runWatchStop = false;
-  g.runWatch = std::thread([run, commandLine, output, window, stepBack] {
-    while (!globals().runWatchStop) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      rt::services::calls::postToUiThread([run, commandLine, output, window, stepBack] {
-        auto& g = globals();
-        if (run != g.runWatchRun || g.runWatchStop || platform::startedProgramRunning(commandLine)) return;
-        g.runWatchStop = true;
-        if (stepBack && main_window::checked(main_ids::topMostCheck)) setTopMost(window, true);
-        const std::optional<int> exitCode = platform::startedProgramExitCode(commandLine);
-        if (exitCode == 0 && !output.empty() && rt::services::calls::fileExists(output))
-          rt::services::calls::messageBox("命令已运行完毕（退出码 0）。\r\n输出文件：" + output,
-                                          ui::mb::IconInformation, kRunEndCaption);
+  platform::ConsoleRun::Started started =
+      platform::ConsoleRun::start(content, [run, output, window, stepBack](const platform::ConsoleRunEnd& end) {
+        rt::services::calls::postToUiThread([run, end, output, window, stepBack] { runEnded(run, end, output, window, stepBack); });
       });
-    }
-  });
+  if (started.failure == platform::ConsoleRun::Failure::busy) {
+    sayThePreviousRunGoesOn();
+    return;
+  }
+  if (!started.run) {
+    const std::string what = started.failure == platform::ConsoleRun::Failure::notStarted
+                                 ? "无法启动命令解释器，命令没有运行："
+                                 : "无法写入批处理文件，命令没有运行：";
+    const std::string where = started.path.empty() ? std::string() : started.path + "\r\n";
+    rt::services::calls::messageBox(what + "\r\n" + where + started.reason, ui::mb::IconError, kErrorCaption);
+    return;
+  }
+  g.consoleRun = std::move(started.run);
+  g.consoleRunNumber = run;
+  if (stepBack) setTopMost(window, false);
 }
 
 }  // namespace
-
-void stopRunWatch() {
-  auto& g = globals();
-  g.runWatchStop = true;
-  ++g.runWatchRun;
-  if (g.runWatch.joinable()) g.runWatch.join();
-}
 
 int64_t onRun(const Args&) {
   using namespace main_ids;
@@ -119,12 +129,8 @@ int64_t onRun(const Args&) {
     rt::services::calls::messageBox("请生成代码后再尝试！", ui::mb::IconError, kErrorCaption);
     return 0;
   }
-  // Where every run shares one batch file, one run at a time: a second would
-  // rewrite the file under the first.
-  const auto path = platform::batchFilePath();
-  if (path && platform::batchRunsShareOneFile() && platform::startedProgramRunning(platform::batchCommandLine(*path))) {
-    rt::services::calls::messageBox("上一次运行还没有结束。\r\n请等它结束（或关闭它的窗口）后再运行。", ui::mb::IconInformation,
-                        kNoticeCaption);
+  if (!platform::ConsoleRun::canStart()) {
+    sayThePreviousRunGoesOn();
     return 0;
   }
   // The output of the command as composed; a command edited by hand is the
@@ -135,18 +141,7 @@ int64_t onRun(const Args&) {
   // Without auto-close the console waits for a key, so errors can be read;
   // with it, the console waits only when the command failed.
   std::string content = autoClose ? command + "\r\n@if %errorlevel% neq 0 Pause" : command + "\r\nPause";
-  // The end-of-run report names the output (where the system gives one).
-  if (path) platform::nameRunOutput(platform::batchCommandLine(*path), output);
-  // A batch file that could not be written is never run: whatever file is
-  // there may not be ours. The user learns where and why.
-  const platform::BatchRun run = platform::startBatchRun(content);
-  if (!run.started) {
-    const std::string what = run.written ? "无法启动命令解释器，命令没有运行：" : "无法写入批处理文件，命令没有运行：";
-    const std::string where = run.path.empty() ? std::string() : run.path + "\r\n";
-    rt::services::calls::messageBox(what + "\r\n" + where + run.reason, ui::mb::IconError, kErrorCaption);
-    return 0;
-  }
-  watchRun(platform::batchCommandLine(run.path), output);
+  startRun(content, output);
   return 0;
 }
 

@@ -117,6 +117,10 @@ TEST_F(RunCheckTest, WithoutFfprobeOrWithoutFindingsARunAsksNothing) {
     EXPECT_TRUE(prober.probed.empty());
     EXPECT_EQ(readFile(batch).rfind(text(commandEdit), 0), 0u) << "it ran";
     ASSERT_TRUE(held.release());
+    // The run's end may be told of (on a display, where its output was
+    // gathered); the next run asks nothing either.
+    driver.settle();
+    const size_t told = driver.backend().messageBoxes.size();
 
     prober.atHand = true;
     std::filesystem::remove(batch);
@@ -127,7 +131,7 @@ TEST_F(RunCheckTest, WithoutFfprobeOrWithoutFindingsARunAsksNothing) {
     dropFiles(coverPathEdit, {path("c.jpg")});
     click(generateButton);
     click(runButton);
-    EXPECT_TRUE(driver.backend().messageBoxes.empty());
+    EXPECT_EQ(driver.backend().messageBoxes.size(), told);
     EXPECT_EQ(prober.probed, (std::vector<std::string>{path("v.mp4"), path("c.jpg")}));
     EXPECT_EQ(readFile(batch).rfind(text(commandEdit), 0), 0u) << "it ran";
     ASSERT_TRUE(held.release());

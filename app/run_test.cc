@@ -10,7 +10,6 @@
 #include "platform/batch_file.h"
 #include "platform/encoding.h"
 #include "platform/environment.h"
-#include "platform/process.h"
 
 namespace app::testing {
 namespace {
@@ -117,7 +116,7 @@ TEST_F(AppTest, ABatchFileThatCannotBeWrittenIsSaidAndNotRun) {
 }
 
 TEST_F(AppTest, ASecondRunWaitsUntilTheFirstHasEnded) {
-  if (!platform::batchRunsShareOneFile()) GTEST_SKIP() << "each run has a batch file of its own";
+  if (kWindows) GTEST_SKIP() << "each run has a batch file of its own";
   auto batch = *platform::batchFilePath();
   auto release = dir / "release";
   auto marker = dir / "second-ran";
@@ -240,9 +239,9 @@ TEST_F(AppTest, ABatchFileInAFolderWithBlanksAndBracketsRuns) {
     type(commandEdit, "echo ran> " + marker.string());
     click(runButton);
     EXPECT_TRUE(driver.backend().messageBoxes.empty());
+    EXPECT_TRUE(waitForFile(marker)) << "the interpreter found the batch file";
+    EXPECT_TRUE(waitForRunEnd());
   }});
-  EXPECT_TRUE(waitForFile(marker)) << "the interpreter found the batch file";
-  EXPECT_TRUE(waitForRunEnd());
   if (windows && old) platform::setEnvironment(variable, saved);
 }
 

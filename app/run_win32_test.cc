@@ -12,7 +12,6 @@
 #include "platform/batch_file.h"
 #include "platform/encoding.h"
 #include "platform/environment.h"
-#include "platform/process.h"
 
 namespace app::testing {
 namespace {
@@ -242,8 +241,7 @@ TEST_F(AppTest, ARunThatEndsWellNamesItsOutput) {
     type(commandEdit, "copy /b " + gbk(video) + " " + gbk(dir / "by-hand.mkv"));
     click(runButton);
     ASSERT_TRUE(waitUntil([&] { return fs::exists(dir / "by-hand.mkv"); }));
-    const std::string line = platform::batchCommandLine(*platform::batchFilePath());
-    waitUntil([&] { return !platform::startedProgramRunning(line); });
+    waitForRunEnd();
     for (int i = 0; i < 10; ++i) {
       driver.settle();
       std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -1,6 +1,5 @@
 #include "platform/batch_file.h"
 
-#include "platform/process.h"
 #include "platform/user_temp_dir.h"
 
 namespace platform {
@@ -20,23 +19,5 @@ bool writeBatchFile(const std::string& path, std::string_view bytes, std::string
 // The batch interpreter takes everything after "/c" as the file's name,
 // blanks included.
 std::string batchCommandLine(const std::string& path) { return "cmd /c" + path; }
-
-bool batchRunsShareOneFile() { return true; }
-
-BatchRun startBatchRun(std::string_view bytes) {
-  BatchRun run;
-  const auto path = batchFilePath();
-  if (!path) {
-    run.reason = kNoPrivateTempDirectory;
-    return run;
-  }
-  run.path = *path;
-  if (!writeBatchFile(run.path, bytes, run.reason)) return run;
-  run.written = true;
-  // The normal show mode: a console of its own.
-  run.started = startProgram(batchCommandLine(run.path), false, 2);
-  if (!run.started) run.reason = "muxbrisk-batch";
-  return run;
-}
 
 }  // namespace platform

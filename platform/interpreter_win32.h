@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/unique_handle_win32.h"
 
 namespace platform {
 
@@ -24,9 +23,5 @@ std::wstring programFolder();
 std::vector<wchar_t> interpreterEnvironment(const std::wstring& folder,
                                             const std::vector<std::pair<std::wstring, std::wstring>>& variables = {},
                                             std::wstring_view leaveOut = {});
-
-// Keeps `process` as the last one started for `commandLine`, for
-// startedProgramRunning; the one kept before for it is closed.
-void noteStartedProcess(const std::string& commandLine, UniqueHandle process);
 
 }  // namespace platform

@@ -2,7 +2,6 @@
 
 #include <cwchar>
 #include <cwctype>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "platform/encoding.h"
 #include "platform/process.h"
 #include "platform/interpreter_win32.h"
+#include "platform/unique_handle_win32.h"
 
 namespace platform {
 namespace {
@@ -58,13 +58,6 @@ std::optional<std::wstring> commandInterpreterFor(const std::wstring& commandLin
   return std::wstring(system, n) + L"\\cmd.exe";
 }
 
-// The last process started without waiting for each command line; the
-// user-interface thread's own.
-std::map<std::string, UniqueHandle>& startedProcesses() {
-  static std::map<std::string, UniqueHandle> started;
-  return started;
-}
-
 }  // namespace
 
 bool startProgram(const std::string& commandLine, bool wait, int showMode, const std::string& batchFolder) {
@@ -95,29 +88,8 @@ bool startProgram(const std::string& commandLine, bool wait, int showMode, const
     WaitForSingleObject(started.process.get(), INFINITE);
   } else {
     WaitForInputIdle(started.process.get(), 1000);
-    noteStartedProcess(commandLine, std::move(started.process));
   }
   return true;
-}
-
-void noteStartedProcess(const std::string& commandLine, UniqueHandle process) {
-  startedProcesses()[commandLine] = std::move(process);
-}
-
-void nameRunOutput(const std::string&, std::string) {}
-
-bool startedProgramRunning(const std::string& commandLine) {
-  const auto found = startedProcesses().find(commandLine);
-  return found != startedProcesses().end() && WaitForSingleObject(found->second.get(), 0) == WAIT_TIMEOUT;
-}
-
-std::optional<int> startedProgramExitCode(const std::string& commandLine) {
-  const auto found = startedProcesses().find(commandLine);
-  DWORD code = 0;
-  if (found == startedProcesses().end() || WaitForSingleObject(found->second.get(), 0) != WAIT_OBJECT_0 ||
-      !GetExitCodeProcess(found->second.get(), &code))
-    return std::nullopt;
-  return static_cast<int>(code);
 }
 
 }  // namespace platform

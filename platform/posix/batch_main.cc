@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   const std::string file = argv[i];
   platform::batch::RealBatchEffects effects;
   // A shared lock on the file for as long as the run lasts: the program that
-  // wrote it sees that a run of it is going (platform::startedProgramRunning),
+  // wrote it sees that a run of it is going (platform::ConsoleRun),
   // even when a terminal emulator started it elsewhere. Not inherited by the
   // commands of the run.
   const int held = open(file.c_str(), O_RDONLY | O_CLOEXEC);

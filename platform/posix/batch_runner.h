@@ -3,6 +3,7 @@
 // command line: [--directory DIR] FILE (UTF-8): it runs FILE in DIR, or in
 // the directory it was started in.
 #include <string>
+#include <vector>
 
 namespace platform::posix {
 
@@ -19,5 +20,11 @@ std::string batchRunnerPath();
 // Names the interpreter explicitly (tests, or a program that lives apart
 // from it). An empty path restores the search beside the executable.
 void setBatchRunnerPath(std::string utf8Path);
+
+// The command line (UTF-8 words) that runs `file` through `runner` in
+// `folder` (empty: where it is started), inside `terminal` ("-e" and the
+// rest) when one is named.
+std::vector<std::string> batchRunArguments(const std::string& terminal, const std::string& runner,
+                                           const std::string& folder, const std::string& file);
 
 }  // namespace platform::posix

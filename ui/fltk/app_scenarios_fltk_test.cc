@@ -20,6 +20,7 @@
 #include "app/update_source.h"
 #include "platform/environment.h"
 #include "platform/posix/batch_runner.h"
+#include "platform/posix/terminal.h"
 #include "ui/fltk/fltk_backend.h"
 #include "ui/fltk/fltk_control.h"
 #include "ui/fltk/fltk_test_support.h"
@@ -79,10 +80,16 @@ class AppScenarios : public ::testing::Test {
     std::filesystem::create_directory(runtimeDir);
     std::filesystem::permissions(runtimeDir, std::filesystem::perms::owner_all);
     platform::setEnvironment("XDG_RUNTIME_DIR", runtimeDir.string());
+    // A run opens no terminal, whatever the machine has installed; the
+    // interpreter is the one of this build.
+    posix::setTerminalOverride("");
+    posix::setBatchRunnerPath(MUXBRISK_BATCH_RUNNER);
   }
 
   ~AppScenarios() override {
     finish();
+    posix::setTerminalOverride(std::nullopt);
+    posix::setBatchRunnerPath("");
     std::error_code ignored;
     std::filesystem::remove_all(dir.parent_path(), ignored);
   }
@@ -378,13 +385,8 @@ TEST_F(AppScenarios, EditingAPathBoxUnderTheHintsLeavesTheHintsWhole) {
 }
 
 TEST_F(AppScenarios, WithoutATerminalTheWindowSaysHowTheRunEnded) {
-  // No terminal emulator: PATH names an empty folder; the command uses the
+  // No terminal emulator (the fixture pins none); the command uses the
   // shell's own commands only.
-  auto bin = dir / "bin";
-  std::filesystem::create_directory(bin);
-  std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-  platform::setEnvironment("PATH", bin.string());
-  platform::posix::setBatchRunnerPath(MUXBRISK_BATCH_RUNNER);
   start();
   rt::Api().writeText({app::kMainWindow, commandEdit}, rt::edit::Content, "");
   clickOn(commandEdit);
@@ -400,8 +402,6 @@ TEST_F(AppScenarios, WithoutATerminalTheWindowSaysHowTheRunEnded) {
   // The failed run pauses its console: the prompt follows the output.
   const std::string end = u(u8"\n转码失败请按任意键继续. . .");
   EXPECT_EQ(text.substr(text.size() - std::min(text.size(), end.size())), end) << text;
-  platform::setEnvironment("PATH", oldPath);
-  platform::posix::setBatchRunnerPath("");
 }
 
 // The top-level window (the window manager's frame, when there is one) that

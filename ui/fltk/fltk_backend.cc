@@ -2,7 +2,6 @@
 #include "ui/fltk/fltk_dialogs.h"
 #include "ui/fltk/fltk_kinds.h"
 #include "ui/fltk/fltk_style.h"
-#include "platform/posix/run_report.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -67,14 +66,6 @@ void FltkBackend::initialise() {
   installStyle();
   drops_.watchDragTypes();
   Fl::add_check(runPostedInNestedLoop, this);
-  // A console run on a desktop without a terminal emulator ends in a
-  // message box that says how it ended.
-  platform::posix::setRunEndReport([this](const platform::posix::RunEnd& end) {
-    const bool failed = end.killed || end.exitCode != 0;
-    MessageBoxRequest request{platform::posix::runEndMessage(end), platform::posix::runEndCaption(),
-                              failed ? mb::IconError : mb::IconInformation, 0};
-    post([this, request] { messageBox(request); });
-  });
   initialised_ = true;
 }
 

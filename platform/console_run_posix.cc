@@ -1,0 +1,181 @@
+// Linux: one FF.bat serves every run, one run at a time. The batch
+// interpreter holds a shared lock on the file for as long as it runs it;
+// this program holds one too from the start until the process it started
+// (the interpreter, or a terminal emulator) ends, so the file counts as held
+// from the first moment, and a terminal that hands the run to a server of
+// its own and ends at once leaves the interpreter's lock to say when the run
+// ends.
+#include "platform/console_run.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "platform/batch_file.h"
+#include "platform/encoding.h"
+#include "platform/posix/batch_runner.h"
+#include "platform/posix/last_lines.h"
+#include "platform/posix/spawn.h"
+#include "platform/posix/terminal.h"
+
+namespace platform {
+namespace {
+
+// Output kept of a run without a console: enough for its last lines.
+constexpr size_t kKeptOutput = 64 * 1024;
+constexpr size_t kReportedLines = 8;
+
+int openBatchFile(const std::string& gbkPath) {
+  return open(gbkToUtf8(gbkPath).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+}
+
+// Whether some process holds a lock on the file.
+bool batchFileLocked(const std::string& gbkPath) {
+  const int fd = openBatchFile(gbkPath);
+  if (fd < 0) return false;
+  const bool locked = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);
+  return locked;
+}
+
+// Returns once no process holds a lock on the file.
+void waitUntilUnlocked(const std::string& gbkPath) {
+  const int fd = openBatchFile(gbkPath);
+  if (fd < 0) return;
+  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  close(fd);
+}
+
+// A file without a name for a run's output: the run goes on writing to it
+// even when this program ends first (a pipe would end it). Appended to, so
+// the run's writes and our reads never share a position.
+int unnamedOutputFile() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/muxbrisk-run-XXXXXX";
+  const int fd = mkostemp(name.data(), O_APPEND | O_CLOEXEC);
+  if (fd >= 0) unlink(name.c_str());
+  return fd;
+}
+
+// The last lines of the output file, which it closes.
+std::string lastLinesOf(int output) {
+  const off_t size = lseek(output, 0, SEEK_END);
+  std::string kept(static_cast<size_t>(std::min<off_t>(std::max<off_t>(size, 0), kKeptOutput)), '\0');
+  size_t got = 0;
+  while (got < kept.size()) {
+    const ssize_t n = pread(output, kept.data() + got, kept.size() - got, size - static_cast<off_t>(kept.size() - got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  kept.resize(got);
+  close(output);
+  return posix::lastLines(kept, kReportedLines);
+}
+
+}  // namespace
+
+namespace posix {
+
+std::string lastLines(std::string_view output, size_t count, size_t width) {
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  while (start < output.size()) {
+    size_t end = output.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = output.size();
+    std::string_view line = output.substr(start, end - start);
+    if (line.find_first_not_of(" \t") != std::string_view::npos) lines.push_back(line);
+    start = end + 1;
+  }
+  std::string out;
+  for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) {
+    std::string_view line = lines[i];
+    if (line.size() > width) {
+      size_t cut = line.size() - width;
+      while (cut < line.size() && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) ++cut;
+      line.remove_prefix(cut);
+    }
+    if (!out.empty()) out += '\n';
+    out += line;
+  }
+  return out;
+}
+
+}  // namespace posix
+
+bool ConsoleRun::canStart() {
+  const auto path = batchFilePath();
+  return !path || !batchFileLocked(*path);
+}
+
+ConsoleRun::Started ConsoleRun::start(std::string_view bytes, EndReport onEnd) {
+  Started started;
+  const auto path = batchFilePath();
+  if (!path) {
+    started.failure = Failure::notWritten;
+    started.reason = kNoPrivateTempDirectory;
+    return started;
+  }
+  started.path = *path;
+  if (batchFileLocked(*path)) {
+    started.failure = Failure::busy;
+    return started;
+  }
+  if (!writeBatchFile(*path, bytes, started.reason)) {
+    started.failure = Failure::notWritten;
+    return started;
+  }
+  started.failure = Failure::notStarted;
+  started.reason = posix::kBatchRunnerName;
+  const std::string runner = posix::batchRunnerPath();
+  if (runner.empty()) return started;
+  const std::string terminal = posix::findTerminal();
+  // Shown on a display that has no terminal emulator: nobody can answer a
+  // question such as ffmpeg's "Overwrite? [y/N]", so the run gets no
+  // console input, and its output is gathered for the report of its end.
+  const bool gathered = terminal.empty() && posix::hasDisplay();
+  posix::SpawnOptions options;
+  options.stdinFromNull = gathered;
+  int output = -1;
+  if (gathered && (output = unnamedOutputFile()) < 0) return started;
+  options.outputTo = output;
+  const int held = openBatchFile(*path);
+  if (held >= 0) flock(held, LOCK_SH);
+  const pid_t pid = posix::spawnProcess(
+      posix::batchRunArguments(terminal, runner, posix::currentDirectory(), gbkToUtf8(*path)), options);
+  if (pid < 0) {
+    if (output >= 0) close(output);
+    if (held >= 0) close(held);
+    return started;
+  }
+  auto follow = std::make_shared<Follow>(std::move(onEnd));
+  std::thread([follow, pid, output, held, inTerminal = !terminal.empty(), file = *path] {
+    const int status = posix::waitForExit(pid);
+    if (held >= 0) close(held);
+    ConsoleRunEnd end;
+    end.inConsole = inTerminal;
+    if (inTerminal) {
+      // The terminal's own exit code says nothing of the run's.
+      waitUntilUnlocked(file);
+    } else {
+      end.killed = status >= 0 && WIFSIGNALED(status);
+      end.exitCode = status < 0 ? -1 : end.killed ? WTERMSIG(status) : WEXITSTATUS(status);
+    }
+    if (output >= 0) end.lastLines = lastLinesOf(output);
+    follow->ended(end);
+  }).detach();
+  started.failure = Failure::none;
+  started.reason.clear();
+  started.run.reset(new ConsoleRun(std::move(follow), *path));
+  return started;
+}
+
+}  // namespace platform
