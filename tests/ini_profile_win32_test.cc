@@ -23,7 +23,7 @@
 #include "platform/ini_file.h"
 #include "text/ini_document_test_cases.h"
 
-namespace rt::services {
+namespace platform {
 namespace {
 
 using namespace text::ini_cases;
@@ -280,4 +280,4 @@ TEST_F(ProfileFunctionsTest, SequencesAgree) {
 }
 
 }  // namespace
-}  // namespace rt::services
+}  // namespace platform

@@ -82,14 +82,14 @@ class AppScenarios : public ::testing::Test {
     platform::setEnvironment("XDG_RUNTIME_DIR", runtimeDir.string());
     // A run opens no terminal, whatever the machine has installed; the
     // interpreter is the one of this build.
-    posix::setTerminalOverride("");
-    posix::setBatchRunnerPath(MUXBRISK_BATCH_RUNNER);
+    platform::posix::setTerminalOverride("");
+    platform::posix::setBatchRunnerPath(MUXBRISK_BATCH_RUNNER);
   }
 
   ~AppScenarios() override {
     finish();
-    posix::setTerminalOverride(std::nullopt);
-    posix::setBatchRunnerPath("");
+    platform::posix::setTerminalOverride(std::nullopt);
+    platform::posix::setBatchRunnerPath("");
     std::error_code ignored;
     std::filesystem::remove_all(dir.parent_path(), ignored);
   }
