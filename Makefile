@@ -9,7 +9,7 @@ export CCACHE_NOHASHDIR := 1
 SETUP := tools/setup
 WIN_SYSROOT := build/win-sysroot
 
-.PHONY: all deps build host-tools windows win-sysroot fuzz-build fuzz test run dist clean
+.PHONY: all deps build sanitized host-tools windows win-sysroot fuzz-build fuzz test run dist clean
 
 all: build
 
@@ -19,6 +19,14 @@ deps:
 build:
 	cmake --preset linux
 	cmake --build --preset linux -j $(JOBS)
+
+# The suites that need no window under AddressSanitizer and UBSan, and the
+# download engine's suites under ThreadSanitizer (cmake/MuxbriskSanitizers.cmake).
+sanitized:
+	cmake --preset linux-asan
+	cmake --build --preset linux-asan --target sanitized_suites -j $(JOBS)
+	cmake --preset linux-tsan
+	cmake --build --preset linux-tsan --target sanitized_suites -j $(JOBS)
 
 win-sysroot:
 	bash $(SETUP)/win-sysroot.sh $(WIN_SYSROOT)
@@ -47,6 +55,7 @@ fuzz: fuzz-build
 test: deps
 	@suites=; failed=; \
 	if $(MAKE) build; then suites=linux=build/linux; else failed=linux; fi; \
+	if $(MAKE) sanitized; then suites="$$suites asan=build/linux-asan tsan=build/linux-tsan"; else failed="$$failed sanitized"; fi; \
 	if $(MAKE) windows; then suites="$$suites windows=build/win"; else failed="$$failed windows"; fi; \
 	if $(MAKE) dist; then suites="$$suites dist=build/win"; else failed="$$failed dist"; fi; \
 	if $(MAKE) fuzz-build; then suites="$$suites fuzz=build/fuzz"; else failed="$$failed fuzz"; fi; \

@@ -1,7 +1,8 @@
 # muxbrisk_add_test(<name> SOURCES <files...> [LIBS <targets...>]
 #                   [PROPERTIES <test property> <value> ...])
 # One GoogleTest executable (gtest, gmock and gtest_main linked), its cases
-# discovered into ctest. PROPERTIES go to every discovered case, e.g.
+# discovered into ctest with the executable's name as their label (`ctest -L
+# '^core_test$'` runs one suite). PROPERTIES go to every discovered case, e.g.
 # `PROPERTIES RESOURCE_LOCK display` for cases that must own the X display.
 #
 # Windows executables run under Wine (the toolchain's emulator); their cases
@@ -38,5 +39,5 @@ function(muxbrisk_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE ${MUXBRISK_DISCOVERY_MODE}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 ${T_PROPERTIES})
+    PROPERTIES TIMEOUT 300 LABELS ${name} ${T_PROPERTIES})
 endfunction()

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# run-suites.sh [linux=BUILD_DIR] [windows=BUILD_DIR] [dist=WINE_BUILD_DIR] [fuzz=BUILD_DIR] ...
+# run-suites.sh [linux=BUILD_DIR] [asan=BUILD_DIR] [tsan=BUILD_DIR] [windows=BUILD_DIR]
+#               [dist=WINE_BUILD_DIR] [fuzz=BUILD_DIR] ...
 # Runs the ctest suites of each build tree under its own Xvfb display; the
 # Windows ones under Wine with one wineserver kept up for the run; "dist"
-# checks the packages in dist/ (its Windows program under Wine, in the prefix
+# "asan" and "tsan" run the suites that a sanitized build made (the ctest
+# label pattern in its sanitized-suites.txt), where any report fails the case;
+# "dist" checks the packages in dist/ (its Windows program under Wine, in the prefix
 # of WINE_BUILD_DIR); the fuzz targets run for MUXBRISK_FUZZ_SECONDS (8)
 # seconds each. Every tree
 # is run even when an earlier one fails; the summaries are repeated at the
@@ -30,6 +33,11 @@ for spec in "$@"; do
   echo "== $kind suites ($dir)"
   case $kind in
     linux) "${xvfb[@]}" "${ctest[@]}" 2>&1 | tee "$log" ;;
+    asan|tsan)
+      # A report ends the program that made it, with its stack; leaks count too.
+      ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+        "${xvfb[@]}" "${ctest[@]}" -L "$(cat "$dir/sanitized-suites.txt")" 2>&1 | tee "$log" ;;
     # Under Wine a case now and then dies before its first line (the
     # process does not start) or loses a race with the display; such a case
     # is run once more, and ctest's log keeps the first failure.
