@@ -11,6 +11,7 @@
 
 #include "platform/posix/openssl_library.h"
 #include "platform/tls.h"
+#include "platform/tls_names.h"
 
 namespace platform {
 
@@ -210,6 +211,10 @@ int TlsStream::Backend::failureCode(int sslResult) {
 
 TlsHandshake TlsStream::Backend::handshake(const std::string& host, const std::string& extraRootsPem, int timeoutMs,
                                            const StopCheck& stop) {
+  // OpenSSL would take a name with a NUL byte as no name to check.
+  if (!isCheckableHostName(host)) {
+    return {TlsHandshakeResult::certificateRefused, "certificate is for another host name"};
+  }
   std::string error;
   const OpenSslLibrary* api = posix::openSsl(&error);
   if (!api) return {TlsHandshakeResult::failed, error};
@@ -226,7 +231,10 @@ TlsHandshake TlsStream::Backend::handshake(const std::string& host, const std::s
   // The name (or address) the certificate must carry; a name also goes in
   // the hello, so that a server of several sites picks this one's.
   X509_VERIFY_PARAM* param = api->SSL_get0_param(ssl_);
-  api->X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+  // The rules of tls_names.h: subject alternative names only, a wildcard
+  // only as a whole label (OpenSSL wants two labels after it by itself).
+  api->X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS |
+                                                  X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
   if (isAddressLiteral(host)) {
     api->X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());
   } else {

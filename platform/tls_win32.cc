@@ -3,12 +3,15 @@
 // stream, so time-outs, stop checks and result codes are the socket layer's.
 // The certificate is checked here, not by SChannel's automatic validation,
 // so that roots given as PEM text can be added: its chain is built by
-// crypt32 against the system's roots plus those, and its names are matched
-// against the host.
+// crypt32 against the system's roots plus those, a root not the system's is
+// trusted only when it is byte for byte one of those, and its names are
+// matched against the host by the rules of tls_names.h and by the system's
+// SSL policy, which must both accept them.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
 #include <wincrypt.h>
+#include <wininet.h>  // the SECURITY_FLAG_ values of the SSL policy
 #define SECURITY_WIN32
 #include <schannel.h>
 #include <security.h>
@@ -17,10 +20,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/tls.h"
-#include "text/ascii.h"
+#include "platform/tls_names.h"
 
 namespace platform {
 
@@ -29,12 +34,6 @@ namespace {
 // Room for several records, so that one receive of the inner stream brings
 // many at a time.
 constexpr size_t kIncomingBytes = 256 * 1024;
-
-std::string narrow(const wchar_t* text) {
-  std::string out;
-  for (; text && *text; ++text) out += *text < 0x80 ? static_cast<char>(*text) : '?';
-  return out;
-}
 
 std::string hexCode(unsigned long code) {
   char text[16];
@@ -57,42 +56,78 @@ std::vector<unsigned char> addressBytes(const std::string& host) {
   return {};
 }
 
-// A DNS name of a certificate against a host name: equal ignoring case, or
-// "*.rest" standing for exactly one label before "rest".
-bool nameMatches(std::string pattern, const std::string& host) {
-  pattern = text::lowerAscii(pattern);
-  if (pattern == host) return true;
-  if (pattern.size() < 3 || pattern.compare(0, 2, "*.") != 0) return false;
-  const size_t dot = host.find('.');
-  return dot != std::string::npos && dot > 0 && host.substr(dot) == pattern.substr(1);
+// One DER element at `at` of [at, end): its tag and its contents; false
+// when it runs past the end or its length is not in DER's forms.
+bool readDerElement(const BYTE*& at, const BYTE* end, BYTE& tag, const BYTE*& contents, size_t& size) {
+  if (end - at < 2) return false;
+  tag = *at++;
+  size_t length = *at++;
+  if (length & 0x80) {
+    const size_t lengthBytes = length & 0x7f;
+    if (lengthBytes == 0 || lengthBytes > 3 || static_cast<size_t>(end - at) < lengthBytes) return false;
+    length = 0;
+    for (size_t i = 0; i < lengthBytes; ++i) length = length << 8 | *at++;
+  }
+  if (static_cast<size_t>(end - at) < length) return false;
+  contents = at;
+  size = length;
+  at += length;
+  return true;
 }
 
 // True when the certificate's subject alternative names hold the host (a
-// name) or its address (an address literal).
+// name) or its address (an address literal). The names are read from the
+// extension's own bytes, so that a NUL or any other byte inside a name is
+// seen as it is, not cut off by a decoder.
 bool certificateNamesHost(PCCERT_CONTEXT cert, const std::string& host) {
   const CERT_INFO* info = cert->pCertInfo;
   PCERT_EXTENSION extension = CertFindExtension(szOID_SUBJECT_ALT_NAME2, info->cExtension, info->rgExtension);
   if (!extension) return false;
-  CERT_ALT_NAME_INFO* names = nullptr;
-  DWORD size = 0;
-  if (!CryptDecodeObjectEx(X509_ASN_ENCODING, X509_ALTERNATE_NAME, extension->Value.pbData,
-                           extension->Value.cbData, CRYPT_DECODE_ALLOC_FLAG, nullptr, &names, &size)) {
-    return false;
-  }
+  const BYTE* at = extension->Value.pbData;
+  const BYTE* end = at + extension->Value.cbData;
+  BYTE tag = 0;
+  const BYTE* names = nullptr;
+  size_t size = 0;
+  if (!readDerElement(at, end, tag, names, size) || tag != 0x30) return false;  // a SEQUENCE of names
   const std::vector<unsigned char> address = addressBytes(host);
-  const std::string lowerHost = text::lowerAscii(host);
-  bool found = false;
-  for (DWORD i = 0; i < names->cAltEntry && !found; ++i) {
-    const CERT_ALT_NAME_ENTRY& entry = names->rgAltEntry[i];
-    if (address.empty() && entry.dwAltNameChoice == CERT_ALT_NAME_DNS_NAME) {
-      found = nameMatches(narrow(entry.pwszDNSName), lowerHost);
-    } else if (!address.empty() && entry.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS) {
-      found = entry.IPAddress.cbData == address.size() &&
-              std::equal(address.begin(), address.end(), entry.IPAddress.pbData);
+  // dNSName is [2] (an IA5String), iPAddress [7] (an OCTET STRING).
+  constexpr BYTE kDnsName = 0x82, kIpAddress = 0x87;
+  for (at = names, end = names + size; at < end;) {
+    const BYTE* name = nullptr;
+    size_t nameSize = 0;
+    if (!readDerElement(at, end, tag, name, nameSize)) return false;
+    if (address.empty() && tag == kDnsName &&
+        certificateNameMatches(std::string_view(reinterpret_cast<const char*>(name), nameSize), host)) {
+      return true;
+    }
+    if (!address.empty() && tag == kIpAddress && nameSize == address.size() &&
+        std::equal(address.begin(), address.end(), name)) {
+      return true;
     }
   }
-  LocalFree(names);
-  return found;
+  return false;
+}
+
+// True when the system's SSL policy accepts the chain for `host`, a name.
+// An address is left to certificateNamesHost: Wine's policy matches no
+// address names. `givenRoot`: the chain ends in one of the roots given as
+// PEM text, which the policy does not know. Only what the chain check leaves
+// open is asked of it: the name. It alone would still take a subject's
+// common name, or "*.test", which certificateNamesHost does not.
+bool sslPolicyAcceptsName(PCCERT_CHAIN_CONTEXT chain, const std::string& host, bool givenRoot) {
+  std::wstring serverName(host.begin(), host.end());  // checkable: ASCII only
+  HTTPSPolicyCallbackData extra{};
+  extra.cbSize = sizeof extra;
+  extra.dwAuthType = AUTHTYPE_SERVER;
+  extra.fdwChecks = SECURITY_FLAG_IGNORE_REVOCATION | (givenRoot ? SECURITY_FLAG_IGNORE_UNKNOWN_CA : 0);
+  extra.pwszServerName = serverName.data();
+  CERT_CHAIN_POLICY_PARA para{};
+  para.cbSize = sizeof para;
+  para.dwFlags = CERT_CHAIN_POLICY_IGNORE_ALL_REV_UNKNOWN_FLAGS;
+  para.pvExtraPolicyPara = &extra;
+  CERT_CHAIN_POLICY_STATUS status{};
+  status.cbSize = sizeof status;
+  return CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &para, &status) && status.dwError == 0;
 }
 
 // A memory store of the certificates of PEM text; nullptr when the text
@@ -136,9 +171,24 @@ HCERTSTORE pemStore(const std::string& pem) {
 // servers and many real ones name no reachable revocation list.
 constexpr DWORD kRevocationUnknown = CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION;
 
-// Why the chain of `leaf` is not trusted, or "" when it is. `extraRoots`
-// (may be null) holds roots trusted besides the system's.
-std::string chainProblem(PCCERT_CONTEXT leaf, HCERTSTORE extraRoots) {
+// True when `cert` is byte for byte one of the certificates of `store`.
+// (crypt32's own comparisons look at the issuer and serial only, which a
+// forged root copies.)
+bool isInStore(PCCERT_CONTEXT cert, HCERTSTORE store) {
+  const BYTE* bytes = cert->pbCertEncoded;
+  const DWORD size = cert->cbCertEncoded;
+  bool found = false;
+  PCCERT_CONTEXT each = nullptr;
+  while (!found && (each = CertEnumCertificatesInStore(store, each))) {
+    found = each->cbCertEncoded == size && std::memcmp(each->pbCertEncoded, bytes, size) == 0;
+  }
+  if (each) CertFreeCertificateContext(each);
+  return found;
+}
+
+// Why the certificate `leaf` is not accepted for `host`, or "" when it is.
+// `extraRoots` (may be null) holds roots trusted besides the system's.
+std::string certificateProblem(PCCERT_CONTEXT leaf, HCERTSTORE extraRoots, const std::string& host) {
   HCERTSTORE pool = CertOpenStore(CERT_STORE_PROV_COLLECTION, 0, 0, 0, nullptr);
   if (!pool) return "certificate could not be checked";
   CertAddStoreToCollection(pool, leaf->hCertStore, 0, 0);
@@ -155,19 +205,18 @@ std::string chainProblem(PCCERT_CONTEXT leaf, HCERTSTORE extraRoots) {
   CertCloseStore(pool, 0);
   if (!built || !chain) return "certificate could not be checked";
   DWORD status = chain->TrustStatus.dwErrorStatus & ~kRevocationUnknown;
-  // A root given as PEM text is trusted as the system's are.
+  // A root given as PEM text is trusted as the system's are, when it is
+  // byte for byte one of them.
   const CERT_SIMPLE_CHAIN* simple = chain->cChain > 0 ? chain->rgpChain[0] : nullptr;
-  if ((status & CERT_TRUST_IS_UNTRUSTED_ROOT) && extraRoots && simple && simple->cElement > 0) {
-    PCCERT_CONTEXT root = simple->rgpElement[simple->cElement - 1]->pCertContext;
-    PCCERT_CONTEXT known = CertFindCertificateInStore(extraRoots, X509_ASN_ENCODING, 0, CERT_FIND_EXISTING, root,
-                                                      nullptr);
-    if (known) {
-      CertFreeCertificateContext(known);
-      status &= ~CERT_TRUST_IS_UNTRUSTED_ROOT;
-    }
-  }
+  const bool givenRoot = (status & CERT_TRUST_IS_UNTRUSTED_ROOT) && extraRoots && simple && simple->cElement > 0 &&
+                         isInStore(simple->rgpElement[simple->cElement - 1]->pCertContext, extraRoots);
+  if (givenRoot) status &= ~CERT_TRUST_IS_UNTRUSTED_ROOT;
+  const bool nameAccepted = status != CERT_TRUST_NO_ERROR || !addressBytes(host).empty() ||
+                            sslPolicyAcceptsName(chain, host, givenRoot);
   CertFreeCertificateChain(chain);
-  if (status == CERT_TRUST_NO_ERROR) return {};
+  if (status == CERT_TRUST_NO_ERROR) {
+    return nameAccepted && certificateNamesHost(leaf, host) ? "" : "certificate is for another host name";
+  }
   if (status & CERT_TRUST_IS_NOT_TIME_VALID) {
     return CertVerifyTimeValidity(nullptr, leaf->pCertInfo) < 0 ? "certificate is not valid yet"
                                                                 : "certificate has expired";
@@ -254,6 +303,10 @@ int TlsStream::Backend::receiveMore(int timeoutMs, const StopCheck& stop) {
 
 TlsHandshake TlsStream::Backend::handshake(const std::string& host, const std::string& extraRootsPem, int timeoutMs,
                                            const StopCheck& stop) {
+  // SChannel would take a name with a NUL byte as the name before it.
+  if (!isCheckableHostName(host)) {
+    return {TlsHandshakeResult::certificateRefused, "certificate is for another host name"};
+  }
   HCERTSTORE extraRoots = nullptr;
   if (!extraRootsPem.empty() && !(extraRoots = pemStore(extraRootsPem))) {
     return {TlsHandshakeResult::failed, "the CA certificate file holds no readable PEM certificate"};
@@ -335,8 +388,7 @@ TlsHandshake TlsStream::Backend::handshake(const std::string& host, const std::s
   if (QueryContextAttributesA(&context_, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &leaf) != SEC_E_OK || !leaf) {
     return {TlsHandshakeResult::certificateRefused, "the server sent no certificate"};
   }
-  std::string problem = chainProblem(leaf, extraRoots);
-  if (problem.empty() && !certificateNamesHost(leaf, host)) problem = "certificate is for another host name";
+  const std::string problem = certificateProblem(leaf, extraRoots, host);
   CertFreeCertificateContext(leaf);
   if (!problem.empty()) return {TlsHandshakeResult::certificateRefused, problem};
   if (QueryContextAttributesA(&context_, SECPKG_ATTR_STREAM_SIZES, &sizes_) != SEC_E_OK) {

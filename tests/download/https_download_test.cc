@@ -1,17 +1,23 @@
 // https: the nginx peer's TLS servers with certificates of a CA made when the
-// fixture starts (good, another host's, expired, self-signed), a server of
+// fixture starts (good, another host's, expired, self-signed, from a forged
+// root, and one per case of tests/support/tls_name_cases.txt), a server of
 // our own that closes during the handshake, and redirects between http and
 // https.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <sstream>
 
 #include "tests/download/download_checks.h"
 #include "tests/download/download_run.h"
+#include "platform/stream.h"
+#include "platform/tls.h"
 #include "tests/support/forwarding_proxy.h"
 #include "tests/support/loopback_listener.h"
 #include "tests/support/loopback_socket.h"
 #include "tests/support/nginx_peer.h"
+#include "text/ascii.h"
 
 namespace dltest {
 namespace {
@@ -84,8 +90,73 @@ INSTANTIATE_TEST_SUITE_P(
                       CertificateCase{"WrongHostNameByName", "wronghost", "localhost", true,
                                       "certificate is for another host name"},
                       CertificateCase{"Expired", "expired", "127.0.0.1", true, "certificate has expired"},
-                      CertificateCase{"SelfSigned", "selfsigned", "127.0.0.1", true, kNotTrusted}),
+                      CertificateCase{"SelfSigned", "selfsigned", "127.0.0.1", true, kNotTrusted},
+                      // Its root copies the given CA's subject and serial,
+                      // not its key.
+                      CertificateCase{"ForgedRoot", "forgedroot", "127.0.0.1", true, kNotTrusted}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A name case of tls_name_cases.txt.
+struct NameCase {
+  std::string name;
+  std::string host;  // with its \xNN bytes
+  bool accepted;
+};
+
+// "\xNN" as the byte NN; the rest as it is.
+std::string withEscapedBytes(const std::string& written) {
+  std::string out;
+  for (size_t i = 0; i < written.size(); ++i) {
+    if (written.compare(i, 2, "\\x") == 0 && i + 3 < written.size() && text::hexValue(written[i + 2]) >= 0 &&
+        text::hexValue(written[i + 3]) >= 0) {
+      out += static_cast<char>(text::hexValue(written[i + 2]) * 16 + text::hexValue(written[i + 3]));
+      i += 3;
+    } else {
+      out += written[i];
+    }
+  }
+  return out;
+}
+
+std::vector<NameCase> nameCases(const testsupport::NginxPeer& peer) {
+  std::vector<NameCase> cases;
+  std::ifstream in(peer.dir + "/tls/name-cases.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string name, cn, san, host, accepted;
+    if (line.empty() || line[0] == '#' || !(fields >> name >> cn >> san >> host >> accepted)) continue;
+    cases.push_back({name, withEscapedBytes(host), accepted == "yes"});
+  }
+  return cases;
+}
+
+// Each case's server is shaken hands with as the case's host, trusting the
+// suite's CA: the same names pass on both backends, the others are refused
+// as another host's.
+TEST(Https, CertificateNamesOfTheCaseTable) {
+  const auto peer = tlsPeer();
+  ASSERT_TRUE(peer) << "no nginx peer with TLS servers: run through ctest (fixture nginx_peer)";
+  const std::string ca = readWhole(peer->caFile());
+  const std::vector<NameCase> cases = nameCases(*peer);
+  ASSERT_GE(cases.size(), 10u) << "the name cases of " << peer->dir;
+  const platform::StopCheck never = [] { return false; };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint16_t port = peer->tlsPort("name-" + c.name);
+    ASSERT_NE(port, 0);
+    auto tcp = std::make_unique<platform::TcpStream>();
+    ASSERT_EQ(tcp->socket().connect("127.0.0.1", port, 10000, never), platform::kSocketOk);
+    platform::TlsStream tls(std::move(tcp));
+    const platform::TlsHandshake shake = tls.handshake(c.host, ca, 10000, never);
+    if (c.accepted) {
+      EXPECT_EQ(shake.result, platform::TlsHandshakeResult::ok) << shake.reason;
+    } else {
+      EXPECT_EQ(shake.result, platform::TlsHandshakeResult::certificateRefused) << shake.reason;
+      EXPECT_EQ(shake.reason, "certificate is for another host name");
+    }
+  }
+}
 
 // Through a proxy, https goes in a CONNECT tunnel for every connection: the
 // proxy sees the server's name and port, never a request in the clear, and

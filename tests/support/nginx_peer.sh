@@ -16,9 +16,13 @@
 #            on one more port per certificate, written to DIR/tls-ports as
 #            "NAME PORT" lines: good (SAN IP:127.0.0.1, DNS:localhost),
 #            wronghost (only DNS:other.invalid), expired (good names, ended
-#            in 2020) and selfsigned (good names, not from the CA). The
-#            plain server's /to-https redirects to the good server's
-#            /pattern-3m.bin, the good server's /to-http to the plain one's.
+#            in 2020), selfsigned (good names, not from the CA) and forgedroot
+#            (good names, from a root with the CA's subject and serial but a
+#            key of its own, sent along in the chain). Each case of
+#            tls_name_cases.txt (copied to DIR/tls/name-cases.txt) has a
+#            server "name-CASE". The plain server's /to-https redirects to the
+#            good server's /pattern-3m.bin, the good server's /to-http to the
+#            plain one's.
 #   certificates  makes DIR/tls as fixture does (a later start serves TLS).
 #   stop     asks nginx to quit (by its pid) and waits for it.
 set -euo pipefail
@@ -29,6 +33,8 @@ if [ -z "$cmd" ] || [ -z "$dir" ]; then
   exit 2
 fi
 nginx=${NGINX:-$(command -v nginx || echo /usr/sbin/nginx)}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+name_cases=$here/tls_name_cases.txt
 
 free_port() {
   /usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
@@ -67,13 +73,19 @@ http {
 CONF
 }
 
+# The cases of tls_name_cases.txt: "CASE CN SAN HOST ACCEPTED" lines.
+name_case_lines() {
+  grep -v '^#' "$1" | grep -v '^[[:space:]]*$'
+}
+
 # The TLS servers of DIR/tls's certificates, and the redirects between them
 # and the plain server on `port`.
 write_tls_conf() {
-  local port=$1 tls=$dir/tls name tls_port good_port=
+  local port=$1 tls=$dir/tls name tls_port good_port= names=()
   rm -f "$dir/http-tls.conf" "$dir/server-tls.conf" "$dir/tls-ports"
   [ -f "$tls/ca.pem" ] || return 0
-  for name in good wronghost expired selfsigned; do
+  while read -r name _; do names+=("name-$name"); done < <(name_case_lines "$tls/name-cases.txt")
+  for name in good wronghost expired selfsigned forgedroot "${names[@]}"; do
     tls_port=$(free_port)
     [ "$name" = good ] && good_port=$tls_port
     echo "$name $tls_port" >>"$dir/tls-ports"
@@ -94,7 +106,10 @@ CONF
 make_certificates() {
   local tls=$dir/tls name
   command -v openssl >/dev/null || return 0
-  [ -f "$tls/done" ] && return 0
+  # Made anew when this script or the name cases change.
+  local stamp
+  stamp=$(cat "${BASH_SOURCE[0]}" "$name_cases" | sha1sum)
+  [ -f "$tls/done" ] && [ "$(cat "$tls/done")" = "$stamp" ] && return 0
   rm -rf "$tls"
   mkdir -p "$tls"
   local key=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
@@ -129,7 +144,40 @@ CONF
     -startdate 20200101000000Z -enddate 20200201000000Z 2>/dev/null
   openssl req -x509 "${key[@]}" -keyout "$tls/selfsigned.key" -out "$tls/selfsigned.pem" -days 3650 \
     -subj "/CN=localhost" -addext "subjectAltName=IP:127.0.0.1,DNS:localhost" 2>/dev/null
-  touch "$tls/done"
+  # A root that copies the CA's subject and serial with a key of its own; the
+  # server sends it along, so only its bytes tell it from the CA.
+  local serial
+  serial=$(openssl x509 -in "$tls/ca.pem" -noout -serial | sed 's/^serial=//')
+  openssl req -x509 "${key[@]}" -keyout "$tls/forged-ca.key" -out "$tls/forged-ca.pem" -days 3650 \
+    -subj "/CN=Muxbrisk suite CA" -set_serial "0x$serial" 2>/dev/null
+  openssl req "${key[@]}" -keyout "$tls/forgedroot.key" -out "$tls/forgedroot.csr" -subj "/CN=forgedroot" 2>/dev/null
+  openssl x509 -req -in "$tls/forgedroot.csr" -CA "$tls/forged-ca.pem" -CAkey "$tls/forged-ca.key" \
+    -CAcreateserial -days 3650 -extfile "$tls/good.ext" -out "$tls/forgedroot-leaf.pem" 2>/dev/null
+  cat "$tls/forgedroot-leaf.pem" "$tls/forged-ca.pem" >"$tls/forgedroot.pem"
+  make_name_certificates
+  echo "$stamp" >"$tls/done"
+}
+
+# A certificate of the CA for each name case: its CN and subjectAltName.
+make_name_certificates() {
+  local tls=$dir/tls case cn san bytes hex
+  cp "$name_cases" "$tls/name-cases.txt"
+  while read -r case cn san _; do
+    if [ "$san" = - ]; then
+      : >"$tls/name-$case.ext"
+    elif [ "${san#DNSBYTES:}" != "$san" ]; then
+      # One dNSName ([2]) in a SEQUENCE, written as DER: openssl's own
+      # syntax has no way to put any byte in a name.
+      hex=$(printf '%b' "${san#DNSBYTES:}" | od -An -tx1 -v | tr -d ' \n')
+      bytes=$((${#hex} / 2))
+      printf '2.5.29.17=DER:30%02x82%02x%s\n' $((bytes + 2)) "$bytes" "$hex" >"$tls/name-$case.ext"
+    else
+      printf 'subjectAltName=%s\n' "$san" >"$tls/name-$case.ext"
+    fi
+    openssl req "${key[@]}" -keyout "$tls/name-$case.key" -out "$tls/name-$case.csr" -subj "/CN=$cn" 2>/dev/null
+    openssl x509 -req -in "$tls/name-$case.csr" -CA "$tls/ca.pem" -CAkey "$tls/ca.key" -CAcreateserial \
+      -days 3650 -extfile "$tls/name-$case.ext" -out "$tls/name-$case.pem" 2>/dev/null
+  done < <(name_case_lines "$name_cases")
 }
 
 start() {
