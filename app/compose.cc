@@ -26,6 +26,8 @@ std::string refusal(const core::CommandFault& fault) {
       return field + "含有换行符，它会让命令行另起一条命令。";
     case core::CommandFault::Kind::zeroByte:
       return field + "含有空字符（NUL），命令行会在那里中断。";
+    case core::CommandFault::Kind::controlCharacter:
+      return field + "含有控制字符，终端会把它当作指令。";
     case core::CommandFault::Kind::brokenCharacter:
       return field + "含有不完整的字符。";
     case core::CommandFault::Kind::notWhole:

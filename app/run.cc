@@ -59,8 +59,20 @@ bool confirmRun(const std::vector<media::Finding>& found, std::string& command, 
     return true;
   }
   if (pressed != answer::No || kept.empty()) return false;
-  composed.inputs.output = kept;
-  composed.command = core::composeCommand(composed.templateText, composed.inputs, core::nativeShell());
+  // The numbered name goes through both locks of the composition, as every
+  // composed line does; a line they refuse is not run.
+  core::CommandInputs numbered = composed.inputs;
+  numbered.output = kept;
+  core::CommandFault fault{};
+  std::optional<std::string> recomposed =
+      core::composeChecked(composed.templateText, numbered, core::nativeShell(), fault);
+  if (!recomposed) {
+    rt::services::calls::messageBox("输出到 " + kept + " 的命令不能安全地生成，命令没有运行。", ui::mb::IconError,
+                                    kErrorCaption);
+    return false;
+  }
+  composed.inputs = std::move(numbered);
+  composed.command = std::move(*recomposed);
   main_window::setEditText(main_ids::commandEdit, composed.command);
   command = composed.command;
   output = kept;

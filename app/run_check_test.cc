@@ -106,6 +106,28 @@ TEST_F(RunCheckTest, AnExistingOutputIsAskedAboutInTheSameMessage) {
   EXPECT_EQ(readFile(dir / "v_out.mkv"), "old");
 }
 
+// Keeping the output recomposes the command for the numbered name through
+// the checked composition: what it refuses does not run. The composition
+// held here was changed behind the window's back, which no field allows.
+TEST_F(RunCheckTest, KeepingTheOutputRecomposesThroughTheCheck) {
+  writeFile(dir / "v_out.mkv", "old");
+  const std::string batch = *platform::batchFilePath();
+  session({[&] {
+    composeSubtitleJobOnMkv();
+    const std::string command = text(commandEdit);
+    globals().composed.inputs.subtitle1Title = "x\ntouch " + path("pwned");
+    auto& boxes = driver.backend().messageBoxes;
+    driver.answerMessageBox(ui::mb::IdNo);
+    click(runButton);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().request.text.find("命令没有运行"), std::string::npos) << boxes.back().request.text;
+    EXPECT_FALSE(fs::exists(batch)) << readFile(batch);
+    EXPECT_EQ(text(commandEdit), command);
+  }});
+  EXPECT_FALSE(fs::exists(dir / "pwned"));
+  EXPECT_EQ(readFile(dir / "v_out.mkv"), "old");
+}
+
 // No ffprobe: the run goes as it always did, nothing probed. ffprobe and
 // nothing to say (a cover into MP4): no message either.
 TEST_F(RunCheckTest, WithoutFfprobeOrWithoutFindingsARunAsksNothing) {

@@ -3,6 +3,7 @@
 // new executable that its signed manifest accepts, through update1.bat.
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "app/app.h"
 #include "app/main_window.h"
@@ -57,10 +58,26 @@ void replaceExecutable(const std::string& downloaded) {
   const size_t cut = downloaded.rfind(platform::kPathSeparator);
   if (cut == std::string::npos || downloaded.substr(0, cut) != directory) return;
   const std::string script = directory + platform::kPathSeparator + std::string(kScriptName);
+  const std::string exeName = rt::services::calls::exeFileName();
+  const std::string downloadName = downloaded.substr(cut + 1);
+  const char separator = platform::kPathSeparator;
+  // The script is written as the interpreter reads it (on Windows in the
+  // console's code page, as FF.bat is), and only when it names the files
+  // exactly; otherwise the user puts the accepted file in place by hand.
+  std::optional<std::string> bytes;
+  if (scriptCanName(directory + separator + exeName, separator) &&
+      scriptCanName(directory + separator + downloadName, separator))
+    bytes = platform::consoleBatchBytes(replacementScript(directory, exeName, downloadName, separator));
+  if (!bytes) {
+    globals().updateState = UpdateState::Idle;
+    rt::services::calls::messageBox("新版本已下载并通过校验：\r\n" + downloaded +
+                                        "\r\n\r\n程序所在文件夹的路径不能安全地写进更新脚本，没有自动替换。\r\n"
+                                        "请关闭本程序，再用这个文件替换 " + exeName + "。",
+                                    ui::mb::IconWarning, "更新");
+    return;
+  }
   platform::makeExecutable(downloaded);
-  const std::string text =
-      replacementScript(directory, rt::services::calls::exeFileName(), downloaded.substr(cut + 1), platform::kPathSeparator);
-  if (!rt::services::calls::writeFile(script, {text})) return;
+  if (!rt::services::calls::writeFile(script, {*bytes})) return;
   // The script runs in its own folder and is named relative to it, through
   // the command line of FF.bat: no character of the folder's path reaches
   // the command line, where cmd would expand a pair of per cent signs as a

@@ -21,4 +21,11 @@ inline constexpr std::string_view kScriptName = "update1.bat";
 std::string replacementScript(std::string_view directory, std::string_view exeName, std::string_view downloadName,
                               char separator);
 
+// Whether the script can name `path` (a file of the program's folder) so
+// that its commands act on that file and no other: no control byte (a line
+// end would start a line of its own), no double quote (a batch word holds
+// none), and, where the separator is not '\', no '\': the batch interpreter
+// of Linux takes every '\' for a separator, so "Del" would act elsewhere.
+bool scriptCanName(std::string_view path, char separator);
+
 }  // namespace app

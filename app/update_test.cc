@@ -268,6 +268,37 @@ TEST_F(UpdateTest, SignedDownloadReplacesTheProgramAndStartsTheNewOne) {
   }
 }
 
+// Linux: a folder whose name holds '\\' would be another folder to the batch
+// interpreter, which takes every '\\' for a separator ("Del" would remove a
+// file there). Such a folder is not named in a script: the accepted file
+// stays beside the program, the user is told to put it in place, and
+// nothing else is touched.
+TEST_F(UpdateTest, AFolderTheScriptCannotNameIsNotReplacedThroughIt) {
+  if (kWindows) GTEST_SKIP() << "'\\' is the separator itself";
+  const std::string image = newExecutable();
+  serveUpdate(image, keys.secretHex);
+  const fs::path top = dir;
+  dir = top / "inst\\sub";
+  fs::create_directories(dir);
+  fs::create_directories(top / "inst" / "sub");
+  const fs::path decoy = top / "inst" / "sub" / exeName;
+  writeFile(decoy, "another program");
+  writeFile(dir / exeName, "old program");
+  session({[&] { awaitVersionCheck(); }, [&] { acceptReminder(); },
+           [&] {
+             clickUpdate();
+             ASSERT_TRUE(downloadEnded());
+             ASSERT_FALSE(driver.backend().messageBoxes.empty());
+             EXPECT_NE(driver.backend().messageBoxes.back().request.text.find("没有自动替换"), std::string::npos)
+                 << driver.backend().messageBoxes.back().request.text;
+           }});
+  EXPECT_EQ(fileBytes(decoy), "another program");
+  EXPECT_EQ(fileBytes(dir / exeName), "old program");
+  EXPECT_TRUE(fileBytes(dir / "update.exe.tmp") == image) << "the accepted file stays for the user";
+  EXPECT_FALSE(fs::exists(dir / "update1.bat"));
+  dir = top;
+}
+
 // When update.exe.tmp is there and cannot be removed (here: a folder of that
 // name), the engine writes update(1).exe.tmp; that file is the one checked
 // and put in place.
@@ -423,6 +454,29 @@ TEST(UpdateScript, SevenLinesWithFullPathsQuotedWhereNeeded) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
     EXPECT_EQ(replacementScript(c.directory, c.exe, c.download, c.separator), c.script);
+  }
+}
+
+TEST(UpdateScript, NamesOnlyPathsThatReachTheirFile) {
+  struct Case {
+    std::string path;
+    char separator;
+    bool named;
+  };
+  const Case cases[] = {
+      {"C:\\Program Files (x86)\\工具 100%\\muxbrisk.exe", '\\', true},
+      {"/home/u/工具 (1)/muxbrisk", '/', true},
+      {"/home/u/\x81\x5C/muxbrisk", '/', true},  // a trail byte 0x5C is no separator
+      {"/home/u/a\\..\\b/muxbrisk", '/', false},
+      {"/home/u/a\"b/muxbrisk", '/', false},
+      {"C:\\a\"b\\muxbrisk.exe", '\\', false},
+      {"/home/u/a\r\nDel x/muxbrisk", '/', false},
+      {"/home/u/a\x1b[2J/muxbrisk", '/', false},
+      {"/home/u/a\x7f/muxbrisk", '/', false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(scriptCanName(c.path, c.separator), c.named);
   }
 }
 

@@ -8,34 +8,45 @@
 namespace cli {
 
 const std::string kComposeUsage = std::string(
-    "Usage: muxbrisk-cli compose JOB [INPUTS]\n"
+    "Usage: muxbrisk-cli compose JOB [INPUTS] [--batch-file]\n"
     "\n"
     "Prints the command line the window composes for the job (its number or its name)\n"
     "and the inputs, quoted for this system's shell, as a line to paste into a console.\n"
     "Every file the job's template names must be given. On Windows the window's\n"
     "command box shows the line of a batch file, where each percent sign of a name or\n"
     "title is doubled (%%); the line printed here has it once (%), as a console wants\n"
-    "it. In a batch file, double every %.\n"
+    "it. A cmd prompt reads the text between two percent signs as a variable even\n"
+    "inside quotes, so a name or title that would take part in one is refused here.\n"
+    "\n"
+    "In a batch file, double every %: --batch-file prints the line that way.\n"
+    "\n"
+    "  --batch-file  print the line of a batch file instead: put it in a .bat file\n"
+    "                and run that file; the window runs the same line\n"
     "\n") + std::string(kInputOptionsHelp);
 
 int runCompose(const std::vector<std::string>& args) {
   std::string error;
-  const auto options = inputOptions();
+  const auto options = inputOptions({{"batch-file", '\0', false}});
   auto parsed = parseArgs(args, options, error);
   if (!parsed) return usageError("compose", error);
   const auto jobs = readJobs(error);
   if (!jobs) return failure("compose", error);
-  auto command = readJobCommand(*parsed, *jobs, error);
+  const bool batchFile = parsed->values.count("batch-file") > 0;
+  const core::LineForm form = batchFile ? core::LineForm::batchFile : core::LineForm::console;
+  auto command = readJobCommand(*parsed, *jobs, error, form);
   if (!command) return usageError("compose", error);
   for (const InputFile& f : command->files)
     if (f.used && f.path.empty())
       return usageError("compose", "job " + std::to_string(command->job.number) + " needs --" + std::string(f.option) +
                                        " FILE");
   if (!command->refusal.empty()) {
-    err("muxbrisk-cli compose: " + command->refusal + "; nothing composed\n");
+    std::string hint;
+    if (!batchFile && composeFor(command->job, command->inputs).refusal.empty())
+      hint = " (a batch file carries it: --batch-file prints that line, and the window runs it)";
+    err("muxbrisk-cli compose: " + command->refusal + "; nothing composed" + hint + "\n");
     return kFailure;
   }
-  out(platform::gbkToUtf8(core::consoleLine(command->command, core::nativeShell())) + "\n");
+  out(platform::gbkToUtf8(command->command) + "\n");
   return kSuccess;
 }
 

@@ -54,20 +54,22 @@ static_assert(namedAsTheFields(), "an input option is not named as its field in 
 constexpr InputOption kFiles[] = {kInputs[0], kInputs[1], kInputs[2], kInputs[5], kInputs[8], kInputs[11]};
 
 // What the console calls the field of a refused composition.
-std::string fieldName(std::string_view placeholder) {
-  if (placeholder == "{o}") return "the output path (from --video)";
+std::string fieldName(std::string_view placeholder, const core::CommandInputs& inputs) {
+  if (placeholder == "{o}") return inputs.output.empty() ? "the output path (from --video)" : "--output";
   for (const InputOption& i : kInputs)
     if (i.placeholder == placeholder) return "--" + std::string(i.name);
   return std::string(placeholder);
 }
 
-std::string refusalText(const core::CommandFault& fault) {
-  const std::string field = fieldName(fault.placeholder);
+std::string refusalText(const core::CommandFault& fault, const core::CommandInputs& inputs) {
+  const std::string field = fieldName(fault.placeholder, inputs);
   switch (fault.kind) {
     case core::CommandFault::Kind::lineBreak:
       return field + " holds a line break, where the shell would start another command";
     case core::CommandFault::Kind::zeroByte:
       return field + " holds a NUL byte, where the command line would end";
+    case core::CommandFault::Kind::controlCharacter:
+      return field + " holds a control character, which a terminal would act on";
     case core::CommandFault::Kind::brokenCharacter:
       return field + " holds a byte that starts no whole character";
     case core::CommandFault::Kind::notWhole:
@@ -112,7 +114,8 @@ std::vector<Option> inputOptions(std::initializer_list<Option> extra) {
   return options;
 }
 
-std::optional<JobCommand> readJobCommand(const ParsedArgs& args, const std::vector<Job>& jobs, std::string& error) {
+std::optional<JobCommand> readJobCommand(const ParsedArgs& args, const std::vector<Job>& jobs, std::string& error,
+                                         core::LineForm form) {
   if (args.operands.empty()) {
     error = "no job given";
     return std::nullopt;
@@ -144,16 +147,16 @@ std::optional<JobCommand> readJobCommand(const ParsedArgs& args, const std::vect
     }
     inputs.output = platform::utf8ToGbk(*output);
   }
-  return composeFor(*job, inputs);
+  return composeFor(*job, inputs, form);
 }
 
-JobCommand composeFor(const Job& job, const core::CommandInputs& given) {
+JobCommand composeFor(const Job& job, const core::CommandInputs& given, core::LineForm form) {
   // A path pasted in quotes names the file inside them, for the probes too.
   core::CommandInputs inputs = given;
   for (const InputOption& f : kFiles) inputs.*f.field = core::pastedPath(inputs.*f.field);
   core::CommandFault fault{};
-  auto command = core::composeChecked(job.commandTemplate, inputs, core::nativeShell(), fault);
-  JobCommand c{job, inputs, {}, command.value_or(""), command ? "" : refusalText(fault)};
+  auto command = core::composeChecked(job.commandTemplate, inputs, core::nativeShell(), fault, form);
+  JobCommand c{job, inputs, {}, command.value_or(""), command ? "" : refusalText(fault, inputs)};
   for (const InputOption& f : kFiles)
     if (takes(job, f.letter))
       c.files.push_back({f.letter, f.name, inputs.*f.field,

@@ -31,9 +31,9 @@ struct JobCommand {
   Job job;
   core::CommandInputs inputs;  // GBK
   std::vector<InputFile> files;  // the groups the job takes, in order
-  std::string command;        // GBK, composed for this build's shell; empty when refused
+  std::string command;        // GBK, composed for this build's shell in the form asked; empty when refused
   // Why the command was not composed (UTF-8): a value that holds a line
-  // break, a NUL or a broken character, or that the shell would not hand to
+  // break, a NUL, another control byte or a broken character, or that the shell would not hand to
   // ffmpeg as one argument. Empty when it was.
   std::string refusal;
 };
@@ -41,10 +41,14 @@ struct JobCommand {
 // Reads JOB (the one operand, one of `jobs`) and the input options. Bad usage
 // (no job, an unknown one, more operands, an input the job does not take)
 // gives nullopt with `error` saying which.
-std::optional<JobCommand> readJobCommand(const ParsedArgs& args, const std::vector<Job>& jobs, std::string& error);
+// The command is composed in `form`: the batch file's line, which check and
+// run take, or the one a user pastes into a console.
+std::optional<JobCommand> readJobCommand(const ParsedArgs& args, const std::vector<Job>& jobs, std::string& error,
+                                         core::LineForm form = core::LineForm::batchFile);
 
 // Composes the command for a job and inputs already read, or refuses it
 // (JobCommand::refusal).
-JobCommand composeFor(const Job& job, const core::CommandInputs& inputs);
+JobCommand composeFor(const Job& job, const core::CommandInputs& inputs,
+                      core::LineForm form = core::LineForm::batchFile);
 
 }  // namespace cli

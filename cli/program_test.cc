@@ -171,9 +171,10 @@ TEST_F(CliProgram, AMissingInputIsAFindingOfCheck) {
   }
 }
 
-// A value holding a line break would run the rest of it as a command: it is
-// refused, with the option named, and nothing is composed or run.
-TEST_F(CliProgram, ALineBreakInAnyValueIsRefusedAndNothingRuns) {
+// A value holding a line break would run the rest of it as a command, and
+// another control byte (an escape) reaches the terminal: it is refused, with
+// the option named, and nothing is composed or run.
+TEST_F(CliProgram, ALineBreakOrAControlByteInAnyValueIsRefusedAndNothingRuns) {
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -186,6 +187,14 @@ TEST_F(CliProgram, ALineBreakInAnyValueIsRefusedAndNothingRuns) {
       {{"check", "3", "--video", video, "--audio1", audio, "--audio1-lang", "e\rng"},
        "--audio1-lang holds a line break"},
       {{"run", "3", "--video", video, "--audio1", audio + "\n", "--force"}, "--audio1 holds a line break"},
+      {{"compose", "3", "--video", video, "--audio1", audio, "--output", video + "\ntouch pwned"},
+       "--output holds a line break"},
+      {{"run", "3", "--video", video, "--audio1", audio, "--output", video + "\r", "--force"},
+       "--output holds a line break"},
+      {{"compose", "3", "--video", video, "--audio1", audio, "--audio1-title", "\x1b]0;x\x07"},
+       "--audio1-title holds a control character"},
+      {{"compose", "3", "--video", video, "--audio1", audio, "--output", video + "\x1b[2J"},
+       "--output holds a control character"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -196,6 +205,40 @@ TEST_F(CliProgram, ALineBreakInAnyValueIsRefusedAndNothingRuns) {
   }
   EXPECT_FALSE(fs::exists(dir / "pwned"));
   EXPECT_FALSE(fs::exists(dir / "v_out.mkv"));
+}
+
+// compose prints a line to paste into a console: a cmd prompt expands
+// %NAME% even inside quotes, so there a title that would make one is refused,
+// with the way to the batch file's line, which --batch-file prints; bash and
+// zsh read an exclamation mark in double quotes as history, so it comes in
+// single quotes of its own.
+TEST_F(CliProgram, ComposePrintsALineThatIsSafeWhereItIsPasted) {
+  const std::string video = (dir / "v.mkv").string(), audio = (dir / "a.ac3").string();
+  const std::vector<std::string> args = {"compose", "3", "--video", video, "--audio1", audio, "--audio1-title"};
+  auto with = [&](std::initializer_list<std::string> more) {
+    std::vector<std::string> all = args;
+    all.insert(all.end(), more);
+    return all;
+  };
+  if (platform::kPathSeparator == '\\') {
+    CliRun console = cli(with({"%OS:n=\"%&echo pwned&"}));
+    EXPECT_EQ(console.status, 1);
+    EXPECT_EQ(console.out, "");
+    EXPECT_NE(console.err.find("--audio1-title would not reach ffmpeg as one argument"), std::string::npos) << console.err;
+    EXPECT_NE(console.err.find("--batch-file"), std::string::npos) << console.err;
+    CliRun batch = cli(with({"%OS%", "--batch-file"}));
+    EXPECT_EQ(batch.status, 0) << batch.err;
+    EXPECT_NE(batch.out.find("title=\"%%OS%%\""), std::string::npos) << batch.out;
+    CliRun once = cli(with({"100%"}));
+    EXPECT_EQ(once.status, 0) << once.err;
+    EXPECT_NE(once.out.find("title=\"100%\""), std::string::npos) << once.out;
+  } else {
+    for (const bool batchFile : {false, true}) {
+      CliRun r = cli(batchFile ? with({"A!#:13;touch pwned;#", "--batch-file"}) : with({"A!#:13;touch pwned;#"}));
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_NE(r.out.find("title=\"A\"'!'\"#:13;touch pwned;#\""), std::string::npos) << r.out;
+    }
+  }
 }
 
 // batch: a video whose name holds a line feed fails its check; no ffmpeg

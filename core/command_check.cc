@@ -6,8 +6,8 @@
 namespace core {
 
 std::optional<RunFault> findValueNotWhole(const TaggedLine& line, const std::vector<std::string>& expected,
-                                          Shell shell) {
-  ShellReading reading = readTagged(line, shell);
+                                          Shell shell, LineForm form) {
+  ShellReading reading = readTagged(line, shell, form);
   if (reading.fault) return std::move(reading.fault);
   const std::vector<TaggedLine>& words = reading.words;
   for (size_t run = 0; run < expected.size(); ++run) {

@@ -16,7 +16,8 @@ namespace core {
 // pattern or a comment. The first run that does not, or nullopt when all do.
 // The template's own syntax (a redirection, a variable of its own) is left
 // to it, as long as no value's byte takes part in it.
+// `form` says how the shell meets the line (readTagged).
 std::optional<RunFault> findValueNotWhole(const TaggedLine& line, const std::vector<std::string>& expected,
-                                          Shell shell);
+                                          Shell shell, LineForm form = LineForm::batchFile);
 
 }  // namespace core

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "core/command_text.h"
 #include "core/hostile_values_test_cases.h"
 
@@ -121,6 +123,7 @@ TEST(FindValueNotWhole, CatchesAValueTheShellWouldRead) {
       {Shell::sh, "ffmpeg -i $", "HOME", " -y", "HOME"},  // the template's '$' takes the value in
       {Shell::sh, "ffmpeg title=\"", "x\\", "\" -y", "x\\"},
       {Shell::sh, "ffmpeg -i '", "it's", "' -y", "it's"},
+      {Shell::sh, "ffmpeg title=\"", "a!#:1", "\" -y", "a!#:1"},  // history, in an interactive shell
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.before + c.written + c.after);
@@ -154,6 +157,74 @@ TEST(FindValueNotWhole, LeavesTheTemplatesOwnSyntaxAlone) {
     line.add(c.after, -1);
     const auto fault = findValueNotWhole(line, {c.value}, c.shell);
     EXPECT_FALSE(fault) << fault->detail;
+  }
+}
+
+// The console form of cmd is what a user pastes at a cmd prompt, where
+// "%NAME%", "%NAME:~1,3%" and "%NAME:a=b%" expand inside quotes too and
+// nothing escapes a percent sign: a value that would take part in such a
+// stretch is refused there, though the batch file's line carries it.
+TEST(ComposeChecked, ConsoleFormRefusesAValueACmdPromptWouldExpand) {
+  struct Case {
+    std::string audio, title;
+    std::optional<std::string> console;  // the printed line's title argument; nullopt: refused
+  };
+  const Case cases[] = {
+      {"/a/x.ac3", "%OS%", std::nullopt},
+      {"/a/x.ac3", "%OS:n=\"%&echo pwned&", std::nullopt},
+      {"/a/x.ac3", "%PATH:~0,3%", std::nullopt},
+      {"/a/x.ac3", "%PATH%", std::nullopt},
+      {"/a/5%.ac3", "7%", std::nullopt},  // one sign in each value, a name between them
+      {"/a/x.ac3", "100%", "title=\"100%\""},
+      {"/a/x.ac3", "a % b", "title=\"a % b\""},
+      {"/a/x.ac3", "%", "title=\"%\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    const CommandInputs in{.video = "/v/a.mkv", .audio1 = c.audio, .audio1Language = "eng", .audio1Title = c.title};
+    CommandFault fault{};
+    const auto batch = composeChecked(kAudioJob, in, Shell::cmd, fault, LineForm::batchFile);
+    ASSERT_TRUE(batch) << fault.detail;
+    const auto console = composeChecked(kAudioJob, in, Shell::cmd, fault, LineForm::console);
+    if (!c.console) {
+      EXPECT_FALSE(console) << *console;
+      EXPECT_EQ(fault.kind, Kind::notWhole);
+      EXPECT_NE(fault.detail.find("variable"), std::string::npos) << fault.detail;
+      continue;
+    }
+    ASSERT_TRUE(console) << fault.detail;
+    EXPECT_EQ(*console, consoleLine(*batch, Shell::cmd));
+    EXPECT_NE(console->find(*c.console), std::string::npos) << *console;
+  }
+  // sh reads the pasted line as the batch file's.
+  const CommandInputs in{.video = "/v/a.mkv", .audio1 = "/a/x.ac3", .audio1Title = "%PATH% a!b"};
+  CommandFault fault{};
+  EXPECT_EQ(composeChecked(kAudioJob, in, Shell::sh, fault, LineForm::console),
+            composeChecked(kAudioJob, in, Shell::sh, fault, LineForm::batchFile));
+}
+
+// The model of a cmd prompt in the check: a stretch between two percent
+// signs that holds a value's byte is a fault; the template's own is not.
+TEST(FindValueNotWhole, AtACmdPromptAVariablesNameHoldsNoValue) {
+  struct Case {
+    std::string before, written, after, value;
+    bool fault;
+  };
+  const Case cases[] = {
+      {"ffmpeg title=\"", "%OS%", "\"", "%OS%", true},
+      {"ffmpeg title=\"%", "x", "%\"", "x", true},  // the template's signs around a value
+      {"ffmpeg title=\"", "50%", "\" %TEMP%\\o.mkv", "50%", true},
+      {"ffmpeg title=\"", "50%", "\" o.mkv", "50%", false},
+      {"%TEMP%\\ffmpeg title=\"", "a", "\"", "a", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before + c.written + c.after);
+    TaggedLine line;
+    line.add(c.before, -1);
+    line.add(c.written, 0);
+    line.add(c.after, -1);
+    const auto fault = findValueNotWhole(line, {c.value}, Shell::cmd, LineForm::console);
+    EXPECT_EQ(fault.has_value(), c.fault) << (fault ? fault->detail : "");
   }
 }
 

@@ -1,5 +1,6 @@
 #include "core/command_text.h"
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -137,10 +138,15 @@ std::optional<CommandFault> unfitValue(const CommandInputs& in) {
   for (const Field& f : kFields)
     if (f.member) values.emplace_back(f.placeholder, &(in.*f.member));
   values.emplace_back("{o}", &in.videoDirectory);
+  values.emplace_back("{o}", &in.output);
+  // No trail byte of a character (0x30-0x39 in a four-byte one, else
+  // 0x40-0xFE without 0x7F) is a control byte.
+  const auto control = [](char b) { return static_cast<unsigned char>(b) < 0x20 || b == 0x7F; };
   for (const auto& [placeholder, value] : values) {
     using Kind = CommandFault::Kind;
     if (value->find_first_of("\r\n") != std::string::npos) return CommandFault{Kind::lineBreak, placeholder, {}};
     if (value->find('\0') != std::string::npos) return CommandFault{Kind::zeroByte, placeholder, {}};
+    if (std::any_of(value->begin(), value->end(), control)) return CommandFault{Kind::controlCharacter, placeholder, {}};
     if (!wholeCharacters(*value)) return CommandFault{Kind::brokenCharacter, placeholder, {}};
   }
   return std::nullopt;
@@ -174,14 +180,9 @@ std::string pastedPath(std::string_view path) {
 }
 
 std::string consoleLine(std::string_view line, Shell shell) {
-  if (shell != Shell::cmd) return std::string(line);
-  // No trail byte of a two-byte character is a "%" (0x25).
-  std::string out;
-  for (size_t i = 0; i < line.size(); ++i) {
-    out += line[i];
-    if (line[i] == '%' && i + 1 < line.size() && line[i + 1] == '%') ++i;
-  }
-  return out;
+  TaggedLine tagged;
+  tagged.add(line, kTemplateTag);
+  return consoleForm(tagged, shell).bytes;
 }
 
 std::string composeCommand(std::string_view templateText, const CommandInputs& in, Shell shell) {
@@ -189,17 +190,21 @@ std::string composeCommand(std::string_view templateText, const CommandInputs& i
 }
 
 std::optional<std::string> composeChecked(std::string_view templateText, const CommandInputs& in, Shell shell,
-                                          CommandFault& fault) {
+                                          CommandFault& fault, LineForm form) {
   if (auto unfit = unfitValue(in)) {
     fault = *unfit;
     return std::nullopt;
   }
   QuotedLine quoted = quoteValues(substituted(templateText, in), shell);
-  if (auto broken = findValueNotWhole(quoted.line, quoted.expected, shell)) {
+  // The console form is checked besides the batch file's: it is made from it.
+  std::optional<RunFault> broken = findValueNotWhole(quoted.line, quoted.expected, shell);
+  TaggedLine line = form == LineForm::console ? consoleForm(quoted.line, shell) : std::move(quoted.line);
+  if (!broken && form == LineForm::console) broken = findValueNotWhole(line, quoted.expected, shell, form);
+  if (broken) {
     fault = {CommandFault::Kind::notWhole, kFields[quoted.firstField[broken->run]].placeholder, broken->detail};
     return std::nullopt;
   }
-  return std::move(quoted.line.bytes);
+  return std::move(line.bytes);
 }
 
 }  // namespace core

@@ -52,6 +52,7 @@ struct CommandFault {
   enum class Kind {
     lineBreak,        // the value holds CR or LF: the shell would start a new command there
     zeroByte,         // the value holds a NUL byte, where the line would end
+    controlCharacter, // another control byte (0x01-0x1F, 0x7F): a terminal acts on it when the line shows
     brokenCharacter,  // a lead byte that starts no whole character
     notWhole,         // the shell would not hand the value over as one piece of one argument
   };
@@ -63,14 +64,17 @@ struct CommandFault {
 };
 
 // composeCommand behind two locks. Before it, every value (and the video's
-// folder) is checked: a value holding CR, LF or NUL, or a byte that starts no
+// folder, and the output given) is checked: a value holding a control byte
+// (CR, LF, NUL, any other of 0x01-0x1F, or 0x7F), or a byte that starts no
 // whole character, is refused. After it, the line is split again the way
-// `shell` will split it (for cmd: percent signs, carets, quotes, then the
-// rules of Windows programs; for sh: the POSIX rules), and every value must
-// arrive as one piece of one argument, byte for byte; a line where one would
-// not is refused, so a fault in the quoting becomes a refusal, not a command.
-// Returns the line, or nullopt with `fault` saying why.
+// `shell` will split it in `form` (for cmd: percent signs, of a batch file or
+// of a prompt, carets, quotes, then the rules of Windows programs; for sh:
+// the POSIX rules and an interactive shell's history expansion), and every
+// value must arrive as one piece of one argument, byte for byte; a line
+// where one would not is refused, so a fault in the quoting becomes a
+// refusal, not a command. Returns the line in `form` (for the console form,
+// consoleLine of the batch file's), or nullopt with `fault` saying why.
 std::optional<std::string> composeChecked(std::string_view templateText, const CommandInputs& in, Shell shell,
-                                          CommandFault& fault);
+                                          CommandFault& fault, LineForm form = LineForm::batchFile);
 
 }  // namespace core

@@ -37,6 +37,11 @@ TEST(ComposeCommand, QuotesWhatTheShellWouldRead) {
       {Shell::sh, "/v/Director's Cut.mkv", "x",
        "ffmpeg -i '/v/Director'\\''s Cut.mkv' -i /s/x.srt -map 0:v -map 0:a -map 1 -c:v copy -c:a copy -c:s mov_text "
        "-metadata:s:s:0 language=eng -metadata:s:s:0 title=\"x\" '/v/Director'\\''s Cut_out.mkv'"},
+      // sh: an exclamation mark in double quotes comes in single quotes of
+      // its own, which an interactive shell does not read as history.
+      {Shell::sh, "/v/a.mkv", "A!#:13;touch pwned;#",
+       "ffmpeg -i /v/a.mkv -i /s/x.srt -map 0:v -map 0:a -map 1 -c:v copy -c:a copy -c:s mov_text "
+       "-metadata:s:s:0 language=eng -metadata:s:s:0 title=\"A\"'!'\"#:13;touch pwned;#\" /v/a_out.mkv"},
       // sh leaves the percent sign alone; the batch file of cmd doubles it.
       {Shell::sh, "/v/100%.mkv", "100%",
        "ffmpeg -i /v/100%.mkv -i /s/x.srt -map 0:v -map 0:a -map 1 -c:v copy -c:a copy -c:s mov_text "

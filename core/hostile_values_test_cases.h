@@ -27,11 +27,17 @@ inline std::vector<HostileValue> hostileValues() {
   values.push_back({"a\rcalc", Kind::lineBreak});
   values.push_back({"a\ncalc", Kind::lineBreak});
   values.push_back({"a\r\ncalc", Kind::lineBreak});
+  // A terminal acts on control bytes when the line or a message shows them.
+  for (const char* v : {"\x1b]0;x\x07", "\x1b[2J", "a\tb", "a\x7f", "a\x01"})
+    values.push_back({v, Kind::controlCharacter});
   values.push_back({std::string("a\0calc", 6), Kind::zeroByte});
   values.push_back({"\x81\"calc", Kind::brokenCharacter});  // a lead byte before a quote
   values.push_back({"end\xFE", Kind::brokenCharacter});     // and before the end
   for (const char* v : {"{a,b}", "!x", "$(touch pwned)", "`touch pwned`", "it's \"q\"", "-y", "~x", "#x", "*",
-                        "a\\", "\\\"&calc", "%%", "^^&", "a b\\"})
+                        "a\\", "\\\"&calc", "%%", "^^&", "a b\\",
+                        // An interactive shell's history: word 13 of the line typed so far is
+                        // the title's own, with its opening quote.
+                        "A!#:13;touch pwned;#", "a!!b", "!-1", "x!$"})
     values.push_back({v, std::nullopt});
   return values;
 }

@@ -48,9 +48,18 @@ std::string shSingleQuoted(std::string_view value) {
   return out;
 }
 
+// Inside double quotes a backslash keeps $ ` " \ literal. An interactive
+// bash or zsh also expands '!' there (history: "!#:2" inserts a word of the
+// line typed so far), and a backslash before it stays in the text; so '!'
+// closes the double quotes, comes in single quotes and opens them again,
+// which every shell reads as the one character.
 std::string shDoubleQuoted(std::string_view value) {
   std::string out;
   forEachCharacter(value, [&](std::string_view c) {
+    if (c == "!") {
+      out += "\"'!'\"";
+      return;
+    }
     if (c.size() == 1 && std::string_view("$`\"\\").find(c[0]) != std::string_view::npos) out += '\\';
     out += c;
   });
@@ -274,6 +283,8 @@ std::vector<TaggedLine> splitSh(const TaggedLine& line, Faults& faults) {
       continue;
     }
     if (q == QuoteContext::double_) {
+      if (ch == '!' && c.tag != kTemplate)
+        faults.note(c.tag, "an interactive shell reads '!' in it inside double quotes as a history expansion");
       if (ch == '"') q = QuoteContext::none;
       else if (ch == '\\' && i < b.size() && oneOf(b[i], "$`\"\\\n")) {
         words.add({std::string_view(b).substr(i, 1), line.tags[i]});
@@ -373,6 +384,32 @@ TaggedLine expandPercents(const TaggedLine& line, size_t from, size_t to, Faults
   return out;
 }
 
+// cmd reading a line typed or pasted at its prompt: "%%" is two percent
+// signs, and the text from one percent sign to the next is a variable's name
+// that cmd replaces, before anything else and inside quotes too, when the
+// variable exists (%NAME%, %NAME:~1,3%, %NAME:a=b%); nothing escapes a
+// percent sign there. Which variables exist is the user's, so every such
+// stretch that holds a value's byte is a fault, and the rest is kept as it
+// stands, as cmd keeps the name of a variable that does not exist.
+TaggedLine promptPercents(const TaggedLine& line, size_t from, size_t to, Faults& faults) {
+  TaggedLine out;
+  std::optional<size_t> open;  // the last percent sign, which may start a name
+  for (size_t i = from; i < to;) {
+    const Character c = characterAt(line, i, faults);
+    if (c.bytes == "%") {
+      if (open) {
+        faults.needsShell("the command uses a variable ('%')");
+        for (size_t k = *open; k <= i; ++k)
+          faults.note(line.tags[k], "a cmd prompt reads the text from a '%' to the next as a variable's name, even inside quotes");
+      }
+      open = i;
+    }
+    out.add(c.bytes, c.tag);
+    i += c.bytes.size();
+  }
+  return out;
+}
+
 // cmd's own syntax: quotes switch its quoting, outside them a caret takes
 // the next character as it is and & | < > are operators. What is left is
 // the command line of each program, one per piece.
@@ -452,14 +489,16 @@ void splitWindows(const TaggedLine& line, Words& words, Faults& faults) {
   }
 }
 
-std::vector<TaggedLine> splitCmd(const TaggedLine& line, Faults& faults) {
+std::vector<TaggedLine> splitCmd(const TaggedLine& line, LineForm form, Faults& faults) {
   std::vector<TaggedLine> all;
   const std::string& b = line.bytes;
   for (size_t from = 0; from < b.size();) {
     size_t to = std::min(b.find('\n', from), b.size());
     const size_t next = to + 1;
     if (to > from && b[to - 1] == '\r') --to;
-    for (const TaggedLine& program : commandLines(expandPercents(line, from, to, faults), faults)) {
+    const TaggedLine expanded = form == LineForm::console ? promptPercents(line, from, to, faults)
+                                                          : expandPercents(line, from, to, faults);
+    for (const TaggedLine& program : commandLines(expanded, faults)) {
       Words words;
       splitWindows(program, words, faults);
       for (TaggedLine& w : words.take()) all.push_back(std::move(w));
@@ -472,10 +511,21 @@ std::vector<TaggedLine> splitCmd(const TaggedLine& line, Faults& faults) {
 
 }  // namespace
 
-ShellReading readTagged(const TaggedLine& line, Shell shell) {
+ShellReading readTagged(const TaggedLine& line, Shell shell, LineForm form) {
   Faults faults;
-  std::vector<TaggedLine> words = shell == Shell::sh ? splitSh(line, faults) : splitCmd(line, faults);
+  std::vector<TaggedLine> words = shell == Shell::sh ? splitSh(line, faults) : splitCmd(line, form, faults);
   return faults.reading(std::move(words));
+}
+
+TaggedLine consoleForm(const TaggedLine& line, Shell shell) {
+  if (shell != Shell::cmd) return line;
+  // No trail byte of a two-byte character is a "%" (0x25).
+  TaggedLine out;
+  for (size_t i = 0; i < line.bytes.size(); ++i) {
+    out.add(std::string_view(line.bytes).substr(i, 1), line.tags[i]);
+    if (line.bytes[i] == '%' && i + 1 < line.bytes.size() && line.bytes[i + 1] == '%') ++i;
+  }
+  return out;
 }
 
 std::optional<std::vector<std::string>> splitCommand(std::string_view line, Shell shell, std::string& error) {

@@ -117,12 +117,25 @@ struct ShellReading {
   std::optional<std::string> needsShell;
 };
 
+// Where a composed line goes: into the batch file that the window runs (and
+// its command box shows), or into a console, pasted by a user.
+enum class LineForm { batchFile, console };
+
 // Splits `line` as `shell` will: for sh the POSIX rules (quotes,
 // backslashes, blanks, operators, comments, expansions; bash's braces and
-// the exclamation mark count as patterns); for cmd the batch file's percent
-// signs and carets, its operators, then the rules by which Windows programs
-// split their command line.
-ShellReading readTagged(const TaggedLine& line, Shell shell);
+// the exclamation mark count as patterns, and a value's exclamation mark
+// inside double quotes as the history expansion of an interactive shell);
+// for cmd the percent signs (of a batch file, or at a prompt for the console
+// form) and carets, its operators, then the rules by which Windows programs
+// split their command line. A line of the console form is one that
+// consoleForm made.
+ShellReading readTagged(const TaggedLine& line, Shell shell, LineForm form = LineForm::batchFile);
+
+// A batch file's line as a user pastes it into a console of `shell`: a batch
+// file makes one "%" of "%%", a cmd prompt keeps "%%" as it is, so for cmd
+// each "%%" becomes "%", tagged as its first byte was. sh lines stay as
+// they are.
+TaggedLine consoleForm(const TaggedLine& line, Shell shell);
 
 // The arguments the program of a one-line command receives, as the shell
 // would split them: readTagged without tags. Returns nullopt, with `error`

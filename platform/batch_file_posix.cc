@@ -20,4 +20,6 @@ bool writeBatchFile(const std::string& path, std::string_view bytes, std::string
 // blanks included.
 std::string batchCommandLine(const std::string& path) { return "cmd /c" + path; }
 
+std::optional<std::string> consoleBatchBytes(std::string_view gbk) { return std::string(gbk); }
+
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cwchar>
+#include <utility>
 #include <vector>
 
 #include "platform/batch_text_win32.h"
@@ -26,11 +27,21 @@ bool writeBatchFile(const std::string& path, std::string_view bytes, std::string
 }
 
 std::string batchCommandLine(const std::string& path) {
+  // /D: no AutoRun command of the registry runs before the file; /V:OFF:
+  // '!' is an ordinary character whatever the registry says of delayed
+  // expansion; /E:ON: the command extensions the files' lines rely on.
+  const std::string interpreter = "cmd /D /V:OFF /E:ON /c";
   // cmd strips the first and the last quote of what follows /c when the
   // text holds more than two, so a doubled pair leaves the path quoted
   // whatever it contains.
-  if (!text::cmd::wordNeedsQuotes(path)) return "cmd /c" + path;
-  return "cmd /c\"\"" + path + "\"\"";
+  if (!text::cmd::wordNeedsQuotes(path)) return interpreter + path;
+  return interpreter + "\"\"" + path + "\"\"";
+}
+
+std::optional<std::string> consoleBatchBytes(std::string_view gbk) {
+  ConsoleBatchText text = consoleBatchText(gbk, GetOEMCP());
+  if (!text.variables.empty()) return std::nullopt;
+  return std::move(text.bytes);
 }
 
 namespace {

@@ -1,7 +1,10 @@
 // The batch text in the console's code page: what the code page holds is
 // written as it is, every other run of characters as a variable.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
+#include "platform/batch_file.h"
 #include "platform/batch_text_win32.h"
 #include "platform/encoding.h"
 
@@ -41,6 +44,18 @@ TEST(ConsoleBatchText, WritesWhatTheCodePageCannotHoldAsVariables) {
     EXPECT_EQ(got.bytes, c.bytes);
     EXPECT_EQ(got.variables, c.variables);
   }
+}
+
+// A batch file run without variables of its own (the update script) is
+// written in the console's code page too, or not at all when a character
+// would need a variable.
+TEST(ConsoleBatchBytes, TheConsolesCodePageOrNothing) {
+  const std::string chinese = gbk(u8"Del \"C:\\影片 工具\\muxbrisk.exe\"");
+  const ConsoleBatchText inConsole = consoleBatchText(chinese, GetOEMCP());
+  if (inConsole.variables.empty()) EXPECT_EQ(consoleBatchBytes(chinese), inConsole.bytes);
+  else EXPECT_FALSE(consoleBatchBytes(chinese));
+  if (GetOEMCP() == 936) EXPECT_EQ(consoleBatchBytes(chinese), chinese);
+  EXPECT_FALSE(consoleBatchBytes(gbk(u8"Del \"C:\\영화\\muxbrisk.exe\"")));
 }
 
 }  // namespace

@@ -52,7 +52,10 @@ std::vector<wchar_t> interpreterEnvironment(const std::wstring& folder,
     FreeEnvironmentStringsW(block);
   }
   entries.push_back(L"NoDefaultCurrentDirectoryInExePath=1");
-  entries.push_back(L"PATH=" + (folder.empty() ? path : path.empty() ? folder : folder + L";" + path));
+  // In quotes, so that a ';' of the folder's name does not cut it in two,
+  // and no piece of it becomes a folder that cmd searches.
+  const std::wstring first = L"\"" + folder + L"\"";
+  entries.push_back(L"PATH=" + (folder.empty() ? path : path.empty() ? first : first + L";" + path));
   for (const auto& [name, value] : variables) entries.push_back(name + L"=" + value);
   std::vector<wchar_t> out;
   for (const std::wstring& e : entries) out.insert(out.end(), e.c_str(), e.c_str() + e.size() + 1);

@@ -17,8 +17,9 @@ std::wstring programFolder();
 // The environment of the command interpreter, as a block for CreateProcessW
 // (CREATE_UNICODE_ENVIRONMENT): this process's own, with
 // NoDefaultCurrentDirectoryInExePath set, so that cmd never runs a program
-// from its current folder, and `folder` first in PATH, so that an ffmpeg.exe
-// placed beside the program is still found first; then `variables`. Entries
+// from its current folder, and `folder` first in PATH, in double quotes (a
+// ';' in its name would cut it), so that an ffmpeg.exe placed beside the
+// program is still found first; then `variables`. Entries
 // whose name starts with `leaveOut` (compared without case) are left out.
 std::vector<wchar_t> interpreterEnvironment(const std::wstring& folder,
                                             const std::vector<std::pair<std::wstring, std::wstring>>& variables = {},
