@@ -263,7 +263,8 @@ ConnectionRun::PartialLookup ConnectionRun::findPartial() {
       platform::isOwnPrivateFile(recordPath) ? platform::readFile(recordPath) : std::nullopt;
   std::optional<ResumeRecord> record = text ? parseResumeRecord(*text) : std::nullopt;
   // A partial file with a record of another address is another download's.
-  if (record && record->url != addressWithoutLogin(params().url)) return found;
+  // Records keep no login, though one written before may.
+  if (record && addressWithoutLogin(record->url) != addressWithoutLogin(params().url)) return found;
   found.replaceable = path;
   if (record && platform::existingFileSize(partialPath(path)) == record->total) found.record = std::move(record);
   return found;
