@@ -1,9 +1,9 @@
 #include "platform/output_file.h"
 
 #include <windows.h>
-#include <aclapi.h>
 
 #include "platform/encoding.h"
+#include "platform/file_owner_win32.h"
 #include "platform/unique_handle_win32.h"
 
 namespace platform {
@@ -11,32 +11,14 @@ namespace platform {
 namespace {
 
 // Whether the open file is a plain file (no link, no folder) with one name
-// whose owner is the account this program runs as.
+// whose owner is the account this program runs as (ownedByUs).
 bool ownPrivate(HANDLE file) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(file, &info) || info.nNumberOfLinks != 1 ||
       (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
     return false;
   }
-  PSID owner = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                      &descriptor) != ERROR_SUCCESS) {
-    return false;
-  }
-  bool same = false;
-  HANDLE token = nullptr;
-  if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-    UniqueHandle held(token);
-    DWORD needed = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &needed);
-    std::string buffer(needed, '\0');
-    if (needed > 0 && GetTokenInformation(token, TokenUser, buffer.data(), needed, &needed)) {
-      same = owner && EqualSid(owner, reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid);
-    }
-  }
-  LocalFree(descriptor);
-  return same;
+  return ownedByUs(file);
 }
 
 }  // namespace
