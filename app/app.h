@@ -87,9 +87,10 @@ void runVersionCheck();
 // Whether the version check still waits for the server's answer (the
 // answer may then still be on its way to the user-interface thread).
 bool versionCheckPending();
-// Whether the server's version text names a higher version than ours: both
-// read as decimal numbers, higher by more than 1e-7.
-bool serverVersionIsNewer(std::string_view ownVersion, std::string_view serverVersion);
+// Whether a version (app/update_manifest.h: parseVersion) comes after the
+// running one, the build's (dl::kProductVersion); false for a text that is
+// no version. The window's box shows the running version; it is never read.
+bool isNewerThanRunning(std::string_view version);
 // Whether this copy of the program may download a new executable and put it
 // in place of itself. A copy that the system's package manager installed is
 // updated by the package manager instead.

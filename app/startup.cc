@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "app/config.h"
 #include "core/presets.h"
+#include "downlib/version.h"
 #include "app/main_window.h"
 #include "runtime/drop/drop_target.h"
 #include "runtime/services/calls.h"
@@ -131,6 +132,8 @@ int64_t onMainWindowCreated(const Args&) {
   main_window::api().writeInt(onMain(helpCloseButton), rt::common::Left, 650);
   main_window::api().writeInt(onMain(helpCloseButton), rt::common::Top, 500);
 
+  // The running version, the build's; the box only shows it.
+  main_window::setEditText(currentVersionEdit, dl::kProductVersion);
   // The version check.
   if (main_window::checked(updateReminderCheck)) runVersionCheck();
   return 0;

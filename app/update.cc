@@ -11,6 +11,7 @@
 #include "app/update_manifest.h"
 #include "app/update_source.h"
 #include "downlib/resume_record.h"
+#include "downlib/version.h"
 #include "inet/page_fetch.h"
 #include "platform/batch_file.h"
 #include "platform/process.h"
@@ -18,6 +19,7 @@
 #include "platform/files.h"
 #include "platform/path.h"
 #include "runtime/services/calls.h"
+#include "text/ascii.h"
 
 namespace app {
 
@@ -45,7 +47,7 @@ bool downloadIsAccepted(const std::string& path) {
   const std::optional<UpdateManifest> manifest =
       verifiedManifest(inet::httpReadFile(manifestUrl()), updateSource().publicKey);
   return manifest && manifest->platform == updateSource().platform &&
-         serverVersionIsNewer(main_window::editText(main_ids::currentVersionEdit), manifest->version) &&
+         isNewerThanRunning(manifest->version) &&
          fileMatches(*manifest, *bytes);
 }
 
@@ -125,23 +127,20 @@ std::string decimal(int64_t n) { return std::to_string(n); }
 // replaced by its package manager, never by itself.
 bool canReplaceItself() { return platform::directoryIsWritable(rt::services::calls::runDirectory()); }
 
-bool serverVersionIsNewer(std::string_view ownVersion, std::string_view serverVersion) {
-  return rt::services::calls::toNumber(ownVersion) - rt::services::calls::toNumber(serverVersion) < -0.0000001;
-}
+bool isNewerThanRunning(std::string_view version) { return versionIsNewer(dl::kProductVersion, version); }
 
 void runVersionCheck() {
   if (!main_window::checked(main_ids::updateReminderCheck)) return;
   auto& g = globals();
   const uint64_t run = g.versionCheckRun;
-  const std::string own = main_window::editText(main_ids::currentVersionEdit);
   g.versionCheckPending = true;
-  g.versionCheck = std::thread([run, own] {
+  g.versionCheck = std::thread([run] {
     const std::string note = fetchText(versionNoteUrl());
     // A check whose program run has ended (the window closed meanwhile)
-    // opens nothing.
-    rt::services::calls::postToUiThread([run, own, note] {
+    // opens nothing. The note is a version alone, on a line of its own.
+    rt::services::calls::postToUiThread([run, note] {
       if (run != globals().versionCheckRun) return;
-      if (serverVersionIsNewer(own, note)) rt::services::calls::loadWindow(kUpdateReminderWindow, kMainWindow, true);
+      if (isNewerThanRunning(text::trimSpace(note))) rt::services::calls::loadWindow(kUpdateReminderWindow, kMainWindow, true);
     });
     globals().versionCheckPending = false;
   });

@@ -1,5 +1,7 @@
 #include "app/update_manifest.h"
 
+#include <algorithm>
+
 #include <sodium.h>
 
 #include "app/update_signature.h"
@@ -45,6 +47,35 @@ std::optional<int64_t> decimal(std::string_view digits) {
 }
 
 }  // namespace
+
+std::optional<std::vector<uint32_t>> parseVersion(std::string_view text) {
+  std::vector<uint32_t> components;
+  while (true) {
+    const size_t dot = text.find('.');
+    const std::string_view digits = text.substr(0, dot);
+    if (digits.empty() || digits.size() > 9 || (digits.size() > 1 && digits[0] == '0')) return std::nullopt;
+    uint32_t n = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      n = n * 10 + static_cast<uint32_t>(c - '0');
+    }
+    components.push_back(n);
+    if (dot == std::string_view::npos) return components;
+    text.remove_prefix(dot + 1);
+  }
+}
+
+bool versionIsNewer(std::string_view running, std::string_view candidate) {
+  const std::optional<std::vector<uint32_t>> a = parseVersion(running);
+  const std::optional<std::vector<uint32_t>> b = parseVersion(candidate);
+  if (!a || !b) return false;
+  for (size_t i = 0; i < std::max(a->size(), b->size()); ++i) {
+    const uint32_t x = i < a->size() ? (*a)[i] : 0;
+    const uint32_t y = i < b->size() ? (*b)[i] : 0;
+    if (x != y) return y > x;
+  }
+  return false;
+}
 
 std::string manifestBody(std::string_view version, std::string_view platform, std::string_view fileBytes) {
   return std::string(kHeaderLine) + "version " + std::string(version) + "\nplatform " + std::string(platform) +

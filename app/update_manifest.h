@@ -19,15 +19,27 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace app {
 
 struct UpdateManifest {
-  std::string version;   // decimal text, compared as the version note is
+  std::string version;   // a version as parseVersion reads it, compared as the version note is
   std::string platform;  // "windows-x86_64", "linux-x86_64"
   int64_t size = 0;
   std::string sha256;    // 32 bytes
 };
+
+// A version: integers joined by dots ("1", "1.2", "1.2.10"), each of one to
+// nine decimal digits without a leading zero (but "0" itself). nullopt for
+// any other text: no sign, exponent, blank, letter or empty component.
+std::optional<std::vector<uint32_t>> parseVersion(std::string_view text);
+
+// Whether `candidate` comes after `running`, compared component by component
+// as integers (1.10 after 1.9, 1.2.10 after 1.2.9), a missing component
+// counting as 0 (1.2 and 1.2.0 are the same). False when either is no
+// version.
+bool versionIsNewer(std::string_view running, std::string_view candidate);
 
 // The lines that the signature covers, for a file of `fileBytes`.
 std::string manifestBody(std::string_view version, std::string_view platform, std::string_view fileBytes);

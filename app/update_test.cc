@@ -12,6 +12,7 @@
 #include "app/update_script.h"
 #include "app/update_signature.h"
 #include "app/update_source.h"
+#include "downlib/version.h"
 #include "inet/page_fetch.h"
 #include "platform/environment.h"
 #include "platform/process.h"
@@ -130,15 +131,43 @@ class UpdateTest : public AppTest {
   UpdateSource saved_;
 };
 
-TEST_F(UpdateTest, VersionCheckComparesDecimalNumbers) {
+// Versions are dotted integers compared component by component; any other
+// text is no version and never newer.
+TEST(UpdateVersion, ComparesComponentByComponent) {
+  const struct {
+    const char* running;
+    const char* candidate;
+    bool newer;
+  } cases[] = {
+      {"1.9", "1.10", true},   {"1.10", "1.9", false},  {"1.2.9", "1.2.10", true}, {"1.2.10", "1.2.9", false},
+      {"1.2", "1.2.0", false}, {"1.2.0", "1.2", false}, {"1.2", "1.2.0.1", true},  {"1.0", "1.0", false},
+      {"0", "0.0.1", true},    {"1.0", "1e9", false},   {"1.0", "01.1", false},    {"1.0", "1.01", false},
+      {"1.0", " 2", false},    {"1.0", "2 ", false},    {"1e0", "2", false},       {"1.0", "4294967296", false},
+      {"1.0", "999999999", true}, {"1.0", "", false},   {"1.0", "2.-1", false},    {"1.0", "2.x", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.running) + " -> " + c.candidate);
+    EXPECT_EQ(versionIsNewer(c.running, c.candidate), c.newer);
+  }
+  EXPECT_EQ(parseVersion("1.2.10"), (std::vector<uint32_t>{1, 2, 10}));
+  EXPECT_EQ(parseVersion("0"), (std::vector<uint32_t>{0}));
+  EXPECT_FALSE(parseVersion("1..2"));
+  EXPECT_TRUE(parseVersion(dl::kProductVersion)) << "the build's own version is one";
+}
+
+TEST_F(UpdateTest, VersionCheckComparesDottedIntegers) {
+  // The running version is the build's, 1.0.
   struct Case {
     const char* note;
     bool reminder;
   };
   const Case cases[] = {
-      {"1.1", true},         {"1.0", false},        {"0.9", false},       {"1.00000005", false},
-      {"1.0000001", true},   {"1.01", true},        {"\r\n1.1", true},    {"１．１", true},
-      {"1.1 beta\r\n", true}, {"", false},          {"version 2", false}, {"1.9", true},
+      {"1.1", true},        {"1.0", false},         {"0.9", false},       {"1.0.0", false},
+      {"1.0.1", true},      {"1.10", true},         {"1.9", true},        {"2", true},
+      {"1.1\r\n", true},    {"\r\n1.1", true},      {"", false},          {"version 2", false},
+      {"1.00000005", false}, {"01.1", false},        {"1e9", false},       {"1.1e2", false},
+      {"１．１", false},    {"1.1 beta\r\n", false}, {"+2", false},        {"2.", false},
+      {".2", false},        {"2..0", false},        {"9999999999", false}, {"0x10", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.note);
@@ -147,6 +176,8 @@ TEST_F(UpdateTest, VersionCheckComparesDecimalNumbers) {
     std::string label;
     session({[&] { awaitVersionCheck(); },
              [&] {
+      EXPECT_EQ(text(main_ids::currentVersionEdit), dl::kProductVersion)
+          << "the box shows the build's version";
       shown = driver.isOpen(kUpdateReminderWindow);
       if (!shown) return;
       label = driver.text(inReminder(reminder_ids::versionLabel));
@@ -342,6 +373,9 @@ TEST_F(UpdateTest, DownloadsTheManifestDoesNotAcceptAreDeletedAndNothingRuns) {
       {"cut short", keys.secretHex, truncated, {}, "下载失败"},
       {"an older signed build", keys.secretHex, {}, {"0.9"}, "校验失败"},
       {"the running version again", keys.secretHex, {}, {"1.0"}, "校验失败"},
+      {"the running version with a zero more", keys.secretHex, {}, {"1.0.0"}, "校验失败"},
+      {"a version in floating-point notation", keys.secretHex, {}, {"1e9"}, "校验失败"},
+      {"a version with a leading zero", keys.secretHex, {}, {"01.1"}, "校验失败"},
       {"another platform's build", keys.secretHex, {}, {"1.1", "other-x86_64"}, "校验失败"},
       {"a manifest of other bytes of the same size", keys.secretHex, {}, {"1.1", updateSource().platform, otherBytes},
        "校验失败"},

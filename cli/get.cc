@@ -3,10 +3,12 @@
 // exit status whether every file is complete.
 #include "cli/get.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <mutex>
 
 #include "cli/command.h"
@@ -97,10 +99,15 @@ int onEvent(int kind, const void*, int64_t value, int64_t value2, const dl::Down
 
 void onLog(const void*, const char* timestamp, const char* text, int level, const dl::DownloadTask*) {
   std::lock_guard<std::mutex> lock(gState->mutex);
-  if (level == 3) gState->lastError = text;
+  // A notice (a step down to plain http, parts that could mix versions) is
+  // said without -v, and is no error that a failure is told by.
+  const bool notice = level == 3 && std::find(std::begin(dl::kNotices), std::end(dl::kNotices), text) != std::end(dl::kNotices);
+  if (level == 3 && !notice) gState->lastError = text;
   if (gState->verbose) {
     gState->lines.push_back("[" + std::to_string(level) + "] " + platform::gbkToUtf8(timestamp) + " " +
                             platform::gbkToUtf8(text));
+  } else if (notice) {
+    gState->lines.push_back("muxbrisk-cli get: warning: " + std::string(text));
   }
 }
 

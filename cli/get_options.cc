@@ -270,7 +270,11 @@ std::optional<GetRequest> readGetRequest(const std::vector<std::string>& args, s
   }
   for (const std::string& url : request.urls) {
     if (!dl::recognizeUrl(platform::utf8ToGbk(url))) {
-      error = "not a URL the downloader knows: '" + url + "'";
+      // Control bytes are shown as '?', so that the message cannot steer the terminal.
+      std::string shown = url;
+      for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+      error = "not a URL the downloader knows: '" + shown + "'";
       return std::nullopt;
     }
   }

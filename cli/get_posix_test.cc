@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -153,6 +154,76 @@ TEST(GetStopped, CtrlCOrACrashLeavesThePartialFileAndContinueCompletesIt) {
       }
       EXPECT_LE(server.bodyBytesSent(), static_cast<int64_t>(kSize) + static_cast<int64_t>(requests.size()) *
                                                                           (dl::kReceiveUnit + 64 * 1024));
+    }
+  }
+}
+
+// In a shared folder another user may leave NAME.part and its record, whole
+// and consistent, holding bytes of their choosing. `-c` continues only a
+// partial file that is the user's own and that nobody else may write: here
+// one that its group or others may write, or that has a second name. The
+// foreign partial is left as it is; a record nobody else should have
+// written is not read.
+TEST(GetContinue, APartialOrRecordOthersMayWriteIsNotContinued) {
+  struct Case {
+    const char* what;
+    fs::perms partialWrite;  // write bits besides the owner's
+    fs::perms recordWrite;
+    bool partialLinked;  // a second name for the partial file
+    bool partialKept;    // the partial is left alone (another name taken)
+  };
+  const Case cases[] = {
+      {"its group may write the partial", fs::perms::group_write, fs::perms::none, false, true},
+      {"others may write the partial", fs::perms::others_write, fs::perms::none, false, true},
+      {"the partial has a second name", fs::perms::none, fs::perms::none, true, true},
+      {"its group may write the record", fs::perms::none, fs::perms::group_write, false, false},
+  };
+  constexpr size_t kSize = 64 << 10;
+  const std::string body = testsupport::randomBytes(kSize, 21);
+  const std::string planted(kSize, 'X');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testsupport::ScratchFolder dir("get-foreign");
+    testsupport::RangeFileServer::Options o;
+    o.etag = "\"one\"";
+    testsupport::RangeFileServer server(body, o);
+    const std::string url = server.url("/big.bin");
+    const fs::path partial = dir.path() / "big.bin.part";
+    const fs::path record = dir.path() / "big.bin.part.muxbrisk";
+    dl::ResumeRecord whole;
+    whole.url = url;
+    whole.total = kSize;
+    whole.validator = "etag:\"one\"";
+    whole.pieces = {{0, static_cast<int64_t>(kSize), static_cast<int64_t>(kSize)}};
+    const std::string recordText = dl::formatResumeRecord(whole);
+    std::ofstream(partial, std::ios::binary) << planted;
+    std::ofstream(record, std::ios::binary) << recordText;
+    const fs::perms owner = fs::perms::owner_read | fs::perms::owner_write;
+    fs::permissions(partial, owner | c.partialWrite);
+    fs::permissions(record, owner | c.recordWrite);
+    if (c.partialLinked) fs::create_hard_link(partial, dir.path() / "elsewhere");
+    const fs::path errors = dir.path() / "errors.txt";
+    const pid_t pid = startCli({"-c", "-d", dir.path().string(), "--retries", "0", url}, errors);
+    ASSERT_GT(pid, 0);
+    const std::string said = [&] {
+      const int status = waitForCli(pid);
+      const std::string text = testsupport::readWhole(errors);
+      EXPECT_EQ(status, 0) << text;
+      return text;
+    }();
+    EXPECT_EQ(said.find("continuing"), std::string::npos) << said;
+    int withBody = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir.path())) {
+      if (e.path() == partial || e.path() == errors || e.path() == dir.path() / "elsewhere") continue;
+      const std::string bytes = testsupport::readWhole(e.path());
+      EXPECT_EQ(bytes.find("XXXXXXXX"), std::string::npos) << e.path() << " holds the planted bytes";
+      withBody += bytes == body;
+    }
+    EXPECT_EQ(withBody, 1) << said;
+    if (c.partialKept) {
+      EXPECT_TRUE(testsupport::readWhole(partial) == planted) << "the foreign partial is left alone";
+    } else {
+      EXPECT_TRUE(testsupport::readWhole(dir.path() / "big.bin") == body) << said;
     }
   }
 }

@@ -51,8 +51,11 @@ TEST_F(GetProgram, ARefusedConnectionIsRetriedALineEachAndFailsWithItsCause) {
 TEST_F(GetProgram, SavedLinesTheSummaryAndTheStatusForSeveralUrls) {
   const std::string body = testsupport::patternBytes(300000);
   testsupport::ScriptedHttpServer server;
-  server.on("/one.bin", [&](const testsupport::Request& r) { return testsupport::serveSource(r, body); });
-  server.on("/two.bin", [&](const testsupport::Request& r) { return testsupport::serveSource(r, body); });
+  // A file with a version (an ETag), so that no notice joins the lines.
+  testsupport::SourceOptions versioned;
+  versioned.extraLines = {"ETag: \"one\""};
+  server.on("/one.bin", [&](const testsupport::Request& r) { return testsupport::serveSource(r, body, versioned); });
+  server.on("/two.bin", [&](const testsupport::Request& r) { return testsupport::serveSource(r, body, versioned); });
   fs::create_directories(dir_.path() / "out");
   const std::string folder = arg(dir_.path() / "out");
 
@@ -92,6 +95,43 @@ TEST_F(GetProgram, SavedLinesTheSummaryAndTheStatusForSeveralUrls) {
   EXPECT_EQ(quiet.status, 1);
   EXPECT_EQ(quiet.out, "");
   EXPECT_EQ(quiet.err, "muxbrisk-cli get: cannot download " + server.url("/gone.bin") + ": 404 Not Found\n");
+}
+
+// A file fetched over several connections from a server that names no
+// version of it (no ETag, no Last-Modified) could mix versions: the program
+// says so on its error stream, without -v and with -q too. One connection,
+// or a server that names a version, needs no such line.
+TEST_F(GetProgram, PartsThatCouldMixVersionsAreSaid) {
+  const std::string body = testsupport::patternBytes(300000);
+  testsupport::ScriptedHttpServer server;
+  testsupport::SourceOptions etag, date;
+  etag.extraLines = {"ETag: \"one\""};
+  date.extraLines = {"Last-Modified: Mon, 01 Jan 2024 12:00:00 GMT"};
+  server.on("/plain.bin", [&](const testsupport::Request& r) { return testsupport::serveSource(r, body); });
+  server.on("/etag.bin", [&](const testsupport::Request& r) { return testsupport::serveSource(r, body, etag); });
+  server.on("/date.bin", [&](const testsupport::Request& r) { return testsupport::serveSource(r, body, date); });
+  const std::string notice =
+      "muxbrisk-cli get: warning: the server names no version of the file (no ETag, no date): its parts, fetched "
+      "over several connections, could come from different versions\n";
+  const struct {
+    const char* target;
+    std::vector<std::string> options;
+    bool said;
+  } cases[] = {
+      {"/plain.bin", {}, true},        {"/plain.bin", {"-q"}, true}, {"/plain.bin", {"-n", "1"}, false},
+      {"/etag.bin", {}, false},        {"/date.bin", {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target + ::testing::PrintToString(c.options));
+    fs::remove_all(dir_.path() / "out");
+    fs::create_directories(dir_.path() / "out");
+    std::vector<std::string> args = {"--retries", "1", "--retry-wait", "10", "-d", arg(dir_.path() / "out")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(server.url(c.target));
+    const CliRun r = get(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, c.said ? notice : "");
+  }
 }
 
 TEST_F(GetProgram, BadUsageEndsWithTwoBeforeAnythingIsFetched) {

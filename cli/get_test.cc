@@ -55,6 +55,9 @@ TEST_F(GetCommand, EveryOptionsErrorIsAUsageErrorThatSaysWhatIsWrong) {
   const std::string folder = arg(dir_.path());
   fs::create_directories(dir_.path() / "sub");
   std::ofstream(dir_.path() / "empty.txt") << "# only a comment\n\n   \n";
+  // A list whose line holds a NUL or another control byte in its host.
+  std::ofstream(dir_.path() / "zero-byte.txt", std::ios::binary) << std::string("https://localhost\0.other.test/f\n", 32);
+  std::ofstream(dir_.path() / "escape.txt", std::ios::binary) << "https://local\x1bhost/f\n";
   const std::string absolute = arg(dir_.path() / "abs.bin");
   struct Case {
     std::vector<std::string> args;
@@ -94,6 +97,9 @@ TEST_F(GetCommand, EveryOptionsErrorIsAUsageErrorThatSaysWhatIsWrong) {
       {{"-d", folder, "-o", absolute, u}, "is absolute"},
       {{"-i", arg(dir_.path() / "missing.txt")}, "-i: cannot read the file"},
       {{"-i", arg(dir_.path() / "empty.txt")}, "no URL given (the input file holds none)"},
+      {{"-i", arg(dir_.path() / "zero-byte.txt")}, "not a URL the downloader knows: 'https://localhost?.other.test/f'"},
+      {{"-i", arg(dir_.path() / "escape.txt")}, "not a URL the downloader knows: 'https://local?host/f'"},
+      {{"https://local host/f"}, "not a URL the downloader knows: 'https://local host/f'"},
       {{"-q", "-v", u}, "-q and -v cannot go together"},
   };
   for (const Case& c : cases) {

@@ -10,7 +10,9 @@
 #include "downlib/resume_record.h"
 #include "downlib/settings.h"
 #include "downlib/task.h"
+#include "downlib/url.h"
 #include "platform/files.h"
+#include "platform/output_file.h"
 #include "platform/socket.h"
 
 namespace dl {
@@ -215,6 +217,7 @@ End ConnectionRun::openFirstAndPlan() {
   }
   const int64_t total = opened.totalSize;
   const int count = opened.wholeInBody ? 1 : task_.session_->plannedConnections(total, params().connectionCount);
+  if (count > 1 && opened.validator.empty()) log(3, std::string(kNoticeNoValidator));
   {
     std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
     task_.segments_ = task_.session_->planSegments(total, count);
@@ -250,10 +253,18 @@ ConnectionRun::PartialLookup ConnectionRun::findPartial() {
   PartialLookup found;
   const std::string path = expectedPath();
   if (path.empty() || !platform::existingFileSize(partialPath(path))) return found;
-  const std::optional<std::string> text = platform::readFile(resumeRecordPath(path));
+  // A partial file that someone else may have put there or changed
+  // (another user's, in a shared folder) is no download of this user's: it
+  // is left alone and another name taken. Such a record is not read, and
+  // this user's partial file beside it starts over.
+  const std::string recordPath = resumeRecordPath(path);
+  if (!platform::isOwnPrivateFile(partialPath(path))) return found;
+  const std::optional<std::string> text =
+      platform::isOwnPrivateFile(recordPath) ? platform::readFile(recordPath) : std::nullopt;
   std::optional<ResumeRecord> record = text ? parseResumeRecord(*text) : std::nullopt;
   // A partial file with a record of another address is another download's.
-  if (record && record->url != params().url) return found;
+  // Records keep no login, though one written before may.
+  if (record && addressWithoutLogin(record->url) != addressWithoutLogin(params().url)) return found;
   found.replaceable = path;
   if (record && platform::existingFileSize(partialPath(path)) == record->total) found.record = std::move(record);
   return found;
@@ -295,6 +306,7 @@ End ConnectionRun::continuePartial(const ResumeRecord& record, FirstOpen& opened
   }
   if (segment_ < 0) return End::failure;
   log(0, format("继续下载未完成的文件, 已有%lld字节", static_cast<long long>(present)));
+  if (record.validator.empty()) log(3, std::string(kNoticeNoValidator));
   task_.received_ += present;
   task_.total_ = record.total;
   event(kEventResumed, present);

@@ -247,7 +247,9 @@ void DownloadTask::saveRecord(bool now) {
   // to continue.
   const std::string fresh = path + ".new";
   platform::deleteFile(fresh);
-  std::unique_ptr<platform::OutputFile> file = platform::OutputFile::create(fresh, static_cast<int64_t>(text.size()));
+  // Only its owner may read it or write it.
+  std::unique_ptr<platform::OutputFile> file =
+      platform::OutputFile::create(fresh, static_cast<int64_t>(text.size()), true);
   bool written = file && file->writeAt(0, text);
   file.reset();
   std::string error;

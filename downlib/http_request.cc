@@ -39,12 +39,6 @@ std::string_view withoutLogin(std::string_view hostPart) {
   return at == std::string_view::npos ? hostPart : hostPart.substr(at + 1);
 }
 
-bool holdsControlByte(std::string_view text) {
-  for (unsigned char c : text)
-    if (c < 0x20 || c == 0x7F) return true;
-  return false;
-}
-
 }  // namespace
 
 std::string userAgent() { return "Muxbrisk/" + std::string(kProductVersion); }
@@ -108,9 +102,9 @@ std::string requestForLog(std::string request) {
 
 bool applyRedirect(HttpTarget& t, const HttpResponse& response, std::string& cookieLine) {
   cookieLine.clear();
-  // A control byte in the location would end a line of the next request or
-  // hide part of the address.
-  if (response.location && holdsControlByte(*response.location)) return false;
+  // A control byte or blank in the location would end a line of the next
+  // request, split its request line or hide part of the address.
+  if (response.location && holdsControlOrBlank(*response.location)) return false;
   std::string cookie;
   if (response.cookie) {
     if (response.cookie->size() > 4086) return false;

@@ -253,6 +253,12 @@ TEST(ApplyRedirect, ByTable) {
       {"tab in the location", false, "h", "/f", "http://o/g\t.zip", nullptr, false, "", "", ""},
       {"zero byte in the location", false, "h", "/f", "/g\0x", nullptr, false, "", "", ""},
       {"DEL in the location", false, "h", "/f", "/g\x7f", nullptr, false, "", "", ""},
+      {"blank in a relative location", false, "h", "/f", "/g h.zip", nullptr, false, "", "", ""},
+      {"blank in the location's host", false, "h", "/f", "https://o .test/g", nullptr, false, "", "", ""},
+      {"escape byte in the location's host", false, "h", "/f", "https://o\x1b.test/g", nullptr, false, "", "", ""},
+      {"host of another alphabet", false, "h", "/f", "https://o\xD6\xD0.test/g", nullptr, false, "", "", ""},
+      {"percent sign in the location's host", false, "h", "/f", "https://localhost%00.o.test/g", nullptr, false,
+       "", "", ""},
       {"a login in the location is dropped", false, "h", "/f", "http://u:p@o/g", nullptr, true, "o", "/g", ""},
   };
   for (const RedirectCase& c : cases) {

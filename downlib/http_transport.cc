@@ -477,7 +477,7 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
         context_.noteCause(kCauseBadRedirect);
         return OpenResult::fail;
       }
-      if (wasSecure && !t.secure) log(3, "redirected from https to plain http: the download is not encrypted");
+      if (wasSecure && !t.secure) log(3, std::string(kNoticeHttpsToHttp));
       session_.setTarget(t);
       closeStream();
       out.body.clear();

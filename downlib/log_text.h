@@ -42,6 +42,17 @@ inline constexpr int kCauseNoSuchFile = -116;
 inline constexpr int kCauseUnexpectedAnswer = -117;
 inline constexpr int kCauseNoResume = -118;        // the server cannot start at a position
 
+// Notices at level 3 that a user should see even without the whole log: a
+// redirect that left https for plain http, and a file fetched in parts
+// over several connections from a server that names no version of it (no
+// ETag, no date), so that a change of the file on the server meanwhile
+// cannot be told.
+inline constexpr std::string_view kNoticeHttpsToHttp = "redirected from https to plain http: the download is not encrypted";
+inline constexpr std::string_view kNoticeNoValidator =
+    "the server names no version of the file (no ETag, no date): its parts, fetched over several connections, "
+    "could come from different versions";
+inline constexpr std::string_view kNotices[] = {kNoticeHttpsToHttp, kNoticeNoValidator};
+
 // The cause in plain English, lowercase, without a final period: "connection
 // refused", "404 Not Found", "host not found". "unknown error" for a code
 // without a text of its own; "HTTP status N" for a status without a reason.

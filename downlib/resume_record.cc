@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "downlib/http_header.h"
+#include "downlib/url.h"
 
 namespace dl {
 
@@ -53,7 +54,7 @@ std::string_view validatorText(std::string_view validator) {
 ResumeRecord recordOfSegments(std::string url, int64_t total, std::string validator,
                               const std::vector<Segment>& table) {
   ResumeRecord record;
-  record.url = std::move(url);
+  record.url = addressWithoutLogin(url);
   record.total = total;
   record.validator = std::move(validator);
   for (const Segment& s : table) record.pieces.push_back({s.start, s.end(), s.start + s.written});

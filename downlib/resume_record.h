@@ -35,13 +35,14 @@ struct ResumeRecord {
     int64_t end = 0;      // one past its last byte
     int64_t reached = 0;  // its bytes from start to here are in the file
   };
-  std::string url;
+  std::string url;  // without any user name and password
   int64_t total = -1;
   std::string validator;
   std::vector<Piece> pieces;  // in order, covering 0 to total without gaps
 };
 
-// The record of a task's segment table (their written bytes).
+// The record of a task's segment table (their written bytes); the address
+// loses its user name and password (addressWithoutLogin).
 ResumeRecord recordOfSegments(std::string url, int64_t total, std::string validator,
                               const std::vector<Segment>& table);
 std::string formatResumeRecord(const ResumeRecord& record);

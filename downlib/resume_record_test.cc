@@ -22,6 +22,30 @@ TEST(ResumeRecordTest, NamesItsFilesAfterTheFinalPath) {
   EXPECT_EQ(resumeRecordPathOfPartial("/d/a.bin.part"), "/d/a.bin.part.muxbrisk");
 }
 
+// The record is a file on the disk: the address's user name and password
+// stay out of it.
+TEST(ResumeRecordTest, KeepsNoLoginOfTheAddress) {
+  const struct {
+    const char* url;
+    const char* kept;
+  } cases[] = {
+      {"ftp://user:secret@host:2121/pub/f.bin", "ftp://host:2121/pub/f.bin"},
+      {"https://user:p@ss@host/f?a=b@c", "https://host/f?a=b@c"},
+      {"http://host/dir/a@b.bin", "http://host/dir/a@b.bin"},
+      {"ftp://anonymous@[::1]/f", "ftp://[::1]/f"},
+      {"http://127.0.0.1:8080/dir/a.bin", "http://127.0.0.1:8080/dir/a.bin"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const ResumeRecord r = recordOfSegments(c.url, 10, "", {});
+    EXPECT_EQ(r.url, c.kept);
+    const std::string text = formatResumeRecord(r);
+    EXPECT_EQ(text.find("secret"), std::string::npos);
+    EXPECT_EQ(text.find("user"), std::string::npos);
+    EXPECT_EQ(text.find("anonymous"), std::string::npos);
+  }
+}
+
 TEST(ResumeRecordTest, ReadsBackWhatItWrites) {
   const ResumeRecord r = sample();
   const std::optional<ResumeRecord> back = parseResumeRecord(formatResumeRecord(r));

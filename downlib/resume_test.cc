@@ -137,6 +137,30 @@ TEST_F(ResumeTest, StoppedAtHalfThenContinuedFetchesEachByteOnce) {
       << "sent " << server.bodyBytesSent() << " over " << requests.size() << " requests";
 }
 
+// The record on the disk keeps the address without its user name and
+// password, and the same address with them continues from it.
+TEST_F(ResumeTest, TheRecordKeepsNoLoginAndTheAddressWithOneContinues) {
+  const std::string body = testsupport::randomBytes(kSize, 17);
+  RangeFileServer::Options o;
+  o.chunkDelayMs = 1;
+  o.etag = "\"v1\"";
+  RangeFileServer server(body, o);
+  const std::string plain = server.url("/l.bin");
+  const std::string url = "http://someone:secret@" + plain.substr(std::string_view("http://").size());
+  stopAtHalf(param(url, false), kSize);
+  const std::string text = readWhole(file("l.bin.part.muxbrisk"));
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.find("secret"), std::string::npos) << text;
+  EXPECT_EQ(text.find("someone"), std::string::npos) << text;
+  ASSERT_TRUE(record("l.bin"));
+  EXPECT_EQ(record("l.bin")->url, plain);
+  o.chunkDelayMs = 0;
+  server.change(body, o);
+  ASSERT_TRUE(run(param(url, true))) << recorder_.dump();
+  EXPECT_TRUE(readWhole(file("l.bin")) == body);
+  EXPECT_GT(recorder_.resumedBytes, 0);
+}
+
 // When the server's file is not the recorded one, or it cannot continue,
 // the task says why and starts over in place of the partial file.
 TEST_F(ResumeTest, ADifferentFileOrAServerWithoutRangesStartsOverAndSaysWhy) {

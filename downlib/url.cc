@@ -41,6 +41,11 @@ const SchemeEntry* recognizeScheme(std::string_view url) {
   return nullptr;
 }
 
+// A byte that may stand in a host name: an ASCII letter or digit, '-', '.'
+// or '_'. Anything else (a NUL, a blank, a byte of another alphabet) would
+// name one host to the resolver and another to the certificate's check.
+constexpr bool isHostNameByte(char c) { return text::isAsciiAlnum(c) || c == '-' || c == '.' || c == '_'; }
+
 std::optional<int> parsePort(std::string_view digits) {
   const std::optional<int64_t> n = parseDecimal(digits);
   if (!n || *n < 1 || *n > 65535) return std::nullopt;
@@ -49,7 +54,14 @@ std::optional<int> parsePort(std::string_view digits) {
 
 }  // namespace
 
+bool holdsControlOrBlank(std::string_view text) {
+  for (const unsigned char c : text)
+    if (c <= 0x20 || c == 0x7F) return true;
+  return false;
+}
+
 std::optional<UrlParts> recognizeUrl(std::string_view url) {
+  if (holdsControlOrBlank(url)) return std::nullopt;
   const SchemeEntry* scheme = recognizeScheme(url);
   if (!scheme) return std::nullopt;
   const std::string_view rest = url.substr(scheme->text.size());
@@ -83,6 +95,7 @@ std::optional<HostAndPort> splitHostPort(std::string_view hostPart) {
   } else {
     const size_t colon = hostPart.find(':');
     out.host = std::string(hostPart.substr(0, colon));
+    if (!std::all_of(out.host.begin(), out.host.end(), isHostNameByte)) return std::nullopt;
     if (colon != std::string_view::npos) afterHost = hostPart.substr(colon);
   }
   if (!afterHost.empty()) {
@@ -100,6 +113,16 @@ std::string hostName(std::string_view hostPart) {
 
 std::string hostForUrl(std::string_view host) {
   return platform::isIpv6Address(host) ? "[" + std::string(host) + "]" : std::string(host);
+}
+
+std::string addressWithoutLogin(std::string_view url) {
+  const size_t scheme = url.find("://");
+  if (scheme == std::string_view::npos) return std::string(url);
+  const size_t hostFrom = scheme + 3;
+  const size_t slash = url.find('/', hostFrom);
+  const size_t at = url.substr(0, slash).rfind('@');
+  if (at == std::string_view::npos || at < hostFrom) return std::string(url);
+  return std::string(url.substr(0, hostFrom)) + std::string(url.substr(at + 1));
 }
 
 std::string decodeUrlPath(std::string_view path) {

@@ -44,17 +44,25 @@ inline std::string_view httpScheme(bool secure) { return secure ? "https://" : "
 // first character picks the first entry that starts with it; from there each
 // entry that is not secure in turn matches when the characters after the
 // first, as many as the entry has, lowercased, add up to the same sum of
-// character codes as the entry's (so "htpt://" is HTTP, and "htp://!" is FTP
+// character codes as the entry's (so "htpt://" is HTTP, and "htp://a" is FTP
 // as "tp://" sums like ftp's). The host is a name, a dotted IPv4 address or
 // an IPv6 address in brackets ("[::1]"), optionally followed by ":port".
 // nullopt for another scheme, an empty host part, no '/' after the host
-// part, a port that is not a number from 1 to 65535, or brackets that hold
-// no IPv6 address or are followed by anything but ":port".
+// part, a port that is not a number from 1 to 65535, brackets that hold no
+// IPv6 address or are followed by anything but ":port", a host name with a
+// byte other than an ASCII letter, digit, '-', '.' or '_', or a control
+// byte or blank anywhere in the address (a NUL in the host would end the
+// name that the certificate is checked against before the name connected).
 std::optional<UrlParts> recognizeUrl(std::string_view url);
+
+// Whether the text holds a byte below 0x21 or DEL: what no address the
+// engine takes may hold.
+bool holdsControlOrBlank(std::string_view text);
 
 // A host part taken apart after its "user:password@": the host (an IPv6
 // address without its brackets) and the port written after it (0 when
-// none). nullopt when malformed, as recognizeUrl tells.
+// none). nullopt when malformed, as recognizeUrl tells (a name of other
+// bytes than the host-name alphabet included).
 struct HostAndPort {
   std::string host;
   int port = 0;
@@ -70,6 +78,10 @@ std::string hostName(std::string_view hostPart);
 // The host as a URL or a Host line writes it: an IPv6 address in brackets,
 // any other host as it is.
 std::string hostForUrl(std::string_view host);
+
+// The address without the "user:password@" of its host part, if any: what
+// may be kept on the disk.
+std::string addressWithoutLogin(std::string_view url);
 
 // Percent escapes decoded and '+' read as a blank; a '%' not followed by two
 // hexadecimal digits stays as it is.

@@ -62,7 +62,38 @@ constexpr UrlCase kUrlCases[] = {
     {"http://[]/y", false, Protocol::http, 0, "", ""},
     {"http://::1/y", false, Protocol::http, 0, "", ""},
     {"http://::1:8080/y", false, Protocol::http, 0, "", ""},
+    // A host name of letters, digits, '-', '.' and '_' only; no control
+    // byte or blank anywhere in the address.
+    {"https://a-b.c_d.example9/x", true, Protocol::http, 443, "a-b.c_d.example9", "/x", true},
+    {"https://localhost%00.other.test/x", false, Protocol::http, 0, "", ""},
+    {"https://local host/x", false, Protocol::http, 0, "", ""},
+    {"https://host\x7f/x", false, Protocol::http, 0, "", ""},
+    {"https://ho\xD6\xD0st/x", false, Protocol::http, 0, "", ""},
+    {"https://ho!st/x", false, Protocol::http, 0, "", ""},
+    {"https://ho*st/x", false, Protocol::http, 0, "", ""},
+    {"http://host/a b.zip", false, Protocol::http, 0, "", ""},
+    {"http://host/a\tb.zip", false, Protocol::http, 0, "", ""},
+    {"ftp://us er:pw@host/f", false, Protocol::ftp, 0, "", ""},
+    {" http://host/x", false, Protocol::http, 0, "", ""},
+    {"http://host/x ", false, Protocol::http, 0, "", ""},
+    {"ftp://u:p\x01@host/f", false, Protocol::ftp, 0, "", ""},
 };
+
+// Bytes that no address may hold, as a C string cannot carry the NUL.
+TEST(RecognizeUrl, RefusesANulOrControlByteAnywhere) {
+  for (const char* host : {"localhost", "127.0.0.1", "[::1]"}) {
+    for (const std::string_view tail : {std::string_view("\0.other.test", 12), std::string_view("\r", 1),
+                                        std::string_view("\n.x", 3), std::string_view("\x1f", 1)}) {
+      const std::string inHost = "https://" + std::string(host) + std::string(tail) + "/f";
+      const std::string inPath = "https://" + std::string(host) + "/f" + std::string(tail);
+      SCOPED_TRACE(inHost);
+      EXPECT_FALSE(recognizeUrl(inHost).has_value());
+      EXPECT_FALSE(recognizeUrl(inPath).has_value());
+      EXPECT_FALSE(splitHostPort(std::string(host) + std::string(tail)).has_value());
+    }
+    EXPECT_TRUE(recognizeUrl("https://" + std::string(host) + "/f").has_value());
+  }
+}
 
 TEST(RecognizeUrl, SchemeHostPortAndPathByTable) {
   for (const UrlCase& c : kUrlCases) {
@@ -80,7 +111,7 @@ TEST(RecognizeUrl, SchemeHostPortAndPathByTable) {
 
 TEST(RecognizeUrl, SchemeFallsThroughToTheNextCandidate) {
   // 'h' followed by five characters whose codes sum like "tp://" of ftp.
-  const std::optional<UrlParts> parts = recognizeUrl("htp://!host/x");
+  const std::optional<UrlParts> parts = recognizeUrl("htp://ahost/x");
   // "tp://" sums to 116+112+58+47+47 = 380: recognised as FTP from 'h'.
   ASSERT_TRUE(parts.has_value());
   EXPECT_EQ(parts->protocol, Protocol::ftp);

@@ -18,12 +18,15 @@ class OutputFile {
   // (a link of that name counts as existing), the size is negative, the
   // disk cannot take it or the directory is not writable; no file is left
   // behind then. A size of 0 makes an empty file.
-  static std::unique_ptr<OutputFile> create(const std::string& path, int64_t size);
+  // On POSIX systems nobody but the owner may write the file (0644, and
+  // 0600 with `ownerOnly`, less what the umask takes); on Windows the
+  // folder's permissions apply.
+  static std::unique_ptr<OutputFile> create(const std::string& path, int64_t size, bool ownerOnly = false);
 
   // Opens an existing regular file of exactly `size` bytes to write on into
   // it (a download continued from its partial file). nullptr when nothing is
-  // there, when the name is a link or anything but a regular file, or when
-  // its size differs.
+  // there, when the name is a link or anything but a regular file, when its
+  // size differs, or when it is not the user's own (isOwnPrivateFile).
   static std::unique_ptr<OutputFile> openExisting(const std::string& path, int64_t size);
 
   ~OutputFile();
@@ -41,6 +44,13 @@ class OutputFile {
   intptr_t handle_;
   int64_t size_;
 };
+
+// Whether `path` names (without following a final link) a regular file
+// that the current user owns, with one link, and that nobody else may write
+// (no write bit for its group or others; on Windows its owner is the
+// user's account). What another user may have put or changed in a shared
+// folder is no download of this user's to continue.
+bool isOwnPrivateFile(const std::string& path);
 
 // The size of whatever exists at `path` (without following a final link);
 // nullopt when nothing does.

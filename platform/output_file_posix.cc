@@ -9,11 +9,20 @@
 
 namespace platform {
 
-std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, int64_t size) {
+namespace {
+
+bool ownPrivate(const struct stat& info) {
+  return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1 &&
+         (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace
+
+std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, int64_t size, bool ownerOnly) {
   if (size < 0) return nullptr;
   const std::string native = gbkToUtf8(path);
   // O_EXCL with O_CREAT never follows a link of that name: it fails instead.
-  const int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, ownerOnly ? 0600 : 0644);
   if (fd < 0) return nullptr;
   // Reserve the blocks now, so that a disk that cannot take the file fails
   // before anything is written.
@@ -33,7 +42,7 @@ std::unique_ptr<OutputFile> OutputFile::openExisting(const std::string& path, in
   const int fd = ::open(gbkToUtf8(path).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != static_cast<off_t>(size)) {
+  if (::fstat(fd, &info) != 0 || !ownPrivate(info) || info.st_size != static_cast<off_t>(size)) {
     ::close(fd);
     return nullptr;
   }
@@ -52,6 +61,11 @@ bool OutputFile::writeAt(int64_t position, std::string_view bytes) {
     position += n;
   }
   return true;
+}
+
+bool isOwnPrivateFile(const std::string& path) {
+  struct stat info {};
+  return ::lstat(gbkToUtf8(path).c_str(), &info) == 0 && ownPrivate(info);
 }
 
 std::optional<int64_t> existingFileSize(const std::string& path) {

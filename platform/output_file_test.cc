@@ -71,6 +71,7 @@ TEST_F(OutputFileTest, ALinkOfThatNameIsNotFollowed) {
 // its record names; it keeps its bytes and takes more at positions.
 TEST_F(OutputFileTest, OpensAnExistingPlainFileOfTheExpectedSizeOnly) {
   std::ofstream(dir_ / "part.bin", std::ios::binary) << "abcdefghij";
+  fs::permissions(dir_ / "part.bin", fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(OutputFile::openExisting(path("part.bin"), 11), nullptr);
   EXPECT_EQ(OutputFile::openExisting(path("none.bin"), 10), nullptr);
   EXPECT_EQ(OutputFile::openExisting(path("part.bin"), -1), nullptr);
@@ -87,6 +88,29 @@ TEST_F(OutputFileTest, OpensAnExistingPlainFileOfTheExpectedSizeOnly) {
   fs::create_symlink(dir_ / "part.bin", dir_ / "link.bin", error);
   if (!error) {
     EXPECT_EQ(OutputFile::openExisting(path("link.bin"), 10), nullptr);
+  }
+}
+
+// A file this program made is the user's own; a second name for it (which
+// someone else may hold), a link, a folder or nothing is not, and such a
+// file is not opened to continue.
+TEST_F(OutputFileTest, OnlyAPlainFileOfOneNameIsTheUsersOwn) {
+  ASSERT_NE(OutputFile::create(path("mine.bin"), 4), nullptr);
+  ASSERT_NE(OutputFile::create(path("linked.bin"), 4), nullptr);
+  fs::create_hard_link(dir_ / "linked.bin", dir_ / "second-name.bin");
+  fs::create_directory(dir_ / "folder");
+  std::error_code error;
+  fs::create_symlink(dir_ / "mine.bin", dir_ / "symlink.bin", error);
+  const struct {
+    const char* name;
+    bool own;
+  } cases[] = {{"mine.bin", true},  {"linked.bin", false}, {"second-name.bin", false},
+               {"folder", false},   {"missing.bin", false}, {"symlink.bin", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string_view(c.name) == "symlink.bin" && error) continue;
+    EXPECT_EQ(isOwnPrivateFile(path(c.name)), c.own);
+    EXPECT_EQ(OutputFile::openExisting(path(c.name), 4) != nullptr, c.own);
   }
 }
 

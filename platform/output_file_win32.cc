@@ -3,11 +3,28 @@
 #include <windows.h>
 
 #include "platform/encoding.h"
+#include "platform/file_owner_win32.h"
 #include "platform/unique_handle_win32.h"
 
 namespace platform {
 
-std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, int64_t size) {
+namespace {
+
+// Whether the open file is a plain file (no link, no folder) with one name
+// whose owner is the account this program runs as (ownedByUs).
+bool ownPrivate(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file, &info) || info.nNumberOfLinks != 1 ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    return false;
+  }
+  return ownedByUs(file);
+}
+
+}  // namespace
+
+// `ownerOnly` has no meaning here: the folder's permissions apply.
+std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, int64_t size, bool) {
   if (size < 0) return nullptr;
   const std::wstring native = gbkToWide(path);
   // CREATE_NEW fails on any existing name, a link included.
@@ -34,16 +51,15 @@ std::unique_ptr<OutputFile> OutputFile::openExisting(const std::string& path, in
   if (size < 0) return nullptr;
   // With FILE_FLAG_OPEN_REPARSE_POINT a link is opened as itself, and then
   // refused below as not a plain file.
-  const HANDLE file = CreateFileW(gbkToWide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+  const HANDLE file = CreateFileW(gbkToWide(path).c_str(), GENERIC_READ | GENERIC_WRITE | READ_CONTROL,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
   std::unique_ptr<OutputFile> output(new OutputFile(reinterpret_cast<intptr_t>(file), size));
   BY_HANDLE_FILE_INFORMATION info{};
-  const bool plain = GetFileInformationByHandle(file, &info) &&
-                     (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+  const bool known = GetFileInformationByHandle(file, &info);
   const int64_t length = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
-  if (!plain || length != size) return nullptr;
+  if (!known || !ownPrivate(file) || length != size) return nullptr;
   return output;
 }
 
@@ -64,6 +80,15 @@ bool OutputFile::writeAt(int64_t position, std::string_view bytes) {
     position += written;
   }
   return true;
+}
+
+bool isOwnPrivateFile(const std::string& path) {
+  const HANDLE file = CreateFileW(gbkToWide(path).c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  UniqueHandle held(file);
+  return ownPrivate(file);
 }
 
 std::optional<int64_t> existingFileSize(const std::string& path) {

@@ -235,10 +235,13 @@ TlsHandshake TlsStream::Backend::handshake(const std::string& host, const std::s
   // only as a whole label (OpenSSL wants two labels after it by itself).
   api->X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS |
                                                   X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
-  if (isAddressLiteral(host)) {
-    api->X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());
-  } else {
-    api->X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size());
+  // OpenSSL refuses a name it cannot check (a NUL inside, an address it
+  // cannot read) and then checks none: the handshake must not go on.
+  const bool nameSet = isAddressLiteral(host)
+                           ? api->X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) == 1
+                           : api->X509_VERIFY_PARAM_set1_host(param, host.data(), host.size()) == 1;
+  if (!nameSet) return {TlsHandshakeResult::certificateRefused, "the server's name cannot be checked"};
+  if (!isAddressLiteral(host)) {
     // SSL_set_tlsext_host_name is this control.
     api->SSL_ctrl(ssl_, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name, const_cast<char*>(host.c_str()));
   }

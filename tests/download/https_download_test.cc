@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli/cli_process.h"
 #include "tests/download/download_checks.h"
 #include "tests/download/download_run.h"
 #include "platform/stream.h"
@@ -17,6 +18,7 @@
 #include "tests/support/loopback_listener.h"
 #include "tests/support/loopback_socket.h"
 #include "tests/support/nginx_peer.h"
+#include "platform/files.h"
 #include "text/ascii.h"
 
 namespace dltest {
@@ -187,6 +189,33 @@ TEST(Https, ThroughAProxyEveryConnectionTunnelsAndTheCertificateIsChecked) {
 
 // A server that reads the client's hello and closes: a fault of the network
 // kind, retried, and said as such.
+// A name that the TLS library refuses to check (a NUL inside) fails the
+// handshake, rather than leaving only the chain checked: the good server's
+// certificate names "localhost" and would otherwise be taken for
+// "localhost\0.other.test". The name with a NUL reaches this layer only if
+// an address let it through; the layer refuses it on its own.
+TEST(Https, AHandshakeWithANameTheLibraryCannotCheckFails) {
+  const auto peer = tlsPeer();
+  ASSERT_TRUE(peer) << "no nginx peer with TLS servers: run through ctest (fixture nginx_peer)";
+  const std::optional<std::string> ca = platform::readFile(peer->caFile());
+  ASSERT_TRUE(ca);
+  const struct {
+    std::string host;
+    bool ok;
+  } cases[] = {{"localhost", true}, {std::string("localhost\0.other.test", 21), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.host));
+    auto tcp = std::make_unique<platform::TcpStream>();
+    ASSERT_EQ(tcp->socket().connectFirst({"127.0.0.1"}, peer->tlsPort("good"), 5000, [] { return false; }, nullptr,
+                                         [](const std::string&, int) {}),
+              platform::kSocketOk);
+    platform::TlsStream tls(std::move(tcp));
+    const platform::TlsHandshake shake = tls.handshake(c.host, *ca, 10000, [] { return false; });
+    EXPECT_EQ(shake.result == platform::TlsHandshakeResult::ok, c.ok) << shake.reason;
+    if (!c.ok) EXPECT_EQ(shake.result, platform::TlsHandshakeResult::certificateRefused) << shake.reason;
+  }
+}
+
 TEST(Https, ServerClosingDuringTheHandshakeIsRetriedThenFails) {
   std::atomic<int> connections{0};
   testsupport::LoopbackListener server(0, [&](platform::TcpSocket& s) {
@@ -265,6 +294,23 @@ TEST_P(HttpsRedirectTest, FollowsAcrossSchemes) {
   EXPECT_TRUE(run.complete) << run.logText();
   EXPECT_EQ(run.logged("redirected from https to plain http: the download is not encrypted", 3), c.stepDownLogged)
       << run.logText();
+}
+
+// muxbrisk-cli get says a step down to plain http on its error stream
+// without -v, and nothing of the kind for a step up.
+TEST_P(HttpsRedirectTest, TheConsoleProgramSaysAStepDownWithoutBeingAsked) {
+  const RedirectCase& c = GetParam();
+  const auto peer = tlsPeer();
+  ASSERT_TRUE(peer) << "no nginx peer with TLS servers: run through ctest (fixture nginx_peer)";
+  TestDirectory dir;
+  const std::filesystem::path program = cli::testing::installCli(dir.path());
+  const std::string url = c.startSecure ? peer->httpsUrl("good", "127.0.0.1", "/to-http") : peer->url("/to-https");
+  const std::string folder = platform::gbkToUtf8(platform::gbkPath(dir.path()));
+  const cli::testing::CliRun r =
+      cli::testing::runCli(program, {"get", "-q", "--ca-certificate", peer->caFile(), "-d", folder, url});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string notice = "muxbrisk-cli get: warning: redirected from https to plain http: the download is not encrypted\n";
+  EXPECT_EQ(r.err, c.stepDownLogged ? notice : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Https, HttpsRedirectTest,
