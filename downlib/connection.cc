@@ -645,7 +645,8 @@ int64_t ConnectionRun::minimumPerWindow() {
   }
   // A speed limit may allow less than that: half of what it allows.
   if (params().speedLimit > 0)
-    minimum = std::min<int64_t>(minimum, task_.speedShare_.load() * params().receiveTimeout / 2000);
+    minimum = std::min<int64_t>(minimum,
+                                static_cast<int64_t>(task_.speedShare_.load()) * params().receiveTimeout / 2000);
   return std::max<int64_t>(1, minimum);
 }
 
