@@ -9,6 +9,7 @@
 #include "platform/encoding.h"
 #include "platform/path.h"
 #include "text/ascii.h"
+#include "text/gb18030.h"
 #include "text/gbk.h"
 
 namespace dl {
@@ -32,15 +33,32 @@ size_t afterLastSeparator(std::string_view path) {
 }
 
 // Windows opens a device, not a file, for these names, whatever extension
-// follows them; no name of a download may be one.
+// follows them; no name of a download may be one. COM and LPT take a digit
+// or a superscript one, two or three (which GB18030 holds in four bytes).
 bool isDeviceName(std::string_view name) {
   std::string stem = text::upperAscii(name.substr(0, name.find('.')));
   while (!stem.empty() && stem.back() == ' ') stem.pop_back();
   for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
     if (stem == device) return true;
-  return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '0' &&
-         stem[3] <= '9';
+  if (!stem.starts_with("COM") && !stem.starts_with("LPT")) return false;
+  const std::string_view number = std::string_view(stem).substr(3);
+  if (number.size() == 1 && text::isAsciiDigit(number[0])) return true;
+  for (char32_t superscript : {U'\u00B9', U'\u00B2', U'\u00B3'})
+    if (number == text::gb18030::encodeFourByte(superscript)) return true;
+  return false;
 }
+
+// Characters that turn the direction of the text around them (left-to-right
+// and right-to-left marks, embeddings, overrides and isolates): a name that
+// holds one shows its bytes in another order than they are (an extension
+// that seems to be ".txt").
+bool isDirectionControl(char32_t c) {
+  return c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// The longest name a file system holds: 255 bytes in the Linux file
+// systems' UTF-8 (at least as many as the 255 UTF-16 units of Windows).
+constexpr size_t kLongestName = 255;
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
 bool isUtf8(std::string_view text) {
@@ -86,6 +104,7 @@ bool isSafeFileName(std::string_view name) {
   if (name.empty() || name[0] == '.' || name.back() == '.' || name.back() == ' ') return false;
   for (size_t i = 0; i < name.size(); ++i) {
     if (text::startsGb18030Quad(name, i)) {
+      if (isDirectionControl(text::gb18030::decodeFourByte(name, i))) return false;
       i += 3;  // a four-byte character
       continue;
     }
@@ -97,7 +116,7 @@ bool isSafeFileName(std::string_view name) {
     if (c < 0x20 || c >= 0x7F) return false;  // control bytes, and a lead byte without its trail
     if (std::string_view("/\\<>:\"|?*").find(static_cast<char>(c)) != std::string_view::npos) return false;
   }
-  return !isDeviceName(name);
+  return !isDeviceName(name) && platform::gbkToUtf8(name).size() <= kLongestName;
 }
 
 std::string utf8NameToGbk(std::string bytes) {

@@ -29,10 +29,12 @@ std::string nameFromTarget(std::string_view target);
 std::string utf8NameToGbk(std::string bytes);
 
 // A name that is safe to create inside a directory: not empty, no control
-// or separator characters, none of <>:"|?*, no leading dot, no trailing dot
-// or blank, and not a Windows device name (CON, NUL, COM1, LPT1, ... with or
-// without an extension). Two-byte GBK characters and four-byte GB18030
-// characters are whole characters; a lead byte without its trail is not.
+// or separator characters, none of <>:"|?*, no character that changes the
+// text's direction, no leading dot, no trailing dot or blank, not a Windows
+// device name (CON, NUL, COM1, LPT1, COM¹, ... with or without an
+// extension), and no longer than a file system holds (255 bytes as UTF-8).
+// Two-byte GBK characters and four-byte GB18030 characters are whole
+// characters; a lead byte without its trail is not.
 bool isSafeFileName(std::string_view name);
 
 // The next automatic name: a(1).exe for a.exe, x(10).zip for x(9).zip,

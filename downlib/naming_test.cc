@@ -129,12 +129,37 @@ TEST(NameFromTarget, DecodedLastSegmentByTable) {
       {"/LPT1", u8"index.html"},
       {"/trailing.", u8"index.html"},
       {"/console.txt", u8"console.txt"},
+      // Superscript digits make device names too; another character after them does not.
+      {"/COM%C2%B9.txt", u8"index.html"},
+      {"/lpt%C2%B3", u8"index.html"},
+      {"/COM%C2%B9x.txt", u8"COM¹x.txt"},
+      // Characters that turn the text's direction: "exe.txt" shown for a .exe.
+      {"/report%E2%80%AEtxt.exe", u8"index.html"},
+      {"/a%E2%80%8Fb.txt", u8"index.html"},
+      {"/a%E2%81%A6b.txt", u8"index.html"},
   };
   for (const TargetCase& c : cases) {
     SCOPED_TRACE(c.target);
     EXPECT_EQ(platform::gbkToUtf8(nameFromTarget(c.target)), reinterpret_cast<const char*>(c.name));
     EXPECT_TRUE(isSafeFileName(nameFromTarget(c.target)));
   }
+}
+
+// A name longer than a file system holds is no name: the next candidate
+// (the address's name, or the fallback) is taken.
+TEST(NameFromTarget, ANameLongerThanAFileSystemHoldsFallsBack) {
+  const std::string longest(251, 'a');
+  EXPECT_EQ(nameFromTarget("/" + longest + ".bin"), longest + ".bin");
+  EXPECT_EQ(nameFromTarget("/" + longest + "a.bin"), "index.html");
+  // 85 three-byte characters are 255 bytes as UTF-8; one more is too many.
+  std::string chinese;
+  for (int i = 0; i < 85; ++i) chinese += "%E4%B8%AD";
+  EXPECT_EQ(platform::gbkToUtf8(nameFromTarget("/" + chinese)).size(), 255u);
+  EXPECT_EQ(nameFromTarget("/" + chinese + "%E4%B8%AD"), "index.html");
+  const std::optional<std::string> name =
+      dispositionFileName("attachment; filename*=UTF-8''" + longest + "aaaa.txt; filename=\"plain.txt\"");
+  ASSERT_TRUE(name.has_value());
+  EXPECT_EQ(*name, "plain.txt");
 }
 
 TEST(DispositionFileName, AnExtendedNameWinsAndIsDecodedFromUtf8) {
