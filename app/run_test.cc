@@ -221,6 +221,43 @@ TEST_F(AppTest, AnExistingOutputIsReplacedOrKeptAsTheUserChooses) {
 
 // The user's temporary folder may have blanks and brackets in its name (a
 // user name such as "Li Lei (2)").
+// 运行 pressed again and again (a key's repeat, a double-click) while a run
+// makes the output: each press after the first says so and starts nothing;
+// once the run has ended, the output can be made again.
+TEST_F(AppTest, ASecondRunOfAnOutputBeingMadeSaysSoAndStartsNothing) {
+  const auto batch = std::filesystem::path(*platform::batchFilePath());
+  const auto second = batch.parent_path() / platform::batchFileName(2);
+  writeFile(dir / "a.mp4", "");
+  writeFile(dir / "s.srt", "");
+  const std::string output = (dir / "a_out.mp4").string();
+  HeldRuns held(dir);
+  session({[&] {
+    pick(jobCombo, 1);
+    dropFiles(videoPathEdit, {(dir / "a.mp4").string()});
+    dropFiles(subtitle1PathEdit, {(dir / "s.srt").string()});
+    click(generateButton);
+    auto& boxes = driver.backend().messageBoxes;
+    click(runButton);
+    ASSERT_TRUE(boxes.empty());
+    const std::string first = readFile(batch);
+    for (int press = 0; press < 3; ++press) click(runButton);
+    ASSERT_EQ(boxes.size(), 3u);
+    for (const auto& box : boxes) {
+      EXPECT_EQ(box.request.text.rfind("这个输出文件正在由上一次运行生成：\r\n" + output + "\r\n", 0), 0u)
+          << box.request.text;
+      EXPECT_EQ(box.request.flags & 0xF0, ui::mb::IconInformation);
+    }
+    EXPECT_FALSE(std::filesystem::exists(second)) << "no second batch file";
+    EXPECT_EQ(readFile(batch), first) << "the running batch file is left alone";
+
+    ASSERT_TRUE(held.release());
+    click(runButton);
+    EXPECT_EQ(boxes.size(), 3u) << "the run has ended: the output can be made again";
+    EXPECT_EQ(readFile(batch), first);
+    ASSERT_TRUE(held.release());
+  }});
+}
+
 TEST_F(AppTest, ABatchFileInAFolderWithBlanksAndBracketsRuns) {
   auto temp = dir / std::filesystem::path(u8"临时 文件 (2)");
   std::filesystem::create_directory(temp);
