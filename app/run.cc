@@ -7,7 +7,10 @@
 #include "app/run_command.h"
 #include "app/run_end.h"
 #include "app/main_window.h"
+#include "platform/command_search.h"
 #include "platform/console_run.h"
+#include "core/shell_syntax.h"
+#include "text/ascii.h"
 #include "media/findings.h"
 #include "ui/ui.h"
 #include "runtime/services/calls.h"
@@ -80,6 +83,23 @@ void sayThePreviousRunGoesOn() {
                                   kNoticeCaption);
 }
 
+// A command that runs ffmpeg by its bare name, which the run would not
+// find: its console would only say that the name is not a command (Linux:
+// exit 127), so the window says so before anything runs, and how to get it.
+// True when it said so.
+bool saidFfmpegIsMissing(const std::string& command) {
+  std::string error;
+  const auto argv = core::splitCommand(command, core::nativeShell(), error);
+  if (!argv || argv->empty()) return false;
+  const std::string program = text::lowerAscii(argv->front());
+  if (program != "ffmpeg" && program != "ffmpeg.exe") return false;
+  if (platform::findCommand(argv->front())) return false;
+  const std::string missing = platform::findCommand("ffprobe") ? "ffmpeg" : "ffmpeg 和 ffprobe";
+  rt::services::calls::messageBox("找不到 " + missing + "，命令没有运行。\r\n\r\n" + platform::howToGetFfmpeg(),
+                                  ui::mb::IconError, kErrorCaption);
+  return true;
+}
+
 // Whether a run the window started still makes `output`. Runs that have
 // ended leave the list here.
 bool outputBeingMade(const std::string& output) {
@@ -150,6 +170,7 @@ int64_t onRun(const Args&) {
     rt::services::calls::messageBox("请生成代码后再尝试！", ui::mb::IconError, kErrorCaption);
     return 0;
   }
+  if (saidFfmpegIsMissing(command)) return 0;
   // The output of the command as composed; a command edited by hand is the
   // user's own.
   std::string output;

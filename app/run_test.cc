@@ -258,6 +258,42 @@ TEST_F(AppTest, ASecondRunOfAnOutputBeingMadeSaysSoAndStartsNothing) {
   }});
 }
 
+// A composed command whose ffmpeg the run would not find: the window says so
+// and how to get it, and runs nothing; with an ffmpeg on the PATH it runs.
+TEST_F(AppTest, AMissingFfmpegIsSaidBeforeAnythingRuns) {
+  const auto batch = std::filesystem::path(*platform::batchFilePath());
+  writeFile(dir / "a.mp4", "");
+  writeFile(dir / "s.srt", "");
+  const auto empty = dir / "nothing-here";
+  std::filesystem::create_directories(empty);
+  const std::string path = platform::environmentValue("PATH").value_or("");
+  session({[&] {
+    pick(jobCombo, 1);
+    dropFiles(videoPathEdit, {(dir / "a.mp4").string()});
+    dropFiles(subtitle1PathEdit, {(dir / "s.srt").string()});
+    click(generateButton);
+    auto& boxes = driver.backend().messageBoxes;
+    std::filesystem::remove(batch);
+    platform::setEnvironment("PATH", empty.string());
+    click(runButton);
+    platform::setEnvironment("PATH", path);
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string& shown = boxes[0].request.text;
+    EXPECT_EQ(shown.rfind("找不到 ffmpeg 和 ffprobe，命令没有运行。\r\n\r\n", 0), 0u) << shown;
+    EXPECT_NE(shown.find(kWindows ? "ffmpeg.exe 和 ffprobe.exe 放在本程序所在的文件夹" : "sudo apt install ffmpeg"),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(boxes[0].request.flags & 0xF0, ui::mb::IconError);
+    EXPECT_FALSE(std::filesystem::exists(batch)) << "nothing ran";
+
+    HeldRuns held(dir);
+    click(runButton);
+    EXPECT_EQ(boxes.size(), 1u) << "an ffmpeg on the PATH: the run goes";
+    EXPECT_TRUE(std::filesystem::exists(batch));
+    ASSERT_TRUE(held.release());
+  }});
+}
+
 TEST_F(AppTest, ABatchFileInAFolderWithBlanksAndBracketsRuns) {
   auto temp = dir / std::filesystem::path(u8"临时 文件 (2)");
   std::filesystem::create_directory(temp);

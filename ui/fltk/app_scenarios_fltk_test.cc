@@ -82,6 +82,7 @@ struct MessageBoxEnter {
   int key = FL_Enter;
   size_t pictureAt = 1;
   bool done = false;
+  std::string path = platform::environmentValue("PATH").value_or("");
   explicit MessageBoxEnter(std::string pictureName = {}, int pressed = FL_Enter, size_t pictured = 1)
       : picture(std::move(pictureName)), key(pressed), pictureAt(pictured) {
     Fl::add_timeout(0.02, look, this);
@@ -107,7 +108,9 @@ struct MessageBoxEnter {
       XSync(fl_display, False);
       char id[32];
       std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(fl_xid(box)));
-      const std::string command = std::string("import -window ") + id + " '" + dir + "/" + seen->picture + "'";
+      // On the PATH of the test's start: a case may have emptied it.
+      const std::string command = "export PATH='" + seen->path + "'; import -window " + id + " '" + dir + "/" +
+                                  seen->picture + "'";
       EXPECT_EQ(std::system(command.c_str()), 0) << command;
     }
     seen->done = true;
@@ -552,6 +555,31 @@ TEST_F(AppScenarios, SpacePressedAgainAndAgainOnRunMakesTheOutputOnce) {
   EXPECT_EQ(started.str(), "started\n") << "one run";
   // The run is let be: it ends with the test's folder.
   platform::setEnvironment("PATH", path);
+}
+
+// No ffmpeg where the run would look (nor ffprobe): 运行 says so, and what
+// to install, before anything runs.
+TEST_F(AppScenarios, AMissingFfmpegIsSaidWithWhatToInstall) {
+  const auto empty = dir / "nothing-here";
+  std::filesystem::create_directories(empty);
+  const std::string path = platform::environmentValue("PATH").value_or("");
+  start();
+  clickOn(videoPathEdit);
+  typeText(win(), (dir / "video.mkv").string());
+  clickOn(subtitle1PathEdit);
+  typeText(win(), (dir / "sub.srt").string());
+  clickOn(generateButton);
+  const std::string batch = *platform::batchFilePath();
+  std::filesystem::remove(batch);
+  MessageBoxEnter enter("ffmpeg_missing_fltk.png");
+  platform::setEnvironment("PATH", empty.string());
+  clickOn(runButton);
+  const bool shown = pumpUntil([&] { return enter.done && !Fl::modal(); }, 20000);
+  platform::setEnvironment("PATH", path);
+  ASSERT_TRUE(shown) << "no message";
+  EXPECT_EQ(enter.caption, u(u8"----> 出错啦 <----"));
+  EXPECT_EQ(enter.text, u(u8"找不到 ffmpeg 和 ffprobe，命令没有运行。\n\n请安装 ffmpeg（它也带有 ffprobe），例如：\nsudo apt install ffmpeg"));
+  EXPECT_FALSE(std::filesystem::exists(batch)) << "nothing ran";
 }
 
 // The top-level window (the window manager's frame, when there is one) that

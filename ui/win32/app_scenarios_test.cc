@@ -34,6 +34,7 @@ class Win32AppScenario : public ::testing::Test {
     fs::create_directories(dir_);
   }
   ~Win32AppScenario() override {
+    setPath(path_);
     std::error_code ignored;
     fs::current_path(fs::temp_directory_path(), ignored);
     fs::remove_all(dir_, ignored);
@@ -105,8 +106,26 @@ class Win32AppScenario : public ::testing::Test {
     return path;
   }
 
+  // A stand-in ffmpeg first on the PATH until the test ends: it notes each
+  // start in starts.txt and holds the run until a file named release is
+  // made (at most about a minute), then ends well.
+  void standInFfmpeg() {
+    const fs::path bin = dir_ / L"held";
+    fs::create_directories(bin);
+    std::ofstream(bin / L"ffmpeg.bat", std::ios::binary)
+        << "@echo off\r\necho started>>\"" << (dir_ / L"starts.txt").string() << "\"\r\nset /a n=0\r\n:wait\r\n"
+        << "if exist \"" << (dir_ / L"release").string() << "\" exit /b 0\r\nset /a n+=1\r\n"
+        << "if %n% lss 60 (ping -n 2 127.0.0.1 >nul & goto wait)\r\nexit /b 1\r\n";
+    setPath(bin.wstring() + L";" + path_);
+  }
+  static void setPath(const std::wstring& path) {
+    SetEnvironmentVariableW(L"PATH", path.c_str());
+    _wputenv_s(L"PATH", path.c_str());
+  }
+
   fs::path dir_;
   rt::Runtime* runtime_ = nullptr;
+  const std::wstring path_ = _wgetenv(L"PATH") ? _wgetenv(L"PATH") : L"";
 };
 
 TEST_F(Win32AppScenario, FirstStartWritesTheDefaultFileAndJobSelectionSwitchesTheGroups) {
@@ -337,6 +356,7 @@ void CALLBACK pressEnterInBox(HWND, UINT, UINT_PTR, DWORD) {
 TEST_F(Win32AppScenario, EnterInTheQuestionAfterAnErrorRunsNothingAndKeepsTheOutput) {
   CheckWithoutReading check;
   app::setRunProber(&check);
+  standInFfmpeg();
   const fs::path output = dir_ / L"video_out.mkv";
   const std::string batch = *platform::batchFilePath();
   struct Case {
@@ -388,15 +408,8 @@ TEST_F(Win32AppScenario, EnterInTheQuestionAfterAnErrorRunsNothingAndKeepsTheOut
 // A stand-in ffmpeg first on the PATH holds the run until the test lets it
 // end, and counts its starts.
 TEST_F(Win32AppScenario, ADoubleClickOnRunMakesTheOutputOnce) {
-  const fs::path bin = dir_ / L"held", release = dir_ / L"release", starts = dir_ / L"starts.txt";
-  fs::create_directories(bin);
-  std::ofstream(bin / L"ffmpeg.bat", std::ios::binary)
-      << "@echo off\r\necho started>>\"" << starts.string() << "\"\r\nset /a n=0\r\n:wait\r\nif exist \""
-      << release.string() << "\" exit /b 0\r\nset /a n+=1\r\nif %n% lss 60 (ping -n 2 127.0.0.1 >nul & goto wait)\r\n"
-      << "exit /b 1\r\n";
-  const std::wstring path = _wgetenv(L"PATH") ? _wgetenv(L"PATH") : L"";
-  SetEnvironmentVariableW(L"PATH", (bin.wstring() + L";" + path).c_str());
-  _wputenv_s(L"PATH", (bin.wstring() + L";" + path).c_str());
+  const fs::path release = dir_ / L"release", starts = dir_ / L"starts.txt";
+  standInFfmpeg();
   const std::wstring output = (dir_ / L"video_out.mkv").wstring();
   EnterInBox seen;
   t_enter = &seen;
@@ -420,8 +433,6 @@ TEST_F(Win32AppScenario, ADoubleClickOnRunMakesTheOutputOnce) {
     KillTimer(nullptr, timer);
   });
   t_enter = nullptr;
-  SetEnvironmentVariableW(L"PATH", path.c_str());
-  _wputenv_s(L"PATH", path.c_str());
   // The end of the run may be told of after it.
   ASSERT_GE(seen.texts.size(), 1u);
   EXPECT_LE(seen.texts.size(), 2u);
@@ -430,6 +441,37 @@ TEST_F(Win32AppScenario, ADoubleClickOnRunMakesTheOutputOnce) {
             0u)
       << seen.texts[0].size();
   EXPECT_EQ(readFile(starts), "started\r\n") << "one ffmpeg started";
+}
+
+// No ffmpeg beside the program nor on the PATH (nor ffprobe): 运行 says so,
+// and where to put them, before anything runs.
+TEST_F(Win32AppScenario, AMissingFfmpegIsSaidWithWhereToPutIt) {
+  const fs::path empty = dir_ / L"nothing-here";
+  fs::create_directories(empty);
+  setPath(empty.wstring());
+  const std::string batch = *platform::batchFilePath();
+  fs::remove(platform::gbkToWide(batch));
+  EnterInBox seen;
+  seen.picture = "ffmpeg_missing_win32.png";
+  t_enter = &seen;
+  session([&] {
+    type(videoPathEdit, (dir_ / L"video.mkv").wstring());
+    type(subtitle1PathEdit, (dir_ / L"sub.srt").wstring());
+    click(generateButton);
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, pressEnterInBox);
+    click(runButton);
+    KillTimer(nullptr, timer);
+  });
+  t_enter = nullptr;
+  setPath(path_);
+  ASSERT_EQ(seen.texts.size(), 1u);
+  wchar_t exe[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  EXPECT_EQ(seen.caption, L"----> \x51FA\x9519\x5566 <----");
+  EXPECT_EQ(seen.text, L"\x627E\x4E0D\x5230 ffmpeg \x548C ffprobe\xFF0C\x547D\x4EE4\x6CA1\x6709\x8FD0\x884C\x3002\r\n\r\n"
+                       L"\x8BF7\x628A ffmpeg.exe \x548C ffprobe.exe \x653E\x5728\x672C\x7A0B\x5E8F\x6240\x5728\x7684\x6587\x4EF6\x5939\xFF1A\r\n" +
+                           fs::path(exe).parent_path().wstring());
+  EXPECT_FALSE(fs::exists(platform::gbkToWide(batch))) << "nothing ran";
 }
 
 // Pictures of the running program for a person to look at; skipped unless
