@@ -474,6 +474,66 @@ TEST_F(Win32AppScenario, AMissingFfmpegIsSaidWithWhereToPutIt) {
   EXPECT_FALSE(fs::exists(platform::gbkToWide(batch))) << "nothing ran";
 }
 
+// A check that reads a .srt file as SRT subtitles and any other as an MP4
+// video with sound.
+class ReadsAsMp4 final : public media::Prober {
+ public:
+  bool available() override { return true; }
+  media::Probe probe(const std::string& path) override {
+    media::Probe p;
+    p.started = p.readable = true;
+    if (path.size() > 4 && path.substr(path.size() - 4) == ".srt") {
+      p.format["format_name"] = "srt";
+      p.streams = {{{"codec_type", "subtitle"}, {"codec_name", "subrip"}}};
+    } else {
+      p.format["format_name"] = "mov,mp4,m4a,3gp,3g2,mj2";
+      p.streams = {{{"codec_type", "video"}, {"codec_name", "h264"}}, {{"codec_type", "audio"}, {"codec_name", "aac"}}};
+    }
+    return p;
+  }
+};
+
+// A euro sign in the names (code page 936's byte 0x80) is a character like
+// any other: the command box shows it, the check finds the input, the
+// question about the output that is there names it, the run gets it and its
+// end is said.
+TEST_F(Win32AppScenario, AEuroSignInANameIsACharacterLikeAnyOther) {
+  ReadsAsMp4 check;
+  app::setRunProber(&check);
+  standInFfmpeg();
+  const std::wstring video = file(L"music \u20AC.mp4"), subtitle = file(L"\u20AC.srt");
+  const fs::path output = dir_ / L"music \u20AC_out.mp4";
+  std::ofstream(output, std::ios::binary) << "old";
+  std::wstring command;
+  EnterInBox seen;
+  seen.picture = "euro_question_win32.png";
+  t_enter = &seen;
+  session([&] {
+    type(videoPathEdit, video);
+    type(subtitle1PathEdit, subtitle);
+    click(generateButton);
+    command = text(commandEdit);
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, pressEnterInBox);
+    click(runButton);
+    std::ofstream(dir_ / L"release") << "x";
+    for (int i = 0; i < 300 && seen.texts.size() < 2; ++i) settle(50);
+    KillTimer(nullptr, timer);
+  });
+  t_enter = nullptr;
+  app::setRunProber(nullptr);
+  EXPECT_NE(command.find(L"\"" + video + L"\""), std::wstring::npos) << "the command box shows the name";
+  EXPECT_NE(command.find(output.wstring()), std::wstring::npos) << "the output's name is made from the video's";
+  ASSERT_EQ(seen.texts.size(), 2u) << "the question, then the end of the run";
+  // The question: what the check found (no missing input), and the output.
+  EXPECT_EQ(seen.texts[0].find(L"\x8F93\x5165\x6587\x4EF6\x4E0D\x5B58\x5728"), std::wstring::npos) << "the input is found";
+  EXPECT_NE(seen.texts[0].find(L"\x8F93\x51FA\x6587\x4EF6\x5DF2\x7ECF\x5B58\x5728\xFF1A\r\n" + output.wstring()),
+            std::wstring::npos);
+  // The end: the run went well and made the output.
+  EXPECT_EQ(seen.texts[1], L"\x547D\x4EE4\x5DF2\x8FD0\x884C\x5B8C\x6BD5\xFF08\x9000\x51FA\x7801 0\xFF09\x3002\r\n"
+                           L"\x8F93\x51FA\x6587\x4EF6\xFF1A" + output.wstring());
+  EXPECT_EQ(readFile(dir_ / L"starts.txt"), "started\r\n");
+}
+
 // Pictures of the running program for a person to look at; skipped unless
 // MUXBRISK_SCREENSHOT_DIR names a folder.
 TEST_F(Win32AppScenario, Screenshots) {
