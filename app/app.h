@@ -49,8 +49,12 @@ struct Globals {
   // The last console run the window started, and its number: the end of
   // an earlier run, posted from the run's own thread, finds a later number
   // and is let be.
-  std::unique_ptr<platform::ConsoleRun> consoleRun;
+  std::shared_ptr<platform::ConsoleRun> consoleRun;
   uint64_t consoleRunNumber = 0;
+  // The runs of composed commands that may still go, with the output each
+  // makes: while one goes, a second run of its output starts nothing, however
+  // quickly the 运行 presses come. A run leaves the list once it has ended.
+  std::vector<std::pair<std::string, std::shared_ptr<platform::ConsoleRun>>> outputRuns;
 };
 Globals& globals();
 void initGlobals();
@@ -61,7 +65,7 @@ inline constexpr std::string_view kErrorCaption = "----> 出错啦 <----";
 
 // What messageBox returns for the button the user pressed.
 namespace answer {
-inline constexpr int32_t Cancel = 1, Yes = 5, No = 6;
+inline constexpr int32_t Ok = 0, Cancel = 1, Yes = 5, No = 6;
 }
 
 // Declared system functions, by their number in the program description.

@@ -92,26 +92,34 @@ bool waitForRunEnd(std::chrono::milliseconds limit) {
 }
 
 HeldRuns::HeldRuns(const std::filesystem::path& folder)
-    : active_(platform::kPathSeparator == '\\'),
-      release_(folder / "release-the-run"),
-      path_(platform::environmentValue("PATH")) {
-  if (!active_) return;
+    : release_(folder / "release-the-run"), path_(platform::environmentValue("PATH")) {
   const auto bin = folder / "held-runs";
   std::filesystem::create_directories(bin);
-  // Waits for the release file (at most about a minute), then fails as a
-  // missing program would.
-  std::ofstream(bin / "ffmpeg.bat", std::ios::binary)
-      << "@echo off\r\nset /a n=0\r\n:wait\r\nif exist \"" << release_.string()
-      << "\" exit /b 1\r\nset /a n+=1\r\nif %n% lss 60 (ping -n 2 127.0.0.1 >nul & goto wait)\r\nexit /b 1\r\n";
-  platform::setEnvironment("PATH", bin.string() + ";" + path_.value_or(""));
+  // Waits for the release file (at most about a minute, and no longer than
+  // its folder lives), then fails as a missing program would.
+  if (platform::kPathSeparator == '\\') {
+    std::ofstream(bin / "ffmpeg.bat", std::ios::binary)
+        << "@echo off\r\nset /a n=0\r\n:wait\r\nif exist \"" << release_.string()
+        << "\" exit /b 1\r\nset /a n+=1\r\nif %n% lss 60 (ping -n 2 127.0.0.1 >nul & goto wait)\r\nexit /b 1\r\n";
+    platform::setEnvironment("PATH", bin.string() + ";" + path_.value_or(""));
+  } else {
+    const auto script = bin / "ffmpeg";
+    std::ofstream(script, std::ios::binary)
+        << "#!/bin/sh\ni=0\nwhile [ -d '" << folder.string() << "' ] && [ ! -e '" << release_.string()
+        << "' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\nexit 1\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    platform::setEnvironment("PATH", bin.string() + ":" + path_.value_or(""));
+  }
 }
 
 HeldRuns::~HeldRuns() {
-  if (active_) platform::setEnvironment("PATH", path_.value_or(""));
+  // A run still held ends.
+  std::ofstream(release_) << "";
+  platform::setEnvironment("PATH", path_.value_or(""));
 }
 
 bool HeldRuns::release() {
-  if (active_) std::ofstream(release_) << "";
+  std::ofstream(release_) << "";
   const bool ended = waitForRunEnd();
   std::error_code error;
   std::filesystem::remove(release_, error);

@@ -112,10 +112,10 @@ extern const std::vector<std::pair<std::string, Id>> kStateComponents;
 // when the window has started none.
 bool waitForRunEnd(std::chrono::milliseconds limit = std::chrono::seconds(20));
 
-// Where each run's batch file is removed when the run ends (Windows), a run
-// whose program is missing ends before a test can read its file. While this
+// A run whose program is missing, or fails at once, ends before a test can
+// read its batch file (Windows removes it) or press 运行 again. While this
 // object lives, a stand-in ffmpeg first on the PATH holds every run until
-// release(); elsewhere it does nothing.
+// release().
 class HeldRuns {
  public:
   explicit HeldRuns(const std::filesystem::path& folder);
@@ -126,7 +126,6 @@ class HeldRuns {
   bool release();
 
  private:
-  const bool active_;
   const std::filesystem::path release_;
   const std::optional<std::string> path_;
 };

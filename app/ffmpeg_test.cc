@@ -357,7 +357,7 @@ TEST_F(FfmpegJobs, TheCheckBeforeARunReadsTheMediaWithFfprobe) {
       // The driver keeps the boxes of earlier sessions.
       const auto& boxes = driver.backend().messageBoxes;
       const size_t before = boxes.size();
-      if (!c.finding.empty()) driver.answerMessageBox(ui::mb::IdNo);
+      if (!c.finding.empty()) driver.answerMessageBox(ui::mb::IdCancel);
       click(runButton);
       if (c.finding.empty()) {
         EXPECT_EQ(boxes.size(), before);

@@ -39,6 +39,7 @@ void releaseGlobals(int32_t) {
   if (g.versionCheck.joinable()) g.versionCheck.join();
   // A run goes on without the window; its end is no longer reported.
   g.consoleRun.reset();
+  g.outputRuns.clear();
   ++g.consoleRunNumber;
   g.updateState = UpdateState::Idle;
 }

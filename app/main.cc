@@ -27,8 +27,9 @@ std::string helpText() {
          "\n"
          "Jobs, templates and choices are kept in:\n  " +
          core::configPathIn(directory) +
-         "\n(beside the program when its folder is writable, else in the user's configuration\n"
-         "folder). Edit the templates there with any text editor.\n");
+         "\n(beside the program when its folder is writable and not where the system keeps its\n"
+         "programs, else in the user's configuration folder). Edit the templates there with any\n"
+         "text editor.\n");
 }
 
 }  // namespace

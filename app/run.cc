@@ -1,11 +1,16 @@
 // Running the composed command: it goes into a batch file of the run's own,
 // which the command interpreter runs in a console of its own.
+#include <algorithm>
+
 #include "app/app.h"
 #include "app/run_check.h"
 #include "app/run_command.h"
 #include "app/run_end.h"
 #include "app/main_window.h"
+#include "platform/command_search.h"
 #include "platform/console_run.h"
+#include "core/shell_syntax.h"
+#include "text/ascii.h"
 #include "media/findings.h"
 #include "ui/ui.h"
 #include "runtime/services/calls.h"
@@ -34,25 +39,29 @@ std::string freeNumberedOutput(const std::string& output) {
 // gets ffmpeg's -y, or keeps it, and the output moves to the first free
 // numbered name, which the command box then shows). False when the user goes
 // back. `output` is the file the run makes (empty: the user's own command).
+// Going back is 取消 (and Esc) in both forms of the question, so no button
+// means "go back" in one form and "run" in the other; when the check found
+// an error it is also the default button, so that Enter runs nothing.
 bool confirmRun(const std::vector<media::Finding>& found, std::string& command, std::string& output) {
   Composition& composed = globals().composed;
   const bool exists = !output.empty() && rt::services::calls::fileExists(output);
   if (found.empty() && !exists) return true;
+  const bool error = media::anyError(found);
   const std::string anyway = found.empty() ? "" : "仍然运行，";
   std::string text = found.empty() ? "" : findingsText(found) + "\r\n";
   if (!exists) {
-    text += "是：仍然运行\r\n否：返回，不运行";
-    const uint32_t icon = media::anyError(found) ? ui::mb::IconError : ui::mb::IconWarning;
-    return rt::services::calls::messageBox(text, ui::mb::YesNo | icon, kCheckCaption) == answer::Yes;
+    text += "确定：仍然运行\r\n取消：返回，不运行";
+    const uint32_t flags = error ? ui::mb::IconError | ui::mb::DefButton2 : ui::mb::IconWarning;
+    return rt::services::calls::messageBox(text, ui::mb::OkCancel | flags, kCheckCaption) == answer::Ok;
   }
   const std::string kept = freeNumberedOutput(output);
   text += "输出文件已经存在：\r\n" + output + "\r\n\r\n是：" + anyway + "替换它（本次运行给 ffmpeg 加上 -y）\r\n";
   if (!kept.empty()) text += "否：" + anyway + "保留它，输出到 " + kept + "\r\n";
   text += "取消：返回，不运行";
-  const uint32_t icon = media::anyError(found) ? ui::mb::IconError
-                        : found.empty()        ? ui::mb::IconQuestion
-                                               : ui::mb::IconWarning;
-  const int32_t pressed = rt::services::calls::messageBox(text, ui::mb::YesNoCancel | icon,
+  const uint32_t flags = error          ? ui::mb::IconError | ui::mb::DefButton3
+                        : found.empty() ? ui::mb::IconQuestion
+                                        : ui::mb::IconWarning;
+  const int32_t pressed = rt::services::calls::messageBox(text, ui::mb::YesNoCancel | flags,
                                                           found.empty() ? kExistsCaption : kCheckCaption);
   if (pressed == answer::Yes) {
     command = withOverwrite(command);
@@ -84,6 +93,37 @@ bool confirmRun(const std::vector<media::Finding>& found, std::string& command, 
 void sayThePreviousRunGoesOn() {
   rt::services::calls::messageBox("上一次运行还没有结束。\r\n请等它结束（或关闭它的窗口）后再运行。", ui::mb::IconInformation,
                                   kNoticeCaption);
+}
+
+// A command that runs ffmpeg by its bare name, which the run would not
+// find: its console would only say that the name is not a command (Linux:
+// exit 127), so the window says so before anything runs, and how to get it.
+// True when it said so.
+bool saidFfmpegIsMissing(const std::string& command) {
+  std::string error;
+  const auto argv = core::splitCommand(command, core::nativeShell(), error);
+  if (!argv || argv->empty()) return false;
+  const std::string program = text::lowerAscii(argv->front());
+  if (program != "ffmpeg" && program != "ffmpeg.exe") return false;
+  if (platform::findCommand(argv->front())) return false;
+  const std::string missing = platform::findCommand("ffprobe") ? "ffmpeg" : "ffmpeg 和 ffprobe";
+  rt::services::calls::messageBox("找不到 " + missing + "，命令没有运行。\r\n\r\n" + platform::howToGetFfmpeg(),
+                                  ui::mb::IconError, kErrorCaption);
+  return true;
+}
+
+// Whether a run the window started still makes `output`. Runs that have
+// ended leave the list here.
+bool outputBeingMade(const std::string& output) {
+  auto& runs = globals().outputRuns;
+  std::erase_if(runs, [](const auto& r) { return !r.second->running(); });
+  return std::any_of(runs.begin(), runs.end(), [&](const auto& r) { return r.first == output; });
+}
+
+void sayTheOutputIsBeingMade(const std::string& output) {
+  rt::services::calls::messageBox("这个输出文件正在由上一次运行生成：\r\n" + output +
+                                      "\r\n\r\n本次没有运行。请等上一次运行结束（或关闭它的窗口）后再运行。",
+                                  ui::mb::IconInformation, kNoticeCaption);
 }
 
 // The run's end, posted from the run's own thread: a main window
@@ -127,6 +167,7 @@ void startRun(std::string_view content, const std::string& output) {
   }
   g.consoleRun = std::move(started.run);
   g.consoleRunNumber = run;
+  if (!output.empty()) g.outputRuns.emplace_back(output, g.consoleRun);
   if (stepBack) setTopMost(window, false);
 }
 
@@ -141,15 +182,25 @@ int64_t onRun(const Args&) {
     rt::services::calls::messageBox("请生成代码后再尝试！", ui::mb::IconError, kErrorCaption);
     return 0;
   }
-  if (!platform::ConsoleRun::canStart()) {
-    sayThePreviousRunGoesOn();
-    return 0;
-  }
+  if (saidFfmpegIsMissing(command)) return 0;
   // The output of the command as composed; a command edited by hand is the
   // user's own.
   std::string output;
   if (command == globals().composed.command) output = core::outputPath(globals().composed.inputs);
+  // One run per output at a time: a second would write the same file.
+  if (!output.empty() && outputBeingMade(output)) {
+    sayTheOutputIsBeingMade(output);
+    return 0;
+  }
+  if (!platform::ConsoleRun::canStart()) {
+    sayThePreviousRunGoesOn();
+    return 0;
+  }
   if (!confirmRun(checkBeforeRun(command), command, output)) return 0;
+  if (!output.empty() && outputBeingMade(output)) {
+    sayTheOutputIsBeingMade(output);
+    return 0;
+  }
   // Without auto-close the console waits for a key, so errors can be read;
   // with it, the console waits only when the command failed.
   std::string content = autoClose ? command + "\r\n@if %errorlevel% neq 0 Pause" : command + "\r\nPause";

@@ -55,18 +55,18 @@ TEST_F(RunCheckTest, FindingsAreListedWithTheirFixesAndTheUserGoesBackOrRunsAnyw
     const std::string command = text(commandEdit);
     auto& boxes = driver.backend().messageBoxes;
 
-    driver.answerMessageBox(ui::mb::IdNo);
+    driver.answerMessageBox(ui::mb::IdCancel);
     click(runButton);
     ASSERT_EQ(boxes.size(), 1u);
     const auto& box = boxes[0].request;
     EXPECT_EQ(box.caption, "----> 运行前检查 <----");
-    EXPECT_EQ(box.flags & 0xFF, ui::mb::YesNo | ui::mb::IconError);
+    EXPECT_EQ(box.flags & 0xFFF, ui::mb::OkCancel | ui::mb::IconError | ui::mb::DefButton2);
     EXPECT_EQ(box.text, "运行前的检查发现：\r\n\r\n错误：" + kFinding + "\r\n    " + kFix +
-                            "\r\n\r\n是：仍然运行\r\n否：返回，不运行");
+                            "\r\n\r\n确定：仍然运行\r\n取消：返回，不运行");
     EXPECT_EQ(prober.probed, (std::vector<std::string>{path("v.mkv"), path("s.srt")}));
     EXPECT_FALSE(fs::exists(batch)) << "going back runs nothing";
 
-    driver.answerMessageBox(ui::mb::IdYes);
+    driver.answerMessageBox(ui::mb::IdOk);
     click(runButton);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(readFile(batch), command + "\r\n@if %errorlevel% neq 0 Pause") << "the run as it always was";
@@ -89,7 +89,7 @@ TEST_F(RunCheckTest, AnExistingOutputIsAskedAboutInTheSameMessage) {
     ASSERT_EQ(boxes.size(), 1u);
     const auto& box = boxes[0].request;
     EXPECT_EQ(box.caption, "----> 运行前检查 <----");
-    EXPECT_EQ(box.flags & 0xFF, ui::mb::YesNoCancel | ui::mb::IconError);
+    EXPECT_EQ(box.flags & 0xFFF, ui::mb::YesNoCancel | ui::mb::IconError | ui::mb::DefButton3);
     EXPECT_EQ(box.text, "运行前的检查发现：\r\n\r\n错误：" + kFinding + "\r\n    " + kFix + "\r\n\r\n输出文件已经存在：\r\n" +
                             path("v_out.mkv") + "\r\n\r\n是：仍然运行，替换它（本次运行给 ffmpeg 加上 -y）\r\n否：仍然运行，保留它，输出到 " +
                             path("v_out(1).mkv") + "\r\n取消：返回，不运行");
@@ -160,6 +160,38 @@ TEST_F(RunCheckTest, WithoutFfprobeOrWithoutFindingsARunAsksNothing) {
   }});
 }
 
+// When the check found an error, Enter is 取消 in both forms of the question
+// (without and with an output that is there): nothing runs, and an output
+// that was there stays as it was.
+TEST_F(RunCheckTest, EnterAfterAnErrorRunsNothingInEitherForm) {
+  prober.atHand = true;
+  const std::string batch = *platform::batchFilePath();
+  struct Case {
+    const char* name;
+    bool outputThere;
+    uint32_t form;
+  };
+  const Case cases[] = {{"no output yet", false, ui::mb::OkCancel}, {"an output there", true, ui::mb::YesNoCancel}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.outputThere) writeFile(dir / "v_out.mkv", "good");
+    session({[&] {
+      composeSubtitleJobOnMkv();
+      const std::string command = text(commandEdit);
+      auto& boxes = driver.backend().messageBoxes;
+      const size_t before = boxes.size();
+      driver.pressEnterInMessageBox();
+      click(runButton);
+      ASSERT_EQ(boxes.size(), before + 1);
+      EXPECT_EQ(boxes.back().request.flags & 0xF, c.form);
+      EXPECT_EQ(boxes.back().answer, ui::mb::IdCancel) << "Enter presses 取消";
+      EXPECT_FALSE(fs::exists(batch)) << "Enter runs nothing";
+      EXPECT_EQ(text(commandEdit), command);
+    }});
+    if (c.outputThere) EXPECT_EQ(readFile(dir / "v_out.mkv"), "good");
+  }
+}
+
 // A missing input, and a file in a box of another kind, each named by the
 // window's label for its box.
 TEST_F(RunCheckTest, AMissingInputAndAFileOfAnotherKindNameTheirBoxes) {
@@ -169,7 +201,7 @@ TEST_F(RunCheckTest, AMissingInputAndAFileOfAnotherKindNameTheirBoxes) {
     dropFiles(videoPathEdit, {path("gone.mkv")});
     dropFiles(subtitle1PathEdit, {path("c.jpg")});
     click(generateButton);
-    driver.answerMessageBox(ui::mb::IdNo);
+    driver.answerMessageBox(ui::mb::IdCancel);
     click(runButton);
     ASSERT_EQ(driver.backend().messageBoxes.size(), 1u);
     const std::string& shown = driver.backend().messageBoxes[0].request.text;

@@ -221,6 +221,79 @@ TEST_F(AppTest, AnExistingOutputIsReplacedOrKeptAsTheUserChooses) {
 
 // The user's temporary folder may have blanks and brackets in its name (a
 // user name such as "Li Lei (2)").
+// 运行 pressed again and again (a key's repeat, a double-click) while a run
+// makes the output: each press after the first says so and starts nothing;
+// once the run has ended, the output can be made again.
+TEST_F(AppTest, ASecondRunOfAnOutputBeingMadeSaysSoAndStartsNothing) {
+  const auto batch = std::filesystem::path(*platform::batchFilePath());
+  const auto second = batch.parent_path() / platform::batchFileName(2);
+  writeFile(dir / "a.mp4", "");
+  writeFile(dir / "s.srt", "");
+  const std::string output = (dir / "a_out.mp4").string();
+  HeldRuns held(dir);
+  session({[&] {
+    pick(jobCombo, 1);
+    dropFiles(videoPathEdit, {(dir / "a.mp4").string()});
+    dropFiles(subtitle1PathEdit, {(dir / "s.srt").string()});
+    click(generateButton);
+    auto& boxes = driver.backend().messageBoxes;
+    click(runButton);
+    ASSERT_TRUE(boxes.empty());
+    const std::string first = readFile(batch);
+    for (int press = 0; press < 3; ++press) click(runButton);
+    ASSERT_EQ(boxes.size(), 3u);
+    for (const auto& box : boxes) {
+      EXPECT_EQ(box.request.text.rfind("这个输出文件正在由上一次运行生成：\r\n" + output + "\r\n", 0), 0u)
+          << box.request.text;
+      EXPECT_EQ(box.request.flags & 0xF0, ui::mb::IconInformation);
+    }
+    EXPECT_FALSE(std::filesystem::exists(second)) << "no second batch file";
+    EXPECT_EQ(readFile(batch), first) << "the running batch file is left alone";
+
+    ASSERT_TRUE(held.release());
+    click(runButton);
+    EXPECT_EQ(boxes.size(), 3u) << "the run has ended: the output can be made again";
+    EXPECT_EQ(readFile(batch), first);
+    ASSERT_TRUE(held.release());
+  }});
+}
+
+// A composed command whose ffmpeg the run would not find: the window says so
+// and how to get it, and runs nothing; with an ffmpeg on the PATH it runs.
+TEST_F(AppTest, AMissingFfmpegIsSaidBeforeAnythingRuns) {
+  const auto batch = std::filesystem::path(*platform::batchFilePath());
+  writeFile(dir / "a.mp4", "");
+  writeFile(dir / "s.srt", "");
+  const auto empty = dir / "nothing-here";
+  std::filesystem::create_directories(empty);
+  const std::string path = platform::environmentValue("PATH").value_or("");
+  session({[&] {
+    pick(jobCombo, 1);
+    dropFiles(videoPathEdit, {(dir / "a.mp4").string()});
+    dropFiles(subtitle1PathEdit, {(dir / "s.srt").string()});
+    click(generateButton);
+    auto& boxes = driver.backend().messageBoxes;
+    std::filesystem::remove(batch);
+    platform::setEnvironment("PATH", empty.string());
+    click(runButton);
+    platform::setEnvironment("PATH", path);
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string& shown = boxes[0].request.text;
+    EXPECT_EQ(shown.rfind("找不到 ffmpeg 和 ffprobe，命令没有运行。\r\n\r\n", 0), 0u) << shown;
+    EXPECT_NE(shown.find(kWindows ? "ffmpeg.exe 和 ffprobe.exe 放在本程序所在的文件夹" : "sudo apt install ffmpeg"),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(boxes[0].request.flags & 0xF0, ui::mb::IconError);
+    EXPECT_FALSE(std::filesystem::exists(batch)) << "nothing ran";
+
+    HeldRuns held(dir);
+    click(runButton);
+    EXPECT_EQ(boxes.size(), 1u) << "an ffmpeg on the PATH: the run goes";
+    EXPECT_TRUE(std::filesystem::exists(batch));
+    ASSERT_TRUE(held.release());
+  }});
+}
+
 TEST_F(AppTest, ABatchFileInAFolderWithBlanksAndBracketsRuns) {
   auto temp = dir / std::filesystem::path(u8"临时 文件 (2)");
   std::filesystem::create_directory(temp);

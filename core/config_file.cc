@@ -22,7 +22,8 @@ struct Section {
 std::string configPathIn(std::string_view programDirectory) {
   constexpr std::string_view kFileName = "data.ini";
   const std::string directory(programDirectory);
-  if (platform::directoryIsWritable(directory)) return directory + platform::kPathSeparator + std::string(kFileName);
+  if (!platform::isInstalledProgramFolder(directory) && platform::directoryIsWritable(directory))
+    return directory + platform::kPathSeparator + std::string(kFileName);
   return platform::userConfigDirectory() + std::string(kFileName);
 }
 

@@ -32,7 +32,10 @@ inline constexpr std::string_view lastFolder = "folder";    // where the file di
 // separator): beside the program when that folder is writable (a portable
 // copy, as unpacked or run from its build folder), else in the user's
 // configuration folder (an installed copy, whose folder belongs to the
-// system).
+// system). A copy where a package manager puts programs
+// (platform::isInstalledProgramFolder) is an installed one even when its
+// folder is writable, as it is for root: data.ini never joins the system's
+// programs.
 std::string configPathIn(std::string_view programDirectory);
 
 // The contents written on first start: 2180 bytes, CR LF line ends.

@@ -54,6 +54,39 @@ TEST_F(ConfigPlace, InTheUsersConfigurationFolderOtherwise) {
 }
 
 #ifndef _WIN32
+// Where a package manager puts programs, a copy is installed whoever runs it
+// (root may write there): data.ini goes to the user's configuration folder.
+// A bin folder with the installed layout beside it counts wherever it lies.
+TEST_F(ConfigPlace, AProgramWhereThePackageManagerPutsProgramsIsInstalledEvenForRoot) {
+  platform::setEnvironment("XDG_CONFIG_HOME", (root / "config").string());
+  const std::string installed = (root / "config" / "muxbrisk" / "data.ini").string();
+  fs::create_directories(root / "prefix" / "bin");
+  fs::create_directories(root / "prefix" / "lib" / "muxbrisk");
+  fs::create_directories(root / "portable" / "bin");
+  struct Case {
+    std::string folder;
+    bool isInstalled;
+  };
+  const Case cases[] = {
+      {"/usr/bin", true},
+      {"/usr/local/bin", true},
+      {"/usr", true},
+      {"/opt/muxbrisk", true},
+      {"/bin", true},
+      {"/sbin", true},
+      {(root / "prefix" / "bin").string(), true},
+      {(root / "portable" / "bin").string(), false},
+      {root.string(), false},
+      {"/usrlocal", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    EXPECT_EQ(platform::isInstalledProgramFolder(c.folder), c.isInstalled);
+    if (c.isInstalled) EXPECT_EQ(configPathIn(c.folder), installed);
+  }
+  EXPECT_EQ(configPathIn((root / "portable" / "bin").string()), (root / "portable" / "bin" / "data.ini").string());
+}
+
 TEST_F(ConfigPlace, AReadOnlyProgramFolderCountsAsInstalled) {
   platform::setEnvironment("XDG_CONFIG_HOME", (root / "config").string());
   const fs::path program = root / "bin";

@@ -14,8 +14,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/batch_file.h"
@@ -43,6 +45,20 @@ bool batchFileLocked(const std::string& gbkPath) {
   const bool locked = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   close(fd);
   return locked;
+}
+
+// How long a terminal emulator may take to start the interpreter once it
+// has ended itself, in steps of kStartStep.
+constexpr int kStartSteps = 1200;
+constexpr std::chrono::milliseconds kStartStep(50);
+
+// Returns once the interpreter has taken the run's batch file (its start
+// mark is gone), or once it can no longer be expected to; the mark is gone
+// either way.
+void waitForTheRunToStart(const std::string& gbkMark) {
+  const std::string mark = gbkToUtf8(gbkMark);
+  for (int i = 0; i < kStartSteps && access(mark.c_str(), F_OK) == 0; ++i) std::this_thread::sleep_for(kStartStep);
+  unlink(mark.c_str());
 }
 
 // Returns once no process holds a lock on the file.
@@ -129,14 +145,20 @@ ConsoleRun::Started ConsoleRun::start(std::string_view bytes, EndReport onEnd) {
     started.failure = Failure::busy;
     return started;
   }
-  if (!writeBatchFile(*path, bytes, started.reason)) {
+  const std::string mark = *path + posix::kBatchStartMarkSuffix;
+  if (!writeBatchFile(*path, bytes, started.reason) || !writeBatchFile(mark, "", started.reason)) {
     started.failure = Failure::notWritten;
     return started;
   }
   started.failure = Failure::notStarted;
   started.reason = posix::kBatchRunnerName;
   const std::string runner = posix::batchRunnerPath();
-  if (runner.empty()) return started;
+  // Nothing started: the start mark goes.
+  const auto noRun = [&]() -> Started {
+    unlink(gbkToUtf8(mark).c_str());
+    return std::move(started);
+  };
+  if (runner.empty()) return noRun();
   const std::string terminal = posix::findTerminal();
   // Shown on a display that has no terminal emulator: nobody can answer a
   // question such as ffmpeg's "Overwrite? [y/N]", so the run gets no
@@ -145,7 +167,7 @@ ConsoleRun::Started ConsoleRun::start(std::string_view bytes, EndReport onEnd) {
   posix::SpawnOptions options;
   options.stdinFromNull = gathered;
   int output = -1;
-  if (gathered && (output = unnamedOutputFile()) < 0) return started;
+  if (gathered && (output = unnamedOutputFile()) < 0) return noRun();
   options.outputTo = output;
   const int held = openBatchFile(*path);
   if (held >= 0) flock(held, LOCK_SH);
@@ -154,11 +176,17 @@ ConsoleRun::Started ConsoleRun::start(std::string_view bytes, EndReport onEnd) {
   if (pid < 0) {
     if (output >= 0) close(output);
     if (held >= 0) close(held);
-    return started;
+    return noRun();
   }
   auto follow = std::make_shared<Follow>(std::move(onEnd));
-  std::thread([follow, pid, output, held, inTerminal = !terminal.empty(), file = *path] {
+  std::thread([follow, pid, output, held, inTerminal = !terminal.empty(), file = *path, mark] {
     const int status = posix::waitForExit(pid);
+    // A terminal may end before the interpreter it asked for has started:
+    // the file stays held until then.
+    if (inTerminal)
+      waitForTheRunToStart(mark);
+    else
+      unlink(gbkToUtf8(mark).c_str());
     if (held >= 0) close(held);
     ConsoleRunEnd end;
     end.inConsole = inTerminal;

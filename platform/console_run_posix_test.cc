@@ -161,6 +161,46 @@ TEST_F(ConsoleRunTest, ARunGoesOnUntilItsBatchFileIsFreeAndHoldsItMeanwhile) {
   }
 }
 
+// A terminal that hands the run to a server of its own and ends before the
+// interpreter has even started: FF.bat stays held meanwhile, so no second
+// run can rewrite it, and the run's end is the interpreter's.
+TEST_F(ConsoleRunTest, ATerminalThatEndsBeforeTheRunStartsLeavesTheFileHeld) {
+  const std::string terminal = dir / "terminal";
+  writeBytes(terminal,
+             "#!/bin/sh\nshift\n"
+             "( i=0; while [ ! -e " + (dir / "go") + " ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done;"
+             " \"$@\" </dev/null >/dev/null 2>&1 ) &\n"
+             "touch " + (dir / "terminal-ended") + "\n",
+             0755);
+  const std::string slow =
+      "@echo off\r\ntouch started\r\ni=0; while [ ! -e release ] && [ $i -lt 200 ]; do sleep 0.1; i=$((i+1)); done\r\n";
+  EnvVar display("DISPLAY", ":77");
+  EnvVar noWayland("WAYLAND_DISPLAY", nullptr);
+  posix::setTerminalOverride(terminal);
+  Ends ends;
+  ConsoleRun::Started started = ConsoleRun::start(slow, ends.report());
+  ASSERT_TRUE(started.run) << started.reason;
+  ASSERT_TRUE(eventually([&] { return exists(dir / "terminal-ended"); }));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(exists(dir / "started"));
+  EXPECT_TRUE(started.run->running()) << "the run has not even started";
+  EXPECT_FALSE(ConsoleRun::canStart());
+  Ends second;
+  ConsoleRun::Started refused = ConsoleRun::start("@echo off\r\ntouch second-ran", second.report());
+  EXPECT_EQ(refused.failure, ConsoleRun::Failure::busy);
+  EXPECT_EQ(readBytes(*batchFilePath()), slow) << "the batch file is left alone";
+
+  writeBytes(dir / "go", "");
+  ASSERT_TRUE(eventually([&] { return exists(dir / "started"); }, 20s));
+  EXPECT_FALSE(exists(*batchFilePath() + posix::kBatchStartMarkSuffix)) << "the interpreter took the file";
+  EXPECT_TRUE(started.run->running());
+  EXPECT_FALSE(ConsoleRun::canStart());
+  writeBytes(dir / "release", "");
+  ASSERT_TRUE(eventually([&] { return ends.count() == 1; }, 20s));
+  EXPECT_TRUE(ConsoleRun::canStart());
+  EXPECT_FALSE(exists(dir / "second-ran"));
+}
+
 TEST_F(ConsoleRunTest, AForgottenRunGoesOnUnreported) {
   EnvVar noDisplay("DISPLAY", nullptr);
   EnvVar noWayland("WAYLAND_DISPLAY", nullptr);

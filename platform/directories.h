@@ -14,6 +14,14 @@ bool directoryExists(const std::string& dir);
 // or a read-only medium protect).
 bool directoryIsWritable(const std::string& dir);
 
+// True when `dir` (no trailing separator) is where a package manager puts
+// programs, so that a program there is an installed copy whoever runs it,
+// root included, even when the folder is writable. Linux: a folder under
+// /usr, /opt or /snap, /bin or /sbin, or a bin folder with the installed
+// layout beside it (../lib/muxbrisk, where the batch interpreter of an
+// installed copy lies). Windows: none; the folder's writability decides.
+bool isInstalledProgramFolder(const std::string& dir);
+
 // Creates `dir` and any missing parents; true when it exists afterwards as a
 // directory. New directories are private to the user on Linux (0700).
 bool makeDirectories(const std::string& dir);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 #include "platform/encoding.h"
 #include "platform/special_folders.h"
@@ -25,6 +26,15 @@ bool directoryExists(const std::string& dir) { return isDirectory(gbkToUtf8(dir)
 bool directoryIsWritable(const std::string& dir) {
   const std::string path = gbkToUtf8(dir);
   return isDirectory(path) && ::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+bool isInstalledProgramFolder(const std::string& dir) {
+  const std::string path = gbkToUtf8(dir);
+  // The system's own program folders, and those of its package managers.
+  for (const std::string_view system : {"/usr", "/opt", "/snap", "/bin", "/sbin"})
+    if (path.compare(0, system.size(), system) == 0 && (path.size() == system.size() || path[system.size()] == '/'))
+      return true;
+  return isDirectory(path + "/../lib/muxbrisk");
 }
 
 bool makeDirectories(const std::string& dir) {

@@ -31,6 +31,8 @@ bool directoryIsWritable(const std::string& dir) {
   return static_cast<bool>(file);
 }
 
+bool isInstalledProgramFolder(const std::string&) { return false; }
+
 bool makeDirectories(const std::string& dir) {
   const std::wstring path = gbkToWide(dir);
   if (path.empty()) return false;

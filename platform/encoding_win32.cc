@@ -66,6 +66,12 @@ std::wstring gbkToWide(std::string_view gbk) {
     const auto c = static_cast<unsigned char>(gbk[i]);
     if (c < 0x80) {
       ++i;
+    } else if (c == text::kEuroByte) {
+      // Code page 936's euro sign, read as such whatever the system's own
+      // table says of 0x80.
+      appendFromCodePage(kGbk, gbk.substr(run, i - run), out);
+      out += static_cast<wchar_t>(text::kEuroSign);
+      run = ++i;
     } else if (text::startsGb18030Quad(gbk, i)) {
       appendFromCodePage(kGbk, gbk.substr(run, i - run), out);
       appendCodePoint(text::gb18030::decodeFourByte(gbk, i), out);
@@ -83,7 +89,10 @@ std::wstring gbkToWide(std::string_view gbk) {
 }
 
 std::string wideToGbk(std::wstring_view wide) {
-  if (auto whole = toGbkExactly(wide)) return *whole;
+  // The whole text at once unless it holds the euro sign, which is written
+  // 0x80 whatever the system's own table says.
+  if (wide.find(static_cast<wchar_t>(text::kEuroSign)) == std::wstring_view::npos)
+    if (auto whole = toGbkExactly(wide)) return *whole;
   std::string out;
   for (size_t i = 0; i < wide.size();) {
     const size_t length = wide[i] >= 0xD800 && wide[i] <= 0xDBFF && i + 1 < wide.size() &&
@@ -92,6 +101,10 @@ std::string wideToGbk(std::wstring_view wide) {
                               : 1;
     const std::wstring_view one = wide.substr(i, length);
     i += length;
+    if (one.size() == 1 && one[0] == static_cast<wchar_t>(text::kEuroSign)) {
+      out += static_cast<char>(text::kEuroByte);
+      continue;
+    }
     if (auto bytes = toGbkExactly(one)) {
       out += *bytes;
       continue;

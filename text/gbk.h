@@ -16,6 +16,11 @@
 
 namespace text {
 
+// Code page 936's one character above ASCII that is a single byte: 0x80,
+// the euro sign. (GB18030 has no 0x80; it writes the euro sign 0xA2E3.)
+inline constexpr unsigned char kEuroByte = 0x80;
+inline constexpr char32_t kEuroSign = 0x20AC;
+
 constexpr bool isGbkLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 constexpr bool isGbkTrail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFE); }
 
@@ -37,10 +42,12 @@ constexpr bool startsGb18030Quad(std::string_view text, size_t i) {
 }
 
 // The looser rule of the runtime's text services and of the INI reader, whose
-// contracts fix it: any byte of 0x80 or above takes the byte after it (when
-// there is one) into a two-byte character, whatever that byte is.
+// contracts fix it: any byte from 0x81 up takes the byte after it (when there
+// is one) into a two-byte character, whatever that byte is. 0x80 is the euro
+// sign, a character of its own, so that a name with one is searched and cut
+// as any other (its extension found, its folder split off).
 constexpr size_t highByteCharacterLength(std::string_view text, size_t i) {
-  return static_cast<unsigned char>(text[i]) >= 0x80 && i + 1 < text.size() ? 2 : 1;
+  return static_cast<unsigned char>(text[i]) > kEuroByte && i + 1 < text.size() ? 2 : 1;
 }
 
 }  // namespace text

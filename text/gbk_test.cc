@@ -24,7 +24,8 @@ TEST(GbkCharacters, FollowCodePage936) {
       {"\x81\x7F", 0, 1, 2},       // 0x7F is no trail byte
       {"\x81\xFF", 0, 1, 2},       // nor is 0xFF
       {"\x81\x3F", 0, 1, 2},       // nor anything below 0x40
-      {"\x80\x41", 0, 1, 2},       // 0x80 is a character of its own (the euro sign)
+      {"\x80\x41", 0, 1, 1},       // 0x80 is a character of its own (the euro sign)
+      {"\x80.", 0, 1, 1},           // even before an ASCII byte
       {"\xFF\x41", 0, 1, 2},       // 0xFF leads nothing
       {"\x81\x5C", 0, 2, 2},       // a trail byte equal to '\\' belongs to its character
       {"\x81\x30\x81\x30", 0, 1, 2},  // a four-byte character's first two bytes make no pair

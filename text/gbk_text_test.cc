@@ -93,6 +93,8 @@ TEST(FindTextReverse, LastMatchWithinTheFirstStartMinusOneBytes) {
       {"\xB0\xA1" "a\xB0\xA1", "\xB0\xA1", nullopt, false, 4},
       {"aXbx", "X", nullopt, true, 4},
       {"aXbx", "X", nullopt, false, 2},
+      // The euro sign (0x80) is one byte: the dot after it is found.
+      {"music \x80.mp4", ".", nullopt, false, 8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.text << " / " << c.sought << " before " << c.start.value_or(-99));

@@ -8,6 +8,7 @@
 // calls behind the declared functions. A program runs on one backend, which
 // it names when it starts: win32/ (Windows) or fltk/ (FLTK on Linux) through
 // nativeBackend(), or headless/ (tests).
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -113,12 +114,40 @@ struct MessageBoxRequest {
 };
 
 // Win32 button codes as MessageBox returns them: IDOK 1, IDCANCEL 2, IDABORT
-// 3, IDRETRY 4, IDIGNORE 5, IDYES 6, IDNO 7.
+// 3, IDRETRY 4, IDIGNORE 5, IDYES 6, IDNO 7. DefButton2 and DefButton3 make
+// the second or third button the default one (the one Enter presses and
+// that has the focus when the box opens); without them it is the first.
 namespace mb {
 constexpr uint32_t OkCancel = 0x1, AbortRetryIgnore = 0x2, YesNoCancel = 0x3, YesNo = 0x4,
                    RetryCancel = 0x5, IconError = 0x10, IconQuestion = 0x20, IconWarning = 0x30,
-                   IconInformation = 0x40, SystemModal = 0x1000, TaskModal = 0x2000;
+                   IconInformation = 0x40, DefButton2 = 0x100, DefButton3 = 0x200, SystemModal = 0x1000,
+                   TaskModal = 0x2000;
 constexpr int IdOk = 1, IdCancel = 2, IdAbort = 3, IdRetry = 4, IdIgnore = 5, IdYes = 6, IdNo = 7;
+
+// The codes of the buttons that `flags` asks for, left to right (at most
+// three; the unused places 0). Cancel, Try Again, Continue (form 6) gives
+// IdCancel and then 10 and 11.
+constexpr std::array<int, 3> buttonIds(uint32_t flags) {
+  switch (flags & 0xF) {
+    case OkCancel: return {IdOk, IdCancel, 0};
+    case AbortRetryIgnore: return {IdAbort, IdRetry, IdIgnore};
+    case YesNoCancel: return {IdYes, IdNo, IdCancel};
+    case YesNo: return {IdYes, IdNo, 0};
+    case RetryCancel: return {IdRetry, IdCancel, 0};
+    case 6: return {IdCancel, 10, 11};
+    default: return {IdOk, 0, 0};
+  }
+}
+
+// The place (0, 1 or 2) of the default button among buttonIds(flags): the
+// one DefButton2/DefButton3 name, or the first where there is no such button.
+constexpr int defaultButtonIndex(uint32_t flags) {
+  const int asked = static_cast<int>((flags >> 8) & 0xF);
+  return asked <= 2 && buttonIds(flags)[static_cast<size_t>(asked)] != 0 ? asked : 0;
+}
+
+// The code of the button Enter presses in a box of `flags`.
+constexpr int defaultButton(uint32_t flags) { return buttonIds(flags)[static_cast<size_t>(defaultButtonIndex(flags))]; }
 }  // namespace mb
 
 struct FileDialogRequest {

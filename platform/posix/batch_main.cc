@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
   // commands of the run.
   const int held = open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (held >= 0) flock(held, LOCK_SH);
+  // The lock is held: the run has started.
+  unlink((file + platform::posix::kBatchStartMarkSuffix).c_str());
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     effects.print("'" + platform::utf8ToGbk(file) +

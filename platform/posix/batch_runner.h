@@ -21,6 +21,14 @@ std::string batchRunnerPath();
 // from it). An empty path restores the search beside the executable.
 void setBatchRunnerPath(std::string utf8Path);
 
+// The mark of a run that has not started yet: a file beside the batch file
+// (its name and kBatchStartMarkSuffix), made by the program before it starts
+// the interpreter and removed by the interpreter once it holds its lock on
+// the batch file. Through a terminal emulator that hands the run to a server
+// of its own and ends at once, the program keeps its own lock until the mark
+// is gone, so the file never looks free before the run has even started.
+inline constexpr const char* kBatchStartMarkSuffix = ".start";
+
 // The command line (UTF-8 words) that runs `file` through `runner` in
 // `folder` (empty: where it is started), inside `terminal` ("-e" and the
 // rest) when one is named.

@@ -60,6 +60,8 @@ class HeadlessDriver {
 
   void answerFileDialog(std::optional<std::string> path) { backend_.fileDialogAnswers.push_back(std::move(path)); }
   void answerMessageBox(int button) { backend_.messageBoxAnswers.push_back(button); }
+  // The next box is answered with Enter: its default button.
+  void pressEnterInMessageBox() { answerMessageBox(ui::headless::HeadlessBackend::kPressEnter); }
   // Adds a step that runs when the program's loop is idle.
   void then(std::function<void()> step) { backend_.script.push_back(std::move(step)); }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
@@ -13,12 +14,14 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "app/ids.h"
 #include "app/program.h"
 #include "app/update_source.h"
 #include "platform/environment.h"
+#include "platform/batch_file.h"
 #include "platform/posix/batch_runner.h"
 #include "platform/posix/terminal.h"
 #include "ui/fltk/fltk_backend.h"
@@ -65,6 +68,53 @@ struct MessageBoxWatch {
         seen->text = label;
     seen->done = true;
     box->do_callback();  // closed with its close box
+  }
+};
+
+// Presses a key (Enter unless told) in every message box that shows while it
+// lives, as a user does, after noting what the box shows: its caption, its
+// text, the button that has the focus (of the last box), every box's text,
+// and a picture of the one numbered `pictureAt` (1: the first) in
+// MUXBRISK_SCREENSHOT_DIR (as `picture`) when that is set.
+struct MessageBoxEnter {
+  std::string caption, text, focused, picture;
+  std::vector<std::string> texts;
+  int key = FL_Enter;
+  size_t pictureAt = 1;
+  bool done = false;
+  std::string path = platform::environmentValue("PATH").value_or("");
+  explicit MessageBoxEnter(std::string pictureName = {}, int pressed = FL_Enter, size_t pictured = 1)
+      : picture(std::move(pictureName)), key(pressed), pictureAt(pictured) {
+    Fl::add_timeout(0.02, look, this);
+  }
+  ~MessageBoxEnter() { Fl::remove_timeout(look, this); }
+  MessageBoxEnter(const MessageBoxEnter&) = delete;
+  MessageBoxEnter& operator=(const MessageBoxEnter&) = delete;
+
+  static void look(void* self) {
+    auto* seen = static_cast<MessageBoxEnter*>(self);
+    Fl::repeat_timeout(0.02, look, self);
+    Fl_Window* box = Fl::modal();
+    if (!box || !box->shown() || box->damage()) return;
+    seen->caption = box->label() ? box->label() : "";
+    for (int i = 0; i < box->children(); ++i)
+      if (const char* label = box->child(i)->label(); label && box->child(i)->labeltype() == FL_NO_LABEL)
+        seen->text = label;
+    seen->texts.push_back(seen->text);
+    if (Fl_Widget* f = Fl::focus(); f && box->contains(f) && f->label()) seen->focused = f->label();
+    const char* dir = std::getenv("MUXBRISK_SCREENSHOT_DIR");
+    if (dir && *dir && !seen->picture.empty() && seen->texts.size() == seen->pictureAt) {
+      Fl::flush();
+      XSync(fl_display, False);
+      char id[32];
+      std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(fl_xid(box)));
+      // On the PATH of the test's start: a case may have emptied it.
+      const std::string command = "export PATH='" + seen->path + "'; import -window " + id + " '" + dir + "/" +
+                                  seen->picture + "'";
+      EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    seen->done = true;
+    pressKey(*box, seen->key);
   }
 };
 
@@ -402,6 +452,134 @@ TEST_F(AppScenarios, WithoutATerminalTheWindowSaysHowTheRunEnded) {
   // The failed run pauses its console: the prompt follows the output.
   const std::string end = u(u8"\n转码失败请按任意键继续. . .");
   EXPECT_EQ(text.substr(text.size() - std::min(text.size(), end.size())), end) << text;
+}
+
+// The check before a run finds an error (the inputs are not there) and the
+// output is there, or not: Enter in the question presses 取消, which has the
+// focus, so nothing runs and the output stays as it was.
+TEST_F(AppScenarios, EnterInTheQuestionAfterAnErrorRunsNothingAndKeepsTheOutput) {
+  start();
+  const std::string video = (dir / "video.mkv").string(), output = (dir / "video_out.mkv").string();
+  clickOn(videoPathEdit);
+  typeText(win(), video);
+  clickOn(subtitle1PathEdit);
+  typeText(win(), (dir / "sub.srt").string());
+  clickOn(generateButton);
+  ASSERT_NE(commandText().find(output), std::string::npos) << commandText();
+  const std::string batch = *platform::batchFilePath();
+  struct Case {
+    const char* name;
+    bool outputThere;
+    const char8_t* lastLine;
+    const char* picture;
+  };
+  const Case cases[] = {
+      {"the output is there", true, u8"取消：返回，不运行", "check_error_output_exists_fltk.png"},
+      {"no output yet", false, u8"确定：仍然运行\n取消：返回，不运行", "check_error_fltk.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(output);
+    if (c.outputThere) std::ofstream(output, std::ios::binary) << "a good output";
+    std::filesystem::remove(batch);
+    MessageBoxEnter enter(c.picture);
+    clickOn(runButton);
+    ASSERT_TRUE(pumpUntil([&] { return enter.done; }, 20000)) << "no question";
+    pump(50);
+    EXPECT_EQ(enter.caption, u(u8"----> 运行前检查 <----"));
+    EXPECT_NE(enter.text.find(u(u8"错误：输入文件不存在：")), std::string::npos) << enter.text;
+    const std::string last = u(c.lastLine);
+    EXPECT_EQ(enter.text.substr(enter.text.size() - std::min(enter.text.size(), last.size())), last) << enter.text;
+    EXPECT_EQ(enter.focused, u(u8"取消"));
+    EXPECT_EQ(Fl::modal(), nullptr) << "Enter closed the question";
+    EXPECT_FALSE(std::filesystem::exists(batch)) << "nothing ran";
+    if (c.outputThere) {
+      std::ifstream in(output, std::ios::binary);
+      std::stringstream kept;
+      kept << in.rdbuf();
+      EXPECT_EQ(kept.str(), "a good output");
+    }
+  }
+}
+
+// Space on a focused 运行 asks the check's question, which the next Space
+// answers (确定: the run starts); 运行 pressed again while the run makes
+// its output, and again, says so each time and starts nothing. One run. A stand-in ffmpeg
+// first on the PATH holds the run until the test lets it end, and counts
+// its starts.
+TEST_F(AppScenarios, SpacePressedAgainAndAgainOnRunMakesTheOutputOnce) {
+  const auto bin = dir / "held", release = dir / "release", starts = dir / "starts";
+  // Never made: the run lasts until the test's folder goes.
+  std::filesystem::create_directories(bin);
+  // Real inputs, which the check before the run reads with ffprobe.
+  const std::string video = (dir / "video.mp4").string(), subtitle = (dir / "sub.srt").string();
+  ASSERT_EQ(std::system(("ffmpeg -v error -f lavfi -i testsrc=d=0.2:s=32x32:r=5 -f lavfi -i sine=d=0.2 -c:v mpeg4 "
+                         "-c:a aac -shortest '" + video + "'").c_str()),
+            0);
+  std::ofstream(subtitle) << "1\n00:00:00,000 --> 00:00:00,100\nhi\n";
+  std::ofstream(bin / "ffmpeg") << "#!/bin/sh\necho started >> '" << starts.string() << "'\ni=0\n"
+                                << "while [ -d '" << dir.string() << "' ] && [ ! -e '" << release.string()
+                                << "' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n";
+  std::filesystem::permissions(bin / "ffmpeg", std::filesystem::perms::owner_all);
+  const std::string path = platform::environmentValue("PATH").value_or("");
+  platform::setEnvironment("PATH", bin.string() + ":" + path);
+  start();
+  clickOn(videoPathEdit);
+  typeText(win(), video);
+  clickOn(subtitle1PathEdit);
+  typeText(win(), subtitle);
+  clickOn(generateButton);
+  const std::string output = (dir / "video_out.mp4").string();
+  ASSERT_NE(commandText().find(output), std::string::npos) << commandText();
+  const std::string batch = *platform::batchFilePath();
+  {
+    MessageBoxEnter keys("run_twice_fltk.png", ' ', 2);
+    widget(runButton).take_focus();
+    pressKey(win(), ' ');
+    // The check's question (a warning about the subtitle's title), whose
+    // focused 确定 the next Space presses: the run starts.
+    ASSERT_TRUE(pumpUntil([&] { return keys.texts.size() == 1 && !Fl::modal(); }, 20000));
+    // The box gave the focus back to no widget: the user clicks 运行 twice.
+    for (size_t click = 2; click <= 3; ++click) {
+      ui::fltk::click(widget(runButton));
+      ASSERT_TRUE(pumpUntil([&] { return keys.texts.size() == click && !Fl::modal(); }, 20000));
+    }
+    EXPECT_EQ(keys.texts[0].rfind(u(u8"运行前的检查发现：")), 0u) << keys.texts[0];
+    for (size_t i = 1; i < keys.texts.size(); ++i)
+      EXPECT_EQ(keys.texts[i].rfind(u(u8"这个输出文件正在由上一次运行生成：\n") + output + "\n", 0), 0u) << keys.texts[i];
+    EXPECT_EQ(keys.caption, u(u8"----> 提示 <----"));
+  }
+  std::ifstream in(starts);
+  std::stringstream started;
+  started << in.rdbuf();
+  EXPECT_EQ(started.str(), "started\n") << "one run";
+  // The run is let be: it ends with the test's folder.
+  platform::setEnvironment("PATH", path);
+}
+
+// No ffmpeg where the run would look (nor ffprobe): 运行 says so, and what
+// to install, before anything runs.
+TEST_F(AppScenarios, AMissingFfmpegIsSaidWithWhatToInstall) {
+  const auto empty = dir / "nothing-here";
+  std::filesystem::create_directories(empty);
+  const std::string path = platform::environmentValue("PATH").value_or("");
+  start();
+  clickOn(videoPathEdit);
+  typeText(win(), (dir / "video.mkv").string());
+  clickOn(subtitle1PathEdit);
+  typeText(win(), (dir / "sub.srt").string());
+  clickOn(generateButton);
+  const std::string batch = *platform::batchFilePath();
+  std::filesystem::remove(batch);
+  MessageBoxEnter enter("ffmpeg_missing_fltk.png");
+  platform::setEnvironment("PATH", empty.string());
+  clickOn(runButton);
+  const bool shown = pumpUntil([&] { return enter.done && !Fl::modal(); }, 20000);
+  platform::setEnvironment("PATH", path);
+  ASSERT_TRUE(shown) << "no message";
+  EXPECT_EQ(enter.caption, u(u8"----> 出错啦 <----"));
+  EXPECT_EQ(enter.text, u(u8"找不到 ffmpeg 和 ffprobe，命令没有运行。\n\n请安装 ffmpeg（它也带有 ffprobe），例如：\nsudo apt install ffmpeg"));
+  EXPECT_FALSE(std::filesystem::exists(batch)) << "nothing ran";
 }
 
 // The top-level window (the window manager's frame, when there is one) that

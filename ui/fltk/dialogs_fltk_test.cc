@@ -166,13 +166,25 @@ TEST_F(MessageBoxes, ClosingCountsAsCancelOrTheOnlyButton) {
 }
 
 TEST_F(MessageBoxes, EnterPressesTheDefaultButton) {
-  constexpr uint32_t kDefaultButton2 = 0x100;
-  DialogScript enter({[] {
-    if (!Fl::modal()) return false;
-    pressKey(*Fl::modal(), FL_Enter);
-    return true;
-  }});
-  EXPECT_EQ(backend().messageBox({"x", "y", mb::YesNoCancel | kDefaultButton2, 0}), mb::IdNo);
+  struct Case {
+    uint32_t flags;
+    int pressed;
+  };
+  const Case cases[] = {
+      {mb::YesNoCancel | mb::DefButton2, mb::IdNo},   {mb::YesNoCancel | mb::DefButton3, mb::IdCancel},
+      {mb::OkCancel | mb::DefButton2, mb::IdCancel},  {mb::OkCancel, mb::IdOk},
+      {mb::YesNo, mb::IdYes},                         {mb::YesNo | mb::DefButton3, mb::IdYes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    DialogScript enter({[] {
+      if (!Fl::modal()) return false;
+      pressKey(*Fl::modal(), FL_Enter);
+      return true;
+    }});
+    EXPECT_EQ(backend().messageBox({"x", "y", c.flags, 0}), c.pressed);
+    EXPECT_EQ(mb::defaultButton(c.flags), c.pressed) << "the headless backend's Enter";
+  }
 }
 
 // The FLTK file chooser (what Fl_Native_File_Chooser shows without GTK),

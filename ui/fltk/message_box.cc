@@ -169,8 +169,7 @@ int showMessageBox(const MessageBoxRequest& request, Fl_Window* parent) {
   auto* strip = new Fl_Box(0, bodyH, w, kStrip);
   strip->box(FL_FLAT_BOX);
   strip->color(sys(syscolour::kFace));
-  int defaultIndex = std::clamp(static_cast<int>((request.flags >> 8) & 0xF), 0,
-                                static_cast<int>(buttons.size()) - 1);
+  const int defaultIndex = mb::defaultButtonIndex(request.flags);
   Fl_Button* focusButton = nullptr;
   int bx = w - kMargin - buttonsW;
   for (size_t i = 0; i < buttons.size(); ++i) {

@@ -102,6 +102,7 @@ int HeadlessBackend::messageBox(const MessageBoxRequest& request) {
   if (!messageBoxAnswers.empty()) {
     answer = messageBoxAnswers.front();
     messageBoxAnswers.pop_front();
+    if (answer == kPressEnter) answer = mb::defaultButton(request.flags);
   }
   messageBoxes.push_back({request, answer});
   // Readable in the output of a test that ends the process, on one line

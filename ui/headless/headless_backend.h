@@ -62,6 +62,9 @@ class HeadlessBackend final : public UiBackend {
 
   std::deque<std::optional<std::string>> fileDialogAnswers;
   std::vector<FileDialogRequest> fileDialogRequests;
+  // The buttons pressed in the next boxes, in order; kPressEnter presses the
+  // box's default button (mb::defaultButton). With none queued, OK.
+  static constexpr int kPressEnter = -1;
   std::deque<int> messageBoxAnswers;
   std::vector<RecordedMessageBox> messageBoxes;
   std::map<NativeHandle, bool> topMost;

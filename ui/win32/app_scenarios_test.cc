@@ -8,10 +8,14 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "core/config_file.h"
 #include "app/ids.h"
 #include "app/program.h"
+#include "app/run_check.h"
+#include "media/check.h"
+#include "platform/batch_file.h"
 #include "platform/encoding.h"
 #include "ui/win32/win32_backend.h"
 #include "ui/win32/win32_test_support.h"
@@ -30,6 +34,7 @@ class Win32AppScenario : public ::testing::Test {
     fs::create_directories(dir_);
   }
   ~Win32AppScenario() override {
+    setPath(path_);
     std::error_code ignored;
     fs::current_path(fs::temp_directory_path(), ignored);
     fs::remove_all(dir_, ignored);
@@ -101,8 +106,26 @@ class Win32AppScenario : public ::testing::Test {
     return path;
   }
 
+  // A stand-in ffmpeg first on the PATH until the test ends: it notes each
+  // start in starts.txt and holds the run until a file named release is
+  // made (at most about a minute), then ends well.
+  void standInFfmpeg() {
+    const fs::path bin = dir_ / L"held";
+    fs::create_directories(bin);
+    std::ofstream(bin / L"ffmpeg.bat", std::ios::binary)
+        << "@echo off\r\necho started>>\"" << (dir_ / L"starts.txt").string() << "\"\r\nset /a n=0\r\n:wait\r\n"
+        << "if exist \"" << (dir_ / L"release").string() << "\" exit /b 0\r\nset /a n+=1\r\n"
+        << "if %n% lss 60 (ping -n 2 127.0.0.1 >nul & goto wait)\r\nexit /b 1\r\n";
+    setPath(bin.wstring() + L";" + path_);
+  }
+  static void setPath(const std::wstring& path) {
+    SetEnvironmentVariableW(L"PATH", path.c_str());
+    _wputenv_s(L"PATH", path.c_str());
+  }
+
   fs::path dir_;
   rt::Runtime* runtime_ = nullptr;
+  const std::wstring path_ = _wgetenv(L"PATH") ? _wgetenv(L"PATH") : L"";
 };
 
 TEST_F(Win32AppScenario, FirstStartWritesTheDefaultFileAndJobSelectionSwitchesTheGroups) {
@@ -274,6 +297,241 @@ TEST_F(Win32AppScenario, TabFollowsTheReadingOrderAndLeavesTheCommandBox) {
   EXPECT_EQ(command, L"ffmpeg");
   EXPECT_TRUE(settingsShown);
   EXPECT_EQ(settingsBack, topMostCheck);
+}
+
+// A check that always runs: the inputs of these scenarios are not there,
+// which the check finds without reading any file.
+class CheckWithoutReading final : public media::Prober {
+ public:
+  bool available() override { return true; }
+  media::Probe probe(const std::string&) override { return {}; }
+};
+
+// What the message boxes showed when Enter was pressed in them: the last
+// one's caption, text, focused button and the style of its 取消 button
+// (BS_DEFPUSHBUTTON when it is the default one), and every box's text.
+struct EnterInBox {
+  std::wstring caption, text, focused;
+  LONG cancelStyle = 0;
+  std::vector<std::wstring> texts;  // of every box, in order
+  std::string picture;  // the first box's picture in MUXBRISK_SCREENSHOT_DIR, if set
+  bool done = false;
+  HWND last = nullptr;
+};
+EnterInBox* t_enter = nullptr;
+
+// Finds the shown message box of this thread, notes what it shows, takes its
+// picture and presses Enter on the focused button, as the keyboard does.
+// Called by a timer of the thread, which the box's own loop serves.
+void CALLBACK pressEnterInBox(HWND, UINT, UINT_PTR, DWORD) {
+  HWND box = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND w, LPARAM found) -> BOOL {
+        if (className(w) != L"#32770" || !IsWindowVisible(w)) return TRUE;
+        *reinterpret_cast<HWND*>(found) = w;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&box));
+  if (!box || !t_enter || box == t_enter->last) return;
+  EnterInBox& seen = *t_enter;
+  seen.last = box;
+  seen.caption = textOf(box);
+  seen.text = textOf(GetDlgItem(box, 0xFFFF));
+  seen.focused = GetFocus() ? textOf(GetFocus()) : L"";
+  seen.cancelStyle = GetDlgItem(box, IDCANCEL) ? GetWindowLongW(GetDlgItem(box, IDCANCEL), GWL_STYLE) : 0;
+  if (const std::string dir = screenshotDir(); seen.texts.empty() && !dir.empty() && !seen.picture.empty()) {
+    EXPECT_TRUE(shootWindow(box, dir + "/" + seen.picture));
+  }
+  seen.texts.push_back(seen.text);
+  seen.done = true;
+  HWND target = GetFocus() ? GetFocus() : box;
+  PostMessageW(target, WM_KEYDOWN, VK_RETURN, 0);
+  PostMessageW(target, WM_KEYUP, VK_RETURN, 0xC0000001);
+}
+
+// The check before a run finds an error (the inputs are not there) and the
+// output is there, or not: Enter in the question presses 取消, the button
+// that has the focus, so nothing runs and the output stays as it was.
+TEST_F(Win32AppScenario, EnterInTheQuestionAfterAnErrorRunsNothingAndKeepsTheOutput) {
+  CheckWithoutReading check;
+  app::setRunProber(&check);
+  standInFfmpeg();
+  const fs::path output = dir_ / L"video_out.mkv";
+  const std::string batch = *platform::batchFilePath();
+  struct Case {
+    const char* name;
+    bool outputThere;
+    const wchar_t* lastLine;
+    const char* picture;
+  };
+  const Case cases[] = {
+      {"the output is there", true, L"\x53D6\x6D88\xFF1A\x8FD4\x56DE\xFF0C\x4E0D\x8FD0\x884C",
+       "check_error_output_exists_win32.png"},
+      {"no output yet", false,
+       L"\x786E\x5B9A\xFF1A\x4ECD\x7136\x8FD0\x884C\r\n\x53D6\x6D88\xFF1A\x8FD4\x56DE\xFF0C\x4E0D\x8FD0\x884C",
+       "check_error_win32.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(output);
+    if (c.outputThere) std::ofstream(output, std::ios::binary) << "a good output";
+    fs::remove(platform::gbkToWide(batch));
+    EnterInBox seen;
+    seen.picture = c.picture;
+    t_enter = &seen;
+    session([&] {
+      type(videoPathEdit, (dir_ / L"video.mkv").wstring());
+      type(subtitle1PathEdit, (dir_ / L"sub.srt").wstring());
+      click(generateButton);
+      const UINT_PTR timer = SetTimer(nullptr, 0, 50, pressEnterInBox);
+      click(runButton);
+      KillTimer(nullptr, timer);
+    });
+    t_enter = nullptr;
+    ASSERT_TRUE(seen.done) << "no question";
+    EXPECT_EQ(seen.caption, L"----> \x8FD0\x884C\x524D\x68C0\x67E5 <----");
+    const std::wstring last = c.lastLine;
+    EXPECT_EQ(seen.text.substr(seen.text.size() - std::min(seen.text.size(), last.size())), last) << seen.text.size();
+    EXPECT_EQ(seen.cancelStyle & BS_TYPEMASK, BS_DEFPUSHBUTTON) << "取消 is the default button";
+    EXPECT_EQ(seen.focused, L"\x53D6\x6D88");
+    EXPECT_FALSE(fs::exists(platform::gbkToWide(batch))) << "nothing ran";
+    if (c.outputThere) {
+      EXPECT_EQ(readFile(output), "a good output");
+    }
+  }
+  app::setRunProber(nullptr);
+}
+
+// A double-click on 运行 while nothing else runs: the first click starts the
+// run, the second finds its output being made, says so and starts nothing.
+// A stand-in ffmpeg first on the PATH holds the run until the test lets it
+// end, and counts its starts.
+TEST_F(Win32AppScenario, ADoubleClickOnRunMakesTheOutputOnce) {
+  const fs::path release = dir_ / L"release", starts = dir_ / L"starts.txt";
+  standInFfmpeg();
+  const std::wstring output = (dir_ / L"video_out.mkv").wstring();
+  EnterInBox seen;
+  t_enter = &seen;
+  session([&] {
+    type(videoPathEdit, file(L"video.mkv"));
+    type(subtitle1PathEdit, file(L"sub.srt"));
+    click(generateButton);
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, pressEnterInBox);
+    // The mouse's double-click, as the system delivers it to the button.
+    HWND run = hwnd(runButton);
+    RECT r{};
+    GetClientRect(run, &r);
+    const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
+    PostMessageW(run, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(run, WM_LBUTTONUP, 0, at);
+    PostMessageW(run, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    PostMessageW(run, WM_LBUTTONUP, 0, at);
+    settle(1500);
+    std::ofstream(release) << "x";
+    settle(3000);
+    KillTimer(nullptr, timer);
+  });
+  t_enter = nullptr;
+  // The end of the run may be told of after it.
+  ASSERT_GE(seen.texts.size(), 1u);
+  EXPECT_LE(seen.texts.size(), 2u);
+  EXPECT_EQ(seen.texts[0].rfind(L"\x8FD9\x4E2A\x8F93\x51FA\x6587\x4EF6\x6B63\x5728\x7531\x4E0A\x4E00\x6B21\x8FD0\x884C\x751F\x6210\xFF1A\r\n" +
+                                output + L"\r\n", 0),
+            0u)
+      << seen.texts[0].size();
+  EXPECT_EQ(readFile(starts), "started\r\n") << "one ffmpeg started";
+}
+
+// No ffmpeg beside the program nor on the PATH (nor ffprobe): 运行 says so,
+// and where to put them, before anything runs.
+TEST_F(Win32AppScenario, AMissingFfmpegIsSaidWithWhereToPutIt) {
+  const fs::path empty = dir_ / L"nothing-here";
+  fs::create_directories(empty);
+  setPath(empty.wstring());
+  const std::string batch = *platform::batchFilePath();
+  fs::remove(platform::gbkToWide(batch));
+  EnterInBox seen;
+  seen.picture = "ffmpeg_missing_win32.png";
+  t_enter = &seen;
+  session([&] {
+    type(videoPathEdit, (dir_ / L"video.mkv").wstring());
+    type(subtitle1PathEdit, (dir_ / L"sub.srt").wstring());
+    click(generateButton);
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, pressEnterInBox);
+    click(runButton);
+    KillTimer(nullptr, timer);
+  });
+  t_enter = nullptr;
+  setPath(path_);
+  ASSERT_EQ(seen.texts.size(), 1u);
+  wchar_t exe[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  EXPECT_EQ(seen.caption, L"----> \x51FA\x9519\x5566 <----");
+  EXPECT_EQ(seen.text, L"\x627E\x4E0D\x5230 ffmpeg \x548C ffprobe\xFF0C\x547D\x4EE4\x6CA1\x6709\x8FD0\x884C\x3002\r\n\r\n"
+                       L"\x8BF7\x628A ffmpeg.exe \x548C ffprobe.exe \x653E\x5728\x672C\x7A0B\x5E8F\x6240\x5728\x7684\x6587\x4EF6\x5939\xFF1A\r\n" +
+                           fs::path(exe).parent_path().wstring());
+  EXPECT_FALSE(fs::exists(platform::gbkToWide(batch))) << "nothing ran";
+}
+
+// A check that reads a .srt file as SRT subtitles and any other as an MP4
+// video with sound.
+class ReadsAsMp4 final : public media::Prober {
+ public:
+  bool available() override { return true; }
+  media::Probe probe(const std::string& path) override {
+    media::Probe p;
+    p.started = p.readable = true;
+    if (path.size() > 4 && path.substr(path.size() - 4) == ".srt") {
+      p.format["format_name"] = "srt";
+      p.streams = {{{"codec_type", "subtitle"}, {"codec_name", "subrip"}}};
+    } else {
+      p.format["format_name"] = "mov,mp4,m4a,3gp,3g2,mj2";
+      p.streams = {{{"codec_type", "video"}, {"codec_name", "h264"}}, {{"codec_type", "audio"}, {"codec_name", "aac"}}};
+    }
+    return p;
+  }
+};
+
+// A euro sign in the names (code page 936's byte 0x80) is a character like
+// any other: the command box shows it, the check finds the input, the
+// question about the output that is there names it, the run gets it and its
+// end is said.
+TEST_F(Win32AppScenario, AEuroSignInANameIsACharacterLikeAnyOther) {
+  ReadsAsMp4 check;
+  app::setRunProber(&check);
+  standInFfmpeg();
+  const std::wstring video = file(L"music \u20AC.mp4"), subtitle = file(L"\u20AC.srt");
+  const fs::path output = dir_ / L"music \u20AC_out.mp4";
+  std::ofstream(output, std::ios::binary) << "old";
+  std::wstring command;
+  EnterInBox seen;
+  seen.picture = "euro_question_win32.png";
+  t_enter = &seen;
+  session([&] {
+    type(videoPathEdit, video);
+    type(subtitle1PathEdit, subtitle);
+    click(generateButton);
+    command = text(commandEdit);
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, pressEnterInBox);
+    click(runButton);
+    std::ofstream(dir_ / L"release") << "x";
+    for (int i = 0; i < 300 && seen.texts.size() < 2; ++i) settle(50);
+    KillTimer(nullptr, timer);
+  });
+  t_enter = nullptr;
+  app::setRunProber(nullptr);
+  EXPECT_NE(command.find(L"\"" + video + L"\""), std::wstring::npos) << "the command box shows the name";
+  EXPECT_NE(command.find(output.wstring()), std::wstring::npos) << "the output's name is made from the video's";
+  ASSERT_EQ(seen.texts.size(), 2u) << "the question, then the end of the run";
+  // The question: what the check found (no missing input), and the output.
+  EXPECT_EQ(seen.texts[0].find(L"\x8F93\x5165\x6587\x4EF6\x4E0D\x5B58\x5728"), std::wstring::npos) << "the input is found";
+  EXPECT_NE(seen.texts[0].find(L"\x8F93\x51FA\x6587\x4EF6\x5DF2\x7ECF\x5B58\x5728\xFF1A\r\n" + output.wstring()),
+            std::wstring::npos);
+  // The end: the run went well and made the output.
+  EXPECT_EQ(seen.texts[1], L"\x547D\x4EE4\x5DF2\x8FD0\x884C\x5B8C\x6BD5\xFF08\x9000\x51FA\x7801 0\xFF09\x3002\r\n"
+                           L"\x8F93\x51FA\x6587\x4EF6\xFF1A" + output.wstring());
+  EXPECT_EQ(readFile(dir_ / L"starts.txt"), "started\r\n");
 }
 
 // Pictures of the running program for a person to look at; skipped unless
