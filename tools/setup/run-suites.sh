@@ -35,7 +35,8 @@ for spec in "$@"; do
     linux) "${xvfb[@]}" "${ctest[@]}" 2>&1 | tee "$log" ;;
     asan|tsan)
       # A report ends the program that made it, with its stack; leaks count too.
-      ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 LSAN_OPTIONS=suppressions=$here/lsan-suppressions.txt:print_suppressions=0 \
+      ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 \
+        LSAN_OPTIONS=suppressions=$here/lsan-suppressions.txt:print_suppressions=0 \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
         "${xvfb[@]}" "${ctest[@]}" -L "$(cat "$dir/sanitized-suites.txt")" 2>&1 | tee "$log" ;;
