@@ -56,6 +56,13 @@ bool isDirectionControl(char32_t c) {
   return c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
+// Whether the system's text reads the single byte 0x80 as the euro sign
+// (Windows' code page 936); elsewhere it is no whole character.
+bool euroIsOneByte() {
+  static const bool oneByte = platform::gbkToUtf8("\x80") == "\xE2\x82\xAC";
+  return oneByte;
+}
+
 // The longest name a file system holds: 255 bytes in the Linux file
 // systems' UTF-8 (at least as many as the 255 UTF-16 units of Windows).
 constexpr size_t kLongestName = 255;
@@ -113,6 +120,7 @@ bool isSafeFileName(std::string_view name) {
       continue;
     }
     const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c == 0x80 && euroIsOneByte()) continue;  // code page 936's euro sign
     if (c < 0x20 || c >= 0x7F) return false;  // control bytes, and a lead byte without its trail
     if (std::string_view("/\\<>:\"|?*").find(static_cast<char>(c)) != std::string_view::npos) return false;
   }

@@ -174,13 +174,13 @@ TEST(DispositionFileName, AnExtendedNameWinsAndIsDecodedFromUtf8) {
       {"attachment; filename*=UTF-8''.hidden; filename=\"plain.txt\"", u8"plain.txt"},
       {"attachment; filename*=UTF-8''%0Abad.txt", nullptr},
   };
-  // A byte that is no whole character is no name.
-  EXPECT_FALSE(isSafeFileName("\x80 rates.pdf"));
+  // A byte that is no whole character is no name; 0x80 is one where the
+  // system's text reads it as the euro sign (Windows' code page 936).
+  const std::string euro = reinterpret_cast<const char*>(u8"€");
+  EXPECT_EQ(isSafeFileName("\x80 rates.pdf"), platform::gbkToUtf8("\x80") == euro);
   EXPECT_FALSE(isSafeFileName("\x81 rates.pdf"));
   // A character that the program's text cannot hold so that it comes back
-  // whole is '_': the euro sign on Windows, whose code page 936 makes it a
-  // byte it does not read back.
-  const std::string euro = reinterpret_cast<const char*>(u8"€");
+  // whole is '_'.
   const bool euroHeld = platform::gbkToUtf8(platform::utf8ToGbk(euro)) == euro;
   const std::optional<std::string> rates =
       dispositionFileName("attachment; filename=\"plain.zip\"; filename*=utf-8''%E2%82%AC%20rates.pdf");

@@ -77,9 +77,11 @@ deb_programs_answer_help() {
     "$scratch/deb/usr/bin/muxbrisk-cli" --help | grep -q 'Usage: muxbrisk-cli'
 }
 
-# The unpacked program starts, maps its window and writes its data.ini
-# (beside itself: the scratch root is writable), finding the batch
-# interpreter in /usr/lib/muxbrisk of its own root.
+# The unpacked program starts, maps its window and writes its data.ini in
+# the user's configuration folder: an installed copy (bin/ with
+# ../lib/muxbrisk beside it) never keeps it beside itself, although the
+# scratch root is writable. It finds the batch interpreter in
+# /usr/lib/muxbrisk of its own root.
 deb_program_starts() {
   local home=$scratch/home
   mkdir -p "$home"
@@ -87,7 +89,8 @@ deb_program_starts() {
   local pid=$!
   started+=("$pid")
   window_of "$pid" || return 1
-  [ -s "$scratch/deb/usr/bin/data.ini" ] || { echo "no data.ini beside the program"; return 1; }
+  [ -s "$home/.config/muxbrisk/data.ini" ] || { echo "no data.ini in the configuration folder"; return 1; }
+  [ ! -e "$scratch/deb/usr/bin/data.ini" ] || { echo "a data.ini beside the installed program"; return 1; }
   kill "$pid"
   wait "$pid" 2>/dev/null
   return 0
