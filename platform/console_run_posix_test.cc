@@ -11,6 +11,7 @@
 
 #include "platform/batch_file.h"
 #include "platform/console_run.h"
+#include "platform/console_run_test_support.h"
 #include "platform/posix/batch_runner.h"
 #include "platform/posix/last_lines.h"
 #include "platform/posix/posix_test_util.h"
@@ -28,21 +29,7 @@ using testing::readBytes;
 using testing::ScratchDir;
 using testing::writeBytes;
 
-// The ends a run reported, from the run's own thread.
-struct Ends {
-  std::mutex mutex;
-  std::vector<ConsoleRunEnd> ends;
-  ConsoleRun::EndReport report() {
-    return [this](const ConsoleRunEnd& end) {
-      std::lock_guard lock(mutex);
-      ends.push_back(end);
-    };
-  }
-  size_t count() {
-    std::lock_guard lock(mutex);
-    return ends.size();
-  }
-};
+using testing::Ends;
 
 class ConsoleRunTest : public ::testing::Test {
  protected:

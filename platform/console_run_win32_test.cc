@@ -14,6 +14,7 @@
 
 #include "platform/batch_file.h"
 #include "platform/console_run.h"
+#include "platform/console_run_test_support.h"
 #include "platform/encoding.h"
 #include "platform/interpreter_win32.h"
 
@@ -22,21 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The ends a run reported, from the run's own thread.
-struct Ends {
-  std::mutex mutex;
-  std::vector<ConsoleRunEnd> ends;
-  ConsoleRun::EndReport report() {
-    return [this](const ConsoleRunEnd& end) {
-      std::lock_guard lock(mutex);
-      ends.push_back(end);
-    };
-  }
-  size_t count() {
-    std::lock_guard lock(mutex);
-    return ends.size();
-  }
-};
+using testing::Ends;
 
 // At most 30 s: cmd starts slowly under Wine.
 bool eventually(const std::function<bool()>& done) {
