@@ -47,4 +47,19 @@ bool ownedByUs(HANDLE file) {
   return ours;
 }
 
+OwnerOnlyAttributes::OwnerOnlyAttributes() {
+  UniqueHandle token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.receive())) return;
+  sid_ = tokenSid(token.get(), TokenUser);
+  if (sid_.empty()) return;
+  acl_.resize(sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + sid_.size());
+  auto* acl = reinterpret_cast<ACL*>(acl_.data());
+  ready_ = InitializeAcl(acl, static_cast<DWORD>(acl_.size()), ACL_REVISION) &&
+           AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, sid_.data()) &&
+           InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) &&
+           SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE) &&
+           SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+  attributes_ = {sizeof attributes_, &descriptor_, FALSE};
+}
+
 }  // namespace platform

@@ -20,7 +20,8 @@ class OutputFile {
   // behind then. A size of 0 makes an empty file.
   // On POSIX systems nobody but the owner may write the file (0644, and
   // 0600 with `ownerOnly`, less what the umask takes); on Windows the
-  // folder's permissions apply.
+  // folder's permissions apply, and with `ownerOnly` the file's only access
+  // entry is the user's own.
   static std::unique_ptr<OutputFile> create(const std::string& path, int64_t size, bool ownerOnly = false);
 
   // Opens an existing regular file of exactly `size` bytes to write on into

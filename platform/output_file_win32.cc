@@ -23,13 +23,13 @@ bool ownPrivate(HANDLE file) {
 
 }  // namespace
 
-// `ownerOnly` has no meaning here: the folder's permissions apply.
-std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, int64_t size, bool) {
+std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, int64_t size, bool ownerOnly) {
   if (size < 0) return nullptr;
   const std::wstring native = gbkToWide(path);
+  OwnerOnlyAttributes ownerOnlyAttributes;
   // CREATE_NEW fails on any existing name, a link included.
   const HANDLE file = CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+                                  ownerOnly ? ownerOnlyAttributes.get() : nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
   std::unique_ptr<OutputFile> output(new OutputFile(reinterpret_cast<intptr_t>(file), size));
   // Reserve the space and set the length before anything is written, so
