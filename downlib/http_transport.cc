@@ -464,7 +464,7 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
       }
       return OpenResult::ok;
     }
-    if ((status == 301 || status == 302) && response.location) {
+    if (isRedirectStatus(status) && response.location) {
       log(3, format("重定向到 [%s]", response.location->c_str()));
       if (redirects >= kMaxRedirects) {
         log(3, format("重定向超过%d次, 停止跟随", kMaxRedirects));
@@ -485,7 +485,7 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
       out.targetName.reset();
       continue;
     }
-    if (status == 301 || status == 302) {
+    if (isRedirectStatus(status)) {
       log(3, "获得重定向信息错误");
       context_.noteCause(kCauseBadRedirect);
       return OpenResult::fail;
