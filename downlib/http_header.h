@@ -24,6 +24,8 @@ class HttpHeaderReader {
   // the body bytes that came after it.
   std::string_view header() const;
   std::string_view bodyStart() const;
+  // Once done: how many bytes came before the status line.
+  size_t bytesBeforeHeader() const { return start_; }
 
  private:
   State state_ = State::needMore;

@@ -63,8 +63,11 @@ HttpTarget initialHttpTarget(const UrlParts& parts, bool viaProxy, std::string_v
 }
 
 std::string buildHttpRequest(const HttpTarget& t, std::string_view extraHeader, std::optional<int64_t> rangeFrom,
-                             std::string_view ifRange) {
-  std::string range = rangeFrom ? "Range: bytes=" + std::to_string(*rangeFrom) + "-\r\n" : std::string();
+                             std::string_view ifRange, std::optional<int64_t> rangeLast) {
+  const bool kept = rangeFrom && rangeLast;
+  std::string range = rangeFrom ? "Range: bytes=" + std::to_string(*rangeFrom) + "-" +
+                                      (kept ? std::to_string(*rangeLast) : std::string()) + "\r\n"
+                                : std::string();
   if (rangeFrom && !ifRange.empty()) range += "If-Range: " + std::string(ifRange) + "\r\n";
   const bool authorized = !t.authorization.empty() && cookieScope(t.host, t.secure) == t.authorizationScope;
   const std::string authorization = authorized ? "Authorization: " + t.authorization + "\r\n" : std::string();
@@ -85,7 +88,7 @@ std::string buildHttpRequest(const HttpTarget& t, std::string_view extraHeader, 
   r += rangeFrom ? range : std::string(extraHeader);
   r += "Pragma: no-cache\r\n";
   r += "Cache-Control: no-cache\r\n";
-  r += "Connection: close\r\n\r\n";
+  r += kept ? "\r\n" : "Connection: close\r\n\r\n";
   return r;
 }
 
