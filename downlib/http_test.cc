@@ -57,6 +57,26 @@ TEST(BuildHttpRequest, DirectRequestByteForByte) {
             "Connection: close\r\n\r\n");
 }
 
+// A piece over a kept connection: a closed range, and no "Connection:
+// close", so that the connection can carry the next request.
+TEST(BuildHttpRequest, ClosedRangeKeepsTheConnection) {
+  HttpTarget t{false, "example.com:8080", "/a b.zip", "http://example.com:8080"};
+  EXPECT_EQ(buildHttpRequest(t, "Cookie: id=7\r\n", int64_t{20480}, "\"v1\"", int64_t{40959}),
+            "GET /a%20b.zip HTTP/1.1\r\n"
+            "Host: example.com:8080\r\n"
+            "Accept: */*\r\n"
+            "Referer: http://example.com:8080\r\n"
+            "User-Agent: " + userAgent() + "\r\n"
+            "Range: bytes=20480-40959\r\n"
+            "If-Range: \"v1\"\r\n"
+            "Pragma: no-cache\r\n"
+            "Cache-Control: no-cache\r\n"
+            "\r\n");
+  // Without a position there is no range to close: the request closes.
+  EXPECT_NE(buildHttpRequest(t, {}, std::nullopt, {}, int64_t{5}).find("\r\nConnection: close\r\n\r\n"),
+            std::string::npos);
+}
+
 TEST(BuildHttpRequest, ThroughAProxyByteForByte) {
   HttpTarget t{true, "example.com", "http://example.com/f.zip", "http://example.com"};
   EXPECT_EQ(buildHttpRequest(t, "Cookie: id=7\r\n", std::nullopt),

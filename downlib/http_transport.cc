@@ -689,10 +689,10 @@ OpenResult HttpTransport::openPositioned(int64_t position, int64_t end, std::str
     break;
   }
   const int status = response.status;
-  // A whole file for a closed range: the server does not take closed
-  // ranges (or the file changed). Asked again as servers without kept
-  // connections are asked, the answer tells which.
-  if (closedRange && status == 200) {
+  // A whole file of the same version for a closed range: the server does
+  // not take closed ranges, or ignores If-Range. Asked again as servers
+  // without kept connections are asked, the answer tells which.
+  if (closedRange && status == 200 && (validator.empty() || session_.sameVersion(response))) {
     session_.stopKeepingConnections(context_, "200");
     closeStream();
     body.clear();

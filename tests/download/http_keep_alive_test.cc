@@ -72,6 +72,29 @@ TEST(KeptConnections, PiecesGoOverConnectionsThatStayOpen) {
   for (const auto& line : run.log) EXPECT_EQ(line.text.find("服务器不保持连接"), std::string::npos) << line.text;
 }
 
+// A server that answers as if it kept its connections (HTTP/1.1, a length,
+// no "Connection: close") but closes each after its answer: the engine
+// finds the kept connection closed before it asks over it, and opens
+// another at once, without a retry or an error line.
+TEST(KeptConnections, AConnectionTheServerClosedMeanwhileIsReplacedAtOnce) {
+  const std::string source = testsupport::patternBytes(kSize, 3);
+  ScriptedHttpServer server;  // one answer per connection
+  server.on("/f.bin", [&](const Request& r) { return slowFirst(r, serveSource(r, source)); });
+  TestDirectory dir;
+  const DownloadRun run =
+      runDownload({.url = server.url("/f.bin"), .directory = dir.path(), .connections = kConnections});
+  expectWholeOrFailed(run, dir.path() / "f.bin", source);
+  EXPECT_TRUE(run.complete) << run.logText();
+  EXPECT_EQ(run.count(dl::kEventRetry), 0) << run.logText();
+  EXPECT_EQ(run.count(dl::kEventConnectionFailed), 0) << run.logText();
+  const auto requests = server.requests();
+  EXPECT_GT(requests.size(), static_cast<size_t>(kConnections)) << "pieces after the first ones";
+  EXPECT_EQ(server.connectionsAccepted(), static_cast<int>(requests.size()));
+  for (const auto& line : run.log) {
+    if (line.level == 3) EXPECT_NE(line.text.find("no version"), std::string::npos) << line.text;
+  }
+}
+
 // A server that does not keep connections, or does not answer closed
 // ranges as asked: once the task has seen it, every piece goes over a new
 // connection with an open-ended range and "Connection: close", and the file
