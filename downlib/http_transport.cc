@@ -92,7 +92,7 @@ class HttpSession : public ProtocolSession {
   // connections need; logs why, once per task.
   void stopKeepingConnections(ConnectionContext& context, const std::string& why) {
     if (keepsConnections_.exchange(false)) {
-      context.log(2, format("服务器不保持连接 (%s), 以后每段用一个新连接", why.c_str()));
+      context.log(2, format("服务器不支持在保持的连接上分段下载 (%s), 以后每段用一个新连接", why.c_str()));
     }
     std::lock_guard<std::mutex> lock(mutex_);
     idle_.clear();

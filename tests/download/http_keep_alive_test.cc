@@ -69,7 +69,9 @@ TEST(KeptConnections, PiecesGoOverConnectionsThatStayOpen) {
   size_t most = 0;
   for (const auto& [connection, carried] : byConnection(requests)) most = std::max(most, carried.size());
   EXPECT_GE(most, 2u);
-  for (const auto& line : run.log) EXPECT_EQ(line.text.find("服务器不保持连接"), std::string::npos) << line.text;
+  for (const auto& line : run.log) {
+    EXPECT_EQ(line.text.find("服务器不支持在保持的连接上分段下载"), std::string::npos) << line.text;
+  }
 }
 
 // A server that answers as if it kept its connections (HTTP/1.1, a length,
@@ -148,21 +150,21 @@ const FallbackCase kFallbacks[] = {
     // The first answer says HTTP/1.0: no closed range is ever asked for.
     {"Http10",
      [](const Request& r, const std::string& s) { return serveSource(r, s, {.version = "HTTP/1.0"}); }, true,
-     "服务器不保持连接 (HTTP/1.0), 以后每段用一个新连接", 0},
+     "服务器不支持在保持的连接上分段下载 (HTTP/1.0), 以后每段用一个新连接", 0},
     // Every answer closes: the pieces asked for before the first such
     // answer came are the only closed ranges.
     {"ConnectionClose",
      [](const Request& r, const std::string& s) { return serveSource(r, s, {.extraLines = {"Connection: close"}}); },
-     true, "服务器不保持连接 (Connection: close), 以后每段用一个新连接", kConnections - 1},
+     true, "服务器不支持在保持的连接上分段下载 (Connection: close), 以后每段用一个新连接", kConnections - 1},
     // A closed range answered up to the end of the file: read as an
     // open-ended answer.
     {"ClosedRangeAnsweredToTheEnd",
      [](const Request& r, const std::string& s) { return serveSource(r, s, {.honourRangeEnd = false}); }, true,
-     "服务器不保持连接 (Content-Range), 以后每段用一个新连接", kConnections - 1},
+     "服务器不支持在保持的连接上分段下载 (Content-Range), 以后每段用一个新连接", kConnections - 1},
     // No ranges at all: the first connection brings the whole file.
     {"RangesIgnored",
      [](const Request& r, const std::string& s) { return serveSource(r, s, {.honourRange = false}); }, true,
-     "服务器不保持连接 (200), 以后每段用一个新连接", kConnections - 1},
+     "服务器不支持在保持的连接上分段下载 (200), 以后每段用一个新连接", kConnections - 1},
     // Bytes after a 206's body, on a connection kept for the next request.
     {"BytesAfterTheBody",
      [](const Request& r, const std::string& s) {
