@@ -527,7 +527,7 @@ End ConnectionRun::readSegments() {
         if (!goOnWithNextSegment()) return End::normal;
         continue;
       }
-      const OpenResult r = transport_->openAt(position, pending_);
+      const OpenResult r = transport_->openRange(position, position + asked, pending_);
       if (r == OpenResult::fail) return End::failure;
       if (r == OpenResult::retry) {
         transport_->finish(false);
@@ -624,6 +624,12 @@ End ConnectionRun::readSegments() {
     }
     if (streamAhead_) {
       transport_->finish(true);
+      haveStream_ = false;
+    }
+    if (haveStream_ && transport_->answerDone()) {
+      // A closed range read whole: the stream reaches no further segment,
+      // and its connection stays with the transport for the next request.
+      if (bufferAt_ < task_.total_ && transport_->bytesPastEnd()) return distrustStream();
       haveStream_ = false;
     }
     bool unfinished;

@@ -50,18 +50,35 @@ TEST_F(EngineTest, CompletesWithOneAndWithFiveConnections) {
     EXPECT_EQ(recorder.totalSize, static_cast<int64_t>(body.size()));
     EXPECT_TRUE(readWhole(dir_.path() / name) == body);
     EXPECT_FALSE(download_->hasTask());
-    // Every later request asks from inside the file to its end.
+    // Every later request asks from inside the file: a closed range inside
+    // it, on a connection that may stay open, until the server's
+    // "Connection: close" answers have been seen; from then on to its end,
+    // closing after the answer.
     const std::vector<std::string> requests = server.requests();
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests[0].find("Range:"), std::string::npos);
+    int closedRanges = 0;
     for (size_t i = 1; i < requests.size(); ++i) {
+      SCOPED_TRACE(requests[i]);
       const size_t at = requests[i].find("\r\nRange: bytes=");
       ASSERT_NE(at, std::string::npos);
-      const long long from = std::stoll(requests[i].substr(at + 15));
+      const size_t lineEnd = requests[i].find("\r\n", at + 2);
+      const std::string range = requests[i].substr(at + 15, lineEnd - at - 15);
+      const long long from = std::stoll(range);
       EXPECT_GT(from, 0);
       EXPECT_LT(from, static_cast<long long>(body.size()));
-      EXPECT_NE(requests[i].find("-\r\n", at), std::string::npos);
+      const std::string last = range.substr(range.find('-') + 1);
+      const bool closesAfter = requests[i].find("\r\nConnection: close\r\n") != std::string::npos;
+      if (last.empty()) {
+        EXPECT_TRUE(closesAfter);
+      } else {
+        ++closedRanges;
+        EXPECT_FALSE(closesAfter);
+        EXPECT_GE(std::stoll(last), from);
+        EXPECT_LT(std::stoll(last), static_cast<long long>(body.size()));
+      }
     }
+    EXPECT_LE(closedRanges, connections - 1) << "only before the first answer said Connection: close";
     if (connections == 1) {
       EXPECT_EQ(requests.size(), 1u);
     }

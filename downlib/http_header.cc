@@ -90,14 +90,21 @@ std::optional<int64_t> parseDecimal(std::string_view digits) {
   return n;
 }
 
+bool isRedirectStatus(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 HttpResponse parseHttpHeader(std::string_view header) {
   HttpResponse r;
   if (header.size() >= 12) {
     const std::optional<int64_t> status = parseDecimal(header.substr(9, 3));
     r.status = status ? static_cast<int>(*status) : 0;
   }
+  r.http11 = header.substr(0, 9) == "HTTP/1.1 ";
   r.transferEncoding = field(header, "Transfer-Encoding: ", "Transfer-encoding: ");
-  if (r.status != 200 && r.status != 206 && r.status != 301 && r.status != 302) return r;
+  r.bodyLength = number(field(header, "Content-Length: ", "Content-length: "));
+  r.connection = field(header, "Connection: ");
+  if (r.status != 200 && r.status != 206 && !isRedirectStatus(r.status)) return r;
   if (r.status != 206) {
     r.contentLength = number(field(header, "Content-Length: ", "Content-length: "));
   } else {
@@ -114,9 +121,8 @@ HttpResponse parseHttpHeader(std::string_view header) {
     }
     r.via = field(header, "Via: ");
   }
-  if (r.status == 301 || r.status == 302) r.location = field(header, "Location: ");
+  if (isRedirectStatus(r.status)) r.location = field(header, "Location: ");
   r.acceptRanges = field(header, "Accept-Ranges: ");
-  r.connection = field(header, "Connection: ");
   r.contentType = field(header, "Content-Type: ", "Content-type: ");
   r.cookie = field(header, "Set-Cookie: ", "Set-cookie: ");
   r.lastModified = field(header, "Last-Modified: ");

@@ -24,6 +24,8 @@ class HttpHeaderReader {
   // the body bytes that came after it.
   std::string_view header() const;
   std::string_view bodyStart() const;
+  // Once done: how many bytes came before the status line.
+  size_t bytesBeforeHeader() const { return start_; }
 
  private:
   State state_ = State::needMore;
@@ -36,11 +38,15 @@ class HttpHeaderReader {
 // decimal digits that fit in 63 bits.
 struct HttpResponse {
   int status = 0;               // the three characters after "HTTP/1.x "; 0 when not digits
-  int64_t contentLength = -1;   // 200, 301, 302 only
+  int64_t contentLength = -1;   // 200 and redirects only
+  // The Content-Length of any answer: how many body bytes follow the header
+  // on a connection that stays open.
+  int64_t bodyLength = -1;
+  bool http11 = false;          // the status line says HTTP/1.1
   int64_t rangeStart = -1;      // 206 only: the first number of Content-Range
   int64_t rangeEnd = -1;        // 206 only: the last byte's position, the number after its '-'
   int64_t rangeTotal = -1;      // 206 only: the number after its '/' (-1 also for "*")
-  std::optional<std::string> location;     // 301, 302
+  std::optional<std::string> location;     // redirects (isRedirectStatus)
   std::optional<std::string> cookie;
   std::optional<std::string> disposition;  // to the next line feed
   std::optional<std::string> transferEncoding;
@@ -51,6 +57,10 @@ struct HttpResponse {
   // Last-Modified date; nullopt when the answer carries neither.
   std::optional<std::string> validator() const { return etag ? etag : lastModified; }
 };
+
+// The statuses whose Location the download follows: 301, 302, 303, 307
+// and 308.
+bool isRedirectStatus(int status);
 
 // Reads the fields from a whole header. A field is a line beginning with its
 // exact name (the two spellings "Content-Length: " and "Content-length: " and

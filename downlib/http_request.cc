@@ -48,9 +48,11 @@ HttpTarget initialHttpTarget(const UrlParts& parts, bool viaProxy, std::string_v
   t.viaProxy = viaProxy;
   t.secure = parts.secure;
   t.host = std::string(withoutLogin(parts.hostPart));
+  // The fragment is the client's own: it is never sent.
+  const std::string path = parts.path.substr(0, parts.path.find('#'));
   // The address as it may be shown to others: without its login.
-  const std::string plain = std::string(httpScheme(t.secure)) + t.host + parts.path;
-  t.target = viaProxy ? plain : parts.path;
+  const std::string plain = std::string(httpScheme(t.secure)) + t.host + path;
+  t.target = viaProxy ? plain : path;
   t.referer = std::string(referer);
   const size_t at = parts.hostPart.rfind('@');
   if (at != std::string::npos) {
@@ -61,8 +63,11 @@ HttpTarget initialHttpTarget(const UrlParts& parts, bool viaProxy, std::string_v
 }
 
 std::string buildHttpRequest(const HttpTarget& t, std::string_view extraHeader, std::optional<int64_t> rangeFrom,
-                             std::string_view ifRange) {
-  std::string range = rangeFrom ? "Range: bytes=" + std::to_string(*rangeFrom) + "-\r\n" : std::string();
+                             std::string_view ifRange, std::optional<int64_t> rangeLast) {
+  const bool kept = rangeFrom && rangeLast;
+  std::string range = rangeFrom ? "Range: bytes=" + std::to_string(*rangeFrom) + "-" +
+                                      (kept ? std::to_string(*rangeLast) : std::string()) + "\r\n"
+                                : std::string();
   if (rangeFrom && !ifRange.empty()) range += "If-Range: " + std::string(ifRange) + "\r\n";
   const bool authorized = !t.authorization.empty() && cookieScope(t.host, t.secure) == t.authorizationScope;
   const std::string authorization = authorized ? "Authorization: " + t.authorization + "\r\n" : std::string();
@@ -83,7 +88,7 @@ std::string buildHttpRequest(const HttpTarget& t, std::string_view extraHeader, 
   r += rangeFrom ? range : std::string(extraHeader);
   r += "Pragma: no-cache\r\n";
   r += "Cache-Control: no-cache\r\n";
-  r += "Connection: close\r\n\r\n";
+  r += kept ? "\r\n" : "Connection: close\r\n\r\n";
   return r;
 }
 
@@ -111,25 +116,26 @@ bool applyRedirect(HttpTarget& t, const HttpResponse& response, std::string& coo
     cookie = response.cookie->substr(0, response.cookie->find(';'));
   }
   const std::string location = response.location.value_or("");
+  if (location.empty()) return false;
   const std::string oldScope = cookieScope(t.host, t.secure);
-  if (location.compare(0, 7, "http://") == 0 || location.compare(0, 8, "https://") == 0) {
-    const std::optional<UrlParts> url = recognizeUrl(location);
-    if (!url || url->protocol != Protocol::http) return false;
-    t.secure = url->secure;
-    t.host = std::string(withoutLogin(url->hostPart));
-    const std::string plain = std::string(httpScheme(t.secure)) + t.host + url->path;
-    t.target = t.viaProxy ? plain : url->path;
-  } else if (location.find("://") != std::string::npos || location.empty()) {
-    // ftp:// and every other scheme: this transport cannot follow it.
-    return false;
-  } else if (location[0] == '/') {
-    // A path from the server's root.
-    const std::string origin = std::string(httpScheme(t.secure)) + t.host;
-    t.target = t.viaProxy ? origin + location : location;
-  } else {
-    const size_t slash = t.target.rfind('/');
-    t.target = slash == std::string::npos ? location : t.target.substr(0, slash + 1) + location;
-  }
+  // The location is read beside the address that answered with it; the
+  // fragment of the result is never sent.
+  const std::string base = t.viaProxy ? t.target : std::string(httpScheme(t.secure)) + t.host + t.target;
+  std::string next = resolveReference(base, location);
+  next.erase(std::min(next.find('#'), next.size()));
+  const bool secure = text::startsWithIgnoreCase(next, "https://");
+  // ftp:// and every other scheme: this transport cannot follow it.
+  if (!secure && !text::startsWithIgnoreCase(next, "http://")) return false;
+  // An address without a path asks for the server's root.
+  const size_t hostFrom = httpScheme(secure).size();
+  const size_t pathFrom = std::min(next.find_first_of("/?", hostFrom), next.size());
+  if (pathFrom == next.size() || next[pathFrom] == '?') next.insert(pathFrom, "/");
+  const std::optional<UrlParts> url = recognizeUrl(next);
+  if (!url || url->protocol != Protocol::http || url->secure != secure) return false;
+  t.secure = url->secure;
+  t.host = std::string(withoutLogin(url->hostPart));
+  const std::string plain = std::string(httpScheme(t.secure)) + t.host + url->path;
+  t.target = t.viaProxy ? plain : url->path;
   const bool oneLine = cookie.find_first_of("\r\n") == std::string::npos;
   if (!cookie.empty() && oneLine && cookieScope(t.host, t.secure) == oldScope) cookieLine = "Cookie: " + cookie + "\r\n";
   return true;

@@ -57,6 +57,26 @@ TEST(BuildHttpRequest, DirectRequestByteForByte) {
             "Connection: close\r\n\r\n");
 }
 
+// A piece over a kept connection: a closed range, and no "Connection:
+// close", so that the connection can carry the next request.
+TEST(BuildHttpRequest, ClosedRangeKeepsTheConnection) {
+  HttpTarget t{false, "example.com:8080", "/a b.zip", "http://example.com:8080"};
+  EXPECT_EQ(buildHttpRequest(t, "Cookie: id=7\r\n", int64_t{20480}, "\"v1\"", int64_t{40959}),
+            "GET /a%20b.zip HTTP/1.1\r\n"
+            "Host: example.com:8080\r\n"
+            "Accept: */*\r\n"
+            "Referer: http://example.com:8080\r\n"
+            "User-Agent: " + userAgent() + "\r\n"
+            "Range: bytes=20480-40959\r\n"
+            "If-Range: \"v1\"\r\n"
+            "Pragma: no-cache\r\n"
+            "Cache-Control: no-cache\r\n"
+            "\r\n");
+  // Without a position there is no range to close: the request closes.
+  EXPECT_NE(buildHttpRequest(t, {}, std::nullopt, {}, int64_t{5}).find("\r\nConnection: close\r\n\r\n"),
+            std::string::npos);
+}
+
 TEST(BuildHttpRequest, ThroughAProxyByteForByte) {
   HttpTarget t{true, "example.com", "http://example.com/f.zip", "http://example.com"};
   EXPECT_EQ(buildHttpRequest(t, "Cookie: id=7\r\n", std::nullopt),
@@ -186,6 +206,28 @@ TEST(ParseHttpHeader, FieldsOfA200) {
   EXPECT_FALSE(r.location.has_value());
 }
 
+// Every redirect status carries its Location; a 206 frames its body with
+// Content-Length all the same, and the status line tells HTTP/1.1.
+TEST(ParseHttpHeader, RedirectLocationsBodyLengthAndVersion) {
+  for (const int status : {301, 302, 303, 307, 308}) {
+    SCOPED_TRACE(status);
+    const HttpResponse r =
+        parseHttpHeader("HTTP/1.1 " + std::to_string(status) + " R\r\nLocation: /x\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_TRUE(isRedirectStatus(status));
+    EXPECT_EQ(r.location.value_or(""), "/x");
+  }
+  EXPECT_FALSE(isRedirectStatus(304));
+  EXPECT_FALSE(parseHttpHeader("HTTP/1.1 304 N\r\nLocation: /x\r\n\r\n").location.has_value());
+  const HttpResponse partial =
+      parseHttpHeader("HTTP/1.1 206 P\r\nContent-Range: bytes 5-9/10\r\nContent-Length: 5\r\n\r\n");
+  EXPECT_EQ(partial.contentLength, -1);
+  EXPECT_EQ(partial.bodyLength, 5);
+  EXPECT_TRUE(partial.http11);
+  const HttpResponse old = parseHttpHeader("HTTP/1.0 206 P\r\nConnection: close\r\n\r\n");
+  EXPECT_FALSE(old.http11);
+  EXPECT_EQ(old.connection.value_or(""), "close");
+}
+
 struct LengthCase {
   const char* header;
   int64_t contentLength;
@@ -260,6 +302,18 @@ TEST(ApplyRedirect, ByTable) {
       {"percent sign in the location's host", false, "h", "/f", "https://localhost%00.o.test/g", nullptr, false,
        "", "", ""},
       {"a login in the location is dropped", false, "h", "/f", "http://u:p@o/g", nullptr, true, "o", "/g", ""},
+      {"parent folder", false, "h", "/a/b/f", "../g", nullptr, true, "h", "/a/g", ""},
+      {"above the root", false, "h", "/a/f", "../../g", nullptr, true, "h", "/g", ""},
+      {"query only", false, "h", "/a/f?x=1", "?y=2", nullptr, true, "h", "/a/f?y=2", ""},
+      {"relative with a query", false, "h", "/a/f", "g?q", nullptr, true, "h", "/a/g?q", ""},
+      {"scheme-relative", false, "h", "/a/f", "//o:82/g", nullptr, true, "o:82", "/g", ""},
+      {"scheme-relative without a path", false, "h", "/a/f", "//o", nullptr, true, "o", "/", ""},
+      {"absolute without a path, with a query", false, "h", "/f", "http://o?q", nullptr, true, "o", "/?q", ""},
+      {"fragment dropped", false, "h", "/a/f", "g#frag", nullptr, true, "h", "/a/g", ""},
+      {"scheme in capitals", false, "h", "/f", "HTTP://o/g", nullptr, true, "o", "/g", ""},
+      {"parent through a proxy", true, "h", "http://h/a/b/f", "../g", nullptr, true, "h", "http://h/a/g", ""},
+      {"another scheme without slashes", false, "h", "/f", "mailto:x@o", nullptr, false, "", "", ""},
+      {"empty location", false, "h", "/f", "", nullptr, false, "", "", ""},
   };
   for (const RedirectCase& c : cases) {
     SCOPED_TRACE(c.note);

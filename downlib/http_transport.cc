@@ -1,6 +1,7 @@
 // The HTTP transport: resolve, connect, request, read the response header,
 // follow redirects, then hand the body to the connection's read loop.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <vector>
@@ -21,12 +22,19 @@
 #include "platform/socket.h"
 #include "platform/stream.h"
 #include "platform/tls.h"
+#include "text/ascii.h"
 
 namespace dl {
 
 namespace {
 
 constexpr int kHeaderReceiveSize = 4096;
+
+// The most idle connections a task keeps.
+constexpr int kMaxIdleConnections = 8;
+
+// Scheme and host part: the server a kept connection talks to.
+std::string originOf(const HttpTarget& t) { return std::string(httpScheme(t.secure)) + t.host; }
 
 // What the connections of one task share: the request data (redirects change
 // it), the proxy route chosen for the address, and the addresses the first
@@ -36,7 +44,9 @@ class HttpSession : public ProtocolSession {
   HttpSession(const TaskParam& param, const UrlParts& url)
       : route_(chooseProxy(param.proxy, readProxyEnvironment(), url.secure, hostName(url.hostPart))),
         target_(initialHttpTarget(url, route_.mode == ProxyMode::absoluteForm, param.referer)),
-        urlPort_(url.port) {
+        urlPort_(url.port),
+        keepsConnections_(route_.mode != ProxyMode::absoluteForm),
+        maxIdle_(static_cast<size_t>(std::clamp(param.connectionCount, 1, kMaxIdleConnections))) {
     if (route_.mode == ProxyMode::absoluteForm) target_.proxyAuthorization = route_.server.authorization;
   }
 
@@ -73,6 +83,47 @@ class HttpSession : public ProtocolSession {
   }
   int urlPort() const { return urlPort_; }
 
+  // Whether positioned requests ask for closed ranges over connections that
+  // stay open: not through a proxy that takes whole addresses, and no
+  // longer once the server showed that it does not keep them.
+  bool keepsConnections() const { return keepsConnections_.load(); }
+  // From now on every piece goes over a connection of its own with an
+  // open-ended range and "Connection: close", as servers that do not keep
+  // connections need; logs why, once per task.
+  void stopKeepingConnections(ConnectionContext& context, const std::string& why) {
+    if (keepsConnections_.exchange(false)) {
+      context.log(2, format("服务器不支持在保持的连接上分段下载 (%s), 以后每段用一个新连接", why.c_str()));
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    idle_.clear();
+  }
+
+  // A connection whose last answer was read whole, kept for another
+  // request to the same server (`origin`: scheme and host part).
+  struct IdleConnection {
+    std::unique_ptr<platform::ByteStream> stream;
+    std::string origin;
+    int answers = 0;  // answers it has carried
+  };
+  // The task's idle connections are few: the oldest goes when there are
+  // more than the task has connections.
+  void keepIdle(IdleConnection c) {
+    if (!keepsConnections()) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    idle_.push_back(std::move(c));
+    if (idle_.size() > maxIdle_) idle_.erase(idle_.begin());
+  }
+  std::optional<IdleConnection> takeIdle(const std::string& origin) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = idle_.rbegin(); it != idle_.rend(); ++it) {
+      if (it->origin != origin) continue;
+      IdleConnection found = std::move(*it);
+      idle_.erase(std::next(it).base());
+      return found;
+    }
+    return std::nullopt;
+  }
+
   // The first answer's validator, which every later answer must carry too.
   void setValidator(const HttpResponse& first) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -103,6 +154,9 @@ class HttpSession : public ProtocolSession {
   std::vector<std::string> addresses_;
   int port_ = 0;
   const int urlPort_;
+  std::atomic<bool> keepsConnections_;
+  const size_t maxIdle_;
+  std::vector<IdleConnection> idle_;  // oldest first
 };
 
 class HttpTransport : public Transport {
@@ -112,6 +166,8 @@ class HttpTransport : public Transport {
 
   OpenResult openFirst(FirstOpen& out) override;
   OpenResult openAt(int64_t position, std::string& body) override;
+  OpenResult openRange(int64_t position, int64_t end, std::string& body) override;
+  bool answerDone() const override { return askedEnd_ >= 0 && stream_ != nullptr && left_ == 0; }
 
   // Never reads past the end the answer announced: there the answer has
   // ended, as if the server had closed.
@@ -123,11 +179,18 @@ class HttpTransport : public Transport {
     return n;
   }
 
-  void finish(bool) override {
+  // After a normal end a connection whose answer was read whole joins the
+  // task's idle ones; any other is closed.
+  void finish(bool normal) override {
+    if (normal && keptAndDone()) {
+      session_.keepIdle({std::move(stream_), origin_, answersBefore_ + 1});
+    }
     closeStream();
     left_ = -1;
     ended_ = false;
     pastEnd_ = false;
+    kept_ = false;
+    askedEnd_ = -1;
   }
 
   bool bytesPastEnd() override;
@@ -146,6 +209,8 @@ class HttpTransport : public Transport {
   // For an https target, wraps the connected stream in TLS: the server's
   // certificate must be good for the target's host.
   OpenResult secure(const HttpTarget& t);
+  // The current answer was read whole and its connection may carry another.
+  bool keptAndDone() const { return kept_ && answerDone() && !pastEnd_; }
   int receiveSome(char* buffer, size_t size, int timeoutMs) {
     return stream_ ? stream_->receive(buffer, size, timeoutMs, stop_) : platform::kSocketFailed;
   }
@@ -162,6 +227,19 @@ class HttpTransport : public Transport {
   // The answer's body runs `length` bytes from its start; `body` holds
   // those that came with the header (cut at that length).
   void expectBody(int64_t length, std::string& body);
+  // A request from `position`: up to `end` (not included) over a kept
+  // connection when `end` is past `position`, else open-ended over a new
+  // connection.
+  OpenResult openPositioned(int64_t position, int64_t end, std::string& body);
+  // Takes the connection kept from the last answer, or an idle one of the
+  // task to this server, when one is still open and quiet: true when
+  // stream_ is such a connection. Bytes waiting on it came past the end of
+  // the answer before, which makes that answer's bytes untrusted.
+  bool takeKeptConnection(const HttpTarget& t, bool& bytesWaiting);
+  // Whether the answer to a closed range request from `position` to `end`
+  // leaves its connection good for another request; the first answer on
+  // a connection that cannot be kept turns keeping off for the task.
+  bool keepAfter(const HttpResponse& r, int64_t position, int64_t end);
 
   HttpSession& session_;
   ConnectionContext& context_;
@@ -170,6 +248,15 @@ class HttpTransport : public Transport {
   int64_t left_ = -1;     // body bytes of the current answer still to come; -1: not known
   bool ended_ = false;    // the current answer's body has been read whole already
   bool pastEnd_ = false;  // bytes past its announced end came with the header
+  bool kept_ = false;     // the current answer's connection stays open after its body
+  int64_t askedEnd_ = -1;  // the end of the current answer's closed range; -1: open-ended
+  int answersBefore_ = 0;  // answers the current connection carried before the current one
+  std::string origin_;     // the server of the current connection
+  // A reused connection that the server closed meanwhile is replaced at
+  // once: readHeader then logs nothing when nothing arrived.
+  bool quietIfNothing_ = false;
+  bool nothingArrived_ = false;
+  size_t bytesBeforeHeader_ = 0;  // of the last header read
 };
 
 // How long a stream that has delivered its announced end is watched for
@@ -309,6 +396,8 @@ OpenResult HttpTransport::readHeader(HttpResponse& response, std::string& body) 
   left_ = -1;
   ended_ = false;
   pastEnd_ = false;
+  kept_ = false;
+  nothingArrived_ = true;
   // The whole header must arrive within one receive time-out: a server
   // that drips it a byte at a time is given up all the same.
   const auto deadline =
@@ -320,10 +409,11 @@ OpenResult HttpTransport::readHeader(HttpResponse& response, std::string& body) 
                             : receiveSome(buffer, kHeaderReceiveSize, static_cast<int>(left));
     if (n == platform::kSocketStopped) return OpenResult::retry;
     if (n <= 0) {
-      log(3, std::string(errorText(n)));
+      if (!(quietIfNothing_ && nothingArrived_)) log(3, std::string(errorText(n)));
       context_.noteCause(n);
       return OpenResult::retry;
     }
+    nothingArrived_ = false;
     reader.feed(std::string_view(buffer, static_cast<size_t>(n)));
   }
   if (reader.state() == HttpHeaderReader::State::tooLong) {
@@ -332,6 +422,7 @@ OpenResult HttpTransport::readHeader(HttpResponse& response, std::string& body) 
     return OpenResult::fail;
   }
   log(2, std::string(reader.header()));
+  bytesBeforeHeader_ = reader.bytesBeforeHeader();
   response = parseHttpHeader(reader.header());
   body.assign(reader.bodyStart());
   return OpenResult::ok;
@@ -363,8 +454,13 @@ void HttpTransport::expectBody(int64_t length, std::string& body) {
 bool HttpTransport::bytesPastEnd() {
   if (pastEnd_) return true;
   if (left_ != 0 && !ended_) return false;  // the end is not known, or not reached
+  // A kept connection inside the file is looked at only for bytes there
+  // already: the next answer on it must begin at once with its status
+  // line, which catches any that come later. The file's last bytes are
+  // watched as long as on a connection that closes.
+  const bool insideFile = kept_ && askedEnd_ >= 0 && askedEnd_ < context_.totalSize();
   char c;
-  return receiveSome(&c, 1, kPastEndWaitMs) > 0;
+  return receiveSome(&c, 1, insideFile ? 0 : kPastEndWaitMs) > 0;
 }
 
 OpenResult HttpTransport::readChunkedBody(std::string& body) {
@@ -402,6 +498,7 @@ OpenResult HttpTransport::readChunkedBody(std::string& body) {
 
 OpenResult HttpTransport::openFirst(FirstOpen& out) {
   std::string cookieLine;
+  askedEnd_ = -1;
   for (int redirects = 0;; ++redirects) {
     HttpTarget t = session_.target();
     OpenResult r = resolve(t);
@@ -456,6 +553,7 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
         context_.noteCause(kCauseBadBody);
         return OpenResult::fail;
       }
+      if (!response.http11) session_.stopKeepingConnections(context_, "HTTP/1.0");
       out.totalSize = response.contentLength;
       expectBody(response.contentLength, out.body);
       session_.setValidator(response);
@@ -464,7 +562,7 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
       }
       return OpenResult::ok;
     }
-    if ((status == 301 || status == 302) && response.location) {
+    if (isRedirectStatus(status) && response.location) {
       log(3, format("重定向到 [%s]", response.location->c_str()));
       if (redirects >= kMaxRedirects) {
         log(3, format("重定向超过%d次, 停止跟随", kMaxRedirects));
@@ -485,7 +583,7 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
       out.targetName.reset();
       continue;
     }
-    if (status == 301 || status == 302) {
+    if (isRedirectStatus(status)) {
       log(3, "获得重定向信息错误");
       context_.noteCause(kCauseBadRedirect);
       return OpenResult::fail;
@@ -500,16 +598,106 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
   }
 }
 
-OpenResult HttpTransport::openAt(int64_t position, std::string& body) {
+OpenResult HttpTransport::openAt(int64_t position, std::string& body) { return openPositioned(position, -1, body); }
+
+OpenResult HttpTransport::openRange(int64_t position, int64_t end, std::string& body) {
+  return openPositioned(position, session_.keepsConnections() ? end : -1, body);
+}
+
+bool HttpTransport::takeKeptConnection(const HttpTarget& t, bool& bytesWaiting) {
+  bytesWaiting = false;
+  const std::string origin = originOf(t);
+  if (stream_ && !(keptAndDone() && origin_ == origin)) closeStream();
+  if (!stream_) {
+    std::optional<HttpSession::IdleConnection> idle = session_.takeIdle(origin);
+    if (!idle) return false;
+    stream_ = std::move(idle->stream);
+    answersBefore_ = idle->answers;
+    origin_ = origin;
+  } else {
+    ++answersBefore_;
+  }
+  // A quiet connection times out at once; one the server closed meanwhile
+  // says so, and is replaced.
+  char c;
+  const int n = receiveSome(&c, 1, 0);
+  if (n == platform::kSocketReceiveTimedOut) return true;
+  bytesWaiting = n > 0;
+  closeStream();
+  return false;
+}
+
+bool HttpTransport::keepAfter(const HttpResponse& r, int64_t position, int64_t end) {
+  std::string why;
+  if (!r.http11) {
+    why = "HTTP/1.0";
+  } else if (r.connection && text::lowerAscii(*r.connection).find("close") != std::string::npos) {
+    why = "Connection: close";
+  } else if (r.bodyLength != end - position || hasTransferCoding(r)) {
+    why = "Content-Length";
+  } else {
+    return true;
+  }
+  // A server may end a connection that served many answers; only the first
+  // answer on a connection tells how the server treats them all.
+  if (answersBefore_ == 0) session_.stopKeepingConnections(context_, why);
+  return false;
+}
+
+OpenResult HttpTransport::openPositioned(int64_t position, int64_t end, std::string& body) {
   const HttpTarget t = session_.target();
-  OpenResult r = connect(t, "正在连接 [%s:%d]", "连接[%s:%d]成功");
   const std::string validator = session_.validator();
-  if (r == OpenResult::ok) r = secure(t);
-  if (r == OpenResult::ok) r = sendRequest(buildHttpRequest(t, {}, position, validator));
+  const bool closedRange = end > position;
   HttpResponse response;
-  if (r == OpenResult::ok) r = readHeader(response, body);
-  if (r != OpenResult::ok) return r;
+  for (bool mayReuse = closedRange;;) {
+    bool bytesWaiting = false;
+    const bool reused = mayReuse && takeKeptConnection(t, bytesWaiting);
+    if (bytesWaiting) {
+      context_.refuseCompletion("服务器在上一个回应的结尾之后还发送了数据, 不能信任它写入的数据");
+      context_.noteCause(kCauseBytesPastEnd);
+      return OpenResult::fail;
+    }
+    OpenResult r = OpenResult::ok;
+    if (!reused) {
+      answersBefore_ = 0;
+      origin_ = originOf(t);
+      r = connect(t, "正在连接 [%s:%d]", "连接[%s:%d]成功");
+      if (r == OpenResult::ok) r = secure(t);
+    }
+    askedEnd_ = closedRange ? end : -1;
+    if (r == OpenResult::ok) {
+      r = sendRequest(buildHttpRequest(t, {}, position, validator,
+                                       closedRange ? std::optional<int64_t>(end - 1) : std::nullopt));
+    }
+    quietIfNothing_ = reused;
+    if (r == OpenResult::ok) r = readHeader(response, body);
+    quietIfNothing_ = false;
+    // The server closed the kept connection as the request went out: a
+    // new one asks again.
+    if (r == OpenResult::retry && reused && nothingArrived_ && !context_.stopRequested()) {
+      closeStream();
+      mayReuse = false;
+      continue;
+    }
+    if (r != OpenResult::ok) return r;
+    if (reused && bytesBeforeHeader_ > 0) {
+      closeStream();
+      context_.refuseCompletion("服务器在上一个回应的结尾之后还发送了数据, 不能信任它写入的数据");
+      context_.noteCause(kCauseBytesPastEnd);
+      return OpenResult::fail;
+    }
+    break;
+  }
   const int status = response.status;
+  // A whole file of the same version for a closed range: the server does
+  // not take closed ranges, or ignores If-Range. Asked again as servers
+  // without kept connections are asked, the answer tells which.
+  if (closedRange && status == 200 && (validator.empty() || session_.sameVersion(response))) {
+    session_.stopKeepingConnections(context_, "200");
+    closeStream();
+    body.clear();
+    return openPositioned(position, -1, body);
+  }
   // A 200 to If-Range, or a 206 of another version, is the file changed
   // since the first answer: its bytes never go beside the first version's.
   if (!validator.empty() && (status == 200 || (status == 206 && !session_.sameVersion(response)))) {
@@ -523,6 +711,13 @@ OpenResult HttpTransport::openAt(int64_t position, std::string& body) {
   const bool sameFile = response.rangeTotal < 0 || response.rangeTotal == total;
   const bool endsInFile = response.rangeEnd < 0 || (response.rangeEnd >= position && response.rangeEnd < total);
   if (status == 206 && response.rangeStart == position && sameFile && endsInFile && !hasTransferCoding(response)) {
+    if (closedRange && response.rangeEnd != end - 1) {
+      // Another range than the one asked for, which still starts here:
+      // read as an open-ended answer, and no closed range asked again.
+      session_.stopKeepingConnections(context_, "Content-Range");
+    } else if (closedRange) {
+      kept_ = keepAfter(response, position, end);
+    }
     expectBody((response.rangeEnd >= 0 ? response.rangeEnd + 1 : total) - position, body);
     return OpenResult::ok;
   }

@@ -84,6 +84,20 @@ class Transport {
   // A request from `position` to the end of the file; `body` receives the
   // bytes that arrived with the answer.
   virtual OpenResult openAt(int64_t position, std::string& body) = 0;
+  // A request for the bytes from `position` up to, not including, `end`
+  // (the end of the piece the connection reads next). A transport that
+  // keeps its connections asks for exactly that range, over the connection
+  // of its last answer when that one is still good for another request;
+  // any other asks from `position` on, as openAt does, so the answer may
+  // run past `end`.
+  virtual OpenResult openRange(int64_t position, int64_t end, std::string& body) {
+    (void)end;
+    return openAt(position, body);
+  }
+  // True once the answer of a closed range has been read to its last
+  // byte: the stream reaches no further segment, and its connection may
+  // carry the next request (openRange).
+  virtual bool answerDone() const { return false; }
   // Receives body bytes: the count (> 0), or a negative socket-layer code
   // (platform::kSocketClosedByPeer when the server closed).
   virtual int receive(char* buffer, int size) = 0;

@@ -125,6 +125,111 @@ std::string addressWithoutLogin(std::string_view url) {
   return std::string(url.substr(0, hostFrom)) + std::string(url.substr(at + 1));
 }
 
+namespace {
+
+// The five parts of a URI reference, split as RFC 3986 appendix B's
+// expression splits it; a part that is absent is nullopt (an empty one is
+// there, and empty).
+struct ReferenceParts {
+  std::optional<std::string_view> scheme, authority;
+  std::string_view path;
+  std::optional<std::string_view> query, fragment;
+};
+
+ReferenceParts splitReference(std::string_view r) {
+  ReferenceParts p;
+  if (const size_t hash = r.find('#'); hash != std::string_view::npos) {
+    p.fragment = r.substr(hash + 1);
+    r = r.substr(0, hash);
+  }
+  if (const size_t question = r.find('?'); question != std::string_view::npos) {
+    p.query = r.substr(question + 1);
+    r = r.substr(0, question);
+  }
+  if (const size_t colon = r.find(':'); colon != std::string_view::npos && colon > 0 &&
+                                        r.substr(0, colon).find('/') == std::string_view::npos) {
+    p.scheme = r.substr(0, colon);
+    r.remove_prefix(colon + 1);
+  }
+  if (r.substr(0, 2) == "//") {
+    r.remove_prefix(2);
+    const size_t slash = r.find('/');
+    p.authority = r.substr(0, slash);
+    r = slash == std::string_view::npos ? std::string_view() : r.substr(slash);
+  }
+  p.path = r;
+  return p;
+}
+
+// RFC 3986 section 5.2.4: the path without its "." and ".." segments.
+std::string removeDotSegments(std::string_view in) {
+  std::string out;
+  const auto dropLastSegment = [&out] {
+    const size_t slash = out.rfind('/');
+    out.erase(slash == std::string::npos ? 0 : slash);
+  };
+  while (!in.empty()) {
+    if (in.substr(0, 3) == "../") {
+      in.remove_prefix(3);
+    } else if (in.substr(0, 2) == "./") {
+      in.remove_prefix(2);
+    } else if (in.substr(0, 3) == "/./") {
+      in.remove_prefix(2);
+    } else if (in == "/.") {
+      in = "/";
+    } else if (in.substr(0, 4) == "/../") {
+      in.remove_prefix(3);
+      dropLastSegment();
+    } else if (in == "/..") {
+      in = "/";
+      dropLastSegment();
+    } else if (in == "." || in == "..") {
+      in = {};
+    } else {
+      const size_t next = in.find('/', 1);
+      out.append(in.substr(0, next));
+      in = next == std::string_view::npos ? std::string_view() : in.substr(next);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string resolveReference(std::string_view base, std::string_view reference) {
+  const ReferenceParts b = splitReference(base);
+  const ReferenceParts r = splitReference(reference);
+  std::optional<std::string_view> scheme = b.scheme, authority = b.authority, query = r.query;
+  std::string path;
+  if (r.scheme) {
+    scheme = r.scheme;
+    authority = r.authority;
+    path = removeDotSegments(r.path);
+  } else if (r.authority) {
+    authority = r.authority;
+    path = removeDotSegments(r.path);
+  } else if (r.path.empty()) {
+    path = std::string(b.path);
+    if (!r.query) query = b.query;
+  } else if (r.path[0] == '/') {
+    path = removeDotSegments(r.path);
+  } else {
+    // Beside base's last segment; "/" stands for the empty path of an
+    // address with an authority.
+    const std::string merged = b.authority && b.path.empty()
+                                   ? "/" + std::string(r.path)
+                                   : std::string(b.path.substr(0, b.path.rfind('/') + 1)) + std::string(r.path);
+    path = removeDotSegments(merged);
+  }
+  std::string out;
+  if (scheme) out.append(*scheme).append(":");
+  if (authority) out.append("//").append(*authority);
+  out += path;
+  if (query) out.append("?").append(*query);
+  if (r.fragment) out.append("#").append(*r.fragment);
+  return out;
+}
+
 std::string decodeUrlPath(std::string_view path) {
   using text::hexValue;
   std::string out;

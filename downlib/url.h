@@ -83,6 +83,15 @@ std::string hostForUrl(std::string_view host);
 // may be kept on the disk.
 std::string addressWithoutLogin(std::string_view url);
 
+// The address that `reference` (a redirect's Location, say) names when it
+// is read beside the absolute address `base`, resolved as RFC 3986 section
+// 5.2 says, strictly: a reference with a scheme stands alone, "//host/x"
+// takes base's scheme, "/x" base's scheme and authority, "?q" base's path,
+// "" base's path and query, and a relative path goes beside base's last
+// segment; "." and ".." segments are removed in every case. The reference's
+// fragment stays on the result (whoever sends it cuts it); base's never does.
+std::string resolveReference(std::string_view base, std::string_view reference);
+
 // Percent escapes decoded and '+' read as a blank; a '%' not followed by two
 // hexadecimal digits stays as it is.
 std::string decodeUrlPath(std::string_view path);

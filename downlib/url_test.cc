@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <utility>
+
 namespace dl {
 namespace {
 
@@ -155,6 +158,88 @@ TEST(DecodeUrlPath, EscapesAndPlusSigns) {
   EXPECT_EQ(decodeUrlPath("%e4%b8%ad"), "\xe4\xb8\xad");
   EXPECT_EQ(decodeUrlPath("100%"), "100%");
   EXPECT_EQ(decodeUrlPath("%zz%4"), "%zz%4");
+}
+
+}  // namespace
+}  // namespace dl
+
+namespace dl {
+namespace {
+
+// RFC 3986 section 5.4: its own examples against its own base, the normal
+// ones and the abnormal ones (the strict reading of "http:g").
+TEST(ResolveReference, TheExamplesOfRfc3986) {
+  constexpr std::string_view kBase = "http://a/b/c/d;p?q";
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      // Normal examples.
+      {"g:h", "g:h"},
+      {"g", "http://a/b/c/g"},
+      {"./g", "http://a/b/c/g"},
+      {"g/", "http://a/b/c/g/"},
+      {"/g", "http://a/g"},
+      {"//g", "http://g"},
+      {"?y", "http://a/b/c/d;p?y"},
+      {"g?y", "http://a/b/c/g?y"},
+      {"#s", "http://a/b/c/d;p?q#s"},
+      {"g#s", "http://a/b/c/g#s"},
+      {"g?y#s", "http://a/b/c/g?y#s"},
+      {";x", "http://a/b/c/;x"},
+      {"g;x", "http://a/b/c/g;x"},
+      {"g;x?y#s", "http://a/b/c/g;x?y#s"},
+      {"", "http://a/b/c/d;p?q"},
+      {".", "http://a/b/c/"},
+      {"./", "http://a/b/c/"},
+      {"..", "http://a/b/"},
+      {"../", "http://a/b/"},
+      {"../g", "http://a/b/g"},
+      {"../..", "http://a/"},
+      {"../../", "http://a/"},
+      {"../../g", "http://a/g"},
+      // Abnormal examples.
+      {"../../../g", "http://a/g"},
+      {"../../../../g", "http://a/g"},
+      {"/./g", "http://a/g"},
+      {"/../g", "http://a/g"},
+      {"g.", "http://a/b/c/g."},
+      {".g", "http://a/b/c/.g"},
+      {"g..", "http://a/b/c/g.."},
+      {"..g", "http://a/b/c/..g"},
+      {"./../g", "http://a/b/g"},
+      {"./g/.", "http://a/b/c/g/"},
+      {"g/./h", "http://a/b/c/g/h"},
+      {"g/../h", "http://a/b/c/h"},
+      {"g;x=1/./y", "http://a/b/c/g;x=1/y"},
+      {"g;x=1/../y", "http://a/b/c/y"},
+      {"g?y/./x", "http://a/b/c/g?y/./x"},
+      {"g?y/../x", "http://a/b/c/g?y/../x"},
+      {"g#s/./x", "http://a/b/c/g#s/./x"},
+      {"g#s/../x", "http://a/b/c/g#s/../x"},
+      {"http:g", "http:g"},
+  };
+  for (const auto& [reference, expected] : cases) {
+    SCOPED_TRACE(reference);
+    EXPECT_EQ(resolveReference(kBase, reference), expected);
+  }
+}
+
+// What a redirect meets besides: a base with a fragment or without a path,
+// and absolute locations whose dot segments go too.
+TEST(ResolveReference, BaseFragmentAndEmptyPath) {
+  const struct {
+    std::string_view base, reference, expected;
+  } cases[] = {
+      {"http://h/d/f#top", "g", "http://h/d/g"},
+      {"http://h/d/f#top", "", "http://h/d/f"},
+      {"http://h", "g", "http://h/g"},
+      {"http://h", "?q", "http://h?q"},
+      {"https://h:8443/a/b", "//o/x", "https://o/x"},
+      {"http://h/a/b", "HTTPS://o/./x/../y", "HTTPS://o/y"},
+      {"http://[::1]:81/a/b", "../c", "http://[::1]:81/c"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.base) + " + " + std::string(c.reference));
+    EXPECT_EQ(resolveReference(c.base, c.reference), c.expected);
+  }
 }
 
 }  // namespace

@@ -100,6 +100,97 @@ TEST(HttpRedirects, CookieIsNotCarriedToAnotherServer) {
   for (const auto& r : second.requests()) EXPECT_FALSE(hasCookieLine(r)) << r.raw;
 }
 
+// Every redirect status, with every form a Location takes, resolved against
+// the address that answered as RFC 3986 resolves it; the fragment of the
+// address or of the Location is never sent.
+TEST(HttpRedirects, EveryStatusAndEveryFormOfLocationIsFollowed) {
+  const std::string source = testsupport::patternBytes(120000);
+  struct Case {
+    const char* status;
+    std::string location;  // "{authority}" stands for 127.0.0.1:port
+    const char* target;    // what the engine asks for next
+  };
+  const Case cases[] = {
+      {"301 Moved Permanently", "http://{authority}/x/a.bin", "/x/a.bin"},
+      {"302 Found", "//{authority}/y/b.bin", "/y/b.bin"},
+      {"303 See Other", "/z/c.bin", "/z/c.bin"},
+      {"307 Temporary Redirect", "../g.bin", "/d/g.bin"},
+      {"308 Permanent Redirect", "h.bin?q=1", "/d/e/h.bin?q=1"},
+      {"302 Found", "?v=2", "/d/e/f.bin?v=2"},
+      {"301 Moved Permanently", "./k/../../m.bin#part", "/d/m.bin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.status) + " " + c.location);
+    ScriptedHttpServer server;
+    std::string location = c.location;
+    const std::string authority = "127.0.0.1:" + std::to_string(server.port());
+    if (const size_t at = location.find("{authority}"); at != std::string::npos)
+      location.replace(at, 11, authority);
+    server.on("/d/e/f.bin", [&](const Request&) { return redirect(location, std::nullopt, c.status); });
+    server.on(c.target, [&](const Request& r) { return serveSource(r, source); });
+    TestDirectory dir;
+    const DownloadRun run =
+        runDownload({.url = server.url("/d/e/f.bin#top"), .directory = dir.path(), .connections = 3});
+    expectWholeOrFailed(run, onlyFile(dir), source);
+    EXPECT_TRUE(run.complete) << run.logText();
+    const auto requests = server.requests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests[0].target, "/d/e/f.bin");
+    for (size_t i = 1; i < requests.size(); ++i) EXPECT_EQ(requests[i].target, c.target) << requests[i].raw;
+    for (const auto& r : requests) EXPECT_EQ(r.raw.find('#'), std::string::npos) << r.raw;
+  }
+}
+
+// A chain of redirects of different kinds is followed to its end.
+TEST(HttpRedirects, AChainOfDifferentStatusesIsFollowed) {
+  const std::string source = testsupport::patternBytes(90000);
+  ScriptedHttpServer server;
+  server.on("/one", [](const Request&) { return redirect("/two", std::nullopt, "302 Found"); });
+  server.on("/two", [](const Request&) { return redirect("three", std::nullopt, "301 Moved Permanently"); });
+  server.on("/three", [](const Request&) { return redirect("/f/file.bin", std::nullopt, "307 Temporary Redirect"); });
+  server.on("/f/file.bin", [&](const Request& r) { return serveSource(r, source); });
+  TestDirectory dir;
+  const DownloadRun run = runDownload({.url = server.url("/one"), .directory = dir.path(), .connections = 2});
+  expectWholeOrFailed(run, dir.path() / "file.bin", source);
+  EXPECT_TRUE(run.complete) << run.logText();
+  const auto requests = server.requests();
+  ASSERT_GE(requests.size(), 4u);
+  EXPECT_EQ(requests[0].target, "/one");
+  EXPECT_EQ(requests[1].target, "/two");
+  EXPECT_EQ(requests[2].target, "/three");
+  EXPECT_EQ(requests[3].target, "/f/file.bin");
+}
+
+// Twenty redirects in a row are followed; the twenty-first is refused, and
+// the address it names is never asked for.
+TEST(HttpRedirects, TwentyInARowAreFollowedAndTheTwentyFirstIsRefused) {
+  const std::string source = testsupport::patternBytes(30000);
+  for (const int chain : {20, 21}) {
+    SCOPED_TRACE(chain);
+    ScriptedHttpServer server;
+    for (int i = 0; i < chain; ++i) {
+      const std::string next = "/r" + std::to_string(i + 1) + (i + 1 == chain ? ".bin" : "");
+      server.on("/r" + std::to_string(i), [next](const Request&) { return redirect(next); });
+    }
+    const std::string last = "/r" + std::to_string(chain) + ".bin";
+    server.on(last, [&](const Request& r) { return serveSource(r, source); });
+    TestDirectory dir;
+    const DownloadRun run = runDownload({.url = server.url("/r0"), .directory = dir.path()});
+    ASSERT_TRUE(run.ended) << run.logText();
+    if (chain == 20) {
+      expectWholeOrFailed(run, onlyFile(dir), source);
+      EXPECT_TRUE(run.complete) << run.logText();
+      EXPECT_EQ(server.requestsFor(last).size(), 1u);
+    } else {
+      EXPECT_FALSE(run.complete);
+      EXPECT_TRUE(run.loggedFailure()) << run.logText();
+      EXPECT_TRUE(server.requestsFor(last).empty());
+      EXPECT_EQ(server.requests().size(), 21u) << "not retried";
+      EXPECT_TRUE(dir.fileNames().empty());
+    }
+  }
+}
+
 constexpr const char* kRefusedLine = "COOKIE过长或获得重定向信息错误或不支持的协议";
 
 // "user:password@" in the address: sent as Authorization to that server,

@@ -2,7 +2,9 @@
 // serving files with ranges, with and without a rate limit.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <set>
 #include <fstream>
 
 #include "tests/download/download_checks.h"
@@ -57,6 +59,48 @@ INSTANTIATE_TEST_SUITE_P(
                       NginxCase{"EngineLimitOneConnection", "/pattern-3m.bin", "pattern-3m.bin", 1, 2000000},
                       NginxCase{"EngineLimitFiveConnections", "/pattern-3m.bin", "pattern-3m.bin", 5, 2000000}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Connections kept with a real server. The first answer (no Range) comes at
+// 100 KiB/s: the other connections finish their own pieces first and go on
+// with the tails of the first one's, each over the connection it has. Every
+// positioned request asks for a closed range, and fewer connections than
+// requests carry the download.
+TEST(NginxKeepAlive, PiecesGoOverTheConnectionsTheTaskHas) {
+  const auto peer = testsupport::nginxPeer();
+  ASSERT_TRUE(peer) << "no nginx peer: run through ctest (fixture nginx_peer)";
+  const std::string source = readWhole(peer->servedFile("pattern-3m.bin"));
+  // A query of this run's own picks its lines out of the shared log.
+  const std::string tag =
+      "?kept=" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+  for (const int connections : {3, 5}) {
+    SCOPED_TRACE(connections);
+    TestDirectory dir;
+    const std::string query = tag + "-" + std::to_string(connections);
+    const DownloadRun run = runDownload({.url = peer->url("/first-slow/pattern-3m.bin" + query),
+                                         .directory = dir.path(),
+                                         .connections = connections,
+                                         .allowed = 60s});
+    expectWholeOrFailed(run, dir.path() / "pattern-3m.bin", source);
+    EXPECT_TRUE(run.complete) << run.logText();
+    const auto requests = peer->accesses(query);
+    ASSERT_GE(requests.size(), 2u);
+    std::set<long> used;
+    int whole = 0;  // nginx logs a request when its answer is out: the slow first one comes last
+    for (const auto& r : requests) {
+      used.insert(r.connection);
+      if (r.range.empty() && ++whole) continue;
+      EXPECT_EQ(r.status, 206);
+      // "bytes=N-M": a closed range inside the file.
+      const size_t dash = r.range.find('-');
+      ASSERT_NE(dash, std::string::npos) << r.range;
+      ASSERT_LT(dash + 1, r.range.size()) << r.range << " is open-ended";
+      EXPECT_LT(std::stoll(r.range.substr(dash + 1)), static_cast<long long>(source.size()));
+    }
+    EXPECT_EQ(whole, 1);
+    EXPECT_LT(used.size(), requests.size()) << "no connection carried a second request\n" << run.logText();
+    EXPECT_LE(static_cast<int>(used.size()), connections + 1);
+  }
+}
 
 // The file over 2 GiB is zeros with a few marks (nginx_peer.sh): its copy is
 // checked in one pass, without reading the source.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 namespace testsupport {
 
@@ -25,6 +26,24 @@ std::string NginxPeer::httpsUrl(std::string_view name, std::string_view host, st
 
 std::string NginxPeer::servedFile(std::string_view name) const {
   return dir + "/www/" + std::string(name);
+}
+
+std::vector<NginxPeer::Access> NginxPeer::accesses(std::string_view part) const {
+  std::vector<Access> found;
+  std::ifstream in(dir + "/access.log");
+  std::string line;
+  while (std::getline(in, line)) {
+    // CONNECTION STATUS "RANGE" URI
+    std::istringstream fields(line);
+    Access a;
+    std::string range;
+    if (!(fields >> a.connection >> a.status >> range >> a.uri)) continue;
+    if (a.uri.find(part) == std::string::npos) continue;
+    a.range = range.size() >= 2 ? range.substr(1, range.size() - 2) : std::string();
+    if (a.range == "-") a.range.clear();
+    found.push_back(std::move(a));
+  }
+  return found;
 }
 
 std::optional<NginxPeer> nginxPeer() {

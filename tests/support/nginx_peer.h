@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testsupport {
 
@@ -22,6 +23,16 @@ struct NginxPeer {
   std::string caFile() const { return dir + "/tls/ca.pem"; }
   // A file that nginx serves at "/" + name.
   std::string servedFile(std::string_view name) const;
+
+  // A request as nginx's access log records it.
+  struct Access {
+    long connection = 0;  // nginx's serial number of the connection that carried it
+    int status = 0;
+    std::string range;  // the Range value, "" for none ("-" in the log)
+    std::string uri;    // as requested, the query included
+  };
+  // The requests logged so far whose URI holds `part`, in order.
+  std::vector<Access> accesses(std::string_view part) const;
 };
 
 // The running peer named by MUXBRISK_NGINX_PEER, or none (not under the

@@ -10,7 +10,12 @@
 #            pattern-100000.bin, pattern-3m.bin (3 MiB + 4321 bytes, random),
 #            and sparse-2g.bin (2 GiB + 12345 bytes of zeros with a mark of
 #            16 bytes at each offset listed in sparse-2g.marks), and the
-#            location /limited/ (the same files at 1 MiB/s per connection).
+#            location /limited/ (the same files at 1 MiB/s per connection)
+#            and /first-slow/ (the same files, a request without Range at
+#            100 KiB/s, ranges at full speed). The access log
+#            (DIR/access.log) has a line "CONNECTION STATUS "RANGE" URI" per
+#            request, CONNECTION being nginx's serial number of the
+#            connection that carried it.
 #            With openssl at hand it also makes a CA and certificates in
 #            DIR/tls (ca.pem is the CA to trust) and serves DIR/www over TLS
 #            on one more port per certificate, written to DIR/tls-ports as
@@ -53,7 +58,8 @@ pid $dir/nginx.pid;
 error_log $dir/error.log warn;
 events { worker_connections 256; }
 http {
-  access_log $dir/access.log;
+  log_format peer '\$connection \$status "\$http_range" \$request_uri';
+  access_log $dir/access.log peer;
   client_body_temp_path $dir/tmp/client_body;
   proxy_temp_path $dir/tmp/proxy;
   fastcgi_temp_path $dir/tmp/fastcgi;
@@ -220,6 +226,16 @@ fixture() {
 location /limited/ {
   alias $www/;
   limit_rate 1m;
+}
+location /first-slow/ {
+  alias $www/;
+  limit_rate \$peer_first_rate;
+}
+CONF
+  cat >"$dir/http-first-slow.conf" <<CONF
+map \$http_range \$peer_first_rate {
+  "" 100k;
+  default 0;
 }
 CONF
   make_certificates

@@ -56,6 +56,18 @@ std::optional<int64_t> Request::rangeStart() const {
   return start;
 }
 
+std::optional<int64_t> Request::rangeLast() const {
+  const auto range = header("Range");
+  if (!rangeStart()) return std::nullopt;
+  const size_t dash = range->find('-');
+  int64_t last = 0;
+  const char* first = range->data() + dash + 1;
+  const char* end = range->data() + range->size();
+  const auto [stop, ec] = std::from_chars(first, end, last);
+  if (ec != std::errc() || stop != end) return std::nullopt;
+  return last;
+}
+
 ScriptedHttpServer::ScriptedHttpServer() : ScriptedHttpServer("127.0.0.1") {}
 
 ScriptedHttpServer::ScriptedHttpServer(const std::string& address)
@@ -89,37 +101,55 @@ std::vector<Request> ScriptedHttpServer::requestsFor(std::string_view target) co
   return found;
 }
 
+namespace {
+
+// Whether a request or an answer's header asks to close after it.
+bool saysClose(std::string_view header) {
+  const std::string lower = text::lowerAscii(header);
+  return lower.find("\r\nconnection: close\r\n") != std::string::npos;
+}
+
+}  // namespace
+
 void ScriptedHttpServer::serve(platform::TcpSocket& s) {
   const platform::StopCheck stop = listener_.stopCheck();
-  std::string raw;
+  const int connection = accepted_++;
+  std::string raw;  // received, not yet answered
   char buffer[4096];
-  size_t end = std::string::npos;
-  while (!stopping() && (end = raw.find("\r\n\r\n")) == std::string::npos && raw.size() < kRequestLimit) {
-    const int n = receiveWithin(s, buffer, sizeof buffer, kIdleLimitMs, stop);
-    if (n <= 0) break;
-    raw.append(buffer, static_cast<size_t>(n));
-  }
-  if (end == std::string::npos) {
-    closeGently(s);
-    return;
-  }
-  raw.resize(end + 4);
+  for (;;) {
+    size_t end = std::string::npos;
+    while (!stopping() && (end = raw.find("\r\n\r\n")) == std::string::npos && raw.size() < kRequestLimit) {
+      const int n = receiveWithin(s, buffer, sizeof buffer, kIdleLimitMs, stop);
+      if (n <= 0) break;
+      raw.append(buffer, static_cast<size_t>(n));
+    }
+    if (end == std::string::npos) {
+      closeGently(s);
+      return;
+    }
 
-  Request request;
-  request.raw = std::move(raw);
-  request.target = targetOf(request.raw);
-  Route route;
-  {
-    std::lock_guard lock(mutex_);
-    request.indexOnRoute = counts_[request.target]++;
-    requests_.push_back(request);
-    if (auto it = routes_.find(request.target); it != routes_.end()) route = it->second;
-    else route = otherwise_;
-  }
-  const Reply reply = route ? route(request) : Reply{head("404 Not Found", {"Content-Length: 0"}), ""};
-  if (sendReply(s, reply) && reply.ending == Ending::reset) {
-    resetConnection(s);
-    return;
+    Request request;
+    request.raw = raw.substr(0, end + 4);
+    raw.erase(0, end + 4);
+    request.target = targetOf(request.raw);
+    request.connection = connection;
+    Route route;
+    {
+      std::lock_guard lock(mutex_);
+      request.indexOnRoute = counts_[request.target]++;
+      requests_.push_back(request);
+      if (auto it = routes_.find(request.target); it != routes_.end()) route = it->second;
+      else route = otherwise_;
+    }
+    const Reply reply = route ? route(request) : Reply{head("404 Not Found", {"Content-Length: 0"}), ""};
+    const bool sent = sendReply(s, reply);
+    if (sent && reply.ending == Ending::reset) {
+      resetConnection(s);
+      return;
+    }
+    const bool keep = keep_ && sent && reply.ending == Ending::close && !reply.cutAfter && !reply.repeatBody &&
+                      reply.head.rfind("HTTP/1.1 ", 0) == 0 && !saysClose(request.raw) && !saysClose(reply.head);
+    if (!keep) break;
   }
   closeGently(s);
 }
@@ -169,25 +199,29 @@ Reply serveSource(const Request& request, std::string_view source, const SourceO
   const auto start = request.rangeStart();
   std::vector<std::string> lines;
   Reply reply;
+  // The status line in the version asked for.
+  const auto withVersion = [&](std::string text) { return text.replace(0, 8, options.version); };
   if (options.honourRange && start) {
     if (*start >= size) {
       lines = {"Content-Range: bytes */" + std::to_string(size), "Content-Length: 0"};
-      reply.head = head("416 Range Not Satisfiable", lines);
+      reply.head = withVersion(head("416 Range Not Satisfiable", lines));
       return reply;
     }
+    const std::optional<int64_t> asked = options.honourRangeEnd ? request.rangeLast() : std::nullopt;
+    const int64_t last = asked && *asked >= *start ? std::min(*asked, size - 1) : size - 1;
     lines = {"Accept-Ranges: bytes",
              "Content-Range: bytes " + std::to_string(*start + options.contentRangeShift) + "-" +
-                 std::to_string(size - 1) + "/" + std::to_string(size),
-             lengthName + std::to_string(size - *start)};
+                 std::to_string(last) + "/" + std::to_string(size),
+             lengthName + std::to_string(last + 1 - *start)};
     lines.insert(lines.end(), options.extraLines.begin(), options.extraLines.end());
-    reply.head = head("206 Partial Content", lines);
-    reply.body = std::string(source.substr(static_cast<size_t>(*start)));
+    reply.head = withVersion(head("206 Partial Content", lines));
+    reply.body = std::string(source.substr(static_cast<size_t>(*start), static_cast<size_t>(last + 1 - *start)));
     return reply;
   }
   lines = {lengthName + std::to_string(size)};
   if (options.honourRange) lines.push_back("Accept-Ranges: bytes");
   lines.insert(lines.end(), options.extraLines.begin(), options.extraLines.end());
-  reply.head = head("200 OK", lines);
+  reply.head = withVersion(head("200 OK", lines));
   reply.body = std::string(source);
   return reply;
 }

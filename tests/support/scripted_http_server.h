@@ -31,10 +31,13 @@ struct Request {
   std::string raw;     // every byte up to and including the blank line
   std::string target;  // as written on the request line
   int indexOnRoute = 0;  // 0 for the first request to this route, then 1, 2...
+  int connection = 0;    // the connection it came on: 0 for the first accepted, then 1, 2...
   // The value of a header line, found by name without regard to case.
   std::optional<std::string> header(std::string_view name) const;
   // The start of "Range: bytes=N-" (or "bytes=N-M"), when there is one.
   std::optional<int64_t> rangeStart() const;
+  // The last byte of a closed range "bytes=N-M"; nullopt for an open one.
+  std::optional<int64_t> rangeLast() const;
 };
 
 // How a reply ends once its bytes are out.
@@ -82,6 +85,14 @@ class ScriptedHttpServer {
   std::vector<Request> requests() const;
   std::vector<Request> requestsFor(std::string_view target) const;
 
+  // Keeps a connection open after an answer, for the next request on it,
+  // as HTTP/1.1 servers do: unless the request or the answer says
+  // "Connection: close", the answer is HTTP/1.0 or its ending is not
+  // Ending::close. Off by default: one answer per connection.
+  void keepConnections(bool on) { keep_ = on; }
+  // Connections accepted so far.
+  int connectionsAccepted() const { return accepted_.load(); }
+
   // Stops listening and ends every connection; the destructor does it too.
   void stop() { listener_.stop(); }
 
@@ -101,6 +112,8 @@ class ScriptedHttpServer {
   std::map<std::string, int, std::less<>> counts_;
   std::vector<Request> requests_;
   std::atomic<int64_t> bodyBytesSent_{0};
+  std::atomic<bool> keep_{false};
+  std::atomic<int> accepted_{0};
   LoopbackListener listener_;  // last: its threads use the members above
 };
 
@@ -113,12 +126,15 @@ std::string head(std::string_view status, const std::vector<std::string>& lines)
 // How a byte source answers a request.
 struct SourceOptions {
   bool honourRange = true;            // false: 200 with the whole source, always
+  bool honourRangeEnd = true;         // false: a closed range is answered up to the source's end
+  std::string_view version = "HTTP/1.1";  // of the status line
   int64_t contentRangeShift = 0;      // 206 whose Content-Range start is off by this
   bool lowercaseLengthName = false;   // "content-length", which strict readers miss
   std::vector<std::string> extraLines;
 };
 
-// 200 with the whole source, or 206 from the requested position to the end.
+// 200 with the whole source, or 206 from the requested position to the end
+// of the source or of the closed range asked for.
 Reply serveSource(const Request& request, std::string_view source, const SourceOptions& options = {});
 
 // A 302 (or another status) to location, with an optional Set-Cookie value.
