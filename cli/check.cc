@@ -12,9 +12,11 @@ const std::string kCheckUsage = std::string(
     "inputs that are missing or unreadable, maps that name streams an input does not\n"
     "have, subtitles and audio the output container cannot take, language codes and\n"
     "titles it will not keep, a cover MKV keeps as a plain video track, a file without\n"
-    "a stream of its box's kind, an output that exists (an error unless --overwrite is\n"
-    "given, as for 'run') or whose folder cannot be written, a command longer than cmd\n"
-    "takes. Each finding comes on one line with its fix.\n"
+    "a stream of its box's kind, a text subtitle that is not UTF-8 (GBK/GB18030, Big5\n"
+    "and UTF-16 'run' reads as they are; another encoding is an error), an output that\n"
+    "exists (an error unless --overwrite is given, as for 'run') or whose folder cannot\n"
+    "be written, a command longer than cmd takes. Each finding comes on one line with\n"
+    "its fix.\n"
     "Exit status: 1 when there is an error, 0 with warnings only. Needs ffprobe.\n"
     "\n") + std::string(kInputOptionsHelp) + "  --overwrite  an existing output will be replaced (as 'run --overwrite')\n";
 

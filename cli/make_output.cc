@@ -5,6 +5,7 @@
 
 #include "cli/ffmpeg_run.h"
 #include "cli/output_place.h"
+#include "cli/subtitle_text.h"
 #include "platform/files.h"
 
 namespace cli {
@@ -21,12 +22,19 @@ MakeResult makeOutput(const JobCommand& command, const Preflight& p, const media
   double total = 0;
   if (!p.probes.empty() && p.probes[0].format.count("duration"))
     total = std::atof(p.probes[0].format.at("duration").c_str());
+  const SubtitleFix subtitles = readableSubtitles(p, args, args.output);
+  if (!subtitles.error.empty()) {
+    r.made = Made::notPlaced;
+    r.detail = subtitles.error;
+    return r;
+  }
   const RunOutcome run = runFfmpeg(
-      p.argv, args.outputAt + 1,
+      subtitles.argv, subtitles.outputAt,
       [&](double seconds) {
         if (total > 0) progress(std::min(seconds / total, 1.0));
       },
       stop);
+  for (const std::string& copy : subtitles.copies) platform::deleteFile(copy);
   if (!run.started) {
     r.made = Made::notStarted;
     return r;

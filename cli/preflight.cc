@@ -18,6 +18,7 @@ Preflight preflight(const JobCommand& command, bool overwrite) {
   subject.command = command.command;
   subject.cmdLength = core::composeCommand(command.job.commandTemplate, command.inputs, core::Shell::cmd).size();
   subject.overwrite = overwrite;
+  subject.convertsEncodings = true;  // makeOutput reads other encodings of text subtitles
   media::FfprobeProber ffprobe;
   return media::check(subject, ffprobe);
 }

@@ -29,6 +29,15 @@ FolderProblem folderProblem(const std::string& output) {
   return FolderProblem::none;
 }
 
+TextEncoding subtitleEncoding(const std::string& path, const Probe& probe) {
+  if (!probe.readable) return TextEncoding::utf8;
+  const auto format = probe.format.find("format_name");
+  if (format == probe.format.end() || (format->second != "srt" && format->second != "ass"))
+    return TextEncoding::utf8;
+  const auto bytes = platform::readFile(path);
+  return bytes ? detectTextEncoding(*bytes) : TextEncoding::utf8;
+}
+
 Checked check(const Subject& subject, Prober& prober) {
   Checked c;
   std::string error;
@@ -49,12 +58,15 @@ Checked check(const Subject& subject, Prober& prober) {
       const bool exists = !input.empty() && platform::fileExists(input);
       facts.inputExists.push_back(exists);
       facts.probes.push_back(exists ? prober.probe(input) : Probe{});
+      facts.encodings.push_back(exists ? subtitleEncoding(input, facts.probes.back()) : TextEncoding::utf8);
     }
+    facts.convertsEncodings = subject.convertsEncodings;
     facts.outputExists = platform::fileExists(parsed->output);
     facts.overwrite = subject.overwrite;
     facts.outputFolder = folderProblem(parsed->output);
   }
   c.probes = facts.probes;
+  c.encodings = facts.encodings;
   c.found = findings(facts);
   return c;
 }

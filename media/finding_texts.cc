@@ -28,6 +28,18 @@ const std::vector<FindingText> kTexts = {
      "ffprobe 读不了输入文件 {path}：{detail}", "为{given}选择 ffprobe 能读的媒体文件"},
     {Kind::wrongKind, true, "input {input} '{path}' given as {field} has no {type} stream", "give {field} {files}",
      "{field}的文件 {path} 中没有{type}流", "为{field}选择{files}"},
+    {Kind::subtitleConverted, false, "input {input} '{path}' is {encoding} text, not UTF-8 as ffmpeg reads subtitles",
+     "nothing to do: the run has ffmpeg read it as {encoding} (the file is left as it is)",
+     "字幕文件 {path} 是 {encoding} 编码，不是 ffmpeg 读字幕所用的 UTF-8",
+     "不用处理：运行时让 ffmpeg 按 {encoding} 读它（文件本身不变）"},
+    {Kind::subtitleNotUtf8, true, "input {input} '{path}' is {encoding} text; ffmpeg reads subtitles only as UTF-8",
+     "save it as UTF-8, or run the job with 'muxbrisk-cli run', which converts it",
+     "字幕文件 {path} 是 {encoding} 编码；ffmpeg 只按 UTF-8 读字幕",
+     "用文本编辑器把它另存为 UTF-8 编码"},
+    {Kind::subtitleUnknownText, true,
+     "input {input} '{path}' is a text subtitle in an encoding other than UTF-8, GBK/GB18030, Big5 or UTF-16",
+     "save it as UTF-8",
+     "字幕文件 {path} 的编码不是 UTF-8、GBK/GB18030、Big5 或 UTF-16", "用文本编辑器把它另存为 UTF-8 编码"},
     {Kind::emptyMap, true, "-map {map} names streams the input does not have",
      "[give {field} a file that has them, or ]choose a job that does not map them (see 'muxbrisk-cli jobs')",
      "-map {map} 要的流在输入文件中没有", "[为{field}选择含有这些流的文件，或]选择不映射这些流的项目"},
@@ -157,6 +169,7 @@ std::optional<std::string> fact(std::string_view name, const Finding& f, Languag
   if (name == "codec") return f.codec;
   if (name == "map") return f.map;
   if (name == "language") return gbkIn(f.language, language);
+  if (name == "encoding") return f.encoding;
   if (name == "detail") return english ? f.detail : platform::utf8ToGbk(f.detail);
   if (name == "folder") {
     for (const FolderText& t : kFolderTexts)

@@ -104,6 +104,13 @@ std::vector<Finding> findings(const CheckFacts& facts) {
         wrongKind[i] = true;
       }
     }
+    const TextEncoding encoding = i < facts.encodings.size() ? facts.encodings[i] : TextEncoding::utf8;
+    if (encoding == TextEncoding::unknown) {
+      input(Kind::subtitleUnknownText);
+    } else if (encoding != TextEncoding::utf8) {
+      input(facts.convertsEncodings ? Kind::subtitleConverted : Kind::subtitleNotUtf8).encoding =
+          encodingName(encoding);
+    }
   }
 
   const Plan plan = planOutput(*parsed, facts.probes);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "media/probe.h"
+#include "media/text_encoding.h"
 
 namespace media {
 
@@ -18,6 +19,9 @@ enum class Kind {
   inputMissing,            // `input` (`path`, `field` when a box gave it) is not there
   inputUnreadable,         // ffprobe cannot read `input`: `detail` is its message
   wrongKind,               // `input` in box `field` has no stream of `streamType`
+  subtitleConverted,       // text subtitle `input` is `encoding`, not UTF-8; the run converts it
+  subtitleNotUtf8,         // the same where nothing converts it (the window's batch file)
+  subtitleUnknownText,     // text subtitle `input` is neither UTF-8 nor an encoding the program knows
   emptyMap,                // `map` matches nothing; `field` is the box of its input, if any
   movTextInMkv,            // `stream`
   coverInMkv,              // `stream`
@@ -57,6 +61,7 @@ struct Finding {
   std::string codec;
   std::string map;
   std::string language;    // GBK
+  std::string encoding;    // a text encoding's name ("GBK/GB18030")
   std::string detail;      // UTF-8, in the words of whoever gave it
   FolderProblem folder = FolderProblem::none;
   size_t length = 0;
@@ -85,6 +90,8 @@ struct CheckFacts {
   std::vector<std::string> args;        // the command's arguments after the program
   std::vector<bool> inputExists;        // per -i input
   std::vector<Probe> probes;            // per -i input (not readable when missing)
+  std::vector<TextEncoding> encodings;  // per -i input: a text subtitle's encoding, else utf8
+  bool convertsEncodings = false;       // the run reads other encodings of text subtitles itself
   bool outputExists = false;
   bool overwrite = false;               // the user chose to replace an existing output
   FolderProblem outputFolder = FolderProblem::none;
