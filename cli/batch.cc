@@ -36,9 +36,11 @@ const std::string_view kBatchUsage =
     "beside it (NAME_out.EXT.muxbrisk) says this job and command made it, else reported\n"
     "as a conflict. At most N ffmpeg processes run at once (default: the number of\n"
     "cores; -jN works too). ffmpeg writes to temporary files; each output is verified\n"
-    "with ffprobe before it takes its name. Ctrl+C stops the running ffmpeg processes,\n"
-    "removes their temporary files, starts no further video and reports the finished\n"
-    "ones (exit status 130). Ends with a table of the results.\n"
+    "with ffprobe before it takes its name. Ctrl+C, SIGTERM and SIGHUP stop the running\n"
+    "ffmpeg processes, remove their temporary files, start no further video and report\n"
+    "the finished ones, which are kept (exit status 130; 143 for SIGTERM, 129 for\n"
+    "SIGHUP). Temporary files a killed run left in DIR are removed first, each named.\n"
+    "Ends with a table of the results.\n"
     "Exit status: 0 when every video was done or skipped, 1 when any failed.\n";
 
 namespace {
@@ -136,6 +138,12 @@ void process(Item& item, bool force, bool overwrite, const std::function<void(do
     return;
   }
   const Preflight p = preflight(item.command, overwrite);
+  // A stop during the check cut its probes short: not a finding.
+  if (interruptFlag()) {
+    item.result = Result::interrupted;
+    item.note = "stopped while it was checked";
+    return;
+  }
   for (const media::Finding& f : p.found)
     if (media::isError(f) && !force) {
       item.result = Result::checkFailed;
@@ -224,6 +232,9 @@ int runBatch(const std::vector<std::string>& args) {
   }
   if (listError) return usageError("batch", "cannot read the folder '" + parsed->operands[1] + "'");
 
+  for (const std::string& name : removeLeftovers(dir))
+    err("muxbrisk-cli batch: removed '" + platform::gbkToUtf8(name) + "', left behind by a run that was killed\n");
+
   std::vector<Item> items;
   for (const Episode& e : pairEpisodes(names)) items.push_back({composeFor(*job, inputsFor(*job, e, dir))});
   if (items.empty()) {
@@ -292,7 +303,7 @@ int runBatch(const std::vector<std::string>& args) {
   if (interruptFlag()) {
     err("muxbrisk-cli batch: interrupted: " + std::to_string(stopped) +
         " running ffmpeg stopped and their partial files removed; " + std::to_string(waiting) + " videos not started\n");
-    return kInterrupted;
+    return stopStatus();
   }
   return failed ? kFailure : kSuccess;
 }

@@ -15,6 +15,8 @@ inline constexpr int kSuccess = 0;
 inline constexpr int kFailure = 1;
 inline constexpr int kBadUsage = 2;
 inline constexpr int kInterrupted = 130;  // stopped by Ctrl+C, as shells report SIGINT
+inline constexpr int kTerminated = 143;   // stopped by SIGTERM
+inline constexpr int kHungUp = 129;       // stopped by SIGHUP (its terminal closed)
 
 // One subcommand: its name, a one-line summary for the program's help, its
 // usage text (shown by `muxbrisk-cli NAME --help`) and its entry, which gets

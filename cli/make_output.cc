@@ -48,7 +48,15 @@ MakeResult makeOutput(const JobCommand& command, const Preflight& p, const media
     r.detail = run.errors;
     return r;
   }
+  // A stop asked for while ffprobe verifies (in a terminal Ctrl+C reaches
+  // ffprobe too) ends the run as stopped: an output not yet verified is not
+  // kept, and not called unreadable.
   const media::Probe result = media::probeFile(run.partial);
+  if (stop && stop->load()) {
+    platform::deleteFile(run.partial);
+    r.made = Made::stopped;
+    return r;
+  }
   if (!result.readable) {
     platform::deleteFile(run.partial);
     r.made = Made::unreadable;

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "platform/encoding.h"
+#include "platform/file_claim.h"
 #include "platform/files.h"
 #include "platform/fs_path.h"
 #include "platform/path.h"
@@ -47,6 +48,20 @@ std::string partialNameFor(const std::string& output) {
 }
 
 bool isPartialName(std::string_view name) { return name.find(kPartMarker) != std::string_view::npos; }
+
+std::vector<std::string> removeLeftovers(const std::string& folder) {
+  std::vector<std::string> removed;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(platform::fsPath(folder.empty() ? "." : folder), error), end;
+       !error && it != end; it.increment(error)) {
+    const std::string name = platform::gbkPath(it->path().filename());
+    if (!isPartialName(name)) continue;
+    std::error_code typeError;
+    if (!it->is_regular_file(typeError)) continue;
+    if (platform::deleteUnclaimed(platform::gbkPath(it->path()))) removed.push_back(name);
+  }
+  return removed;
+}
 
 std::string recordPathFor(const std::string& output) { return output + std::string(kRecordExtension); }
 

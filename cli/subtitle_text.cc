@@ -90,9 +90,11 @@ SubtitleFix readableSubtitles(const Preflight& p, const media::FfmpegArgs& args,
     if (!makeCopy(args.inputs[i], copy, encoding, i < p.probes.size() ? p.probes[i] : none, fix.error)) {
       for (const std::string& c : fix.copies) platform::deleteFile(c);
       fix.copies.clear();
+      fix.claims.clear();
       return fix;
     }
     fix.copies.push_back(copy);
+    fix.claims.emplace_back(copy);
     fix.argv[pathAt] = copy;
   }
   return fix;

@@ -9,6 +9,7 @@
 
 #include "cli/preflight.h"
 #include "media/ffmpeg_plan.h"
+#include "platform/file_claim.h"
 
 namespace cli {
 
@@ -16,6 +17,7 @@ struct SubtitleFix {
   std::vector<std::string> argv;    // the program and its arguments (GBK), mended
   size_t outputAt = 0;              // the output's index in argv
   std::vector<std::string> copies;  // the UTF-8 copies made; the caller removes them
+  std::vector<platform::FileClaim> claims;  // the copies, marked as this run's
   std::string error;                // UTF-8: why a copy could not be made
 };
 
