@@ -127,7 +127,7 @@ std::string firstLine(const std::string& text) {
 // it, a conflict otherwise.
 void process(Item& item, bool force, bool overwrite, const std::function<void(double)>& progress) {
   const std::string output = core::outputPath(item.command.inputs);
-  if (!overwrite && platform::fileExists(output)) {
+  if (!overwrite && platform::pathExists(output)) {
     if (madeBy(output, jobLabel(item.command.job), item.command.command) == MadeBy::thisJob) {
       item.result = Result::skipped;
       item.note = "made by this job before (--overwrite makes it anew)";

@@ -3,6 +3,7 @@
 #include "core/fields.h"
 #include "core/presets.h"
 #include "platform/encoding.h"
+#include "platform/path.h"
 #include "text/gbk_text.h"
 
 namespace cli {
@@ -154,6 +155,13 @@ JobCommand composeFor(const Job& job, const core::CommandInputs& given, core::Li
   // A path pasted in quotes names the file inside them, for the probes too.
   core::CommandInputs inputs = given;
   for (const InputOption& f : kFiles) inputs.*f.field = core::pastedPath(inputs.*f.field);
+  // ffmpeg reads a word that starts with '-' as an option, even a file's
+  // name: "./-x.mkv" names the same file as a file.
+  auto asFile = [](std::string& path) {
+    if (path.starts_with('-')) path = std::string(".") + platform::kPathSeparator + path;
+  };
+  for (const InputOption& f : kFiles) asFile(inputs.*f.field);
+  asFile(inputs.output);
   core::CommandFault fault{};
   auto command = core::composeChecked(job.commandTemplate, inputs, core::nativeShell(), fault, form);
   JobCommand c{job, inputs, {}, command.value_or(""), command ? "" : refusalText(fault, inputs)};

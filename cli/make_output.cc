@@ -6,6 +6,7 @@
 #include "cli/ffmpeg_run.h"
 #include "cli/output_place.h"
 #include "cli/subtitle_text.h"
+#include "platform/encoding.h"
 #include "platform/files.h"
 
 namespace cli {
@@ -15,10 +16,18 @@ std::string jobLabel(const Job& job) { return std::to_string(job.number) + " " +
 MakeResult makeOutput(const JobCommand& command, const Preflight& p, const media::FfmpegArgs& args, bool overwrite,
                       const std::function<void(double)>& progress, const std::atomic<bool>* stop) {
   MakeResult r;
-  if (!overwrite && platform::fileExists(args.output)) {
+  if (!overwrite && platform::pathExists(args.output)) {
     r.made = Made::exists;
     return r;
   }
+  // Never over one of the inputs, not even with --force and --overwrite:
+  // ffmpeg would write over what it reads.
+  for (const std::string& input : args.inputs)
+    if (platform::sameFile(input, args.output)) {
+      r.made = Made::notPlaced;
+      r.detail = "the output '" + platform::gbkToUtf8(args.output) + "' is one of the inputs; nothing was run";
+      return r;
+    }
   double total = 0;
   if (!p.probes.empty() && p.probes[0].format.count("duration"))
     total = std::atof(p.probes[0].format.at("duration").c_str());

@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::string_view kPartMarker = ".muxbrisk-part-";
 constexpr std::string_view kRecordExtension = ".muxbrisk";
+constexpr size_t kNameLimit = 255;
 
 // The record's text: which job, which command, and the output's size.
 std::string recordText(std::string_view jobName, std::string_view command, uintmax_t size) {
@@ -32,6 +33,17 @@ std::optional<uintmax_t> sizeOf(const std::string& path) {
   return size;
 }
 
+// File systems take names of at most 255 bytes (UTF-8, on Linux) or 255
+// UTF-16 units (Windows; never more than the UTF-8 bytes): `name` (GBK), cut
+// between whole characters so that `added` more bytes fit beside it.
+std::string fitName(const std::string& name, size_t added) {
+  const std::string utf8 = platform::gbkToUtf8(name);
+  if (utf8.size() + added <= kNameLimit) return name;
+  size_t keep = kNameLimit > added ? kNameLimit - added : 0;
+  while (keep > 0 && (static_cast<unsigned char>(utf8[keep]) & 0xC0) == 0x80) --keep;
+  return platform::utf8ToGbk(utf8.substr(0, keep));
+}
+
 }  // namespace
 
 std::string partialNameFor(const std::string& output) {
@@ -41,10 +53,15 @@ std::string partialNameFor(const std::string& output) {
   if (dot == std::string::npos || dot <= nameStart) dot = output.size();
   static std::mutex lock;
   static std::mt19937 random{std::random_device{}()};
-  std::lock_guard<std::mutex> hold(lock);
   char tag[9];
-  std::snprintf(tag, sizeof tag, "%08x", static_cast<unsigned>(random()));
-  return output.substr(0, dot) + std::string(kPartMarker) + tag + output.substr(dot);
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    std::snprintf(tag, sizeof tag, "%08x", static_cast<unsigned>(random()));
+  }
+  const std::string added = std::string(kPartMarker) + tag;
+  const size_t extension = platform::gbkToUtf8(std::string_view(output).substr(dot)).size();
+  return output.substr(0, nameStart) + fitName(output.substr(nameStart, dot - nameStart), added.size() + extension) +
+         added + output.substr(dot);
 }
 
 bool isPartialName(std::string_view name) { return name.find(kPartMarker) != std::string_view::npos; }
@@ -63,7 +80,14 @@ std::vector<std::string> removeLeftovers(const std::string& folder) {
   return removed;
 }
 
-std::string recordPathFor(const std::string& output) { return output + std::string(kRecordExtension); }
+std::string recordPathFor(const std::string& output) {
+  const size_t separator = output.find_last_of(platform::kPathSeparator);
+  const size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
+  // Room too for the name replaceFileAtomically writes the record under
+  // first (".tmp-PID-N").
+  return output.substr(0, nameStart) + fitName(output.substr(nameStart), kRecordExtension.size() + 32) +
+         std::string(kRecordExtension);
+}
 
 MadeBy madeBy(const std::string& output, std::string_view jobName, std::string_view command) {
   const auto record = platform::readFile(recordPathFor(output));

@@ -19,6 +19,7 @@ Preflight preflight(const JobCommand& command, bool overwrite) {
   subject.cmdLength = core::composeCommand(command.job.commandTemplate, command.inputs, core::Shell::cmd).size();
   subject.overwrite = overwrite;
   subject.convertsEncodings = true;  // makeOutput reads other encodings of text subtitles
+  subject.verifiesOutput = true;     // and keeps only an output as intended
   media::FfprobeProber ffprobe;
   return media::check(subject, ffprobe);
 }

@@ -84,7 +84,7 @@ int runCommand(const JobCommand& command, bool force, bool overwrite) {
     return failure("run", "the output '" + output +
                               "' exists; give --overwrite to replace it, --output FILE for another name, or move it away");
   };
-  if (!overwrite && platform::fileExists(parsed->output)) return exists();
+  if (!overwrite && platform::pathExists(parsed->output)) return exists();
   if (media::anyError(p.found) && !force) {
     err("muxbrisk-cli run: not run because the check found an error (--force runs it anyway)\n");
     return kFailure;

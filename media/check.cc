@@ -24,7 +24,7 @@ FolderProblem folderProblem(const std::string& output) {
   // The platform's own queries: the standard library's file system support
   // would bring its streams and locales into the window program.
   if (!platform::directoryExists(folder))
-    return platform::fileExists(folder) ? FolderProblem::isFile : FolderProblem::missing;
+    return platform::pathExists(folder) ? FolderProblem::isFile : FolderProblem::missing;
   if (!platform::directoryIsWritable(folder)) return FolderProblem::notWritable;
   return FolderProblem::none;
 }
@@ -55,13 +55,15 @@ Checked check(const Subject& subject, Prober& prober) {
   facts.cmdLength = subject.cmdLength;
   if (auto parsed = readFfmpegArgs(facts.args)) {
     for (const std::string& input : parsed->inputs) {
-      const bool exists = !input.empty() && platform::fileExists(input);
+      const bool exists = platform::pathExists(input);
+      facts.inputIsOutput.push_back(exists && platform::sameFile(input, parsed->output));
       facts.inputExists.push_back(exists);
       facts.probes.push_back(exists ? prober.probe(input) : Probe{});
       facts.encodings.push_back(exists ? subtitleEncoding(input, facts.probes.back()) : TextEncoding::utf8);
     }
     facts.convertsEncodings = subject.convertsEncodings;
-    facts.outputExists = platform::fileExists(parsed->output);
+    facts.verifiesOutput = subject.verifiesOutput;
+    facts.outputExists = platform::pathExists(parsed->output);
     facts.overwrite = subject.overwrite;
     facts.outputFolder = folderProblem(parsed->output);
   }

@@ -43,6 +43,10 @@ struct Subject {
   // The run reads text subtitles of other encodings itself (the console
   // program's run and batch); the window's batch file does not.
   bool convertsEncodings = false;
+  // The run verifies the output and keeps it only when it is as intended
+  // (the console program's run and batch): what a container would not keep
+  // is then an error, as the output would be removed.
+  bool verifiesOutput = false;
 };
 
 struct Checked {

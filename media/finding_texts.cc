@@ -21,6 +21,12 @@ const std::vector<FindingText> kTexts = {
     {Kind::noInputOrOutput, true, "the command names no input or no output",
      "choose another job (see 'muxbrisk-cli jobs'), or mend this one's command in data.ini",
      "命令中没有输入文件或没有输出文件", "选择另一个项目，或在 data.ini 中修改这个项目的命令"},
+    {Kind::noExtension, true, "the output '{path}' has no extension, by which ffmpeg chooses its container",
+     "give --output NAME.mkv or NAME.mp4", "输出文件 {path} 没有扩展名，ffmpeg 靠它选择容器格式",
+     "在命令框中给输出文件加上 .mkv 或 .mp4 扩展名"},
+    {Kind::outputIsInput, true, "the output '{path}' is input {input} itself; ffmpeg would overwrite what it reads",
+     "give --output FILE with another name", "输出文件 {path} 就是输入文件，ffmpeg 会覆盖正在读的文件",
+     "换一个输出文件名"},
     {Kind::inputMissing, true, "input {input} '{path}' does not exist", "check the path given to {given}",
      "输入文件不存在：{path}", "检查{given}中的路径"},
     {Kind::inputUnreadable, true, "input {input} '{path}' cannot be read: {detail}",
@@ -77,6 +83,18 @@ const std::vector<FindingText> kTexts = {
      "give --output NAME.mkv if the titles matter",
      "MP4 把轨道标题存在很少有播放器（也不是 ffprobe）读的地方（{streams}）",
      "如果标题要紧，在命令框中把输出的扩展名改为 .mkv"},
+    {Kind::streamRefused, true, "{stream}[ ({codec})]: ffmpeg cannot put it into {container}",
+     "give --output NAME.{instead}", "{stream}[（{codec}）]：ffmpeg 不能把它放进 {container}",
+     "在命令框中把输出的扩展名改为 .{instead}"},
+    {Kind::coverNotKept, true, "{stream}: {container} keeps no cover picture; it would be lost or become a plain stream",
+     "give --output NAME.{instead}", "{stream}：{container} 不能保存封面，封面会丢失或变成普通的流",
+     "在命令框中把输出的扩展名改为 .{instead}"},
+    {Kind::languageNotKept, true, "{stream}: {container} keeps no language, so '{language}' would be lost",
+     "give --output NAME.{instead}", "{stream}：{container} 不能保存语言，“{language}”会丢失",
+     "在命令框中把输出的扩展名改为 .{instead}"},
+    {Kind::titleNotKept, true, "{stream}: {container} keeps no track title, so it would be lost",
+     "give --output NAME.{instead}", "{stream}：{container} 不能保存轨道标题，标题会丢失",
+     "在命令框中把输出的扩展名改为 .{instead}"},
     {Kind::outputExists, true, "the output '{path}' exists",
      "give --overwrite to replace it, --output FILE for another name, or move it away",
      "输出文件已经存在：{path}", "替换它，换一个输出文件名，或把它移走"},
@@ -166,10 +184,12 @@ std::optional<std::string> fact(std::string_view name, const Finding& f, Languag
     for (const StreamRef& s : f.streams) list += (list.empty() ? "" : english ? ", " : "、") + streamIn(s, language);
     return list;
   }
-  if (name == "codec") return f.codec;
+  if (name == "codec") return f.codec.empty() ? std::nullopt : std::optional(f.codec);
   if (name == "map") return f.map;
   if (name == "language") return gbkIn(f.language, language);
   if (name == "encoding") return f.encoding;
+  if (name == "container") return f.container;
+  if (name == "instead") return f.instead;
   if (name == "detail") return english ? f.detail : platform::utf8ToGbk(f.detail);
   if (name == "folder") {
     for (const FolderText& t : kFolderTexts)
