@@ -15,6 +15,7 @@
 #include "cli/subcommands.h"
 #include "cli/verify.h"
 #include "platform/console.h"
+#include "platform/directories.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/fs_path.h"
@@ -22,8 +23,9 @@
 
 namespace cli {
 
-const std::string_view kBatchUsage =
-    "Usage: muxbrisk-cli batch JOB DIR [--jobs N] [--overwrite] [--force]\n"
+const std::string kBatchUsage = std::string(
+    "Usage: muxbrisk-cli batch JOB DIR [--jobs N] [--output-dir DIR] [--format EXT] [--dry-run]\n"
+    "                          [--overwrite] [--force]\n"
     "\n"
     "Runs the job for every video in DIR (.mkv .mp4 .ts .m4v .mov .avi; not the\n"
     "NAME_out outputs), with the files beside it that share its name: subtitles\n"
@@ -40,8 +42,16 @@ const std::string_view kBatchUsage =
     "ffmpeg processes, remove their temporary files, start no further video and report\n"
     "the finished ones, which are kept (exit status 130; 143 for SIGTERM, 129 for\n"
     "SIGHUP). Temporary files a killed run left in DIR are removed first, each named.\n"
-    "Ends with a table of the results.\n"
-    "Exit status: 0 when every video was done or skipped, 1 when any failed.\n";
+    "Ends with a table of the results. Folders count by their real paths, so a rerun\n"
+    "finds its outputs however DIR was typed.\n"
+    "Exit status: 0 when every video was done or skipped, 1 when any failed.\n"
+    "\n"
+    "  --jobs N, -jN     at most N ffmpeg processes at once\n"
+    "  --dry-run         print, for each video, the files paired to each input and the\n"
+    "                    output, and the files beside it left out, with why; run nothing\n"
+    "  --overwrite       replace existing outputs\n"
+    "  --force           run a video even when its check finds an error\n") +
+                                std::string(kOutputPlaceHelp);
 
 namespace {
 
@@ -62,7 +72,13 @@ void setStream(const Sidecar& s, std::string& language, std::string& title, cons
   }
 }
 
-core::CommandInputs inputsFor(const Job& job, const Episode& e, const std::string& dir) {
+// Where the outputs go: --output-dir and --format (empty: beside the video,
+// in the video's container).
+struct OutputPlace {
+  std::string folder, format;  // GBK
+};
+
+core::CommandInputs inputsFor(const Job& job, const Episode& e, const std::string& dir, const OutputPlace& place) {
   auto path = [&](const std::string& name) { return name.empty() ? name : dir + platform::kPathSeparator + name; };
   core::CommandInputs in;
   in.video = path(e.video);
@@ -82,7 +98,53 @@ core::CommandInputs inputsFor(const Job& job, const Episode& e, const std::strin
   setStream(a2, in.audio2Language, in.audio2Title, kAudio2Preset, kAudio1Preset, kAudio2Preset);
   setStream(s1, in.subtitle1Language, in.subtitle1Title, kSubtitle1Preset, kSubtitle1Preset, kSubtitle2Preset);
   setStream(s2, in.subtitle2Language, in.subtitle2Title, kSubtitle2Preset, kSubtitle1Preset, kSubtitle2Preset);
+  if (!place.folder.empty() || !place.format.empty())
+    in.output = placedOutput(core::outputPath(in), place.folder, place.format);
   return in;
+}
+
+// How many files of a kind the job takes: subtitles (E, F), audio (C, D).
+int slots(const Job& job, char first, char second) { return (takes(job, first) ? 1 : 0) + (takes(job, second) ? 1 : 0); }
+
+// What --dry-run prints for one video: the files paired to each input, the
+// output, and the files found beside the video that the job leaves out,
+// with why.
+std::string pairingText(const Job& job, const Episode& e, const core::CommandInputs& in) {
+  auto u = [](const std::string& gbk) { return platform::gbkToUtf8(gbk); };
+  std::string text = u(e.video) + "\n    output:     " + u(core::outputPath(in)) + "\n";
+  auto stream = [&](const char* label, const std::string& path, const std::string& language, const std::string& title,
+                    char letter) {
+    if (!takes(job, letter)) return;
+    if (path.empty()) {
+      text += std::string("    ") + label + "none found\n";
+      return;
+    }
+    const size_t cut = path.find_last_of(platform::kPathSeparator);
+    text += std::string("    ") + label + u(path.substr(cut == std::string::npos ? 0 : cut + 1)) + " (" + u(language) +
+            ", \"" + u(title) + "\")\n";
+  };
+  stream("audio 1:    ", in.audio1, in.audio1Language, in.audio1Title, 'C');
+  stream("audio 2:    ", in.audio2, in.audio2Language, in.audio2Title, 'D');
+  stream("subtitle 1: ", in.subtitle1, in.subtitle1Language, in.subtitle1Title, 'E');
+  stream("subtitle 2: ", in.subtitle2, in.subtitle2Language, in.subtitle2Title, 'F');
+  if (takes(job, 'B')) {
+    const size_t cut = in.cover.find_last_of(platform::kPathSeparator);
+    text += "    cover:      " +
+            (in.cover.empty() ? std::string("none found") : u(in.cover.substr(cut == std::string::npos ? 0 : cut + 1))) +
+            "\n";
+  }
+  auto leftOut = [&](const std::vector<Sidecar>& files, int taken, const char* kind) {
+    for (size_t i = static_cast<size_t>(taken); i < files.size(); ++i)
+      text += "    left out:   " + u(files[i].name) + ": job " + std::to_string(job.number) + " takes " +
+              (taken == 0 ? std::string("no ") + kind : std::to_string(taken) + " " + kind + (taken > 1 ? "s" : "")) +
+              "\n";
+  };
+  leftOut(e.audios, slots(job, 'C', 'D'), "audio file");
+  leftOut(e.subtitles, slots(job, 'E', 'F'), "subtitle");
+  for (const Sidecar& s : e.ignored) text += "    left out:   " + u(s.name) + ": " + s.reason + "\n";
+  if (!e.cover.empty() && !takes(job, 'B'))
+    text += "    left out:   " + u(e.cover) + ": job " + std::to_string(job.number) + " takes no cover\n";
+  return text;
 }
 
 enum class Result { pending, done, skipped, conflict, checkFailed, ffmpegFailed, differs, interrupted };
@@ -199,7 +261,8 @@ void process(Item& item, bool force, bool overwrite, const std::function<void(do
 
 int runBatch(const std::vector<std::string>& args) {
   std::string error;
-  const Option options[] = {{"jobs", 'j', true}, {"force", '\0', false}, {"overwrite", '\0', false}};
+  const Option options[] = {{"jobs", 'j', true},    {"force", '\0', false}, {"overwrite", '\0', false},
+                            {"dry-run", '\0', false}, kOutputDirOption,       kFormatOption};
   auto parsed = parseArgs(args, options, error);
   if (!parsed) return usageError("batch", error);
   if (parsed->operands.size() != 2) return usageError("batch", "needs a job and a folder");
@@ -215,7 +278,22 @@ int runBatch(const std::vector<std::string>& args) {
   auto job = findJob(*jobs, parsed->operands[0]);
   if (!job) return usageError("batch", "no job '" + parsed->operands[0] + "' (see 'muxbrisk-cli jobs')");
   const bool force = parsed->has("force"), overwrite = parsed->has("overwrite");
-  const std::string dir = platform::utf8ToGbk(parsed->operands[1]);
+  OutputPlace place;
+  if (!readOutputPlace(*parsed, place.folder, place.format, error)) return usageError("batch", error);
+  // The folders by their real paths, however they were typed ("DIR",
+  // "DIR/", ".", through a link): the commands, and so the records that let
+  // a rerun skip what was made, are the same at every rerun.
+  auto realPath = [](const std::string& gbk) {
+    std::error_code error;
+    const fs::path real = fs::canonical(platform::fsPath(gbk), error);
+    return error ? gbk : platform::gbkPath(real);
+  };
+  const std::string dir = realPath(platform::utf8ToGbk(parsed->operands[1]));
+  if (!place.folder.empty()) {
+    if (!platform::directoryExists(place.folder))
+      return usageError("batch", "the output folder '" + platform::gbkToUtf8(place.folder) + "' does not exist");
+    place.folder = realPath(place.folder);
+  }
   std::vector<std::string> names;
   std::error_code listError;
   for (fs::directory_iterator it(platform::fsPath(dir), listError), end; !listError && it != end;
@@ -232,15 +310,26 @@ int runBatch(const std::vector<std::string>& args) {
   }
   if (listError) return usageError("batch", "cannot read the folder '" + parsed->operands[1] + "'");
 
-  for (const std::string& name : removeLeftovers(dir))
-    err("muxbrisk-cli batch: removed '" + platform::gbkToUtf8(name) + "', left behind by a run that was killed\n");
-
-  std::vector<Item> items;
-  for (const Episode& e : pairEpisodes(names)) items.push_back({composeFor(*job, inputsFor(*job, e, dir))});
-  if (items.empty()) {
+  const std::vector<Episode> episodes = pairEpisodes(names);
+  if (episodes.empty()) {
     out("no video in '" + parsed->operands[1] + "'\n");
     return kSuccess;
   }
+  if (parsed->has("dry-run")) {
+    std::string text;
+    for (const Episode& e : episodes) text += pairingText(*job, e, inputsFor(*job, e, dir, place));
+    out(text);
+    return kSuccess;
+  }
+
+  for (const std::string& folder : {dir, place.folder}) {
+    if (folder.empty()) continue;
+    for (const std::string& name : removeLeftovers(folder))
+      err("muxbrisk-cli batch: removed '" + platform::gbkToUtf8(name) + "', left behind by a run that was killed\n");
+  }
+
+  std::vector<Item> items;
+  for (const Episode& e : episodes) items.push_back({composeFor(*job, inputsFor(*job, e, dir, place))});
 
   stopOnInterrupt();
   std::mutex lock;

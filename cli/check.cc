@@ -6,7 +6,7 @@
 namespace cli {
 
 const std::string kCheckUsage = std::string(
-    "Usage: muxbrisk-cli check JOB [INPUTS] [--overwrite]\n"
+    "Usage: muxbrisk-cli check JOB [INPUTS] [--output-dir DIR] [--format EXT] [--overwrite]\n"
     "\n"
     "Checks the command the window composes for the job and the inputs before it runs:\n"
     "inputs that are missing or unreadable, maps that name streams an input does not\n"
@@ -19,11 +19,11 @@ const std::string kCheckUsage = std::string(
     "be written, a command longer than cmd takes. Each finding comes on one line with\n"
     "its fix.\n"
     "Exit status: 1 when there is an error, 0 with warnings only. Needs ffprobe.\n"
-    "\n") + std::string(kInputOptionsHelp) + "  --overwrite  an existing output will be replaced (as 'run --overwrite')\n";
+    "\n") + std::string(kInputOptionsHelp) + std::string(kOutputPlaceHelp) + "  --overwrite  an existing output will be replaced (as 'run --overwrite')\n";
 
 int runCheck(const std::vector<std::string>& args) {
   std::string error;
-  const auto options = inputOptions({{"overwrite", '\0', false}});
+  const auto options = inputOptions({{"overwrite", '\0', false}, kOutputDirOption, kFormatOption});
   auto parsed = parseArgs(args, options, error);
   if (!parsed) return usageError("check", error);
   const auto jobs = readJobs(error);

@@ -17,7 +17,7 @@
 namespace cli {
 
 const std::string kRunUsage = std::string(
-    "Usage: muxbrisk-cli run JOB [INPUTS] [--overwrite] [--force]\n"
+    "Usage: muxbrisk-cli run JOB [INPUTS] [--output-dir DIR] [--format EXT] [--overwrite] [--force]\n"
     "\n"
     "Checks the job's command as 'check' does and refuses on an error unless --force is\n"
     "given; then runs ffmpeg directly (no batch file; the command's words as the shell\n"
@@ -34,7 +34,7 @@ const std::string kRunUsage = std::string(
     "removed (and named) by the next run there. A record beside the output (NAME_out.EXT.muxbrisk) names\n"
     "the job that made it, for 'batch'.\n"
     "Exit status: 0 when the output is as intended, 1 otherwise.\n"
-    "\n") + std::string(kInputOptionsHelp) +
+    "\n") + std::string(kInputOptionsHelp) + std::string(kOutputPlaceHelp) +
     "  --overwrite  replace an existing output (without it, an existing output is an error)\n"
     "  --force      run even when the check finds an error\n";
 
@@ -134,7 +134,7 @@ int runCommand(const JobCommand& command, bool force, bool overwrite) {
 
 int runRun(const std::vector<std::string>& args) {
   std::string error;
-  const auto options = inputOptions({{"force", '\0', false}, {"overwrite", '\0', false}});
+  const auto options = inputOptions({{"force", '\0', false}, {"overwrite", '\0', false}, kOutputDirOption, kFormatOption});
   auto parsed = parseArgs(args, options, error);
   if (!parsed) return usageError("run", error);
   const auto jobs = readJobs(error);

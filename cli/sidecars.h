@@ -12,12 +12,14 @@ struct Sidecar {
   std::string name;
   std::string language;  // a three-letter code the name carries, or empty
   bool forced = false;
+  std::string reason;    // UTF-8: why it is left out (Episode::ignored)
 };
 
 struct Episode {
   std::string video;
   std::vector<Sidecar> subtitles, audios;  // in name order
   std::string cover;                       // empty: none
+  std::vector<Sidecar> ignored;            // found beside the video but never paired, with why
 };
 
 // The episodes among the names of one folder, in name order. A video named
