@@ -27,12 +27,17 @@ const std::string kBatchUsage = std::string(
     "Usage: muxbrisk-cli batch JOB DIR [--jobs N] [--output-dir DIR] [--format EXT] [--dry-run]\n"
     "                          [--overwrite] [--force]\n"
     "\n"
-    "Runs the job for every video in DIR (.mkv .mp4 .ts .m4v .mov .avi; not the\n"
-    "NAME_out outputs), with the files beside it that share its name: subtitles\n"
-    "(NAME.srt, NAME.eng.srt, NAME.chi.forced.srt, NAME.ass) in name order for\n"
-    "subtitle 1 and 2, audio (NAME.ac3, .dts, .flac, ...) for audio 1 and 2, a\n"
-    "picture NAME.jpg or a lone cover.jpg as the cover. A three-letter code in the\n"
-    "name (eng, chi) is the stream's language, with the window's title for it.\n"
+    "Runs the job (its number, its name, or the start of one name) for every video in DIR\n"
+    "(.mkv .mp4 .ts .m4v .mov .avi; not the NAME_out outputs), with the files beside it\n"
+    "that share its name: subtitles (NAME.srt, NAME.eng.srt, NAME.chs.forced.srt,\n"
+    "NAME.ass) in name order for subtitle 1 and 2, audio (NAME.ac3, .dts, .flac, ...) for\n"
+    "audio 1 and 2, a picture NAME.jpg or a lone cover.jpg as the cover. A language tag in\n"
+    "the name is the stream's language: an ISO 639-2 code (eng, chi), a two-letter code\n"
+    "(en, zh, ja), chs/sc/zh-Hans/gb (chi, with the title 'simplified Chinese' in\n"
+    "Chinese) or cht/tc/zh-Hant/big5 (chi, titled 'traditional Chinese'); eng and chi get\n"
+    "the window's titles. 'forced' gives the subtitle the forced disposition; 'sdh' and\n"
+    "'cc' are added to its title. Every file beside a video that the job leaves out is\n"
+    "named, with why, on standard error.\n"
     "Each video is checked first and runs only when the check finds no error (or with\n"
     "--force). An existing output is kept unless --overwrite: skipped when the record\n"
     "beside it (NAME_out.EXT.muxbrisk) says this job and command made it, else reported\n"
@@ -57,8 +62,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The titles of Chinese subtitles whose name says their script.
+constexpr std::string_view kSimplifiedTitle = "简体中文", kTraditionalTitle = "繁体中文";
+
 // The language and title of a stream from its file's name; without a code
-// in the name the window's preset for that stream.
+// in the name the window's preset for that stream. A name that says the
+// script of Chinese gives its title; SDH and CC are added to the title.
 void setStream(const Sidecar& s, std::string& language, std::string& title, const core::StreamPreset& preset,
                const core::StreamPreset& english, const core::StreamPreset& chinese) {
   if (s.language.empty()) {
@@ -66,10 +75,13 @@ void setStream(const Sidecar& s, std::string& language, std::string& title, cons
     title = preset.title;
   } else {
     language = s.language;
-    title = s.language == english.language   ? std::string(english.title)
-            : s.language == chinese.language ? std::string(chinese.title)
-                                             : s.language;
+    title = s.script == Script::simplified             ? std::string(kSimplifiedTitle)
+            : s.script == Script::traditional          ? std::string(kTraditionalTitle)
+            : s.language == english.language           ? std::string(english.title)
+            : s.language == chinese.language           ? std::string(chinese.title)
+                                                       : s.language;
   }
+  if (!s.note.empty()) title += " " + s.note;
 }
 
 // Where the outputs go: --output-dir and --format (empty: beside the video,
@@ -329,7 +341,18 @@ int runBatch(const std::vector<std::string>& args) {
   }
 
   std::vector<Item> items;
-  for (const Episode& e : episodes) items.push_back({composeFor(*job, inputsFor(*job, e, dir, place))});
+  for (const Episode& e : episodes) {
+    items.push_back({composeFor(*job, inputsFor(*job, e, dir, place))});
+    // The forced subtitles the job takes: subtitle 1 and 2 are the first two.
+    const core::CommandInputs& in = items.back().command.inputs;
+    for (size_t i = 0; i < e.subtitles.size() && i < 2; ++i)
+      if (e.subtitles[i].forced) items.back().command.forced.push_back(i == 0 ? in.subtitle1 : in.subtitle2);
+    // Every file found beside the video and left out, with why.
+    std::string left = pairingText(*job, e, in);
+    for (size_t at = 0, nl; (nl = left.find('\n', at)) != std::string::npos; at = nl + 1)
+      if (left.compare(at, 14, "    left out: ") == 0)
+        err("muxbrisk-cli batch: " + platform::gbkToUtf8(e.video) + ": " + left.substr(at + 16, nl - at - 16) + "\n");
+  }
 
   stopOnInterrupt();
   std::mutex lock;

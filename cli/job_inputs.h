@@ -55,6 +55,9 @@ struct JobCommand {
   // break, a NUL, another control byte or a broken character, or that the shell would not hand to
   // ffmpeg as one argument. Empty when it was.
   std::string refusal;
+  // Subtitle files (GBK, as in `inputs`) whose streams get the forced
+  // disposition: batch's "NAME.forced.srt".
+  std::vector<std::string> forced;
 };
 
 // Reads JOB (the one operand, one of `jobs`) and the input options. Bad usage

@@ -13,6 +13,29 @@ namespace cli {
 
 std::string jobLabel(const Job& job) { return std::to_string(job.number) + " " + job.name; }
 
+namespace {
+
+// "-disposition:s:K forced" for each subtitle stream the command takes from
+// a forced subtitle file, keeping a default flag the command sets.
+std::vector<std::string> forcedDispositions(const JobCommand& command, const media::FfmpegArgs& args,
+                                            const std::vector<media::Probe>& probes) {
+  std::vector<std::string> extra;
+  if (command.forced.empty()) return extra;
+  const media::Plan plan = media::planOutput(args, probes);
+  int subtitle = 0;
+  for (const media::PlannedStream& s : plan.streams) {
+    if (s.type != "subtitle") continue;
+    const int k = subtitle++;
+    if (s.input < 0 || s.input >= static_cast<int>(args.inputs.size())) continue;
+    if (std::find(command.forced.begin(), command.forced.end(), args.inputs[s.input]) == command.forced.end()) continue;
+    extra.push_back("-disposition:s:" + std::to_string(k));
+    extra.push_back(s.isDefault == 1 ? "default+forced" : "forced");
+  }
+  return extra;
+}
+
+}  // namespace
+
 MakeResult makeOutput(const JobCommand& command, const Preflight& p, const media::FfmpegArgs& args, bool overwrite,
                       const std::function<void(double)>& progress, const std::atomic<bool>* stop) {
   MakeResult r;
@@ -31,12 +54,15 @@ MakeResult makeOutput(const JobCommand& command, const Preflight& p, const media
   double total = 0;
   if (!p.probes.empty() && p.probes[0].format.count("duration"))
     total = std::atof(p.probes[0].format.at("duration").c_str());
-  const SubtitleFix subtitles = readableSubtitles(p, args, args.output);
+  SubtitleFix subtitles = readableSubtitles(p, args, args.output);
   if (!subtitles.error.empty()) {
     r.made = Made::notPlaced;
     r.detail = subtitles.error;
     return r;
   }
+  const std::vector<std::string> forced = forcedDispositions(command, args, p.probes);
+  subtitles.argv.insert(subtitles.argv.begin() + static_cast<long>(subtitles.outputAt), forced.begin(), forced.end());
+  subtitles.outputAt += forced.size();
   const RunOutcome run = runFfmpeg(
       subtitles.argv, subtitles.outputAt,
       [&](double seconds) {

@@ -20,10 +20,16 @@ constexpr std::string_view kPartMarker = ".muxbrisk-part-";
 constexpr std::string_view kRecordExtension = ".muxbrisk";
 constexpr size_t kNameLimit = 255;
 
-// The record's text: which job, which command, and the output's size.
+// The record's text: which job, which command, and the output's size, in
+// GBK as the program holds them.
 std::string recordText(std::string_view jobName, std::string_view command, uintmax_t size) {
   return "muxbrisk-cli output\njob=" + std::string(jobName) + "\ncommand=" + std::string(command) +
          "\nsize=" + std::to_string(size) + "\n";
+}
+
+// The record as it is written: UTF-8, as a person reads it on any system.
+std::string recordFile(std::string_view jobName, std::string_view command, uintmax_t size) {
+  return platform::gbkToUtf8(recordText(jobName, command, size));
 }
 
 std::optional<uintmax_t> sizeOf(const std::string& path) {
@@ -93,7 +99,10 @@ MadeBy madeBy(const std::string& output, std::string_view jobName, std::string_v
   const auto record = platform::readFile(recordPathFor(output));
   const auto size = sizeOf(output);
   if (!record || !size) return MadeBy::other;
-  return *record == recordText(jobName, command, *size) ? MadeBy::thisJob : MadeBy::other;
+  // Records written in GBK before they were UTF-8 count too.
+  return *record == recordFile(jobName, command, *size) || *record == recordText(jobName, command, *size)
+             ? MadeBy::thisJob
+             : MadeBy::other;
 }
 
 bool placeOutput(const std::string& partial, const std::string& output, bool overwrite, std::string_view jobName,
@@ -105,7 +114,7 @@ bool placeOutput(const std::string& partial, const std::string& output, bool ove
     return false;
   }
   const auto size = sizeOf(output);
-  if (!size || !platform::replaceFileAtomically(recordPathFor(output), recordText(jobName, command, *size))) {
+  if (!size || !platform::replaceFileAtomically(recordPathFor(output), recordFile(jobName, command, *size))) {
     error = "made '" + platform::gbkToUtf8(output) + "' but cannot write its record '" +
             platform::gbkToUtf8(recordPathFor(output)) + "'";
     return false;
