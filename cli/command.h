@@ -63,9 +63,16 @@ std::optional<ParsedArgs> parseArgs(const std::vector<std::string>& args,
 // A whole decimal number in [min, max]; nullopt for anything else.
 std::optional<long long> parseNumber(std::string_view text, long long min, long long max);
 
-// Writes to standard output or standard error (UTF-8).
+// Writes to standard output or standard error (UTF-8). A byte that is not
+// part of a UTF-8 character (from a file name that is not UTF-8) is written
+// as the text "\xNN", never as itself or as a replacement character.
 void out(std::string_view utf8);
 void err(std::string_view utf8);
+
+// `text` with each byte that is not part of a UTF-8 character as "\xNN".
+std::string printable(std::string_view text);
+// Whether every byte of `text` is part of a UTF-8 character.
+bool isUtf8(std::string_view text);
 
 // Reports bad usage of `command` on standard error and returns kBadUsage.
 int usageError(std::string_view command, std::string_view message);

@@ -277,5 +277,31 @@ TEST_F(CliFfmpeg, EveryWayARunEndsIsToldAndCleanedUp) {
   EXPECT_TRUE(partials(runs).empty());
 }
 
+// Ctrl+C while ffprobe verifies the finished file: told as a stop (not as a
+// file ffprobe cannot read), the unverified file removed. ffprobe is a
+// stand-in that waits when asked about a temporary file, as no real one
+// can be made to take long enough on demand.
+TEST_F(CliFfmpeg, CtrlCWhileVerifyingIsAStop) {
+  const fs::path bin = dir / "bin", mark = dir / "verifying";
+  fs::create_directories(bin);
+  std::ofstream(bin / "ffprobe") << "#!/bin/sh\n"
+                                    "for a; do case \"$a\" in *.muxbrisk-part-*) : > '" + mark.string() +
+                                        "'; exec sleep 20;; esac; done\n"
+                                        "exec /usr/bin/ffprobe \"$@\"\n";
+  fs::permissions(bin / "ffprobe", fs::perms::owner_all);
+  const std::string path = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
+  setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+  Background run(program(), {"run", "3", "--video", media("v.mp4"), "--audio1", media("a.ac3")}, dir);
+  setenv("PATH", path.c_str(), 1);
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(waitUntil([&] { return fs::exists(mark); })) << run.err();
+  run.interrupt();
+  EXPECT_EQ(run.wait(10), 130) << run.err();
+  EXPECT_NE(run.err().find("interrupted"), std::string::npos) << run.err();
+  EXPECT_EQ(run.err().find("cannot read"), std::string::npos) << run.err();
+  EXPECT_FALSE(fs::exists(dir / "v_out.mp4"));
+  EXPECT_TRUE(partials(dir).empty());
+}
+
 }  // namespace
 }  // namespace cli::testing

@@ -86,7 +86,7 @@ MakeResult makeOutput(const JobCommand& command, const Preflight& p, const media
   // A stop asked for while ffprobe verifies (in a terminal Ctrl+C reaches
   // ffprobe too) ends the run as stopped: an output not yet verified is not
   // kept, and not called unreadable.
-  const media::Probe result = media::probeFile(run.partial);
+  const media::Probe result = media::probeFile(run.partial, stop);
   if (stop && stop->load()) {
     platform::deleteFile(run.partial);
     r.made = Made::stopped;

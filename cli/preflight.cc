@@ -2,6 +2,7 @@
 
 #include "core/fields.h"
 #include "core/shell_syntax.h"
+#include "cli/interrupt.h"
 
 namespace cli {
 
@@ -20,7 +21,7 @@ Preflight preflight(const JobCommand& command, bool overwrite) {
   subject.overwrite = overwrite;
   subject.convertsEncodings = true;  // makeOutput reads other encodings of text subtitles
   subject.verifiesOutput = true;     // and keeps only an output as intended
-  media::FfprobeProber ffprobe;
+  media::FfprobeProber ffprobe(&interruptFlag());  // Ctrl+C ends a probe at once
   return media::check(subject, ffprobe);
 }
 

@@ -15,7 +15,7 @@ bool FfprobeProber::available() {
   return found_;
 }
 
-Probe FfprobeProber::probe(const std::string& path) { return probeFile(path); }
+Probe FfprobeProber::probe(const std::string& path) { return probeFile(path, stop_); }
 
 FolderProblem folderProblem(const std::string& output) {
   const size_t cut = output.find_last_of(platform::kPathSeparator);

@@ -26,11 +26,14 @@ class Prober {
 // program's folder first, then on the PATH; on Linux on the PATH.
 class FfprobeProber : public Prober {
  public:
+  // With `stop`, a probe running when it turns true is ended.
+  explicit FfprobeProber(const std::atomic<bool>* stop = nullptr) : stop_(stop) {}
   bool available() override;
   Probe probe(const std::string& path) override;
 
  private:
   bool found_ = false;
+  const std::atomic<bool>* stop_ = nullptr;
 };
 
 // A composed command and what it was composed from.
