@@ -54,8 +54,10 @@ TEST_F(FileClaimTest, AFileWrittenBeforeItIsClaimedKeepsItsBytes) {
   std::ofstream(fsPath(file), std::ios::binary) << "text";
   FileClaim claim(file);
   ASSERT_TRUE(claim.held());
-  std::ifstream in(fsPath(file), std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "text");
+  {
+    std::ifstream in(fsPath(file), std::ios::binary);  // (on Windows an open file counts as held)
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "text");
+  }
   claim.release();
   EXPECT_FALSE(claim.held());
   EXPECT_TRUE(deleteUnclaimed(file));
