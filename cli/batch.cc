@@ -15,6 +15,7 @@
 #include "cli/subcommands.h"
 #include "cli/verify.h"
 #include "platform/console.h"
+#include "platform/directories.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/fs_path.h"
@@ -22,31 +23,51 @@
 
 namespace cli {
 
-const std::string_view kBatchUsage =
-    "Usage: muxbrisk-cli batch JOB DIR [--jobs N] [--overwrite] [--force]\n"
+const std::string kBatchUsage = std::string(
+    "Usage: muxbrisk-cli batch JOB DIR [--jobs N] [--output-dir DIR] [--format EXT] [--dry-run]\n"
+    "                          [--overwrite] [--force]\n"
     "\n"
-    "Runs the job for every video in DIR (.mkv .mp4 .ts .m4v .mov .avi; not the\n"
-    "NAME_out outputs), with the files beside it that share its name: subtitles\n"
-    "(NAME.srt, NAME.eng.srt, NAME.chi.forced.srt, NAME.ass) in name order for\n"
-    "subtitle 1 and 2, audio (NAME.ac3, .dts, .flac, ...) for audio 1 and 2, a\n"
-    "picture NAME.jpg or a lone cover.jpg as the cover. A three-letter code in the\n"
-    "name (eng, chi) is the stream's language, with the window's title for it.\n"
+    "Runs the job (its number, its name, or the start of one name) for every video in DIR\n"
+    "(.mkv .mp4 .ts .m4v .mov .avi; not the NAME_out outputs), with the files beside it\n"
+    "that share its name: subtitles (NAME.srt, NAME.eng.srt, NAME.chs.forced.srt,\n"
+    "NAME.ass) in name order for subtitle 1 and 2, audio (NAME.ac3, .dts, .flac, ...) for\n"
+    "audio 1 and 2, a picture NAME.jpg or a lone cover.jpg as the cover. A language tag in\n"
+    "the name is the stream's language: an ISO 639-2 code (eng, chi), a two-letter code\n"
+    "(en, zh, ja), chs/sc/zh-Hans/gb (chi, with the title 'simplified Chinese' in\n"
+    "Chinese) or cht/tc/zh-Hant/big5 (chi, titled 'traditional Chinese'); eng and chi get\n"
+    "the window's titles. 'forced' gives the subtitle the forced disposition; 'sdh' and\n"
+    "'cc' are added to its title. Every file beside a video that the job leaves out is\n"
+    "named, with why, on standard error.\n"
     "Each video is checked first and runs only when the check finds no error (or with\n"
     "--force). An existing output is kept unless --overwrite: skipped when the record\n"
     "beside it (NAME_out.EXT.muxbrisk) says this job and command made it, else reported\n"
     "as a conflict. At most N ffmpeg processes run at once (default: the number of\n"
     "cores; -jN works too). ffmpeg writes to temporary files; each output is verified\n"
-    "with ffprobe before it takes its name. Ctrl+C stops the running ffmpeg processes,\n"
-    "removes their temporary files, starts no further video and reports the finished\n"
-    "ones (exit status 130). Ends with a table of the results.\n"
-    "Exit status: 0 when every video was done or skipped, 1 when any failed.\n";
+    "with ffprobe before it takes its name. Ctrl+C, SIGTERM and SIGHUP stop the running\n"
+    "ffmpeg processes, remove their temporary files, start no further video and report\n"
+    "the finished ones, which are kept (exit status 130; 143 for SIGTERM, 129 for\n"
+    "SIGHUP). Temporary files a killed run left in DIR are removed first, each named.\n"
+    "Ends with a table of the results. Folders count by their real paths, so a rerun\n"
+    "finds its outputs however DIR was typed.\n"
+    "Exit status: 0 when every video was done or skipped, 1 when any failed.\n"
+    "\n"
+    "  --jobs N, -jN     at most N ffmpeg processes at once\n"
+    "  --dry-run         print, for each video, the files paired to each input and the\n"
+    "                    output, and the files beside it left out, with why; run nothing\n"
+    "  --overwrite       replace existing outputs\n"
+    "  --force           run a video even when its check finds an error\n") +
+                                std::string(kOutputPlaceHelp);
 
 namespace {
 
 namespace fs = std::filesystem;
 
+// The titles of Chinese subtitles whose name says their script.
+constexpr std::string_view kSimplifiedTitle = "简体中文", kTraditionalTitle = "繁体中文";
+
 // The language and title of a stream from its file's name; without a code
-// in the name the window's preset for that stream.
+// in the name the window's preset for that stream. A name that says the
+// script of Chinese gives its title; SDH and CC are added to the title.
 void setStream(const Sidecar& s, std::string& language, std::string& title, const core::StreamPreset& preset,
                const core::StreamPreset& english, const core::StreamPreset& chinese) {
   if (s.language.empty()) {
@@ -54,13 +75,22 @@ void setStream(const Sidecar& s, std::string& language, std::string& title, cons
     title = preset.title;
   } else {
     language = s.language;
-    title = s.language == english.language   ? std::string(english.title)
-            : s.language == chinese.language ? std::string(chinese.title)
-                                             : s.language;
+    title = s.script == Script::simplified             ? std::string(kSimplifiedTitle)
+            : s.script == Script::traditional          ? std::string(kTraditionalTitle)
+            : s.language == english.language           ? std::string(english.title)
+            : s.language == chinese.language           ? std::string(chinese.title)
+                                                       : s.language;
   }
+  if (!s.note.empty()) title += " " + s.note;
 }
 
-core::CommandInputs inputsFor(const Job& job, const Episode& e, const std::string& dir) {
+// Where the outputs go: --output-dir and --format (empty: beside the video,
+// in the video's container).
+struct OutputPlace {
+  std::string folder, format;  // GBK
+};
+
+core::CommandInputs inputsFor(const Job& job, const Episode& e, const std::string& dir, const OutputPlace& place) {
   auto path = [&](const std::string& name) { return name.empty() ? name : dir + platform::kPathSeparator + name; };
   core::CommandInputs in;
   in.video = path(e.video);
@@ -80,7 +110,53 @@ core::CommandInputs inputsFor(const Job& job, const Episode& e, const std::strin
   setStream(a2, in.audio2Language, in.audio2Title, kAudio2Preset, kAudio1Preset, kAudio2Preset);
   setStream(s1, in.subtitle1Language, in.subtitle1Title, kSubtitle1Preset, kSubtitle1Preset, kSubtitle2Preset);
   setStream(s2, in.subtitle2Language, in.subtitle2Title, kSubtitle2Preset, kSubtitle1Preset, kSubtitle2Preset);
+  if (!place.folder.empty() || !place.format.empty())
+    in.output = placedOutput(core::outputPath(in), place.folder, place.format);
   return in;
+}
+
+// How many files of a kind the job takes: subtitles (E, F), audio (C, D).
+int slots(const Job& job, char first, char second) { return (takes(job, first) ? 1 : 0) + (takes(job, second) ? 1 : 0); }
+
+// What --dry-run prints for one video: the files paired to each input, the
+// output, and the files found beside the video that the job leaves out,
+// with why.
+std::string pairingText(const Job& job, const Episode& e, const core::CommandInputs& in) {
+  auto u = [](const std::string& gbk) { return platform::gbkToUtf8(gbk); };
+  std::string text = u(e.video) + "\n    output:     " + u(core::outputPath(in)) + "\n";
+  auto stream = [&](const char* label, const std::string& path, const std::string& language, const std::string& title,
+                    char letter) {
+    if (!takes(job, letter)) return;
+    if (path.empty()) {
+      text += std::string("    ") + label + "none found\n";
+      return;
+    }
+    const size_t cut = path.find_last_of(platform::kPathSeparator);
+    text += std::string("    ") + label + u(path.substr(cut == std::string::npos ? 0 : cut + 1)) + " (" + u(language) +
+            ", \"" + u(title) + "\")\n";
+  };
+  stream("audio 1:    ", in.audio1, in.audio1Language, in.audio1Title, 'C');
+  stream("audio 2:    ", in.audio2, in.audio2Language, in.audio2Title, 'D');
+  stream("subtitle 1: ", in.subtitle1, in.subtitle1Language, in.subtitle1Title, 'E');
+  stream("subtitle 2: ", in.subtitle2, in.subtitle2Language, in.subtitle2Title, 'F');
+  if (takes(job, 'B')) {
+    const size_t cut = in.cover.find_last_of(platform::kPathSeparator);
+    text += "    cover:      " +
+            (in.cover.empty() ? std::string("none found") : u(in.cover.substr(cut == std::string::npos ? 0 : cut + 1))) +
+            "\n";
+  }
+  auto leftOut = [&](const std::vector<Sidecar>& files, int taken, const char* kind) {
+    for (size_t i = static_cast<size_t>(taken); i < files.size(); ++i)
+      text += "    left out:   " + u(files[i].name) + ": job " + std::to_string(job.number) + " takes " +
+              (taken == 0 ? std::string("no ") + kind : std::to_string(taken) + " " + kind + (taken > 1 ? "s" : "")) +
+              "\n";
+  };
+  leftOut(e.audios, slots(job, 'C', 'D'), "audio file");
+  leftOut(e.subtitles, slots(job, 'E', 'F'), "subtitle");
+  for (const Sidecar& s : e.ignored) text += "    left out:   " + u(s.name) + ": " + s.reason + "\n";
+  if (!e.cover.empty() && !takes(job, 'B'))
+    text += "    left out:   " + u(e.cover) + ": job " + std::to_string(job.number) + " takes no cover\n";
+  return text;
 }
 
 enum class Result { pending, done, skipped, conflict, checkFailed, ffmpegFailed, differs, interrupted };
@@ -125,7 +201,7 @@ std::string firstLine(const std::string& text) {
 // it, a conflict otherwise.
 void process(Item& item, bool force, bool overwrite, const std::function<void(double)>& progress) {
   const std::string output = core::outputPath(item.command.inputs);
-  if (!overwrite && platform::fileExists(output)) {
+  if (!overwrite && platform::pathExists(output)) {
     if (madeBy(output, jobLabel(item.command.job), item.command.command) == MadeBy::thisJob) {
       item.result = Result::skipped;
       item.note = "made by this job before (--overwrite makes it anew)";
@@ -136,6 +212,12 @@ void process(Item& item, bool force, bool overwrite, const std::function<void(do
     return;
   }
   const Preflight p = preflight(item.command, overwrite);
+  // A stop during the check cut its probes short: not a finding.
+  if (interruptFlag()) {
+    item.result = Result::interrupted;
+    item.note = "stopped while it was checked";
+    return;
+  }
   for (const media::Finding& f : p.found)
     if (media::isError(f) && !force) {
       item.result = Result::checkFailed;
@@ -191,7 +273,8 @@ void process(Item& item, bool force, bool overwrite, const std::function<void(do
 
 int runBatch(const std::vector<std::string>& args) {
   std::string error;
-  const Option options[] = {{"jobs", 'j', true}, {"force", '\0', false}, {"overwrite", '\0', false}};
+  const Option options[] = {{"jobs", 'j', true},    {"force", '\0', false}, {"overwrite", '\0', false},
+                            {"dry-run", '\0', false}, kOutputDirOption,       kFormatOption};
   auto parsed = parseArgs(args, options, error);
   if (!parsed) return usageError("batch", error);
   if (parsed->operands.size() != 2) return usageError("batch", "needs a job and a folder");
@@ -207,7 +290,22 @@ int runBatch(const std::vector<std::string>& args) {
   auto job = findJob(*jobs, parsed->operands[0]);
   if (!job) return usageError("batch", "no job '" + parsed->operands[0] + "' (see 'muxbrisk-cli jobs')");
   const bool force = parsed->has("force"), overwrite = parsed->has("overwrite");
-  const std::string dir = platform::utf8ToGbk(parsed->operands[1]);
+  OutputPlace place;
+  if (!readOutputPlace(*parsed, place.folder, place.format, error)) return usageError("batch", error);
+  // The folders by their real paths, however they were typed ("DIR",
+  // "DIR/", ".", through a link): the commands, and so the records that let
+  // a rerun skip what was made, are the same at every rerun.
+  auto realPath = [](const std::string& gbk) {
+    std::error_code error;
+    const fs::path real = fs::canonical(platform::fsPath(gbk), error);
+    return error ? gbk : platform::gbkPath(real);
+  };
+  const std::string dir = realPath(platform::utf8ToGbk(parsed->operands[1]));
+  if (!place.folder.empty()) {
+    if (!platform::directoryExists(place.folder))
+      return usageError("batch", "the output folder '" + platform::gbkToUtf8(place.folder) + "' does not exist");
+    place.folder = realPath(place.folder);
+  }
   std::vector<std::string> names;
   std::error_code listError;
   for (fs::directory_iterator it(platform::fsPath(dir), listError), end; !listError && it != end;
@@ -224,11 +322,36 @@ int runBatch(const std::vector<std::string>& args) {
   }
   if (listError) return usageError("batch", "cannot read the folder '" + parsed->operands[1] + "'");
 
-  std::vector<Item> items;
-  for (const Episode& e : pairEpisodes(names)) items.push_back({composeFor(*job, inputsFor(*job, e, dir))});
-  if (items.empty()) {
+  const std::vector<Episode> episodes = pairEpisodes(names);
+  if (episodes.empty()) {
     out("no video in '" + parsed->operands[1] + "'\n");
     return kSuccess;
+  }
+  if (parsed->has("dry-run")) {
+    std::string text;
+    for (const Episode& e : episodes) text += pairingText(*job, e, inputsFor(*job, e, dir, place));
+    out(text);
+    return kSuccess;
+  }
+
+  for (const std::string& folder : {dir, place.folder}) {
+    if (folder.empty()) continue;
+    for (const std::string& name : removeLeftovers(folder))
+      err("muxbrisk-cli batch: removed '" + platform::gbkToUtf8(name) + "', left behind by a run that was killed\n");
+  }
+
+  std::vector<Item> items;
+  for (const Episode& e : episodes) {
+    items.push_back({composeFor(*job, inputsFor(*job, e, dir, place))});
+    // The forced subtitles the job takes: subtitle 1 and 2 are the first two.
+    const core::CommandInputs& in = items.back().command.inputs;
+    for (size_t i = 0; i < e.subtitles.size() && i < 2; ++i)
+      if (e.subtitles[i].forced) items.back().command.forced.push_back(i == 0 ? in.subtitle1 : in.subtitle2);
+    // Every file found beside the video and left out, with why.
+    std::string left = pairingText(*job, e, in);
+    for (size_t at = 0, nl; (nl = left.find('\n', at)) != std::string::npos; at = nl + 1)
+      if (left.compare(at, 14, "    left out: ") == 0)
+        err("muxbrisk-cli batch: " + platform::gbkToUtf8(e.video) + ": " + left.substr(at + 16, nl - at - 16) + "\n");
   }
 
   stopOnInterrupt();
@@ -292,7 +415,7 @@ int runBatch(const std::vector<std::string>& args) {
   if (interruptFlag()) {
     err("muxbrisk-cli batch: interrupted: " + std::to_string(stopped) +
         " running ffmpeg stopped and their partial files removed; " + std::to_string(waiting) + " videos not started\n");
-    return kInterrupted;
+    return stopStatus();
   }
   return failed ? kFailure : kSuccess;
 }

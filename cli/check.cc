@@ -6,21 +6,24 @@
 namespace cli {
 
 const std::string kCheckUsage = std::string(
-    "Usage: muxbrisk-cli check JOB [INPUTS] [--overwrite]\n"
+    "Usage: muxbrisk-cli check JOB [INPUTS] [--output-dir DIR] [--format EXT] [--overwrite]\n"
     "\n"
     "Checks the command the window composes for the job and the inputs before it runs:\n"
     "inputs that are missing or unreadable, maps that name streams an input does not\n"
-    "have, subtitles and audio the output container cannot take, language codes and\n"
-    "titles it will not keep, a cover MKV keeps as a plain video track, a file without\n"
-    "a stream of its box's kind, an output that exists (an error unless --overwrite is\n"
-    "given, as for 'run') or whose folder cannot be written, a command longer than cmd\n"
-    "takes. Each finding comes on one line with its fix.\n"
+    "have, streams the output container cannot take (MP4, MKV, MOV, WebM, AVI, MPEG-TS,\n"
+    "FLV, MP3, M4A, MKA) and covers, languages and titles it will not keep, an output\n"
+    "without an extension or that is one of the inputs, a file without\n"
+    "a stream of its box's kind, a text subtitle that is not UTF-8 (GBK/GB18030, Big5\n"
+    "and UTF-16 'run' reads as they are; another encoding is an error), an output that\n"
+    "exists (an error unless --overwrite is given, as for 'run') or whose folder cannot\n"
+    "be written, a command longer than cmd takes. Each finding comes on one line with\n"
+    "its fix.\n"
     "Exit status: 1 when there is an error, 0 with warnings only. Needs ffprobe.\n"
-    "\n") + std::string(kInputOptionsHelp) + "  --overwrite  an existing output will be replaced (as 'run --overwrite')\n";
+    "\n") + std::string(kInputOptionsHelp) + std::string(kOutputPlaceHelp) + "  --overwrite  an existing output will be replaced (as 'run --overwrite')\n";
 
 int runCheck(const std::vector<std::string>& args) {
   std::string error;
-  const auto options = inputOptions({{"overwrite", '\0', false}});
+  const auto options = inputOptions({{"overwrite", '\0', false}, kOutputDirOption, kFormatOption});
   auto parsed = parseArgs(args, options, error);
   if (!parsed) return usageError("check", error);
   const auto jobs = readJobs(error);

@@ -101,8 +101,38 @@ std::optional<long long> parseNumber(std::string_view text, long long min, long 
   return value;
 }
 
-void out(std::string_view utf8) { platform::writeConsole(platform::Stream::out, utf8); }
-void err(std::string_view utf8) { platform::writeConsole(platform::Stream::err, utf8); }
+std::string printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t n = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+    char32_t code = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+    for (size_t k = 1; n > 0 && k < n; ++k) {
+      const unsigned char t = i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
+      if ((t & 0xC0) != 0x80) n = 0;
+      else code = code << 6 | (t & 0x3F);
+    }
+    static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (n > 1 && (code < kMin[n] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))) n = 0;
+    if (n == 0) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+      ++i;
+      continue;
+    }
+    out.append(text.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
+bool isUtf8(std::string_view text) { return printable(text) == text; }
+
+void out(std::string_view utf8) { platform::writeConsole(platform::Stream::out, printable(utf8)); }
+void err(std::string_view utf8) { platform::writeConsole(platform::Stream::err, printable(utf8)); }
 
 int usageError(std::string_view command, std::string_view message) {
   std::string text = "muxbrisk-cli";

@@ -15,6 +15,8 @@ inline constexpr int kSuccess = 0;
 inline constexpr int kFailure = 1;
 inline constexpr int kBadUsage = 2;
 inline constexpr int kInterrupted = 130;  // stopped by Ctrl+C, as shells report SIGINT
+inline constexpr int kTerminated = 143;   // stopped by SIGTERM
+inline constexpr int kHungUp = 129;       // stopped by SIGHUP (its terminal closed)
 
 // One subcommand: its name, a one-line summary for the program's help, its
 // usage text (shown by `muxbrisk-cli NAME --help`) and its entry, which gets
@@ -61,9 +63,16 @@ std::optional<ParsedArgs> parseArgs(const std::vector<std::string>& args,
 // A whole decimal number in [min, max]; nullopt for anything else.
 std::optional<long long> parseNumber(std::string_view text, long long min, long long max);
 
-// Writes to standard output or standard error (UTF-8).
+// Writes to standard output or standard error (UTF-8). A byte that is not
+// part of a UTF-8 character (from a file name that is not UTF-8) is written
+// as the text "\xNN", never as itself or as a replacement character.
 void out(std::string_view utf8);
 void err(std::string_view utf8);
+
+// `text` with each byte that is not part of a UTF-8 character as "\xNN".
+std::string printable(std::string_view text);
+// Whether every byte of `text` is part of a UTF-8 character.
+bool isUtf8(std::string_view text);
 
 // Reports bad usage of `command` on standard error and returns kBadUsage.
 int usageError(std::string_view command, std::string_view message);

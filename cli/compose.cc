@@ -46,7 +46,15 @@ int runCompose(const std::vector<std::string>& args) {
     err("muxbrisk-cli compose: " + command->refusal + "; nothing composed" + hint + "\n");
     return kFailure;
   }
-  out(platform::gbkToUtf8(command->command) + "\n");
+  const std::string line = platform::gbkToUtf8(command->command);
+  out(line + "\n");
+  // A name that is not UTF-8 is printed with its bytes as "\xNN": such a
+  // line names other files when pasted, so it is not called a success.
+  if (!isUtf8(line)) {
+    err("muxbrisk-cli compose: a name holds bytes that are not UTF-8, shown as \\xNN; the line cannot be pasted "
+        "as printed ('muxbrisk-cli run' takes such names as they are)\n");
+    return kFailure;
+  }
   return kSuccess;
 }
 

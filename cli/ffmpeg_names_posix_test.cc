@@ -101,6 +101,8 @@ class Background {
   }
   bool started() const { return pid_ > 0; }
   void interrupt() { kill(pid_, SIGINT); }
+  void signal(int number) { kill(pid_, number); }
+  pid_t pid() const { return pid_; }
   // Its exit status, or -1 when it has not ended within `seconds`.
   int wait(int seconds) {
     for (int i = 0; i < seconds * 10; ++i) {
@@ -189,6 +191,116 @@ TEST_F(CliFfmpeg, CtrlCStopsFfmpegAndLeavesNothingHalfWritten) {
   EXPECT_TRUE(fs::exists(season / "a_out.mp4"));
   EXPECT_FALSE(fs::exists(season / "b_out.mp4"));
   EXPECT_FALSE(fs::exists(season / "c_out.mp4"));
+}
+
+// Whether a running process has `text` among its arguments.
+bool processWithArgument(const std::string& text) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    const std::string args((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (args.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Every way a run is ended from outside: SIGTERM and SIGHUP are told as
+// stops with their own status; SIGKILL cannot be caught, but ffmpeg goes
+// with the program and the next run in that folder removes what it left.
+TEST_F(CliFfmpeg, EveryWayARunEndsIsToldAndCleanedUp) {
+  const fs::path program = installCli(dir);
+  std::string config = core::defaultConfig();
+  const std::string from = "ffmpeg -y -i {v} -i {a1} -map 0:v -map 1:a";
+  ASSERT_NE(config.find(from), std::string::npos);
+  config.replace(config.find(from), from.size(), "ffmpeg -y -re -i {v} -i {a1} -map 0:v -map 1:a");
+  std::ofstream(dir / "data.ini", std::ios::binary) << config;
+  const fs::path runs = dir / "run";
+  fs::create_directories(runs);
+  fs::copy_file(mediaFolder() / "long.mp4", runs / "long.mp4");
+  const std::vector<std::string> args = {"run", "3", "--video", (runs / "long.mp4").string(), "--audio1",
+                                         media("a.ac3")};
+  struct Case {
+    int signal, status;
+  };
+  for (const Case c : {Case{SIGTERM, 143}, Case{SIGHUP, 129}, Case{SIGINT, 130}}) {
+    SCOPED_TRACE(c.signal);
+    Background run(program, args, runs);
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(waitUntil([&] { return !partials(runs).empty(); })) << run.err();
+    const std::string partial = partials(runs)[0];
+    ASSERT_TRUE(waitUntil([&] { return processWithArgument(partial); }));
+    run.signal(c.signal);
+    EXPECT_EQ(run.wait(30), c.status) << run.err();
+    EXPECT_NE(run.err().find("interrupted: stopped ffmpeg"), std::string::npos) << run.err();
+    EXPECT_TRUE(partials(runs).empty());
+    EXPECT_FALSE(processWithArgument(partial));
+  }
+
+  // SIGKILL: ffmpeg is ended with the program (it is not left writing), its
+  // partial file stays; the next run names it and removes it, and a file a
+  // live run claims is left alone.
+  std::string left;
+  {
+    Background run(program, args, runs);
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(waitUntil([&] { return !partials(runs).empty(); })) << run.err();
+    left = partials(runs)[0];
+    ASSERT_TRUE(waitUntil([&] { return processWithArgument(left); }));
+    run.signal(SIGKILL);
+    EXPECT_EQ(run.wait(30), -1);  // ended by a signal
+  }
+  EXPECT_TRUE(waitUntil([&] { return !processWithArgument(left); })) << "ffmpeg outlived the program";
+  ASSERT_EQ(partials(runs), std::vector<std::string>{left});
+  const CliRun next = runCli(program, {"run", "3", "--video", media("v.mp4"), "--audio1", media("a.ac3"), "-o",
+                                       (runs / "short.mp4").string()});
+  EXPECT_EQ(next.status, 0) << next.out << next.err;
+  EXPECT_NE(next.err.find("removed '" + left + "', left behind by a run that was killed"), std::string::npos)
+      << next.err;
+  EXPECT_TRUE(partials(runs).empty());
+
+  // batch in a folder where a killed run left a file, and another where a
+  // live run is writing: only the first is removed.
+  {
+    Background live(program, args, runs);
+    ASSERT_TRUE(live.started());
+    ASSERT_TRUE(waitUntil([&] { return !partials(runs).empty(); })) << live.err();
+    const std::string writing = partials(runs)[0];
+    std::ofstream(runs / "x_out.muxbrisk-part-0badf00d.mp4") << "left";
+    const CliRun batch = runCli(program, {"batch", "3", runs.string(), "--jobs", "1"});
+    EXPECT_NE(batch.err.find("removed 'x_out.muxbrisk-part-0badf00d.mp4'"), std::string::npos) << batch.err;
+    EXPECT_EQ(batch.err.find(writing), std::string::npos) << batch.err;
+    EXPECT_FALSE(fs::exists(runs / "x_out.muxbrisk-part-0badf00d.mp4"));
+    live.interrupt();
+    EXPECT_EQ(live.wait(30), 130);
+  }
+  EXPECT_TRUE(partials(runs).empty());
+}
+
+// Ctrl+C while ffprobe verifies the finished file: told as a stop (not as a
+// file ffprobe cannot read), the unverified file removed. ffprobe is a
+// stand-in that waits when asked about a temporary file, as no real one
+// can be made to take long enough on demand.
+TEST_F(CliFfmpeg, CtrlCWhileVerifyingIsAStop) {
+  const fs::path bin = dir / "bin", mark = dir / "verifying";
+  fs::create_directories(bin);
+  std::ofstream(bin / "ffprobe") << "#!/bin/sh\n"
+                                    "for a; do case \"$a\" in *.muxbrisk-part-*) : > '" + mark.string() +
+                                        "'; exec sleep 20;; esac; done\n"
+                                        "exec /usr/bin/ffprobe \"$@\"\n";
+  fs::permissions(bin / "ffprobe", fs::perms::owner_all);
+  const std::string path = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
+  setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+  Background run(program(), {"run", "3", "--video", media("v.mp4"), "--audio1", media("a.ac3")}, dir);
+  setenv("PATH", path.c_str(), 1);
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(waitUntil([&] { return fs::exists(mark); })) << run.err();
+  run.interrupt();
+  EXPECT_EQ(run.wait(10), 130) << run.err();
+  EXPECT_NE(run.err().find("interrupted"), std::string::npos) << run.err();
+  EXPECT_EQ(run.err().find("cannot read"), std::string::npos) << run.err();
+  EXPECT_FALSE(fs::exists(dir / "v_out.mp4"));
+  EXPECT_TRUE(partials(dir).empty());
 }
 
 }  // namespace

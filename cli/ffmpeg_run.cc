@@ -14,8 +14,9 @@ RunOutcome runFfmpeg(const std::vector<std::string>& argv, size_t outputAt,
   RunOutcome outcome;
   std::vector<std::string> args = argv;
   outcome.partial = partialNameFor(argv[outputAt]);
+  outcome.claim = platform::FileClaim(outcome.partial);
   args[outputAt] = outcome.partial;
-  const std::string watch[] = {"-progress", "pipe:1", "-nostats", "-v", "error"};
+  const std::string watch[] = {"-progress", "pipe:1", "-nostats", "-v", "error", "-y"};
   args.insert(args.begin() + 1, std::begin(watch), std::end(watch));
 
   std::string pending;
@@ -41,7 +42,10 @@ RunOutcome runFfmpeg(const std::vector<std::string>& argv, size_t outputAt,
   // In a terminal Ctrl+C reaches ffmpeg too, which may end on its own before
   // the flag is seen: a failure after the flag was set is a stop.
   outcome.stopped = result.stopped || (!outcome.succeeded && stop && stop->load());
-  if (!outcome.succeeded) platform::deleteFile(outcome.partial);
+  if (!outcome.succeeded) {
+    platform::deleteFile(outcome.partial);
+    outcome.claim.release();
+  }
   return outcome;
 }
 

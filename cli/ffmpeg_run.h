@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_claim.h"
+
 namespace cli {
 
 struct RunOutcome {
@@ -15,10 +17,14 @@ struct RunOutcome {
   bool stopped = false;  // the stop flag ended ffmpeg
   std::string errors;    // ffmpeg's standard error
   std::string partial;   // GBK: the temporary file; it exists only after success
+  // The temporary file marked as this run's, so that no other run's clean-up
+  // takes it (removeLeftovers); held until the caller lets it go.
+  platform::FileClaim claim;
 };
 
 // Runs argv (GBK, as split from the command) with "-progress pipe:1 -nostats
-// -v error" added after the program's name and its output argument,
+// -v error -y" added after the program's name (-y as the temporary file is
+// made, and claimed, before ffmpeg starts) and its output argument,
 // argv[outputAt], replaced by a fresh temporary name beside the output
 // (partialNameFor). `onProgress` gets the seconds of output written so far.
 // When `stop` becomes true ffmpeg is ended. After a failure or a stop the

@@ -23,8 +23,9 @@ TEST_F(CliFfmpeg, EachFindingComesFromMediaThatShowsIt) {
         "warning: MP4 keeps track titles where few players and not ffprobe read them (audio stream 0)"}},
       {{"3", "--video", "@v.mkv", "--audio1", "@a.ac3", "--audio1-lang", "zh-CN"}, 0,
        {"warning: audio stream 0: language 'zh-CN' is not a three-letter ISO 639-2 code; MKV players may not know it"}},
-      {{"0", "--video", "@v.mkv", "--cover", "@cover.jpg"}, 0,
-       {"warning: video stream 0: MKV keeps the cover as a plain video track, played before the film"}},
+      // run keeps only an output as intended, which MKV's plain track is not.
+      {{"0", "--video", "@v.mkv", "--cover", "@cover.jpg"}, 1,
+       {"error: video stream 0: MKV keeps no cover picture; it would be lost or become a plain stream"}},
       {{"3", "--video", "@broken.mp4", "--audio1", "@a.ac3"}, 1, {"error: input 0 '@broken.mp4' cannot be read"}},
       {{"3", "--video", "@v.mkv", "--audio1", "@s.srt"}, 1, {"error: input 1 '@s.srt' given as --audio1 has no audio stream"}},
       // A file in a box of another kind, a video without the audio the job
@@ -142,10 +143,16 @@ TEST_F(CliFfmpeg, RunVerifiesTheOutputAgainstTheCommand) {
   const std::string probed = probeText(dir / "good_out.mkv");
   EXPECT_NE(probed.find("streams.stream.2.tags.title=\"two words\""), std::string::npos) << probed;
 
-  // MKV takes the cover as a plain track: the check warns, the run is made,
-  // and the table shows the difference.
-  // An output that is not as intended does not take the output's name.
-  const CliRun cover = cli({"run", "0", "--video", media("v.mkv", "cover.mkv"), "--cover", media("cover.jpg")});
+  // MKV takes the cover as a plain track, so the output could never be as
+  // intended: the check says so before anything runs. Made all the same
+  // (--force), the table shows the difference, and an output that is not as
+  // intended does not take the output's name.
+  const CliRun coverRefused = cli({"run", "0", "--video", media("v.mkv", "cover.mkv"), "--cover", media("cover.jpg")});
+  EXPECT_EQ(coverRefused.status, 1) << coverRefused.out;
+  EXPECT_NE(coverRefused.out.find("error: video stream 0: MKV keeps no cover picture"), std::string::npos) << coverRefused.out;
+  EXPECT_NE(coverRefused.err.find("not run because the check found an error"), std::string::npos) << coverRefused.err;
+  const CliRun cover =
+      cli({"run", "0", "--video", media("v.mkv", "cover.mkv"), "--cover", media("cover.jpg"), "--force"});
   EXPECT_EQ(cover.status, 1) << cover.out;
   EXPECT_NE(cover.out.find("video mjpeg cover  video mjpeg"), std::string::npos) << cover.out;
   EXPECT_NE(cover.out.find("DIFFERS"), std::string::npos) << cover.out;

@@ -1,16 +1,20 @@
 #pragma once
-// Ctrl+C in run and batch: instead of ending the program at once, it sets a
-// flag that stops ffmpeg, so that its temporary file can be removed and the
-// program can say what it stopped.
+// Ctrl+C, SIGTERM and SIGHUP in run and batch: instead of ending the program
+// at once, they set a flag that stops ffmpeg and ffprobe, so that the
+// temporary files can be removed and the program can say what it stopped.
 #include <atomic>
 
 namespace cli {
 
-// From now on Ctrl+C (SIGINT; a console's Ctrl+C or Ctrl+Break on Windows)
-// sets the flag instead of ending the process.
+// From now on Ctrl+C (SIGINT; a console's Ctrl+C or Ctrl+Break on Windows),
+// SIGTERM and SIGHUP set the flag instead of ending the process.
 void stopOnInterrupt();
 
-// The flag; true once Ctrl+C was pressed.
+// The flag; true once a stop was asked for.
 const std::atomic<bool>& interruptFlag();
+
+// The exit status that tells the first stop asked for: 130 for Ctrl+C, 143
+// for SIGTERM, 129 for SIGHUP (128 and the signal's number, as shells say).
+int stopStatus();
 
 }  // namespace cli

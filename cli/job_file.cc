@@ -8,6 +8,7 @@
 #include "core/config_file.h"
 #include "platform/directories.h"
 #include "platform/encoding.h"
+#include "text/ascii.h"
 #include "platform/files.h"
 #include "platform/fs_path.h"
 #include "platform/path.h"
@@ -103,10 +104,24 @@ std::optional<std::vector<Job>> readJobs(std::string& error) {
 }
 
 std::optional<Job> findJob(const std::vector<Job>& jobs, std::string_view utf8) {
-  const std::string gbk = platform::utf8ToGbk(utf8);
+  const std::string gbk = text::lowerAscii(platform::utf8ToGbk(utf8));
+  if (gbk.empty()) return std::nullopt;
+  // The list's names start with their number ("3 添加单音轨"): the name
+  // without it counts as the name too.
+  auto bare = [](const Job& job) {
+    const std::string number = std::to_string(job.number) + " ";
+    return text::lowerAscii(job.name.starts_with(number) ? job.name.substr(number.size()) : job.name);
+  };
   for (const Job& job : jobs)
-    if (std::to_string(job.number) == gbk || job.name == gbk) return job;
-  return std::nullopt;
+    if (std::to_string(job.number) == gbk || text::lowerAscii(job.name) == gbk || bare(job) == gbk) return job;
+  // Else the one job whose name starts with the text.
+  std::optional<Job> found;
+  for (const Job& job : jobs)
+    if (bare(job).starts_with(gbk) || text::lowerAscii(job.name).starts_with(gbk)) {
+      if (found) return std::nullopt;  // more than one
+      found = job;
+    }
+  return found;
 }
 
 bool takes(const Job& job, char letter) {

@@ -27,7 +27,9 @@ std::optional<std::string> configFile(std::string& error);
 // Every job of the list, in order; nullopt as configFile.
 std::optional<std::vector<Job>> readJobs(std::string& error);
 
-// The job named on the command line (UTF-8): its number, or its whole name.
+// The job named on the command line (UTF-8): its number, its whole name, its
+// name without the number it starts with, or the start of the one name that
+// starts so (ASCII letters in any case).
 std::optional<Job> findJob(const std::vector<Job>& jobs, std::string_view utf8);
 
 // Whether the scheme holds the letter (the window's rule: an upper-case

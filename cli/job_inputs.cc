@@ -3,6 +3,7 @@
 #include "core/fields.h"
 #include "core/presets.h"
 #include "platform/encoding.h"
+#include "platform/path.h"
 #include "text/gbk_text.h"
 
 namespace cli {
@@ -106,6 +107,46 @@ const std::string_view kInputOptionsHelp =
     "audio 1 and subtitle 1, chi with a Mandarin or simplified Chinese title for audio 2\n"
     "and subtitle 2.\n";
 
+const std::string_view kOutputPlaceHelp =
+    "  --output-dir DIR  write the output into DIR (it must exist) under its own name,\n"
+    "                    e.g. beside a read-only video\n"
+    "  --format EXT      the output's container by its extension instead of the video's:\n"
+    "                    mp4 mkv mov m4v webm avi ts flv mp3 m4a mka\n";
+
+std::string placedOutput(const std::string& output, const std::string& folder, const std::string& format) {
+  const size_t cut = output.find_last_of(platform::kPathSeparator);
+  std::string name = cut == std::string::npos ? output : output.substr(cut + 1);
+  if (!format.empty()) {
+    const size_t dot = name.rfind('.');
+    name = (dot == std::string::npos || dot == 0 ? name : name.substr(0, dot)) + "." + format;
+  }
+  if (!folder.empty()) {
+    const bool separated = folder.back() == platform::kPathSeparator || folder.back() == '/';
+    return folder + (separated ? "" : std::string(1, platform::kPathSeparator)) + name;
+  }
+  return (cut == std::string::npos ? "" : output.substr(0, cut + 1)) + name;
+}
+
+bool readOutputPlace(const ParsedArgs& args, std::string& folder, std::string& format, std::string& error) {
+  if (auto f = args.value(kOutputDirOption.longName)) {
+    if (f->empty()) {
+      error = "--output-dir needs a folder";
+      return false;
+    }
+    folder = platform::utf8ToGbk(*f);
+  }
+  if (auto f = args.value(kFormatOption.longName)) {
+    bool known = false;
+    for (std::string_view k : kFormats) known = known || k == *f;
+    if (!known) {
+      error = "--format takes one of mp4 mkv mov m4v webm avi ts flv mp3 m4a mka, not '" + *f + "'";
+      return false;
+    }
+    format = *f;
+  }
+  return true;
+}
+
 std::vector<Option> inputOptions(std::initializer_list<Option> extra) {
   std::vector<Option> options;
   for (const InputOption& i : kInputs) options.push_back({i.name, '\0', true});
@@ -147,6 +188,18 @@ std::optional<JobCommand> readJobCommand(const ParsedArgs& args, const std::vect
     }
     inputs.output = platform::utf8ToGbk(*output);
   }
+  std::string folder, format;
+  if (!readOutputPlace(args, folder, format, error)) return std::nullopt;
+  if (!folder.empty() || !format.empty()) {
+    if (!inputs.output.empty() && !format.empty()) {
+      error = "--format changes the extension of the output; with --output give the extension there";
+      return std::nullopt;
+    }
+    // The output the window would derive, moved and with the container asked for.
+    core::CommandInputs derived = inputs;
+    for (const InputOption& f : kFiles) derived.*f.field = core::pastedPath(derived.*f.field);
+    inputs.output = placedOutput(core::outputPath(derived), folder, format);
+  }
   return composeFor(*job, inputs, form);
 }
 
@@ -154,6 +207,13 @@ JobCommand composeFor(const Job& job, const core::CommandInputs& given, core::Li
   // A path pasted in quotes names the file inside them, for the probes too.
   core::CommandInputs inputs = given;
   for (const InputOption& f : kFiles) inputs.*f.field = core::pastedPath(inputs.*f.field);
+  // ffmpeg reads a word that starts with '-' as an option, even a file's
+  // name: "./-x.mkv" names the same file as a file.
+  auto asFile = [](std::string& path) {
+    if (path.starts_with('-')) path = std::string(".") + platform::kPathSeparator + path;
+  };
+  for (const InputOption& f : kFiles) asFile(inputs.*f.field);
+  asFile(inputs.output);
   core::CommandFault fault{};
   auto command = core::composeChecked(job.commandTemplate, inputs, core::nativeShell(), fault, form);
   JobCommand c{job, inputs, {}, command.value_or(""), command ? "" : refusalText(fault, inputs)};

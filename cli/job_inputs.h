@@ -13,6 +13,25 @@
 
 namespace cli {
 
+// Where run, check and batch put an output: --output-dir DIR and --format
+// EXT, one list of each for the options and their help.
+inline constexpr Option kOutputDirOption{"output-dir", '\0', true};
+inline constexpr Option kFormatOption{"format", '\0', true};
+extern const std::string_view kOutputPlaceHelp;
+
+// The output formats --format takes: the extensions ffmpeg chooses the
+// container by.
+inline constexpr std::string_view kFormats[] = {"mp4", "mkv", "mov", "m4v", "webm", "avi", "ts",
+                                                "flv", "mp3", "m4a", "mka"};
+
+// `output` (GBK) with its extension replaced by `format` (when not empty)
+// and put into `folder` (when not empty) under its own name.
+std::string placedOutput(const std::string& output, const std::string& folder, const std::string& format);
+
+// Reads --output-dir and --format; false with `error` for a format not in
+// kFormats, or an empty folder.
+bool readOutputPlace(const ParsedArgs& args, std::string& folder, std::string& format, std::string& error);
+
 // The input options, followed by `extra`.
 std::vector<Option> inputOptions(std::initializer_list<Option> extra = {});
 
@@ -36,6 +55,9 @@ struct JobCommand {
   // break, a NUL, another control byte or a broken character, or that the shell would not hand to
   // ffmpeg as one argument. Empty when it was.
   std::string refusal;
+  // Subtitle files (GBK, as in `inputs`) whose streams get the forced
+  // disposition: batch's "NAME.forced.srt".
+  std::vector<std::string> forced;
 };
 
 // Reads JOB (the one operand, one of `jobs`) and the input options. Bad usage

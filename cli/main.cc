@@ -26,7 +26,7 @@ std::string programHelp() {
       "'muxbrisk-cli COMMAND --help' describes one command; --version (-V), alone or\n"
       "after a command, prints the program's version.\n"
       "Exit status: 0 on success, 1 when the work failed, 2 on bad usage, 130 when\n"
-      "stopped by Ctrl+C.\n";
+      "stopped by Ctrl+C (run and batch: 143 by SIGTERM, 129 by SIGHUP).\n";
   return text;
 }
 

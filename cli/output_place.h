@@ -6,6 +6,7 @@
 // Paths are GBK.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cli {
 
@@ -16,6 +17,11 @@ std::string partialNameFor(const std::string& output);
 
 // Whether a file name (without folder) is such a temporary name.
 bool isPartialName(std::string_view name);
+
+// Removes the temporary files in `folder` that no live run claims: those a
+// run left behind when it was killed. Returns their names (GBK, without
+// folder).
+std::vector<std::string> removeLeftovers(const std::string& folder);
 
 // The record of an output: "NAME_out.mkv.muxbrisk".
 std::string recordPathFor(const std::string& output);

@@ -2,6 +2,7 @@
 
 #include "core/fields.h"
 #include "core/shell_syntax.h"
+#include "cli/interrupt.h"
 
 namespace cli {
 
@@ -18,7 +19,9 @@ Preflight preflight(const JobCommand& command, bool overwrite) {
   subject.command = command.command;
   subject.cmdLength = core::composeCommand(command.job.commandTemplate, command.inputs, core::Shell::cmd).size();
   subject.overwrite = overwrite;
-  media::FfprobeProber ffprobe;
+  subject.convertsEncodings = true;  // makeOutput reads other encodings of text subtitles
+  subject.verifiesOutput = true;     // and keeps only an output as intended
+  media::FfprobeProber ffprobe(&interruptFlag());  // Ctrl+C ends a probe at once
   return media::check(subject, ffprobe);
 }
 

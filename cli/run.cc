@@ -3,6 +3,7 @@
 #include "cli/interrupt.h"
 #include "cli/job_inputs.h"
 #include "cli/make_output.h"
+#include "cli/output_place.h"
 #include "cli/preflight.h"
 #include "cli/subcommands.h"
 #include "cli/verify.h"
@@ -11,11 +12,12 @@
 #include "platform/console.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
+#include "platform/path.h"
 
 namespace cli {
 
 const std::string kRunUsage = std::string(
-    "Usage: muxbrisk-cli run JOB [INPUTS] [--overwrite] [--force]\n"
+    "Usage: muxbrisk-cli run JOB [INPUTS] [--output-dir DIR] [--format EXT] [--overwrite] [--force]\n"
     "\n"
     "Checks the job's command as 'check' does and refuses on an error unless --force is\n"
     "given; then runs ffmpeg directly (no batch file; the command's words as the shell\n"
@@ -23,11 +25,16 @@ const std::string kRunUsage = std::string(
     "ffprobe: the intended streams, languages, titles, default flags and cover against\n"
     "the actual ones, as a table. ffmpeg writes to a temporary file beside the output,\n"
     "which takes the output's name only when ffmpeg succeeded and the output is as\n"
-    "intended; otherwise it is removed. Ctrl+C stops ffmpeg, removes the temporary file\n"
-    "and ends with status 130. A record beside the output (NAME_out.EXT.muxbrisk) names\n"
+    "intended; otherwise it is removed. A text subtitle in GBK/GB18030 or Big5 is read with\n"
+    "ffmpeg's -sub_charenc; one the command copies as it is, or in UTF-16, through a UTF-8\n"
+    "copy beside the output that is removed afterwards; the file itself is never changed.\n"
+    "Ctrl+C, SIGTERM and SIGHUP stop ffmpeg (and ffprobe), remove the temporary files\n"
+    "and end with status 130 (143 for SIGTERM, 129 for SIGHUP); an output already\n"
+    "verified is kept. Temporary files a killed run left in the output's folder are\n"
+    "removed (and named) by the next run there. A record beside the output (NAME_out.EXT.muxbrisk) names\n"
     "the job that made it, for 'batch'.\n"
     "Exit status: 0 when the output is as intended, 1 otherwise.\n"
-    "\n") + std::string(kInputOptionsHelp) +
+    "\n") + std::string(kInputOptionsHelp) + std::string(kOutputPlaceHelp) +
     "  --overwrite  replace an existing output (without it, an existing output is an error)\n"
     "  --force      run even when the check finds an error\n";
 
@@ -42,29 +49,49 @@ std::string lastLines(const std::string& text, int count) {
   return text.substr(at, end - at) + "\n";
 }
 
+// The folder of an output path (GBK), "" for one in the current folder.
+std::string folderOf(const std::string& path) {
+  const size_t cut = path.find_last_of(platform::kPathSeparator);
+  return cut == std::string::npos ? "" : cut == 0 ? path.substr(0, 1) : path.substr(0, cut);
+}
+
+// Tells of the temporary files of killed runs removed from a folder.
+void reportLeftovers(std::string_view command, const std::vector<std::string>& removed) {
+  for (const std::string& name : removed)
+    err("muxbrisk-cli " + std::string(command) + ": removed '" + platform::gbkToUtf8(name) +
+        "', left behind by a run that was killed\n");
+}
+
 int runCommand(const JobCommand& command, bool force, bool overwrite) {
   stopOnInterrupt();
   const Preflight p = preflight(command, overwrite);
+  // A stop during the check (in a terminal Ctrl+C reaches ffprobe too) is
+  // told as a stop, not as the findings of probes it cut short.
+  if (interruptFlag()) {
+    err("muxbrisk-cli run: interrupted before ffmpeg started; nothing was written\n");
+    return stopStatus();
+  }
   if (!p.found.empty()) out(media::report(p.found));
   if (p.argv.empty()) return kFailure;
   const std::vector<std::string> args(p.argv.begin() + 1, p.argv.end());
   const auto parsed = media::readFfmpegArgs(args);
   if (!parsed) return kFailure;
   const std::string output = platform::gbkToUtf8(parsed->output);
+  reportLeftovers("run", removeLeftovers(folderOf(parsed->output)));
   // An existing output is kept whatever else the check found; --force does
   // not change that.
   auto exists = [&] {
     return failure("run", "the output '" + output +
                               "' exists; give --overwrite to replace it, --output FILE for another name, or move it away");
   };
-  if (!overwrite && platform::fileExists(parsed->output)) return exists();
+  if (!overwrite && platform::pathExists(parsed->output)) return exists();
   if (media::anyError(p.found) && !force) {
     err("muxbrisk-cli run: not run because the check found an error (--force runs it anyway)\n");
     return kFailure;
   }
   if (interruptFlag()) {
     err("muxbrisk-cli run: interrupted before ffmpeg started; nothing was written\n");
-    return kInterrupted;
+    return stopStatus();
   }
 
   const bool terminal = platform::isTerminal(platform::Stream::err);
@@ -88,7 +115,7 @@ int runCommand(const JobCommand& command, bool force, bool overwrite) {
       return failure("run", platform::gbkToUtf8(p.argv[0]) + " cannot be run (is it installed and on the PATH?)");
     case Made::stopped:
       failure("run", "interrupted: stopped ffmpeg making '" + output + "' and removed its partial file");
-      return kInterrupted;
+      return stopStatus();
     case Made::ffmpegFailed:
       err("muxbrisk-cli run: ffmpeg failed (its partial output was removed):\n" + lastLines(made.detail, 5));
       return kFailure;
@@ -107,7 +134,7 @@ int runCommand(const JobCommand& command, bool force, bool overwrite) {
 
 int runRun(const std::vector<std::string>& args) {
   std::string error;
-  const auto options = inputOptions({{"force", '\0', false}, {"overwrite", '\0', false}});
+  const auto options = inputOptions({{"force", '\0', false}, {"overwrite", '\0', false}, kOutputDirOption, kFormatOption});
   auto parsed = parseArgs(args, options, error);
   if (!parsed) return usageError("run", error);
   const auto jobs = readJobs(error);

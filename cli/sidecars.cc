@@ -31,6 +31,37 @@ std::string baseOf(const std::string& name) {
   return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
+// The language tags of release names that are not ISO 639-2 codes as they
+// stand (matched without regard to case), with the code they mean.
+struct LanguageTag {
+  std::string_view tag, language;
+  Script script;
+};
+constexpr LanguageTag kLanguageTags[] = {
+    {"chs", "chi", Script::simplified},     {"sc", "chi", Script::simplified},
+    {"zh-hans", "chi", Script::simplified}, {"gb", "chi", Script::simplified},
+    {"zh-cn", "chi", Script::simplified},   {"zh-sg", "chi", Script::simplified},
+    {"cht", "chi", Script::traditional},    {"tc", "chi", Script::traditional},
+    {"zh-hant", "chi", Script::traditional}, {"big5", "chi", Script::traditional},
+    {"zh-tw", "chi", Script::traditional},  {"zh-hk", "chi", Script::traditional},
+    {"zh", "chi", Script::unknown},         {"zho", "chi", Script::unknown},
+    {"en", "eng", Script::unknown},         {"ja", "jpn", Script::unknown},
+    {"ko", "kor", Script::unknown},         {"fr", "fre", Script::unknown},
+    {"fra", "fre", Script::unknown},        {"de", "ger", Script::unknown},
+    {"deu", "ger", Script::unknown},        {"es", "spa", Script::unknown},
+    {"it", "ita", Script::unknown},         {"ru", "rus", Script::unknown},
+    {"pt", "por", Script::unknown},         {"pt-br", "por", Script::unknown},
+    {"th", "tha", Script::unknown},         {"vi", "vie", Script::unknown},
+    {"ar", "ara", Script::unknown},
+};
+
+// The tags that mark subtitles for the deaf and hard of hearing, with the
+// note their title gets.
+struct NoteTag {
+  std::string_view tag, note;
+};
+constexpr NoteTag kNoteTags[] = {{"sdh", "SDH"}, {"cc", "CC"}};
+
 // The tags between the video's base name and the extension: ".eng.forced".
 Sidecar tagged(const std::string& name, const std::string& tags) {
   Sidecar s{name, "", false};
@@ -38,11 +69,26 @@ Sidecar tagged(const std::string& name, const std::string& tags) {
   while (start < tags.size()) {
     size_t end = tags.find('.', start);
     if (end == std::string::npos) end = tags.size();
-    const std::string tag = tags.substr(start, end - start);
-    if (text::lowerAscii(tag) == "forced") s.forced = true;
-    else if (tag.size() == 3 && std::all_of(tag.begin(), tag.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
-      s.language = tag;
+    const std::string tag = tags.substr(start, end - start), lower = text::lowerAscii(tag);
     start = end + 1;
+    if (lower == "forced") {
+      s.forced = true;
+      continue;
+    }
+    bool known = false;
+    for (const NoteTag& n : kNoteTags)
+      if (lower == n.tag) {
+        s.note = n.note;
+        known = true;
+      }
+    for (const LanguageTag& l : kLanguageTags)
+      if (lower == l.tag) {
+        s.language = l.language;
+        s.script = l.script;
+        known = true;
+      }
+    if (!known && tag.size() == 3 && std::all_of(tag.begin(), tag.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+      s.language = tag;
   }
   return s;
 }

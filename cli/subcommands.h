@@ -19,7 +19,7 @@ int runCheck(const std::vector<std::string>& args);
 extern const std::string kRunUsage;
 int runRun(const std::vector<std::string>& args);
 
-extern const std::string_view kBatchUsage;
+extern const std::string kBatchUsage;
 int runBatch(const std::vector<std::string>& args);
 
 }  // namespace cli

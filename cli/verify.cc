@@ -60,7 +60,10 @@ std::vector<VerifyRow> verifyOutput(const media::Plan& plan, const media::Probe&
       if (want) {
         ok = ok && type == want->type;
         if (!want->codec.empty()) ok = ok && codec == want->codec;
-        if (!want->language.empty()) ok = ok && language == platform::gbkToUtf8(want->language);
+        // "und" (undetermined) is what no language tag means; containers
+        // that store no tag for it read back without one.
+        const auto tag = [](const std::string& l) { return l == "und" ? std::string() : l; };
+        if (!want->language.empty()) ok = ok && tag(language) == tag(platform::gbkToUtf8(want->language));
         // ffprobe does not read MP4 track titles back.
         if (!want->title.empty() && container != media::Container::mp4) ok = ok && title == platform::gbkToUtf8(want->title);
         if (want->isDefault >= 0) ok = ok && isDefault == (want->isDefault == 1);

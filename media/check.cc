@@ -15,7 +15,7 @@ bool FfprobeProber::available() {
   return found_;
 }
 
-Probe FfprobeProber::probe(const std::string& path) { return probeFile(path); }
+Probe FfprobeProber::probe(const std::string& path) { return probeFile(path, stop_); }
 
 FolderProblem folderProblem(const std::string& output) {
   const size_t cut = output.find_last_of(platform::kPathSeparator);
@@ -24,9 +24,18 @@ FolderProblem folderProblem(const std::string& output) {
   // The platform's own queries: the standard library's file system support
   // would bring its streams and locales into the window program.
   if (!platform::directoryExists(folder))
-    return platform::fileExists(folder) ? FolderProblem::isFile : FolderProblem::missing;
+    return platform::pathExists(folder) ? FolderProblem::isFile : FolderProblem::missing;
   if (!platform::directoryIsWritable(folder)) return FolderProblem::notWritable;
   return FolderProblem::none;
+}
+
+TextEncoding subtitleEncoding(const std::string& path, const Probe& probe) {
+  if (!probe.readable) return TextEncoding::utf8;
+  const auto format = probe.format.find("format_name");
+  if (format == probe.format.end() || (format->second != "srt" && format->second != "ass"))
+    return TextEncoding::utf8;
+  const auto bytes = platform::readFile(path);
+  return bytes ? detectTextEncoding(*bytes) : TextEncoding::utf8;
 }
 
 Checked check(const Subject& subject, Prober& prober) {
@@ -46,15 +55,20 @@ Checked check(const Subject& subject, Prober& prober) {
   facts.cmdLength = subject.cmdLength;
   if (auto parsed = readFfmpegArgs(facts.args)) {
     for (const std::string& input : parsed->inputs) {
-      const bool exists = !input.empty() && platform::fileExists(input);
+      const bool exists = platform::pathExists(input);
+      facts.inputIsOutput.push_back(exists && platform::sameFile(input, parsed->output));
       facts.inputExists.push_back(exists);
       facts.probes.push_back(exists ? prober.probe(input) : Probe{});
+      facts.encodings.push_back(exists ? subtitleEncoding(input, facts.probes.back()) : TextEncoding::utf8);
     }
-    facts.outputExists = platform::fileExists(parsed->output);
+    facts.convertsEncodings = subject.convertsEncodings;
+    facts.verifiesOutput = subject.verifiesOutput;
+    facts.outputExists = platform::pathExists(parsed->output);
     facts.overwrite = subject.overwrite;
     facts.outputFolder = folderProblem(parsed->output);
   }
   c.probes = facts.probes;
+  c.encodings = facts.encodings;
   c.found = findings(facts);
   return c;
 }

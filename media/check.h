@@ -26,11 +26,14 @@ class Prober {
 // program's folder first, then on the PATH; on Linux on the PATH.
 class FfprobeProber : public Prober {
  public:
+  // With `stop`, a probe running when it turns true is ended.
+  explicit FfprobeProber(const std::atomic<bool>* stop = nullptr) : stop_(stop) {}
   bool available() override;
   Probe probe(const std::string& path) override;
 
  private:
   bool found_ = false;
+  const std::atomic<bool>* stop_ = nullptr;
 };
 
 // A composed command and what it was composed from.
@@ -40,15 +43,27 @@ struct Subject {
   std::string command;      // GBK, composed for this build's shell
   size_t cmdLength = 0;     // the command as cmd's batch file holds it
   bool overwrite = false;   // an existing output is to be replaced: only a warning
+  // The run reads text subtitles of other encodings itself (the console
+  // program's run and batch); the window's batch file does not.
+  bool convertsEncodings = false;
+  // The run verifies the output and keeps it only when it is as intended
+  // (the console program's run and batch): what a container would not keep
+  // is then an error, as the output would be removed.
+  bool verifiesOutput = false;
 };
 
 struct Checked {
   std::vector<std::string> argv;  // the program and its arguments (GBK); empty when the line cannot be split
   std::vector<Probe> probes;      // per -i input
+  std::vector<TextEncoding> encodings;  // per -i input: a text subtitle's encoding, else utf8
   std::vector<Finding> found;
 };
 
 Checked check(const Subject& subject, Prober& prober);
+
+// The encoding of a text subtitle file (one ffprobe reads as srt or ass);
+// utf8 for every other file.
+TextEncoding subtitleEncoding(const std::string& path, const Probe& probe);
 
 // Why the output's folder cannot take a new file.
 FolderProblem folderProblem(const std::string& output);

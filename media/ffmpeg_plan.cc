@@ -99,6 +99,7 @@ std::optional<FfmpegArgs> readFfmpegArgs(const std::vector<std::string>& args) {
     lastWasValue = true;
     if (a == "-i") {
       f.inputs.push_back(v);
+      f.inputsAt.push_back(i);
     } else if (a == "-map") {
       f.maps.push_back(v);
     } else if (a == "-strict" || a == "-strict:a") {

@@ -19,6 +19,7 @@ struct SelectorOption {
 
 struct FfmpegArgs {
   std::vector<std::string> inputs;  // the -i files, in order
+  std::vector<size_t> inputsAt;     // the index of each among the arguments
   std::vector<std::string> maps;    // the -map values, in order
   std::vector<SelectorOption> codecs;   // -c, -codec, -c:v ... in order
   std::vector<SelectorOption> metadata; // -metadata:s:STREAMS key=value (without "s:")

@@ -21,6 +21,12 @@ const std::vector<FindingText> kTexts = {
     {Kind::noInputOrOutput, true, "the command names no input or no output",
      "choose another job (see 'muxbrisk-cli jobs'), or mend this one's command in data.ini",
      "命令中没有输入文件或没有输出文件", "选择另一个项目，或在 data.ini 中修改这个项目的命令"},
+    {Kind::noExtension, true, "the output '{path}' has no extension, by which ffmpeg chooses its container",
+     "give --output NAME.mkv or NAME.mp4", "输出文件 {path} 没有扩展名，ffmpeg 靠它选择容器格式",
+     "在命令框中给输出文件加上 .mkv 或 .mp4 扩展名"},
+    {Kind::outputIsInput, true, "the output '{path}' is input {input} itself; ffmpeg would overwrite what it reads",
+     "give --output FILE with another name", "输出文件 {path} 就是输入文件，ffmpeg 会覆盖正在读的文件",
+     "换一个输出文件名"},
     {Kind::inputMissing, true, "input {input} '{path}' does not exist", "check the path given to {given}",
      "输入文件不存在：{path}", "检查{given}中的路径"},
     {Kind::inputUnreadable, true, "input {input} '{path}' cannot be read: {detail}",
@@ -28,6 +34,18 @@ const std::vector<FindingText> kTexts = {
      "ffprobe 读不了输入文件 {path}：{detail}", "为{given}选择 ffprobe 能读的媒体文件"},
     {Kind::wrongKind, true, "input {input} '{path}' given as {field} has no {type} stream", "give {field} {files}",
      "{field}的文件 {path} 中没有{type}流", "为{field}选择{files}"},
+    {Kind::subtitleConverted, false, "input {input} '{path}' is {encoding} text, not UTF-8 as ffmpeg reads subtitles",
+     "nothing to do: the run has ffmpeg read it as {encoding} (the file is left as it is)",
+     "字幕文件 {path} 是 {encoding} 编码，不是 ffmpeg 读字幕所用的 UTF-8",
+     "不用处理：运行时让 ffmpeg 按 {encoding} 读它（文件本身不变）"},
+    {Kind::subtitleNotUtf8, true, "input {input} '{path}' is {encoding} text; ffmpeg reads subtitles only as UTF-8",
+     "save it as UTF-8, or run the job with 'muxbrisk-cli run', which converts it",
+     "字幕文件 {path} 是 {encoding} 编码；ffmpeg 只按 UTF-8 读字幕",
+     "用文本编辑器把它另存为 UTF-8 编码"},
+    {Kind::subtitleUnknownText, true,
+     "input {input} '{path}' is a text subtitle in an encoding other than UTF-8, GBK/GB18030, Big5 or UTF-16",
+     "save it as UTF-8",
+     "字幕文件 {path} 的编码不是 UTF-8、GBK/GB18030、Big5 或 UTF-16", "用文本编辑器把它另存为 UTF-8 编码"},
     {Kind::emptyMap, true, "-map {map} names streams the input does not have",
      "[give {field} a file that has them, or ]choose a job that does not map them (see 'muxbrisk-cli jobs')",
      "-map {map} 要的流在输入文件中没有", "[为{field}选择含有这些流的文件，或]选择不映射这些流的项目"},
@@ -65,6 +83,18 @@ const std::vector<FindingText> kTexts = {
      "give --output NAME.mkv if the titles matter",
      "MP4 把轨道标题存在很少有播放器（也不是 ffprobe）读的地方（{streams}）",
      "如果标题要紧，在命令框中把输出的扩展名改为 .mkv"},
+    {Kind::streamRefused, true, "{stream}[ ({codec})]: ffmpeg cannot put it into {container}",
+     "give --output NAME.{instead}", "{stream}[（{codec}）]：ffmpeg 不能把它放进 {container}",
+     "在命令框中把输出的扩展名改为 .{instead}"},
+    {Kind::coverNotKept, true, "{stream}: {container} keeps no cover picture; it would be lost or become a plain stream",
+     "give --output NAME.{instead}", "{stream}：{container} 不能保存封面，封面会丢失或变成普通的流",
+     "在命令框中把输出的扩展名改为 .{instead}"},
+    {Kind::languageNotKept, true, "{stream}: {container} keeps no language, so '{language}' would be lost",
+     "give --output NAME.{instead}", "{stream}：{container} 不能保存语言，“{language}”会丢失",
+     "在命令框中把输出的扩展名改为 .{instead}"},
+    {Kind::titleNotKept, true, "{stream}: {container} keeps no track title, so it would be lost",
+     "give --output NAME.{instead}", "{stream}：{container} 不能保存轨道标题，标题会丢失",
+     "在命令框中把输出的扩展名改为 .{instead}"},
     {Kind::outputExists, true, "the output '{path}' exists",
      "give --overwrite to replace it, --output FILE for another name, or move it away",
      "输出文件已经存在：{path}", "替换它，换一个输出文件名，或把它移走"},
@@ -154,9 +184,12 @@ std::optional<std::string> fact(std::string_view name, const Finding& f, Languag
     for (const StreamRef& s : f.streams) list += (list.empty() ? "" : english ? ", " : "、") + streamIn(s, language);
     return list;
   }
-  if (name == "codec") return f.codec;
+  if (name == "codec") return f.codec.empty() ? std::nullopt : std::optional(f.codec);
   if (name == "map") return f.map;
   if (name == "language") return gbkIn(f.language, language);
+  if (name == "encoding") return f.encoding;
+  if (name == "container") return f.container;
+  if (name == "instead") return f.instead;
   if (name == "detail") return english ? f.detail : platform::utf8ToGbk(f.detail);
   if (name == "folder") {
     for (const FolderText& t : kFolderTexts)

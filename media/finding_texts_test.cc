@@ -55,6 +55,16 @@ Finding stream(Kind kind, std::string type, int index, std::string codec = "") {
   return Finding{.kind = kind, .stream = {std::move(type), index}, .codec = std::move(codec)};
 }
 
+// A stream a container does not take or keep.
+Finding lost(Kind kind, std::string type, int index, std::string container, std::string instead,
+             std::string codec = "", std::string language = "") {
+  Finding f = stream(kind, std::move(type), index, std::move(codec));
+  f.container = std::move(container);
+  f.instead = std::move(instead);
+  f.language = std::move(language);
+  return f;
+}
+
 const Case kCases[] = {
     {Finding{.kind = Kind::refused, .detail = "--video holds a line break"},
      "--video holds a line break; nothing is run", "rename the file or change the value",
@@ -67,6 +77,12 @@ const Case kCases[] = {
     {on(Kind::noInputOrOutput), "the command names no input or no output",
      "choose another job (see 'muxbrisk-cli jobs'), or mend this one's command in data.ini",
      "命令中没有输入文件或没有输出文件", "选择另一个项目，或在 data.ini 中修改这个项目的命令"},
+    {Finding{.kind = Kind::noExtension, .path = "out"},
+     "the output 'out' has no extension, by which ffmpeg chooses its container", "give --output NAME.mkv or NAME.mp4",
+     "输出文件 out 没有扩展名，ffmpeg 靠它选择容器格式", "在命令框中给输出文件加上 .mkv 或 .mp4 扩展名"},
+    {Finding{.kind = Kind::outputIsInput, .input = 0, .path = "v.mkv"},
+     "the output 'v.mkv' is input 0 itself; ffmpeg would overwrite what it reads", "give --output FILE with another name",
+     "输出文件 v.mkv 就是输入文件，ffmpeg 会覆盖正在读的文件", "换一个输出文件名"},
     {input(Kind::inputMissing, 0, "D:\\电影\\a.mkv", "{v}"), "input 0 'D:\\\xe7\x94\xb5\xe5\xbd\xb1\\a.mkv' does not exist",
      "check the path given to --video", "输入文件不存在：D:\\电影\\a.mkv", "检查“视频输入”中的路径"},
     {input(Kind::inputMissing, 2, "x.ac3", ""), "input 2 'x.ac3' does not exist", "check the path given to the input",
@@ -77,6 +93,17 @@ const Case kCases[] = {
     {Finding{.kind = Kind::wrongKind, .field = "{s1}", .input = 1, .path = "c.jpg", .streamType = "subtitle"},
      "input 1 'c.jpg' given as --subtitle1 has no subtitle stream", "give --subtitle1 a subtitle file (.srt, .ass)",
      "“字幕1”的文件 c.jpg 中没有字幕流", "为“字幕1”选择字幕文件（.srt、.ass）"},
+    {Finding{.kind = Kind::subtitleConverted, .field = "{s1}", .input = 1, .path = "a.srt", .encoding = "Big5"},
+     "input 1 'a.srt' is Big5 text, not UTF-8 as ffmpeg reads subtitles",
+     "nothing to do: the run has ffmpeg read it as Big5 (the file is left as it is)",
+     "字幕文件 a.srt 是 Big5 编码，不是 ffmpeg 读字幕所用的 UTF-8", "不用处理：运行时让 ffmpeg 按 Big5 读它（文件本身不变）"},
+    {Finding{.kind = Kind::subtitleNotUtf8, .field = "{s1}", .input = 1, .path = "a.srt", .encoding = "GBK/GB18030"},
+     "input 1 'a.srt' is GBK/GB18030 text; ffmpeg reads subtitles only as UTF-8",
+     "save it as UTF-8, or run the job with 'muxbrisk-cli run', which converts it",
+     "字幕文件 a.srt 是 GBK/GB18030 编码；ffmpeg 只按 UTF-8 读字幕", "用文本编辑器把它另存为 UTF-8 编码"},
+    {input(Kind::subtitleUnknownText, 2, "b.ass", "{s2}"),
+     "input 2 'b.ass' is a text subtitle in an encoding other than UTF-8, GBK/GB18030, Big5 or UTF-16",
+     "save it as UTF-8", "字幕文件 b.ass 的编码不是 UTF-8、GBK/GB18030、Big5 或 UTF-16", "用文本编辑器把它另存为 UTF-8 编码"},
     {Finding{.kind = Kind::emptyMap, .field = "{v}", .map = "0:s"}, "-map 0:s names streams the input does not have",
      "give --video a file that has them, or choose a job that does not map them (see 'muxbrisk-cli jobs')",
      "-map 0:s 要的流在输入文件中没有", "为“视频输入”选择含有这些流的文件，或选择不映射这些流的项目"},
@@ -115,6 +142,19 @@ const Case kCases[] = {
      "give --output NAME.mkv if the titles matter",
      "MP4 把轨道标题存在很少有播放器（也不是 ffprobe）读的地方（第1条音频流、第2条字幕流）",
      "如果标题要紧，在命令框中把输出的扩展名改为 .mkv"},
+    {lost(Kind::streamRefused, "audio", 0, "WebM", "mkv", "ac3"), "audio stream 0 (ac3): ffmpeg cannot put it into WebM",
+     "give --output NAME.mkv", "第1条音频流（ac3）：ffmpeg 不能把它放进 WebM", "在命令框中把输出的扩展名改为 .mkv"},
+    {lost(Kind::streamRefused, "subtitle", 1, "AVI", "mkv"), "subtitle stream 1: ffmpeg cannot put it into AVI",
+     "give --output NAME.mkv", "第2条字幕流：ffmpeg 不能把它放进 AVI", "在命令框中把输出的扩展名改为 .mkv"},
+    {lost(Kind::coverNotKept, "video", 0, "MOV", "mp4"),
+     "video stream 0: MOV keeps no cover picture; it would be lost or become a plain stream", "give --output NAME.mp4",
+     "第1条视频流：MOV 不能保存封面，封面会丢失或变成普通的流", "在命令框中把输出的扩展名改为 .mp4"},
+    {lost(Kind::languageNotKept, "audio", 1, "AVI", "mkv", "", "chi"),
+     "audio stream 1: AVI keeps no language, so 'chi' would be lost", "give --output NAME.mkv",
+     "第2条音频流：AVI 不能保存语言，“chi”会丢失", "在命令框中把输出的扩展名改为 .mkv"},
+    {lost(Kind::titleNotKept, "audio", 0, "MPEG-TS", "mkv"),
+     "audio stream 0: MPEG-TS keeps no track title, so it would be lost", "give --output NAME.mkv",
+     "第1条音频流：MPEG-TS 不能保存轨道标题，标题会丢失", "在命令框中把输出的扩展名改为 .mkv"},
     {Finding{.kind = Kind::outputExists, .path = "o.mkv"}, "the output 'o.mkv' exists",
      "give --overwrite to replace it, --output FILE for another name, or move it away", "输出文件已经存在：o.mkv",
      "替换它，换一个输出文件名，或把它移走"},

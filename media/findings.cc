@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "media/containers.h"
 #include "media/ffmpeg_plan.h"
 
 namespace media {
@@ -76,6 +77,13 @@ std::vector<Finding> findings(const CheckFacts& facts) {
     add(Kind::noInputOrOutput);
     return found;
   }
+  if (!hasExtension(parsed->output)) add(Kind::noExtension).path = parsed->output;
+  for (size_t i = 0; i < parsed->inputs.size() && i < facts.inputIsOutput.size(); ++i)
+    if (facts.inputIsOutput[i]) {
+      Finding& f = add(Kind::outputIsInput);
+      f.path = parsed->output;
+      f.input = static_cast<int>(i);
+    }
   bool inputsReadable = true;
   std::vector<bool> wrongKind(parsed->inputs.size(), false);
   for (size_t i = 0; i < parsed->inputs.size(); ++i) {
@@ -104,6 +112,13 @@ std::vector<Finding> findings(const CheckFacts& facts) {
         wrongKind[i] = true;
       }
     }
+    const TextEncoding encoding = i < facts.encodings.size() ? facts.encodings[i] : TextEncoding::utf8;
+    if (encoding == TextEncoding::unknown) {
+      input(Kind::subtitleUnknownText);
+    } else if (encoding != TextEncoding::utf8) {
+      input(facts.convertsEncodings ? Kind::subtitleConverted : Kind::subtitleNotUtf8).encoding =
+          encodingName(encoding);
+    }
   }
 
   const Plan plan = planOutput(*parsed, facts.probes);
@@ -116,6 +131,7 @@ std::vector<Finding> findings(const CheckFacts& facts) {
   }
 
   const Container container = containerOf(parsed->output);
+  const std::optional<ContainerRule> rule = containerRule(parsed->output);
   // The box that sets a stream's language: that of the audio or subtitle
   // box its input came from ("{al1}"), or empty.
   auto languageField = [&](const PlannedStream& s) -> std::string {
@@ -135,7 +151,15 @@ std::vector<Finding> findings(const CheckFacts& facts) {
       };
       if (container == Container::matroska) {
         if (s.type == "subtitle" && s.codec == "mov_text") stream(Kind::movTextInMkv);
-        if (s.type == "video" && s.attachedPic) stream(Kind::coverInMkv);
+        if (s.type == "video" && s.attachedPic) {
+          if (!facts.verifiesOutput) {
+            stream(Kind::coverInMkv);
+          } else {
+            Finding& f = stream(Kind::coverNotKept);
+            f.container = "MKV";
+            f.instead = "mp4";
+          }
+        }
       }
       if (container == Container::mp4) {
         if (s.type == "subtitle" && (s.codec == "subrip" || s.codec == "ass" || s.codec == "ssa" || s.codec == "webvtt"))
@@ -144,6 +168,26 @@ std::vector<Finding> findings(const CheckFacts& facts) {
         if (s.type == "audio" && s.codec == "flac")
           stream(parsed->experimental ? Kind::flacInMp4Experimental : Kind::flacInMp4);
         if (!s.title.empty()) titled.push_back(name);
+      }
+      if (rule) {
+        auto lost = [&](Kind kind) -> Finding& {
+          Finding& f = stream(kind);
+          f.container = rule->name;
+          f.instead = rule->instead;
+          return f;
+        };
+        const std::string_view codecs = s.type == "video"      ? rule->video
+                                        : s.type == "audio"    ? rule->audio
+                                        : s.type == "subtitle" ? rule->subtitle
+                                                               : std::string_view();
+        if (s.type == "video" && s.attachedPic) {
+          if (!rule->keepsCover) lost(Kind::coverNotKept);
+        } else if (!takesCodec(codecs, s.codec)) {
+          lost(Kind::streamRefused).codec = s.codec;
+        }
+        if (!rule->keepsLanguage && !s.language.empty() && s.language != "und")
+          lost(Kind::languageNotKept).language = s.language;
+        if (!rule->keepsTitle && !s.title.empty()) lost(Kind::titleNotKept);
       }
       if (!s.language.empty() && !isLanguageCode(s.language) && container != Container::unknown) {
         Finding& f = stream(container == Container::mp4 ? Kind::languageInMp4 : Kind::languageInMkv);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "media/probe.h"
+#include "media/text_encoding.h"
 
 namespace media {
 
@@ -15,9 +16,14 @@ enum class Kind {
   needsShell,              // the line cannot be split without the shell: `detail`
   notGiven,                // a file box the job needs is empty: `field`
   noInputOrOutput,         // the command names no -i or no output
+  noExtension,             // the output `path` has no extension to choose its container by
+  outputIsInput,           // the output `path` is input `input`
   inputMissing,            // `input` (`path`, `field` when a box gave it) is not there
   inputUnreadable,         // ffprobe cannot read `input`: `detail` is its message
   wrongKind,               // `input` in box `field` has no stream of `streamType`
+  subtitleConverted,       // text subtitle `input` is `encoding`, not UTF-8; the run converts it
+  subtitleNotUtf8,         // the same where nothing converts it (the window's batch file)
+  subtitleUnknownText,     // text subtitle `input` is neither UTF-8 nor an encoding the program knows
   emptyMap,                // `map` matches nothing; `field` is the box of its input, if any
   movTextInMkv,            // `stream`
   coverInMkv,              // `stream`
@@ -28,6 +34,10 @@ enum class Kind {
   languageInMp4,           // `stream`, `language`; `field` the language box, if any
   languageInMkv,           // the same for MKV
   titlesInMp4,             // `streams`
+  streamRefused,           // `stream` (`codec`, if known) cannot go into `container`; `instead`
+  coverNotKept,            // `stream`, a cover, is lost in `container`; `instead`
+  languageNotKept,         // `stream`'s `language` is lost in `container`; `instead`
+  titleNotKept,            // `stream`'s title is lost in `container`; `instead`
   outputExists,            // `path` is the output
   outputReplaced,          // `path`, replaced as asked (--overwrite)
   outputFolder,            // `path` cannot be written: `folder` says why
@@ -57,6 +67,9 @@ struct Finding {
   std::string codec;
   std::string map;
   std::string language;    // GBK
+  std::string encoding;    // a text encoding's name ("GBK/GB18030")
+  std::string container;   // a container as a person calls it ("WebM")
+  std::string instead;     // the output extension to use instead ("mkv")
   std::string detail;      // UTF-8, in the words of whoever gave it
   FolderProblem folder = FolderProblem::none;
   size_t length = 0;
@@ -85,7 +98,12 @@ struct CheckFacts {
   std::vector<std::string> args;        // the command's arguments after the program
   std::vector<bool> inputExists;        // per -i input
   std::vector<Probe> probes;            // per -i input (not readable when missing)
+  std::vector<TextEncoding> encodings;  // per -i input: a text subtitle's encoding, else utf8
+  bool convertsEncodings = false;       // the run reads other encodings of text subtitles itself
+  bool verifiesOutput = false;          // the run keeps only an output as intended (a cover MKV
+                                        // makes a plain track is then an error)
   bool outputExists = false;
+  std::vector<bool> inputIsOutput;      // per -i input: the same file as the output
   bool overwrite = false;               // the user chose to replace an existing output
   FolderProblem outputFolder = FolderProblem::none;
   size_t cmdLength = 0;                 // the command as cmd's batch file holds it

@@ -69,11 +69,11 @@ Probe parseFlat(std::string_view text) {
   return p;
 }
 
-Probe probeFile(const std::string& path) {
+Probe probeFile(const std::string& path, const std::atomic<bool>* stop) {
   std::string output;
   auto result = platform::runChild(
       {"ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "flat", path},
-      [&](std::string_view piece) { output += piece; });
+      [&](std::string_view piece) { output += piece; }, stop);
   Probe p = parseFlat(output);
   p.started = result.started;
   p.readable = result.started && result.exitCode == 0 && !p.format.empty();

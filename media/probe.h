@@ -2,6 +2,7 @@
 // What ffprobe says of a media file: its format's fields and each stream's,
 // keyed as ffprobe's flat writer names them ("codec_type", "codec_name",
 // "tags.language", "disposition.default").
+#include <atomic>
 #include <map>
 #include <string>
 #include <string_view>
@@ -20,8 +21,9 @@ struct Probe {
   int count(std::string_view type) const;
 };
 
-// Runs ffprobe on the file (GBK path).
-Probe probeFile(const std::string& path);
+// Runs ffprobe on the file (GBK path). When `stop` becomes true ffprobe is
+// ended and the probe is not readable.
+Probe probeFile(const std::string& path, const std::atomic<bool>* stop = nullptr);
 
 // Whether ffprobe can be run: "ffprobe -version" starts and succeeds.
 bool ffprobeAtHand();

@@ -33,4 +33,12 @@ void attachParentConsole();
 // only set a flag or similar.
 void onInterrupt(void (*handler)());
 
+// The requests to stop that a console program can act on: Ctrl+C (SIGINT;
+// on Windows Ctrl+C and Ctrl+Break), SIGTERM and SIGHUP (Linux only).
+enum class StopSignal { interrupt, terminate, hangup };
+
+// Calls `handler` with the request, once per signal, instead of ending the
+// process; as onInterrupt, it must only set a flag or similar.
+void onStopSignal(void (*handler)(StopSignal));
+
 }  // namespace platform

@@ -17,6 +17,13 @@ void onSigint(int) {
   if (interruptHandler) interruptHandler();
 }
 
+void (*stopHandler)(StopSignal) = nullptr;
+
+void onStop(int signal) {
+  if (!stopHandler) return;
+  stopHandler(signal == SIGTERM ? StopSignal::terminate : signal == SIGHUP ? StopSignal::hangup : StopSignal::interrupt);
+}
+
 }  // namespace
 
 std::vector<std::string> consoleArguments(int argc, char** argv) { return {argv, argv + argc}; }
@@ -41,6 +48,14 @@ void onInterrupt(void (*handler)()) {
   action.sa_handler = onSigint;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
+}
+
+void onStopSignal(void (*handler)(StopSignal)) {
+  stopHandler = handler;
+  struct sigaction action = {};
+  action.sa_handler = onStop;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
 }  // namespace platform

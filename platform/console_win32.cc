@@ -31,10 +31,21 @@ std::string utf16ToUtf8(std::wstring_view wide) {
 
 void (*interruptHandler)() = nullptr;
 
+void (*stopHandler)(StopSignal) = nullptr;
+
+// Closing the console ends the process as soon as a handler returns, so only
+// Ctrl+C and Ctrl+Break are asked to stop.
 BOOL WINAPI onControl(DWORD kind) {
   if (kind != CTRL_C_EVENT && kind != CTRL_BREAK_EVENT) return FALSE;
   if (interruptHandler) interruptHandler();
+  if (stopHandler) stopHandler(StopSignal::interrupt);
   return TRUE;
+}
+
+// The one handler, registered once for both kinds of callers.
+void watchControl() {
+  static const bool registered = SetConsoleCtrlHandler(onControl, TRUE) != 0;
+  (void)registered;
 }
 
 }  // namespace
@@ -84,7 +95,12 @@ void attachParentConsole() {
 
 void onInterrupt(void (*handler)()) {
   interruptHandler = handler;
-  SetConsoleCtrlHandler(onControl, TRUE);
+  watchControl();
+}
+
+void onStopSignal(void (*handler)(StopSignal)) {
+  stopHandler = handler;
+  watchControl();
 }
 
 }  // namespace platform

@@ -7,7 +7,11 @@
 //
 // Bytes that do not form a character of the source encoding do not stop a
 // conversion: each stands as the replacement character U+FFFD (in GB18030
-// "\x84\x31\xA4\x37").
+// "\x84\x31\xA4\x37"). On Linux, where a file's name is bytes, a byte
+// that is not UTF-8 is no such loss: utf8ToGbk gives it as the private-use
+// character U+F700 + the byte, which gbkToUtf8 turns back into the byte, so
+// any name survives the round trip (and gbkToUtf8 may then give bytes that
+// are not UTF-8).
 #include <string>
 #include <string_view>
 

@@ -45,14 +45,69 @@ std::string_view bytesOf(std::wstring_view wide) {
   return {reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t)};
 }
 
+// Linux names files by bytes, which need not be UTF-8 (an unzipped GBK name,
+// a Latin-1 one). Such a byte B (0x80 to 0xFF) crosses into the GBK text as
+// the private-use character U+F700 + B, and back out as the byte itself, so
+// that every name the file system holds survives the round trip.
+constexpr char32_t kByteEscapeFirst = 0xF780;
+
+// How many bytes the UTF-8 character at s[i] takes; 0 when none starts there.
+size_t utf8Length(std::string_view s, size_t i) {
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  size_t n = 0;
+  char32_t min = 0, code = 0;
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) n = 2, min = 0x80, code = c & 0x1F;
+  else if (c >= 0xE0 && c <= 0xEF) n = 3, min = 0x800, code = c & 0x0F;
+  else if (c >= 0xF0 && c <= 0xF4) n = 4, min = 0x10000, code = c & 0x07;
+  else return 0;
+  if (i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    const unsigned char t = static_cast<unsigned char>(s[i + k]);
+    if ((t & 0xC0) != 0x80) return 0;
+    code = code << 6 | (t & 0x3F);
+  }
+  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return n;
+}
+
 }  // namespace
 
 std::string gbkToUtf8(std::string_view gbk) {
-  return convert("UTF-8", "GB18030", gbk, 1, kUtf8Replacement);
+  std::string utf8 = convert("UTF-8", "GB18030", gbk, 1, kUtf8Replacement);
+  // The escaped bytes back as themselves: U+F780..U+F7FF is EF 9E 80..EF 9F BF.
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] == '\xEF' && i + 2 < utf8.size() && (utf8[i + 1] == '\x9E' || utf8[i + 1] == '\x9F') &&
+        (static_cast<unsigned char>(utf8[i + 2]) & 0xC0) == 0x80) {
+      const unsigned char low = static_cast<unsigned char>(utf8[i + 2]);
+      out += static_cast<char>(utf8[i + 1] == '\x9E' ? low : low + 0x40);
+      i += 2;
+      continue;
+    }
+    out += utf8[i];
+  }
+  return out;
 }
 
 std::string utf8ToGbk(std::string_view utf8) {
-  return convert("GB18030", "UTF-8", utf8, 1, kGbkReplacement);
+  std::string escaped;
+  escaped.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    const size_t n = utf8Length(utf8, i);
+    if (n > 0) {
+      escaped.append(utf8.substr(i, n));
+      i += n;
+      continue;
+    }
+    const char32_t code = kByteEscapeFirst + static_cast<unsigned char>(utf8[i]) - 0x80;
+    escaped += static_cast<char>(0xE0 | code >> 12);
+    escaped += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+    escaped += static_cast<char>(0x80 | (code & 0x3F));
+    ++i;
+  }
+  return convert("GB18030", "UTF-8", escaped, 1, kGbkReplacement);
 }
 
 std::wstring gbkToWide(std::string_view gbk) {

@@ -1,4 +1,5 @@
 #include "platform/encoding.h"
+#include "platform/path.h"
 
 #include <gtest/gtest.h>
 
@@ -50,10 +51,31 @@ TEST(Encoding, WideFormIsTheSystemsUnicode) {
 }
 
 TEST(Encoding, InvalidBytesBecomeReplacementCharacters) {
-  // A lone lead byte at the end and an invalid UTF-8 byte keep their
-  // neighbours and stand as U+FFFD.
+  // A lone lead byte at the end keeps its neighbours and stands as U+FFFD.
   EXPECT_EQ(platform::gbkToUtf8("a\xD3"), "a\xEF\xBF\xBD");
-  EXPECT_EQ(platform::utf8ToGbk("a\xFF" "b"), "a\x84\x31\xA4\x37" "b");
+  if (platform::kPathSeparator == '\\') {
+    // Windows: an invalid UTF-8 byte too.
+    EXPECT_EQ(platform::utf8ToGbk("a\xFF" "b"), "a\x84\x31\xA4\x37" "b");
+    return;
+  }
+  // Linux names files by bytes: a byte that is not UTF-8 crosses as the
+  // private-use character U+F700 + the byte and comes back as itself.
+  const std::string cases[] = {
+      "a\xFF" "b",
+      "ep\xB5\xDA" "1.mkv",  // GBK bytes of an unzipped name
+      "caf\xE9.srt",          // Latin-1
+      "\xE4\xBD",             // UTF-8 cut short
+      "\xC0\xAF",             // an overlong form
+      "\xED\xA0\x80",         // a surrogate
+  };
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(::testing::PrintToString(bytes));
+    const std::string gbk = platform::utf8ToGbk(bytes);
+    EXPECT_EQ(gbk.find("\x84\x31\xA4\x37"), std::string::npos) << "replaced, not kept";
+    EXPECT_EQ(platform::gbkToUtf8(gbk), bytes);
+  }
+  // Valid UTF-8 is untouched, and so is its GBK.
+  EXPECT_EQ(platform::utf8ToGbk("\xE7\xAC\xAC"), "\xB5\xDA");
 }
 
 }  // namespace

@@ -17,6 +17,14 @@ namespace platform {
 // matches nothing.
 bool fileExists(const std::string& pathOrPattern);
 
+// True when something exists at exactly this path: every character of the
+// name is itself, '*' and '?' included (no pattern).
+bool pathExists(const std::string& path);
+
+// True when both paths name one existing file (the same file reached by two
+// spellings, a link, or a hard link).
+bool sameFile(const std::string& a, const std::string& b);
+
 // Creates the file, or truncates it, and writes the pieces in order; the file
 // is not shared while it is open. False on any failure (the file may then be
 // left partly written) and for an empty path.

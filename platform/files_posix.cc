@@ -114,6 +114,18 @@ bool fileExists(const std::string& pathOrPattern) {
   return found;
 }
 
+bool pathExists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::lstat(gbkToUtf8(path).c_str(), &st) == 0;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  if (a.empty() || b.empty() || ::stat(gbkToUtf8(a).c_str(), &sa) != 0 || ::stat(gbkToUtf8(b).c_str(), &sb) != 0)
+    return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool writeFile(const std::string& path, std::span<const std::string_view> pieces) {
   if (path.empty()) return false;
   const int fd = ::open(gbkToUtf8(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

@@ -1,0 +1,144 @@
+// Subtitles as Chinese users have them: GBK, Big5 and UTF-16 files run as
+// they are through Debian's ffmpeg, converted without the file being
+// touched, both where ffmpeg decodes the subtitle (the jobs' mov_text) and
+// where a template copies it as it is.
+#include <fstream>
+
+#include "cli/ffmpeg_fixture.h"
+
+namespace cli::testing {
+namespace {
+
+constexpr std::string_view kCue = "1\r\n00:00:00,000 --> 00:00:01,000\r\n";
+
+// UTF-16 little-endian with its mark, from a UTF-16 text.
+std::string utf16le(std::u16string_view text) {
+  std::string bytes = "\xff\xfe";
+  for (char16_t c : text) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
+  }
+  return bytes;
+}
+
+struct Sample {
+  const char* name;
+  std::string bytes;
+  std::string encoding;  // as the check names it
+  std::string utf8;      // the text ffmpeg must end up with
+};
+
+std::vector<Sample> samples() {
+  return {
+      // "我们在这里，你好吗？" in GBK.
+      {"gbk.srt",
+       std::string(kCue) + "\xce\xd2\xc3\xc7\xd4\xda\xd5\xe2\xc0\xef\xa3\xac\xc4\xe3\xba\xc3\xc2\xf0\xa3\xbf\r\n",
+       "GBK/GB18030",
+       "\xe6\x88\x91\xe4\xbb\xac\xe5\x9c\xa8\xe8\xbf\x99\xe9\x87\x8c\xef\xbc\x8c\xe4\xbd\xa0\xe5\xa5\xbd\xe5\x90\x97\xef"
+       "\xbc\x9f"},
+      // "我們在這裡，你好嗎？" in Big5.
+      {"big5.srt",
+       std::string(kCue) + "\xa7\xda\xad\xcc\xa6\x62\xb3\x6f\xb8\xcc\xa1\x41\xa7\x41\xa6\x6e\xb6\xdc\xa1\x48\r\n", "Big5",
+       "\xe6\x88\x91\xe5\x80\x91\xe5\x9c\xa8\xe9\x80\x99\xe8\xa3\xa1\xef\xbc\x8c\xe4\xbd\xa0\xe5\xa5\xbd\xe5\x97\x8e\xef"
+       "\xbc\x9f"},
+      // "你好，世界" in UTF-16, which ffmpeg itself misreads.
+      {"utf16.srt", utf16le(u"1\r\n00:00:00,000 --> 00:00:01,000\r\n\u4f60\u597d\uff0c\u4e16\u754c\r\n"), "UTF-16",
+       "\xe4\xbd\xa0\xe5\xa5\xbd\xef\xbc\x8c\xe4\xb8\x96\xe7\x95\x8c"},
+  };
+}
+
+void write(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
+
+// The subtitle text ffmpeg reads back from a made file.
+std::string subtitleText(const fs::path& file) {
+  std::string text;
+  platform::runChild({"ffmpeg", "-nostdin", "-v", "error", "-i", platform::utf8ToGbk(file.string()), "-map", "0:s:0",
+                      "-f", "srt", "-"},
+                     [&](std::string_view piece) { text += piece; });
+  return text;
+}
+
+TEST_F(CliFfmpeg, SubtitlesOfOtherEncodingsAreCheckedAndRunAsTheyAre) {
+  for (const Sample& s : samples()) {
+    SCOPED_TRACE(s.name);
+    const fs::path srt = dir / s.name;
+    write(srt, s.bytes);
+    const std::string video = media("v.mp4");
+    const CliRun check = cli({"check", "1", "--video", video, "--subtitle1", srt.string()});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_NE(check.out.find("warning: input 1 '" + srt.string() + "' is " + s.encoding + " text, not UTF-8"),
+              std::string::npos)
+        << check.out;
+    const fs::path output = dir / (srt.stem().string() + ".mp4");
+    const CliRun run = cli({"run", "1", "--video", video, "--subtitle1", srt.string(), "-o", output.string()});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(subtitleText(output).find(s.utf8), std::string::npos) << subtitleText(output);
+    // The user's file is as it was, and no copy stays behind.
+    std::ifstream in(srt, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), s.bytes);
+    for (const auto& entry : fs::directory_iterator(dir))
+      EXPECT_EQ(entry.path().filename().string().find(".muxbrisk-part-"), std::string::npos) << entry.path();
+  }
+}
+
+// A subtitle in an encoding the program does not know stops the run before
+// ffmpeg starts: no remux of the whole video that fails at its end.
+TEST_F(CliFfmpeg, SubtitleOfAnUnknownEncodingIsAnErrorBeforeAnythingRuns) {
+  const fs::path srt = dir / "latin1.srt";
+  write(srt, std::string(kCue) + "caf\xe9 au lait\r\n");
+  const std::string video = media("v.mp4");
+  const CliRun check = cli({"check", "1", "--video", video, "--subtitle1", srt.string()});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_NE(check.out.find("error: input 1 '" + srt.string() +
+                           "' is a text subtitle in an encoding other than UTF-8, GBK/GB18030, Big5 or UTF-16; fix: "
+                           "save it as UTF-8"),
+            std::string::npos)
+      << check.out;
+  const CliRun run = cli({"run", "1", "--video", video, "--subtitle1", srt.string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("not run because the check found an error"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(dir / "v_out.mp4"));
+}
+
+// A template that copies the subtitle as it is into MKV: ffmpeg never
+// decodes it, so the run gives ffmpeg a UTF-8 copy instead.
+TEST_F(CliFfmpeg, SubtitlesCopiedAsTheyAreGetAUtf8Copy) {
+  const fs::path home = dir / "program";
+  fs::create_directories(home);
+  const fs::path program = installCli(home);
+  ASSERT_EQ(runCli(program, {"jobs"}).status, 0);  // writes the default data.ini
+  std::ifstream in(home / "data.ini", std::ios::binary);
+  std::string ini(std::istreambuf_iterator<char>(in), {});
+  in.close();
+  const size_t at = ini.find("-c:s mov_text");
+  ASSERT_NE(at, std::string::npos);
+  ini.replace(at, 13, "-c:s copy");
+  write(home / "data.ini", ini);
+  for (const Sample& s : samples()) {
+    SCOPED_TRACE(s.name);
+    const fs::path srt = dir / s.name;
+    write(srt, s.bytes);
+    const fs::path output = dir / (srt.stem().string() + ".mkv");
+    const CliRun run =
+        runCli(program, {"run", "1", "--video", media("v.mkv"), "--subtitle1", srt.string(), "-o", output.string()});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(subtitleText(output).find(s.utf8), std::string::npos) << subtitleText(output);
+    for (const auto& entry : fs::directory_iterator(dir))
+      EXPECT_EQ(entry.path().filename().string().find(".muxbrisk-part-"), std::string::npos) << entry.path();
+  }
+}
+
+// batch: an episode with a GBK subtitle is made, and a rerun skips it.
+TEST_F(CliFfmpeg, BatchMakesEpisodesWithGbkSubtitles) {
+  media("v.mp4", "ep1.mp4");
+  write(dir / "ep1.srt", samples()[0].bytes);
+  const CliRun first = cli({"batch", "1", dir.string()});
+  EXPECT_EQ(first.status, 0) << first.out << first.err;
+  EXPECT_EQ(resultOf(first.out, "ep1.mp4"), "done") << first.out;
+  EXPECT_NE(subtitleText(dir / "ep1_out.mp4").find(samples()[0].utf8), std::string::npos);
+  const CliRun again = cli({"batch", "1", dir.string()});
+  EXPECT_EQ(resultOf(again.out, "ep1.mp4"), "skipped") << again.out;
+}
+
+}  // namespace
+}  // namespace cli::testing
