@@ -188,7 +188,9 @@ TEST_F(RunCheckTest, EnterAfterAnErrorRunsNothingInEitherForm) {
       EXPECT_FALSE(fs::exists(batch)) << "Enter runs nothing";
       EXPECT_EQ(text(commandEdit), command);
     }});
-    if (c.outputThere) EXPECT_EQ(readFile(dir / "v_out.mkv"), "good");
+    if (c.outputThere) {
+      EXPECT_EQ(readFile(dir / "v_out.mkv"), "good");
+    }
   }
 }
 

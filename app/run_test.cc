@@ -84,7 +84,9 @@ TEST_F(AppTest, TheBatchFileHoldsTheCommandAndPauseUnlessAutoClose) {
     }
     EXPECT_TRUE(waitForFile(marker));
     EXPECT_TRUE(driver.backend().messageBoxes.empty());
-    if (!removedAtTheEnd) EXPECT_TRUE(waitForRunEnd());
+    if (!removedAtTheEnd) {
+      EXPECT_TRUE(waitForRunEnd());
+    }
   }});
   if (removedAtTheEnd) {
     EXPECT_TRUE(waitForNoFile(batch)) << "the run's end removes its batch file";

@@ -187,7 +187,9 @@ TEST_F(ConfigItemTest, WriteRefusesLineBreaksInNamesAndValues) {
       put(before);
       if (batch) beginConfigBatch(file_);
       EXPECT_FALSE(writeConfigItem(file_, c.section, c.key, c.value));
-      if (batch) EXPECT_TRUE(endConfigBatch(file_));
+      if (batch) {
+        EXPECT_TRUE(endConfigBatch(file_));
+      }
       EXPECT_EQ(contents(), before);
     }
   }

@@ -58,7 +58,9 @@ TEST_F(OutputFileModeTest, AFileOthersMayWriteIsNotTheUsersOwn) {
     ASSERT_NE(OutputFile::create(path("part.bin"), 4), nullptr);
     ASSERT_EQ(::chmod(path("part.bin").c_str(), c.mode), 0);
     EXPECT_EQ(isOwnPrivateFile(path("part.bin")), c.own);
-    if (c.mode & 0200) EXPECT_EQ(OutputFile::openExisting(path("part.bin"), 4) != nullptr, c.own);
+    if (c.mode & 0200) {
+      EXPECT_EQ(OutputFile::openExisting(path("part.bin"), 4) != nullptr, c.own);
+    }
   }
 }
 
