@@ -28,8 +28,8 @@ namespace {
 const rt::Api& api() { return main_window::api(); }
 
 // A fetched byte set as text: its bytes up to the first zero byte.
-std::string fetchText(const std::string& url) {
-  std::string bytes = inet::httpReadFile(url);
+std::string fetchText(const std::string& url, platform::FetchCancel* cancel) {
+  std::string bytes = inet::httpReadFile(url, cancel);
   return bytes.substr(0, bytes.find('\0'));
 }
 
@@ -132,25 +132,34 @@ bool isNewerThanRunning(std::string_view version) { return versionIsNewer(dl::kP
 void runVersionCheck() {
   if (!main_window::checked(main_ids::updateReminderCheck)) return;
   auto& g = globals();
+  // One check per start; a thread of an earlier one has ended by now.
+  if (g.versionCheck.joinable()) return;
   const uint64_t run = g.versionCheckRun;
   g.versionCheckPending = true;
-  g.versionCheck = std::thread([run] {
-    const std::string note = fetchText(versionNoteUrl());
+  g.versionCheckCancel = std::make_unique<platform::FetchCancel>();
+  g.versionCheck = std::thread([run, cancel = g.versionCheckCancel.get()] {
+    const std::string note = fetchText(versionNoteUrl(), cancel);
     // A check whose program run has ended (the window closed meanwhile)
-    // opens nothing. The note is a version alone, on a line of its own.
-    rt::services::calls::postToUiThread([run, note] {
-      if (run != globals().versionCheckRun) return;
-      if (isNewerThanRunning(text::trimSpace(note))) rt::services::calls::loadWindow(kUpdateReminderWindow, kMainWindow, true);
-    });
+    // opens nothing. The note is a version alone, on a line of its own;
+    // the reminder shows it as it came.
+    if (!cancel->cancelled()) {
+      rt::services::calls::postToUiThread([run, note] {
+        if (run != globals().versionCheckRun) return;
+        if (!isNewerThanRunning(text::trimSpace(note))) return;
+        globals().versionNote = note;
+        rt::services::calls::loadWindow(kUpdateReminderWindow, kMainWindow, true);
+      });
+    }
     globals().versionCheckPending = false;
   });
 }
 
 bool versionCheckPending() { return globals().versionCheckPending; }
 
+// The reminder shows the note that the check fetched: the window never
+// waits for the server.
 int64_t onUpdateReminderCreated(const Args&) {
-  api().writeText({kUpdateReminderWindow, reminder_ids::versionLabel}, rt::label::Caption,
-                  fetchText(versionNoteUrl()));
+  api().writeText({kUpdateReminderWindow, reminder_ids::versionLabel}, rt::label::Caption, globals().versionNote);
   return 0;
 }
 

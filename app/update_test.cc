@@ -14,7 +14,9 @@
 #include "app/update_source.h"
 #include "downlib/version.h"
 #include "inet/page_fetch.h"
+#include "platform/child_process.h"
 #include "platform/environment.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "tests/support/page_server.h"
 #include "text/ascii.h"
@@ -217,6 +219,85 @@ TEST_F(UpdateTest, NoCheckWithTheOptionOffAndNoHoldUpWhenTheServerFails) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20000));
 }
 
+// The check's one answer is the reminder's text: a server that falls silent
+// after it keeps the reminder neither waiting nor empty.
+TEST_F(UpdateTest, TheReminderShowsTheChecksAnswerWithoutAskingAgain) {
+  Answer once;
+  once.body = "1.2.10";
+  server.answer("/ffmpeg/version.txt", once);
+  std::string label;
+  session({[&] {
+             awaitVersionCheck();
+             Answer silent;
+             silent.mode = Answer::Mode::Silent;
+             server.answer("/ffmpeg/version.txt", silent);
+           },
+           [&] {
+             ASSERT_TRUE(driver.isOpen(kUpdateReminderWindow));
+             label = driver.text(inReminder(reminder_ids::versionLabel));
+             ASSERT_TRUE(driver.click(inReminder(reminder_ids::noButton)));
+           }});
+  EXPECT_EQ(label, "1.2.10");
+  EXPECT_EQ(server.requestCount("/ffmpeg/version.txt"), 1u);
+}
+
+// The run of the program that the next case starts as a process of its own
+// (disabled, so that it runs only there): its version check asks a server
+// that never answers, and its window closes when the case creates the file
+// it names.
+TEST_F(UpdateTest, DISABLED_ProgramRunForTheExitCase) {
+  const std::string host = platform::environmentValue("MUXBRISK_TEST_SILENT_HOST").value_or("");
+  const std::string closeFile = platform::environmentValue("MUXBRISK_TEST_CLOSE_FILE").value_or("");
+  ASSERT_FALSE(host.empty() || closeFile.empty()) << "started by TheProcessEndsPromptlyWhileTheServerIsSilent";
+  updateSource().host = host;
+  session({[&] {
+    EXPECT_TRUE(versionCheckPending());
+    for (int i = 0; i < 1200 && !fs::exists(closeFile); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }});
+}
+
+// A server that accepts the check's request and never answers holds neither
+// the window nor the end of the process: once the window has closed, the
+// process ends at once (the bound is generous, for a busy machine and Wine).
+TEST_F(UpdateTest, TheProcessEndsPromptlyWhileTheServerIsSilent) {
+  Answer silent;
+  silent.mode = Answer::Mode::Silent;
+  server.answer("/ffmpeg/version.txt", silent);
+  const fs::path closeFile = dir / "close-the-window";
+  platform::setEnvironment("MUXBRISK_TEST_SILENT_HOST", server.host());
+  platform::setEnvironment("MUXBRISK_TEST_CLOSE_FILE", closeFile.string());
+  std::atomic<bool> stop{false}, ended{false};
+  platform::ChildResult result;
+  std::thread program([&] {
+    result = platform::runChild({platform::moduleFileName(), "--gtest_also_run_disabled_tests",
+                                 "--gtest_filter=UpdateTest.DISABLED_ProgramRunForTheExitCase"},
+                                [](std::string_view) {}, &stop);
+    ended = true;
+  });
+  auto waitFor = [](const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+  };
+  const bool asked = waitFor([&] { return server.requestCount("/ffmpeg/version.txt") > 0 || ended.load(); },
+                             std::chrono::seconds(60));
+  platform::setEnvironment("MUXBRISK_TEST_SILENT_HOST", "");
+  platform::setEnvironment("MUXBRISK_TEST_CLOSE_FILE", "");
+  std::ofstream(closeFile) << "";
+  const auto closed = std::chrono::steady_clock::now();
+  const bool endedInTime = waitFor([&] { return ended.load(); }, std::chrono::seconds(30));
+  const auto took = std::chrono::steady_clock::now() - closed;
+  stop = true;
+  program.join();
+  EXPECT_TRUE(asked && server.requestCount("/ffmpeg/version.txt") > 0) << "the program's check reached the server";
+  ASSERT_TRUE(endedInTime) << "the process was still running 30 s after its window closed";
+  EXPECT_LT(took, std::chrono::seconds(3)) << "the process ended "
+                                           << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                                           << " ms after its window closed";
+  EXPECT_TRUE(result.started);
+  EXPECT_EQ(result.exitCode, 0) << result.errors;
+}
+
 TEST_F(UpdateTest, ReminderYesOpensTheDownloadWindowAndNoShowsTheMainWindow) {
   session({[&] { awaitVersionCheck(); },
            [&] {
@@ -233,7 +314,7 @@ TEST_F(UpdateTest, ReminderYesOpensTheDownloadWindowAndNoShowsTheMainWindow) {
              EXPECT_EQ(labels(), (std::vector<std::string>{"下载速度：0", "已下载：0", "文件大小：0", "下载进度：0%"}));
              EXPECT_EQ(barPosition(), 0);
            }});
-  EXPECT_EQ(server.requestCount("/ffmpeg/version.txt"), 2u) << "the check and the reminder fetch once each";
+  EXPECT_EQ(server.requestCount("/ffmpeg/version.txt"), 1u) << "the reminder shows what the check fetched";
 
   session({[&] { awaitVersionCheck(); }, [&] { ASSERT_TRUE(driver.click(inReminder(reminder_ids::noButton))); },
            [&] {
