@@ -1,6 +1,7 @@
 // The update flow: the version check at start-up, the reminder, the download
 // window with its progress timer, and the replacement of the program by the
 // new executable that its signed manifest accepts, through update1.bat.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -156,10 +157,70 @@ void runVersionCheck() {
 
 bool versionCheckPending() { return globals().versionCheckPending; }
 
-// The reminder shows the note that the check fetched: the window never
-// waits for the server.
+namespace {
+
+// The room the reminder's note takes: a note that opens the reminder is a
+// version (digits and full stops) with blanks or line breaks around it,
+// and such characters are at most this wide in the label's font.
+constexpr int kNoteByteWidth = 8, kNoteLineHeight = 16;
+// The widest the reminder grows for a note on one line, and the room the
+// frame and a margin take at the window's right.
+constexpr int kWidestReminder = 480, kReminderRightRoom = 30;
+
+// The lines `note` takes in a label `width` pixels wide.
+int noteLines(std::string_view note, int width) {
+  const int perLine = std::max(1, width / kNoteByteWidth);
+  int lines = 0;
+  for (size_t at = 0;;) {
+    const size_t end = note.find('\n', at);
+    std::string_view line = note.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines += std::max<int>(1, (static_cast<int>(line.size()) + perLine - 1) / perLine);
+    if (end == std::string_view::npos) return lines;
+    at = end + 1;
+  }
+}
+
+// Makes the reminder show its whole note: the window widens until the note
+// fits beside its caption (up to kWidestReminder), and when it still takes
+// more lines than the label holds, the label grows downwards and the
+// question, the buttons and the window's bottom move down with it.
+void fitNote(std::string_view note) {
+  using namespace reminder_ids;
+  auto ref = [](Id c) { return Ref{kUpdateReminderWindow, c}; };
+  auto read = [&](Id c, int property) { return api().readInt(ref(c), property); };
+  const int left = read(versionLabel, rt::common::Left), width = read(versionLabel, rt::common::Width);
+  const int height = read(versionLabel, rt::common::Height);
+  if (noteLines(note, width) * kNoteLineHeight <= height && noteLines(note, width) == noteLines(note, 1 << 20))
+    return;
+  int windowWidth = read(0, rt::common::Width);
+  int longest = 0;
+  for (size_t at = 0; at <= note.size();) {
+    size_t end = note.find('\n', at);
+    if (end == std::string_view::npos) end = note.size();
+    longest = std::max(longest, static_cast<int>(end - at));
+    at = end + 1;
+  }
+  windowWidth = std::max(windowWidth, std::min(kWidestReminder, left + longest * kNoteByteWidth + kReminderRightRoom));
+  const int labelWidth = std::max(width, windowWidth - left - kReminderRightRoom);
+  const int grown = std::max(0, noteLines(note, labelWidth) * kNoteLineHeight - height);
+  api().writeInt(ref(0), rt::common::Width, windowWidth);
+  api().writeInt(ref(versionLabel), rt::common::Width, labelWidth);
+  if (grown == 0) return;
+  api().writeInt(ref(versionLabel), rt::common::Height, height + grown);
+  for (Id below : {downloadNowLabel, yesButton, noButton})
+    api().writeInt(ref(below), rt::common::Top, read(below, rt::common::Top) + grown);
+  api().writeInt(ref(0), rt::common::Height, read(0, rt::common::Height) + grown);
+}
+
+}  // namespace
+
+// The reminder shows the note that the check fetched, whole: the window
+// never waits for the server.
 int64_t onUpdateReminderCreated(const Args&) {
-  api().writeText({kUpdateReminderWindow, reminder_ids::versionLabel}, rt::label::Caption, globals().versionNote);
+  const std::string& note = globals().versionNote;
+  api().writeText({kUpdateReminderWindow, reminder_ids::versionLabel}, rt::label::Caption, note);
+  fitNote(note);
   return 0;
 }
 

@@ -241,6 +241,60 @@ TEST_F(UpdateTest, TheReminderShowsTheChecksAnswerWithoutAskingAgain) {
   EXPECT_EQ(server.requestCount("/ffmpeg/version.txt"), 1u);
 }
 
+// A long note (a version of many parts, or one after blank lines) shows
+// whole: the label widens and grows, and the question and the buttons
+// move below it, all inside the window.
+TEST_F(UpdateTest, TheReminderMakesRoomForALongNote) {
+  std::string many = "1";
+  for (int i = 1; i < 40; ++i) many += "." + std::to_string(i);
+  const std::string notes[] = {"1.1", "1.10.100.1000", "\r\n\r\n\r\n1.1\r\n", many};
+  for (const auto& note : notes) {
+    SCOPED_TRACE(note);
+    serveVersion(note);
+    struct Box {
+      int left, top, width, height;
+      int bottom() const { return top + height; }
+    };
+    auto rectOf = [](Id c) {
+      const Ref r = c ? inReminder(c) : Ref{kUpdateReminderWindow, 0};
+      const auto& a = main_window::api();
+      return Box{a.readInt(r, rt::common::Left), a.readInt(r, rt::common::Top), a.readInt(r, rt::common::Width),
+                 a.readInt(r, rt::common::Height)};
+    };
+    Box window{}, label{}, question{}, yes{}, no{};
+    std::string shown;
+    session({[&] { awaitVersionCheck(); },
+             [&] {
+               ASSERT_TRUE(driver.isOpen(kUpdateReminderWindow));
+               shown = driver.text(inReminder(reminder_ids::versionLabel));
+               window = rectOf(0);
+               label = rectOf(reminder_ids::versionLabel);
+               question = rectOf(reminder_ids::downloadNowLabel);
+               yes = rectOf(reminder_ids::yesButton);
+               no = rectOf(reminder_ids::noButton);
+               ASSERT_TRUE(driver.click(inReminder(reminder_ids::noButton)));
+             }});
+    EXPECT_EQ(shown, note);
+    // Digits and full stops are at most 8 pixels wide, a line 16 high.
+    int lines = 0;
+    for (size_t at = 0; at <= note.size();) {
+      size_t end = note.find('\n', at);
+      if (end == std::string::npos) end = note.size();
+      const int bytes = static_cast<int>(end - at) - (end > at && note[end - 1] == '\r' ? 1 : 0);
+      lines += std::max(1, (bytes * 8 + label.width - 1) / label.width);
+      at = end + 1;
+    }
+    EXPECT_GE(label.height, lines * 16) << "the label holds every line";
+    EXPECT_LE(label.left + label.width, window.width);
+    EXPECT_LE(window.width, 480);
+    EXPECT_GE(question.top, label.bottom() - 10) << "the question stands below the note";
+    EXPECT_GE(yes.top, question.top);
+    EXPECT_EQ(yes.top, no.top);
+    EXPECT_LE(yes.bottom(), window.height);
+    EXPECT_EQ(window.height - yes.bottom(), 180 - 132) << "the room below the buttons stays";
+  }
+}
+
 // The run of the program that the next case starts as a process of its own
 // (disabled, so that it runs only there): its version check asks a server
 // that never answers, and its window closes when the case creates the file
