@@ -164,8 +164,10 @@ namespace {
 // and such characters are at most this wide in the label's font.
 constexpr int kNoteByteWidth = 8, kNoteLineHeight = 16;
 // The widest the reminder grows for a note on one line, and the room the
-// frame and a margin take at the window's right.
-constexpr int kWidestReminder = 480, kReminderRightRoom = 30;
+// frame and a margin take at the window's right. A note of more lines than
+// kMostNoteLines (no real version is that long) shows that many, so that
+// the window stays on the screen.
+constexpr int kWidestReminder = 480, kReminderRightRoom = 30, kMostNoteLines = 20;
 
 // The lines `note` takes in a label `width` pixels wide.
 int noteLines(std::string_view note, int width) {
@@ -203,7 +205,8 @@ void fitNote(std::string_view note) {
   }
   windowWidth = std::max(windowWidth, std::min(kWidestReminder, left + longest * kNoteByteWidth + kReminderRightRoom));
   const int labelWidth = std::max(width, windowWidth - left - kReminderRightRoom);
-  const int grown = std::max(0, noteLines(note, labelWidth) * kNoteLineHeight - height);
+  const int lines = std::min(kMostNoteLines, noteLines(note, labelWidth));
+  const int grown = std::max(0, lines * kNoteLineHeight - height);
   api().writeInt(ref(0), rt::common::Width, windowWidth);
   api().writeInt(ref(versionLabel), rt::common::Width, labelWidth);
   if (grown == 0) return;

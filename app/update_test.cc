@@ -261,9 +261,10 @@ TEST_F(UpdateTest, TheReminderShowsTheChecksAnswerWithoutAskingAgain) {
 // whole: the label widens and grows, and the question and the buttons
 // move below it, all inside the window.
 TEST_F(UpdateTest, TheReminderMakesRoomForALongNote) {
-  std::string many = "1";
+  std::string many = "1", endless = "1";
   for (int i = 1; i < 40; ++i) many += "." + std::to_string(i);
-  const std::string notes[] = {"1.1", "1.10.100.1000", "\r\n\r\n\r\n1.1\r\n", many};
+  for (int i = 1; i < 3000; ++i) endless += "." + std::to_string(i);
+  const std::string notes[] = {"1.1", "1.10.100.1000", "\r\n\r\n\r\n1.1\r\n", many, endless};
   for (const auto& note : notes) {
     SCOPED_TRACE(note);
     serveVersion(note);
@@ -300,7 +301,9 @@ TEST_F(UpdateTest, TheReminderMakesRoomForALongNote) {
       lines += std::max(1, (bytes * 8 + label.width - 1) / label.width);
       at = end + 1;
     }
-    EXPECT_GE(label.height, lines * 16) << "the label holds every line";
+    // Up to twenty lines, so that the window stays on the screen.
+    EXPECT_GE(label.height, std::min(lines, 20) * 16) << "the label holds every line";
+    EXPECT_LE(window.height, 180 + 20 * 16);
     EXPECT_LE(label.left + label.width, window.width);
     EXPECT_LE(window.width, 480);
     EXPECT_GE(question.top, label.bottom() - 10) << "the question stands below the note";
