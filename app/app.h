@@ -11,6 +11,7 @@
 #include "app/ids.h"
 #include "downlib/task_param.h"
 #include "platform/console_run.h"
+#include "platform/page_fetch.h"
 #include "runtime/frame/program.h"
 
 namespace app {
@@ -43,9 +44,15 @@ struct Globals {
   std::atomic<uint64_t> updateRun{0};  // counts download starts, so a late end is known
   // The start-up version check fetches on a thread of its own; its answer
   // reaches the user-interface thread as posted work of the run it belongs to.
+  // The program's end cancels the fetch, so that a silent server never holds
+  // the exit.
   std::thread versionCheck;
+  std::unique_ptr<platform::FetchCancel> versionCheckCancel;
   std::atomic<bool> versionCheckPending{false};
   uint64_t versionCheckRun = 0;
+  // The note the check fetched, which the reminder shows: the one fetch of
+  // the check is the reminder's too.
+  std::string versionNote;
   // The last console run the window started, and its number: the end of
   // an earlier run, posted from the run's own thread, finds a later number
   // and is let be.

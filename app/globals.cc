@@ -33,10 +33,13 @@ void releaseGlobals(int32_t) {
   // The end of a stopped download may still be on its way: it finds a
   // later run.
   ++g.updateRun;
-  // So may the answer of the version check; its fetch ends within its own
-  // time-out.
+  // So may the answer of the version check; its fetch is abandoned, so the
+  // wait for its thread is short whatever the server does.
   ++g.versionCheckRun;
+  if (g.versionCheckCancel) g.versionCheckCancel->cancel();
   if (g.versionCheck.joinable()) g.versionCheck.join();
+  g.versionCheckCancel.reset();
+  g.versionNote.clear();
   // A run goes on without the window; its end is no longer reported.
   g.consoleRun.reset();
   g.outputRuns.clear();

@@ -1,8 +1,8 @@
 // The update flow: the version check at start-up, the reminder, the download
 // window with its progress timer, and the replacement of the program by the
 // new executable that its signed manifest accepts, through update1.bat.
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 
 #include "app/app.h"
@@ -20,6 +20,7 @@
 #include "platform/path.h"
 #include "runtime/services/calls.h"
 #include "text/ascii.h"
+#include "text/conversions.h"
 
 namespace app {
 
@@ -28,8 +29,8 @@ namespace {
 const rt::Api& api() { return main_window::api(); }
 
 // A fetched byte set as text: its bytes up to the first zero byte.
-std::string fetchText(const std::string& url) {
-  std::string bytes = inet::httpReadFile(url);
+std::string fetchText(const std::string& url, platform::FetchCancel* cancel) {
+  std::string bytes = inet::httpReadFile(url, cancel);
   return bytes.substr(0, bytes.find('\0'));
 }
 
@@ -132,25 +133,97 @@ bool isNewerThanRunning(std::string_view version) { return versionIsNewer(dl::kP
 void runVersionCheck() {
   if (!main_window::checked(main_ids::updateReminderCheck)) return;
   auto& g = globals();
+  // One check per start; a thread of an earlier one has ended by now.
+  if (g.versionCheck.joinable()) return;
   const uint64_t run = g.versionCheckRun;
   g.versionCheckPending = true;
-  g.versionCheck = std::thread([run] {
-    const std::string note = fetchText(versionNoteUrl());
+  g.versionCheckCancel = std::make_unique<platform::FetchCancel>();
+  g.versionCheck = std::thread([run, cancel = g.versionCheckCancel.get()] {
+    const std::string note = fetchText(versionNoteUrl(), cancel);
     // A check whose program run has ended (the window closed meanwhile)
-    // opens nothing. The note is a version alone, on a line of its own.
-    rt::services::calls::postToUiThread([run, note] {
-      if (run != globals().versionCheckRun) return;
-      if (isNewerThanRunning(text::trimSpace(note))) rt::services::calls::loadWindow(kUpdateReminderWindow, kMainWindow, true);
-    });
+    // opens nothing. The note is a version alone, on a line of its own;
+    // the reminder shows it as it came.
+    if (!cancel->cancelled()) {
+      rt::services::calls::postToUiThread([run, note] {
+        if (run != globals().versionCheckRun) return;
+        if (!isNewerThanRunning(text::trimSpace(note))) return;
+        globals().versionNote = note;
+        rt::services::calls::loadWindow(kUpdateReminderWindow, kMainWindow, true);
+      });
+    }
     globals().versionCheckPending = false;
   });
 }
 
 bool versionCheckPending() { return globals().versionCheckPending; }
 
+namespace {
+
+// The room the reminder's note takes: a note that opens the reminder is a
+// version (digits and full stops) with blanks or line breaks around it,
+// and such characters are at most this wide in the label's font.
+constexpr int kNoteByteWidth = 8, kNoteLineHeight = 16;
+// The widest the reminder grows for a note on one line, and the room the
+// frame and a margin take at the window's right. A note of more lines than
+// kMostNoteLines (no real version is that long) shows that many, so that
+// the window stays on the screen.
+constexpr int kWidestReminder = 480, kReminderRightRoom = 30, kMostNoteLines = 20;
+
+// The lines `note` takes in a label `width` pixels wide.
+int noteLines(std::string_view note, int width) {
+  const int perLine = std::max(1, width / kNoteByteWidth);
+  int lines = 0;
+  for (size_t at = 0;;) {
+    const size_t end = note.find('\n', at);
+    std::string_view line = note.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines += std::max<int>(1, (static_cast<int>(line.size()) + perLine - 1) / perLine);
+    if (end == std::string_view::npos) return lines;
+    at = end + 1;
+  }
+}
+
+// Makes the reminder show its whole note: the window widens until the note
+// fits beside its caption (up to kWidestReminder), and when it still takes
+// more lines than the label holds, the label grows downwards and the
+// question, the buttons and the window's bottom move down with it.
+void fitNote(std::string_view note) {
+  using namespace reminder_ids;
+  auto ref = [](Id c) { return Ref{kUpdateReminderWindow, c}; };
+  auto read = [&](Id c, int property) { return api().readInt(ref(c), property); };
+  const int left = read(versionLabel, rt::common::Left), width = read(versionLabel, rt::common::Width);
+  const int height = read(versionLabel, rt::common::Height);
+  if (noteLines(note, width) * kNoteLineHeight <= height && noteLines(note, width) == noteLines(note, 1 << 20))
+    return;
+  int windowWidth = read(0, rt::common::Width);
+  int longest = 0;
+  for (size_t at = 0; at <= note.size();) {
+    size_t end = note.find('\n', at);
+    if (end == std::string_view::npos) end = note.size();
+    longest = std::max(longest, static_cast<int>(end - at));
+    at = end + 1;
+  }
+  windowWidth = std::max(windowWidth, std::min(kWidestReminder, left + longest * kNoteByteWidth + kReminderRightRoom));
+  const int labelWidth = std::max(width, windowWidth - left - kReminderRightRoom);
+  const int lines = std::min(kMostNoteLines, noteLines(note, labelWidth));
+  const int grown = std::max(0, lines * kNoteLineHeight - height);
+  api().writeInt(ref(0), rt::common::Width, windowWidth);
+  api().writeInt(ref(versionLabel), rt::common::Width, labelWidth);
+  if (grown == 0) return;
+  api().writeInt(ref(versionLabel), rt::common::Height, height + grown);
+  for (Id below : {downloadNowLabel, yesButton, noButton})
+    api().writeInt(ref(below), rt::common::Top, read(below, rt::common::Top) + grown);
+  api().writeInt(ref(0), rt::common::Height, read(0, rt::common::Height) + grown);
+}
+
+}  // namespace
+
+// The reminder shows the note that the check fetched, whole: the window
+// never waits for the server.
 int64_t onUpdateReminderCreated(const Args&) {
-  api().writeText({kUpdateReminderWindow, reminder_ids::versionLabel}, rt::label::Caption,
-                  fetchText(versionNoteUrl()));
+  const std::string& note = globals().versionNote;
+  api().writeText({kUpdateReminderWindow, reminder_ids::versionLabel}, rt::label::Caption, note);
+  fitNote(note);
   return 0;
 }
 
@@ -254,11 +327,13 @@ int64_t onProgressTick(const Args&) {
   const Ref window{kUpdateDownloadWindow, 0};
   auto on = [&](Id c) { return Ref{window.window, c}; };
   api().writeInt(on(progressBar), rt::processbar::Position, static_cast<int32_t>(std::round(percent)));
-  api().writeText(on(speedLabel), rt::label::Caption, "下载速度：" + decimal(d.takeRecentBytes()));
-  api().writeText(on(receivedLabel), rt::label::Caption, "已下载：" + decimal(received));
-  char size[64];
-  std::snprintf(size, sizeof size, "%.13g", total);
-  api().writeText(on(sizeLabel), rt::label::Caption, std::string("文件大小：") + size);
+  // The bytes since the last tick, per second: the timer ticks every
+  // Interval milliseconds. Counts are written in binary units.
+  const int32_t interval = std::max(1, api().readInt(on(progressTimer), rt::timer::Interval));
+  const double perSecond = static_cast<double>(d.takeRecentBytes()) * 1000.0 / interval;
+  api().writeText(on(speedLabel), rt::label::Caption, "下载速度：" + text::humanBytes(perSecond) + "/s");
+  api().writeText(on(receivedLabel), rt::label::Caption, "已下载：" + text::humanBytes(static_cast<double>(received)));
+  api().writeText(on(sizeLabel), rt::label::Caption, "文件大小：" + text::humanBytes(total));
   std::string progress = "下载进度：" + decimal(static_cast<int64_t>(std::floor(percent))) + "%";
   if (g.updateState == UpdateState::Failed) progress = "下载失败";
   if (g.updateState == UpdateState::Rejected) progress = "校验失败";

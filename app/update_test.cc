@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "app/app_fixture.h"
@@ -14,10 +15,13 @@
 #include "app/update_source.h"
 #include "downlib/version.h"
 #include "inet/page_fetch.h"
+#include "platform/child_process.h"
 #include "platform/environment.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "tests/support/page_server.h"
 #include "text/ascii.h"
+#include "text/conversions.h"
 #include "tools/sign-update/signing.h"
 
 namespace app::testing {
@@ -123,6 +127,20 @@ class UpdateTest : public AppTest {
             driver.text(inDownload(sizeLabel)), driver.text(inDownload(percentLabel))};
   }
   int barPosition() { return main_window::api().readInt(inDownload(download_ids::progressBar), rt::processbar::Position); }
+  // The bytes a label shows after its caption ("已下载：1.5 MiB"); -1 when
+  // it shows no count in binary units.
+  static double bytesIn(const std::string& label, const std::string& caption) {
+    if (label.compare(0, caption.size(), caption) != 0) return -1;
+    std::istringstream in(label.substr(caption.size()));
+    double value = -1;
+    std::string unit;
+    if (!(in >> value >> unit)) return -1;
+    if (unit.size() > 2 && unit.substr(unit.size() - 2) == "/s") unit.resize(unit.size() - 2);
+    const std::vector<std::string> units = {"B", "KiB", "MiB", "GiB"};
+    for (size_t i = 0; i < units.size(); ++i, value *= 1024)
+      if (unit == units[i]) return value;
+    return -1;
+  }
 
   PageServer server;
   signing::KeyPair keys;
@@ -217,6 +235,142 @@ TEST_F(UpdateTest, NoCheckWithTheOptionOffAndNoHoldUpWhenTheServerFails) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20000));
 }
 
+// The check's one answer is the reminder's text: a server that falls silent
+// after it keeps the reminder neither waiting nor empty.
+TEST_F(UpdateTest, TheReminderShowsTheChecksAnswerWithoutAskingAgain) {
+  Answer once;
+  once.body = "1.2.10";
+  server.answer("/ffmpeg/version.txt", once);
+  std::string label;
+  session({[&] {
+             awaitVersionCheck();
+             Answer silent;
+             silent.mode = Answer::Mode::Silent;
+             server.answer("/ffmpeg/version.txt", silent);
+           },
+           [&] {
+             ASSERT_TRUE(driver.isOpen(kUpdateReminderWindow));
+             label = driver.text(inReminder(reminder_ids::versionLabel));
+             ASSERT_TRUE(driver.click(inReminder(reminder_ids::noButton)));
+           }});
+  EXPECT_EQ(label, "1.2.10");
+  EXPECT_EQ(server.requestCount("/ffmpeg/version.txt"), 1u);
+}
+
+// A long note (a version of many parts, or one after blank lines) shows
+// whole: the label widens and grows, and the question and the buttons
+// move below it, all inside the window.
+TEST_F(UpdateTest, TheReminderMakesRoomForALongNote) {
+  std::string many = "1", endless = "1";
+  for (int i = 1; i < 40; ++i) many += "." + std::to_string(i);
+  for (int i = 1; i < 3000; ++i) endless += "." + std::to_string(i);
+  const std::string notes[] = {"1.1", "1.10.100.1000", "\r\n\r\n\r\n1.1\r\n", many, endless};
+  for (const auto& note : notes) {
+    SCOPED_TRACE(note);
+    serveVersion(note);
+    struct Box {
+      int left, top, width, height;
+      int bottom() const { return top + height; }
+    };
+    auto rectOf = [](Id c) {
+      const Ref r = c ? inReminder(c) : Ref{kUpdateReminderWindow, 0};
+      const auto& a = main_window::api();
+      return Box{a.readInt(r, rt::common::Left), a.readInt(r, rt::common::Top), a.readInt(r, rt::common::Width),
+                 a.readInt(r, rt::common::Height)};
+    };
+    Box window{}, label{}, question{}, yes{}, no{};
+    std::string shown;
+    session({[&] { awaitVersionCheck(); },
+             [&] {
+               ASSERT_TRUE(driver.isOpen(kUpdateReminderWindow));
+               shown = driver.text(inReminder(reminder_ids::versionLabel));
+               window = rectOf(0);
+               label = rectOf(reminder_ids::versionLabel);
+               question = rectOf(reminder_ids::downloadNowLabel);
+               yes = rectOf(reminder_ids::yesButton);
+               no = rectOf(reminder_ids::noButton);
+               ASSERT_TRUE(driver.click(inReminder(reminder_ids::noButton)));
+             }});
+    EXPECT_EQ(shown, note);
+    // Digits and full stops are at most 8 pixels wide, a line 16 high.
+    int lines = 0;
+    for (size_t at = 0; at <= note.size();) {
+      size_t end = note.find('\n', at);
+      if (end == std::string::npos) end = note.size();
+      const int bytes = static_cast<int>(end - at) - (end > at && note[end - 1] == '\r' ? 1 : 0);
+      lines += std::max(1, (bytes * 8 + label.width - 1) / label.width);
+      at = end + 1;
+    }
+    // Up to twenty lines, so that the window stays on the screen.
+    EXPECT_GE(label.height, std::min(lines, 20) * 16) << "the label holds every line";
+    EXPECT_LE(window.height, 180 + 20 * 16);
+    EXPECT_LE(label.left + label.width, window.width);
+    EXPECT_LE(window.width, 480);
+    EXPECT_GE(question.top, label.bottom() - 10) << "the question stands below the note";
+    EXPECT_GE(yes.top, question.top);
+    EXPECT_EQ(yes.top, no.top);
+    EXPECT_LE(yes.bottom(), window.height);
+    EXPECT_EQ(window.height - yes.bottom(), 180 - 132) << "the room below the buttons stays";
+  }
+}
+
+// The run of the program that the next case starts as a process of its own
+// (disabled, so that it runs only there): its version check asks a server
+// that never answers, and its window closes when the case creates the file
+// it names.
+TEST_F(UpdateTest, DISABLED_ProgramRunForTheExitCase) {
+  const std::string host = platform::environmentValue("MUXBRISK_TEST_SILENT_HOST").value_or("");
+  const std::string closeFile = platform::environmentValue("MUXBRISK_TEST_CLOSE_FILE").value_or("");
+  ASSERT_FALSE(host.empty() || closeFile.empty()) << "started by TheProcessEndsPromptlyWhileTheServerIsSilent";
+  updateSource().host = host;
+  session({[&] {
+    EXPECT_TRUE(versionCheckPending());
+    for (int i = 0; i < 1200 && !fs::exists(closeFile); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }});
+}
+
+// A server that accepts the check's request and never answers holds neither
+// the window nor the end of the process: once the window has closed, the
+// process ends at once (the bound is generous, for a busy machine and Wine).
+TEST_F(UpdateTest, TheProcessEndsPromptlyWhileTheServerIsSilent) {
+  Answer silent;
+  silent.mode = Answer::Mode::Silent;
+  server.answer("/ffmpeg/version.txt", silent);
+  const fs::path closeFile = dir / "close-the-window";
+  platform::setEnvironment("MUXBRISK_TEST_SILENT_HOST", server.host());
+  platform::setEnvironment("MUXBRISK_TEST_CLOSE_FILE", closeFile.string());
+  std::atomic<bool> stop{false}, ended{false};
+  platform::ChildResult result;
+  std::thread program([&] {
+    result = platform::runChild({platform::moduleFileName(), "--gtest_also_run_disabled_tests",
+                                 "--gtest_filter=UpdateTest.DISABLED_ProgramRunForTheExitCase"},
+                                [](std::string_view) {}, &stop);
+    ended = true;
+  });
+  auto waitFor = [](const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+  };
+  const bool asked = waitFor([&] { return server.requestCount("/ffmpeg/version.txt") > 0 || ended.load(); },
+                             std::chrono::seconds(60));
+  platform::setEnvironment("MUXBRISK_TEST_SILENT_HOST", "");
+  platform::setEnvironment("MUXBRISK_TEST_CLOSE_FILE", "");
+  std::ofstream(closeFile) << "";
+  const auto closed = std::chrono::steady_clock::now();
+  const bool endedInTime = waitFor([&] { return ended.load(); }, std::chrono::seconds(30));
+  const auto took = std::chrono::steady_clock::now() - closed;
+  stop = true;
+  program.join();
+  EXPECT_TRUE(asked && server.requestCount("/ffmpeg/version.txt") > 0) << "the program's check reached the server";
+  ASSERT_TRUE(endedInTime) << "the process was still running 30 s after its window closed";
+  EXPECT_LT(took, std::chrono::seconds(3)) << "the process ended "
+                                           << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                                           << " ms after its window closed";
+  EXPECT_TRUE(result.started);
+  EXPECT_EQ(result.exitCode, 0) << result.errors;
+}
+
 TEST_F(UpdateTest, ReminderYesOpensTheDownloadWindowAndNoShowsTheMainWindow) {
   session({[&] { awaitVersionCheck(); },
            [&] {
@@ -230,10 +384,10 @@ TEST_F(UpdateTest, ReminderYesOpensTheDownloadWindowAndNoShowsTheMainWindow) {
              EXPECT_TRUE(driver.isOpen(kUpdateDownloadWindow));
              // Nothing is downloaded before "更新".
              EXPECT_EQ(server.requestCount(updateSource().executablePath), 0u);
-             EXPECT_EQ(labels(), (std::vector<std::string>{"下载速度：0", "已下载：0", "文件大小：0", "下载进度：0%"}));
+             EXPECT_EQ(labels(), (std::vector<std::string>{"下载速度：0 B/s", "已下载：0 B", "文件大小：0 B", "下载进度：0%"}));
              EXPECT_EQ(barPosition(), 0);
            }});
-  EXPECT_EQ(server.requestCount("/ffmpeg/version.txt"), 2u) << "the check and the reminder fetch once each";
+  EXPECT_EQ(server.requestCount("/ffmpeg/version.txt"), 1u) << "the reminder shows what the check fetched";
 
   session({[&] { awaitVersionCheck(); }, [&] { ASSERT_TRUE(driver.click(inReminder(reminder_ids::noButton))); },
            [&] {
@@ -390,7 +544,7 @@ TEST_F(UpdateTest, DownloadsTheManifestDoesNotAcceptAreDeletedAndNothingRuns) {
                ASSERT_TRUE(downloadEnded());
                const auto seen = labels();
                EXPECT_EQ(seen[3], c.state);
-               EXPECT_EQ(seen[2], "文件大小：" + std::to_string(image.size()));
+               EXPECT_EQ(seen[2], "文件大小：" + text::humanBytes(static_cast<double>(image.size())));
              }});
     EXPECT_FALSE(fs::exists(dir / "update.exe.tmp"));
     EXPECT_FALSE(fs::exists(dir / "update1.bat"));
@@ -409,16 +563,21 @@ TEST_F(UpdateTest, TimerShowsTheProgressWhileTheFileArrives) {
              // Some bytes, not all: the labels follow the counters.
              ASSERT_TRUE(waitUntil([&] { return globals().updateDownloader->receivedBytes() > 100000; }));
              const auto during = labels();
-             const int64_t received = std::stoll(during[1].substr(std::string("已下载：").size()));
+             // The counts in binary units, one place after the point: the
+             // bytes received as the label shows them, within its rounding.
+             const double received = bytesIn(during[1], "已下载：");
              EXPECT_GT(received, 100000);
-             EXPECT_EQ(during[2], "文件大小：" + std::to_string(image.size()));
-             const double percent = 100.0 * static_cast<double>(received) / static_cast<double>(image.size());
-             EXPECT_EQ(during[3], "下载进度：" + std::to_string(static_cast<int>(percent)) + "%");
-             EXPECT_EQ(barPosition(), static_cast<int>(std::lround(percent)));
+             EXPECT_EQ(during[2], "文件大小：" + text::humanBytes(static_cast<double>(image.size())));
+             EXPECT_GE(bytesIn(during[0], "下载速度："), 0) << during[0];
+             EXPECT_EQ(during[0].substr(during[0].size() - 2), "/s");
+             const double percent = 100.0 * received / static_cast<double>(image.size());
+             const int shown = std::stoi(during[3].substr(std::string("下载进度：").size()));
+             EXPECT_NEAR(shown, percent, 1.0) << during[3];
+             EXPECT_NEAR(barPosition(), percent, 1.5);
              ASSERT_TRUE(downloadEnded());
              const auto after = labels();
-             EXPECT_EQ(after[0], "下载速度：0");
-             EXPECT_EQ(after[1], "已下载：" + std::to_string(image.size()));
+             EXPECT_EQ(after[0], "下载速度：0 B/s");
+             EXPECT_EQ(after[1], "已下载：" + text::humanBytes(static_cast<double>(image.size())));
              EXPECT_EQ(after[3], "校验失败");
              EXPECT_EQ(barPosition(), 100);
            }});

@@ -43,9 +43,11 @@ platform::PageRequest pageRequest(std::string_view url) {
   return r;
 }
 
-std::string httpReadFile(std::string_view url) {
+std::string httpReadFile(std::string_view url, platform::FetchCancel* cancel) {
   if (url.empty()) return {};
-  return platform::fetchPage(pageRequest(url));
+  platform::PageRequest request = pageRequest(url);
+  request.cancel = cancel;
+  return platform::fetchPage(request);
 }
 
 }  // namespace inet

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <sstream>
+#include <thread>
 
 #include "tests/support/page_server.h"
 
@@ -278,6 +280,62 @@ TEST(PageFetch, EndsATrickleAtTheWholeFetchsDeadline) {
   // bound: the machine may be busy).
   EXPECT_GE(waited, std::chrono::milliseconds(inet::kTotalTimeoutMs - 500));
   EXPECT_LT(waited, std::chrono::milliseconds(inet::kTotalTimeoutMs + 15000));
+}
+
+// A fetch that another thread cancels ends at once with nothing, whether it
+// waits for an answer, reads a body that trickles, or was cancelled before
+// it began (the bound is generous, for a busy machine; the server would hold
+// each fetch for a minute or more).
+TEST(PageFetch, ACancelledFetchEndsAtOnceWithNothing) {
+  struct Case {
+    const char* name;
+    Answer answer;
+    bool cancelFirst;
+  };
+  Answer silent;
+  silent.mode = Answer::Mode::Silent;
+  Answer trickle = body(pattern(200));
+  trickle.pieceBytes = 1;
+  trickle.pieceDelayMs = 250;
+  const Case cases[] = {
+      {"silent server", silent, false},
+      {"trickling body", trickle, false},
+      {"cancelled before the start", body("1.1"), true},
+  };
+  PageServer server;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.answer("/ffmpeg/version.txt", c.answer);
+    const size_t before = server.requestCount("/ffmpeg/version.txt");
+    platform::FetchCancel cancel;
+    if (c.cancelFirst) cancel.cancel();
+    std::string got = "unset";
+    std::atomic<bool> done{false};
+    std::thread fetch([&] {
+      got = inet::httpReadFile(server.url("/ffmpeg/version.txt"), &cancel);
+      done = true;
+    });
+    // Cancelled once the request is there (and, for the trickle, a byte or
+    // two of the body too).
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!c.cancelFirst && server.requestCount("/ffmpeg/version.txt") == before &&
+           std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!c.cancelFirst) std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const auto cancelled = std::chrono::steady_clock::now();
+    cancel.cancel();
+    while (!done && std::chrono::steady_clock::now() < cancelled + std::chrono::seconds(30))
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto took = std::chrono::steady_clock::now() - cancelled;
+    fetch.join();
+    EXPECT_EQ(got, "");
+    EXPECT_LT(took, std::chrono::seconds(2));
+    if (c.cancelFirst) EXPECT_EQ(server.requestCount("/ffmpeg/version.txt"), before) << "nothing was sent";
+  }
+  // An object that was never cancelled changes nothing.
+  server.answer("/ffmpeg/version.txt", body("1.1"));
+  platform::FetchCancel unused;
+  EXPECT_EQ(inet::httpReadFile(server.url("/ffmpeg/version.txt"), &unused), "1.1");
 }
 
 TEST(PageFetch, SizesItsReadBufferFromTheAnnouncedLength) {

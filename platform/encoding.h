@@ -4,6 +4,8 @@
 // can carry any other character too, so a name in any script survives the
 // round trip UTF-8 (or UTF-16) -> GB18030 -> UTF-8. Linux converts with
 // iconv; Windows with code page 936 plus the four-byte forms of gb18030.h.
+// Both read code page 936's single byte 0x80 as the euro sign and write the
+// euro sign as 0x80 (GB18030 itself has no 0x80).
 //
 // Bytes that do not form a character of the source encoding do not stop a
 // conversion: each stands as the replacement character U+FFFD (in GB18030

@@ -2,6 +2,8 @@
 
 #include <iconv.h>
 
+#include "text/gbk.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -40,6 +42,8 @@ std::string convert(const char* to, const char* from, std::string_view in, size_
 constexpr std::string_view kUtf8Replacement = "\xEF\xBF\xBD";
 constexpr std::string_view kGbkReplacement = "\x84\x31\xA4\x37";
 constexpr wchar_t kWideReplacement = 0xFFFD;
+constexpr std::string_view kUtf8Euro = "\xE2\x82\xAC";
+constexpr wchar_t kWideEuro = static_cast<wchar_t>(text::kEuroSign);
 
 std::string_view bytesOf(std::wstring_view wide) {
   return {reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t)};
@@ -71,10 +75,47 @@ size_t utf8Length(std::string_view s, size_t i) {
   return n;
 }
 
+// Code page 936's euro sign is the single byte 0x80, which GB18030 lacks
+// (glibc reads it as a byte of no character and writes the euro sign
+// 0xA2E3). As on Windows, a GBK text's 0x80 that stands as a character of
+// its own (not as the second byte of a pair) is read as the euro sign,
+// `euro` in the target form; the runs between go through iconv.
+std::string fromGbk(const char* to, std::string_view gbk, std::string_view euro, std::string_view replacement) {
+  std::string out;
+  size_t run = 0, i = 0;
+  while (i < gbk.size()) {
+    const auto c = static_cast<unsigned char>(gbk[i]);
+    if (c == text::kEuroByte) {
+      out += convert(to, "GB18030", gbk.substr(run, i - run), 1, replacement);
+      out += euro;
+      run = ++i;
+    } else if (c > text::kEuroByte && text::startsGb18030Quad(gbk, i)) {
+      i += 4;
+    } else {
+      i += text::gbkCharacterLength(gbk, i);
+    }
+  }
+  return out + convert(to, "GB18030", gbk.substr(run), 1, replacement);
+}
+
+// The other way: the euro sign (`euro` in the source form, a whole number
+// of `unit`s) is written as the byte 0x80, the runs between by iconv.
+std::string toGbk(const char* from, std::string_view in, std::string_view euro, size_t unit) {
+  std::string out;
+  size_t run = 0;
+  for (size_t at = in.find(euro); at != std::string_view::npos; at = in.find(euro, at + unit)) {
+    if (at % unit != 0) continue;
+    out += convert("GB18030", from, in.substr(run, at - run), unit, kGbkReplacement);
+    out += static_cast<char>(text::kEuroByte);
+    run = at + euro.size();
+  }
+  return out + convert("GB18030", from, in.substr(run), unit, kGbkReplacement);
+}
+
 }  // namespace
 
 std::string gbkToUtf8(std::string_view gbk) {
-  std::string utf8 = convert("UTF-8", "GB18030", gbk, 1, kUtf8Replacement);
+  std::string utf8 = fromGbk("UTF-8", gbk, kUtf8Euro, kUtf8Replacement);
   // The escaped bytes back as themselves: U+F780..U+F7FF is EF 9E 80..EF 9F BF.
   std::string out;
   out.reserve(utf8.size());
@@ -107,19 +148,20 @@ std::string utf8ToGbk(std::string_view utf8) {
     escaped += static_cast<char>(0x80 | (code & 0x3F));
     ++i;
   }
-  return convert("GB18030", "UTF-8", escaped, 1, kGbkReplacement);
+  return toGbk("UTF-8", escaped, kUtf8Euro, 1);
 }
 
 std::wstring gbkToWide(std::string_view gbk) {
   const std::string replacement(reinterpret_cast<const char*>(&kWideReplacement), sizeof(wchar_t));
-  const std::string bytes = convert("WCHAR_T", "GB18030", gbk, 1, replacement);
+  const std::string euro(reinterpret_cast<const char*>(&kWideEuro), sizeof(wchar_t));
+  const std::string bytes = fromGbk("WCHAR_T", gbk, euro, replacement);
   std::wstring wide(bytes.size() / sizeof(wchar_t), L'\0');
   std::memcpy(wide.data(), bytes.data(), wide.size() * sizeof(wchar_t));
   return wide;
 }
 
 std::string wideToGbk(std::wstring_view wide) {
-  return convert("GB18030", "WCHAR_T", bytesOf(wide), sizeof(wchar_t), kGbkReplacement);
+  return toGbk("WCHAR_T", bytesOf(wide), bytesOf(std::wstring_view(&kWideEuro, 1)), sizeof(wchar_t));
 }
 
 }  // namespace platform

@@ -50,6 +50,35 @@ TEST(Encoding, WideFormIsTheSystemsUnicode) {
   EXPECT_EQ(platform::wideToGbk(L"\u82F1\U0001F600"), "\xD3\xA2\x94\x39\xFC\x36");
 }
 
+// Code page 936's euro sign: the byte 0x80 is read as U+20AC and U+20AC is
+// written as 0x80, on both systems and by every conversion, alone and among
+// other characters, so a name with a euro sign is a name like any other. A
+// 0x80 that is the second byte of a pair stays part of its character.
+TEST(Encoding, TheEuroSignIsTheByte0x80BothWays) {
+  struct Case {
+    std::string_view gbk;
+    std::wstring_view wide;
+    std::u8string_view utf8;
+  };
+  const Case cases[] = {
+      {"\x80", L"\u20AC", u8"€"},
+      {"music \x80.flac", L"music \u20AC.flac", u8"music €.flac"},
+      // Beside two-byte and four-byte characters, and twice in a row.
+      {"\xD3\xA2\x80\x80\x94\x39\xFC\x36", L"\u82F1\u20AC\u20AC\U0001F600", u8"英€€😀"},
+      {"C:\\\x80\\a_out.mkv", L"C:\\\u20AC\\a_out.mkv", u8"C:\\€\\a_out.mkv"},
+      {"/home/u/\x80\x80/a_out.mkv", L"/home/u/\u20AC\u20AC/a_out.mkv", u8"/home/u/€€/a_out.mkv"},
+      // 0x80 as a trail byte: 0x81 0x80 is U+4E90.
+      {"\x81\x80\x80", L"\u4E90\u20AC", u8"亐€"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(utf8(c.utf8));
+    EXPECT_EQ(platform::gbkToWide(c.gbk), c.wide);
+    EXPECT_EQ(platform::wideToGbk(c.wide), c.gbk);
+    EXPECT_EQ(platform::gbkToUtf8(c.gbk), utf8(c.utf8));
+    EXPECT_EQ(platform::utf8ToGbk(utf8(c.utf8)), c.gbk);
+  }
+}
+
 TEST(Encoding, InvalidBytesBecomeReplacementCharacters) {
   // A lone lead byte at the end keeps its neighbours and stands as U+FFFD.
   EXPECT_EQ(platform::gbkToUtf8("a\xD3"), "a\xEF\xBF\xBD");

@@ -27,11 +27,12 @@ using Clock = std::chrono::steady_clock;
 
 // What is left of the whole fetch's time; every step's time-out is
 // shortened to it, and the stop check of every wait says stop once it has
-// passed.
+// passed or the fetch has been cancelled.
 class Deadline {
  public:
-  explicit Deadline(int totalMs) : limited_(totalMs > 0), end_(Clock::now() + std::chrono::milliseconds(totalMs)) {}
-  bool passed() const { return limited_ && Clock::now() >= end_; }
+  Deadline(int totalMs, const FetchCancel* cancel)
+      : limited_(totalMs > 0), end_(Clock::now() + std::chrono::milliseconds(totalMs)), cancel_(cancel) {}
+  bool passed() const { return (limited_ && Clock::now() >= end_) || (cancel_ && cancel_->cancelled()); }
   // `ms`, or what is left when that is less (at least 1 ms).
   int cap(int ms) const {
     if (!limited_) return ms;
@@ -45,6 +46,7 @@ class Deadline {
  private:
   bool limited_;
   Clock::time_point end_;
+  const FetchCancel* cancel_;
 };
 
 // WinINet follows 301, 302, 303 and 307 (not 308) by itself; we follow at
@@ -178,12 +180,12 @@ Exchange exchange(const PageAddress& address, int hop, const PageRequest& reques
 }  // namespace
 
 std::string fetchPage(const PageRequest& request) {
-  const Deadline deadline(request.totalTimeoutMs);
+  const Deadline deadline(request.totalTimeoutMs, request.cancel);
   std::optional<PageAddress> address = parsePageAddress(gbkToUtf8(request.url));
   for (int hop = 0; address; ++hop) {
     const Exchange e = exchange(*address, hop, request, deadline);
-    // Past the deadline nothing is a whole answer; nor is a body over the
-    // limit, or no answer at all.
+    // Past the deadline (or once cancelled) nothing is a whole answer; nor
+    // is a body over the limit, or no answer at all.
     if (deadline.passed() || !e.answer) return {};
     const HttpResponseReader& answer = *e.answer;
     using State = HttpResponseReader::State;

@@ -132,13 +132,15 @@ int main(int argc, char** argv) {
   clickOn({kMain, helpCloseButton});
 
   // The update windows during a real download: a loopback server offers
-  // version 1.1 and sends a large file slowly; the reminder fetches the note
-  // itself, the download window's timer shows the engine's counters.
+  // version 1.1 and sends a large file slowly; the reminder shows the note
+  // the start-up check fetched, the download window's timer shows the
+  // engine's counters.
   app::initGlobals();
   testsupport::PageServer server;
   testsupport::Answer note;
   note.body = "1.1";
   server.answer("/ffmpeg/version.txt", note);
+  app::globals().versionNote = note.body;
   testsupport::Answer executable;
   executable.body.assign(8 << 20, 'x');
   executable.ranges = true;

@@ -2,11 +2,14 @@
 // test acts on the dialog's own widgets from the loop the dialog runs.
 #include "platform/files.h"
 #include "ui/fltk/fltk_dialogs.h"
+#include "ui/fltk/fltk_style.h"
 #include "ui/fltk/fltk_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +23,7 @@
 #include <FL/Fl_File_Input.H>
 #include <FL/filename.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
 
 namespace ui::fltk::testing {
 namespace {
@@ -147,6 +151,65 @@ TEST_F(MessageBoxes, AShortTextStillLeavesTheWholeCaptionRoom) {
   fl_font(FL_HELVETICA_BOLD, 13);
   // A title bar holds the caption beside an icon and three buttons.
   EXPECT_GE(width, static_cast<int>(fl_width(u(u8"----> 出错啦 <----").c_str())) + 3 * 24 + 24);
+}
+
+// A text with a long path (no blank in it) or a long line of Chinese breaks
+// into lines, and the box stays on the screen, all of its text kept; a
+// caption longer than the screen is wide does not widen it beyond.
+TEST_F(MessageBoxes, ALongPathBreaksIntoLinesAndTheBoxStaysOnTheScreen) {
+  std::string path = "/home/user/";
+  for (int i = 0; i < 30; ++i) path += "很长的文件夹名称_" + std::to_string(i) + "/";
+  path += "视频.mkv";
+  std::string chinese;
+  for (int i = 0; i < 60; ++i) chinese += "这是一行没有空格的很长的中文说明";
+  struct Case {
+    const char* name;
+    std::string text, caption;
+  };
+  const Case cases[] = {
+      {"a long path", "新版本已下载并通过校验：\r\n" + path + "\r\n\r\n请关闭本程序。", "更新"},
+      {"a long line of Chinese", chinese, "更新"},
+      {"a long caption", "x", std::string(400, 'c')},
+  };
+  int sx = 0, sy = 0, sw = 0, sh = 0;
+  Fl::screen_work_area(sx, sy, sw, sh, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int x = 0, y = 0, w = 0, h = 0, textH = 0;
+    std::string label;
+    DialogScript script({[&] {
+      Fl_Window* box = Fl::modal();
+      if (!box || !box->shown()) return false;
+      x = box->x(), y = box->y(), w = box->w(), h = box->h();
+      for (int i = 0; i < box->children(); ++i)
+        if (box->child(i)->labeltype() == FL_NO_LABEL && box->child(i)->label()) {
+          label = box->child(i)->label();
+          textH = box->child(i)->h();
+        }
+      if (const char* dir = std::getenv("MUXBRISK_SCREENSHOT_DIR"); dir && *dir && c.text == cases[0].text) {
+        Fl::flush();
+        XSync(fl_display, False);
+        char id[32];
+        std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(fl_xid(box)));
+        const std::string command = std::string("import -window ") + id + " '" + dir + "/message_box_long_path.png'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+      }
+      box->do_callback();
+      return true;
+    }});
+    backend().messageBox({c.text, c.caption, mb::IconWarning, 0});
+    ASSERT_TRUE(script.finished());
+    EXPECT_LE(w, sw);
+    EXPECT_GE(x, sx);
+    EXPECT_LE(x + w, sx + sw);
+    EXPECT_GE(y, sy);
+    EXPECT_LE(y + h, sy + sh);
+    EXPECT_EQ(label, toDisplayLines(c.text)) << "the whole text, unbroken";
+    fl_font(FL_HELVETICA, 12);
+    if (c.text.size() > 1) {
+      EXPECT_GT(textH, 3 * fl_height()) << "the text shows on lines of its own";
+    }
+  }
 }
 
 TEST_F(MessageBoxes, ClosingCountsAsCancelOrTheOnlyButton) {

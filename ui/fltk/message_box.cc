@@ -1,7 +1,9 @@
 // The message box: a modal window laid out as the Windows one is, with the
-// icon at the left of the text and the buttons at the bottom right.
+// icon at the left of the text and the buttons at the bottom right, and no
+// wider than the screen.
 #include "ui/fltk/fltk_dialogs.h"
 #include "ui/fltk/fltk_style.h"
+#include "ui/fltk/label_lines.h"
 #include "ui/fltk/x11_window.h"
 
 #include <algorithm>
@@ -46,25 +48,38 @@ int closeAnswer(const std::vector<ButtonSpec>& buttons) {
   return buttons.size() == 1 ? buttons.front().id : 0;
 }
 
-// Text drawn as it is: no FLTK "@" symbols.
+// Text drawn as it is: no FLTK "@" symbols. `lines` is the text broken into
+// the lines it shows.
 class TextArea final : public Fl_Widget {
  public:
-  TextArea(int x, int y, int w, int h, std::string text) : Fl_Widget(x, y, w, h), text_(std::move(text)) {
-    // Also the widget's label, not drawn, for whoever reads the window's
-    // widgets.
-    copy_label(text_.c_str());
+  TextArea(int x, int y, int w, int h, const std::string& text, std::string lines)
+      : Fl_Widget(x, y, w, h), lines_(std::move(lines)) {
+    // The whole text, unbroken, is also the widget's label, not drawn, for
+    // whoever reads the window's widgets.
+    copy_label(text.c_str());
     labeltype(FL_NO_LABEL);
   }
   void draw() override {
     fl_font(FL_HELVETICA, 12);
     fl_color(FL_BLACK);
-    fl_draw(text_.c_str(), x(), y(), w(), h(), FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP,
-            nullptr, 0);
+    fl_draw(lines_.c_str(), x(), y(), w(), h(), FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE, nullptr, 0);
   }
 
  private:
-  std::string text_;
+  std::string lines_;
 };
+
+double measureText(std::string_view s) { return fl_width(s.data(), static_cast<int>(s.size())); }
+
+// The text in lines no wider than `width`, broken as a label's text is: at
+// blanks, between Chinese characters, and inside a run that is wider than
+// a whole line (a long path), in the current font.
+std::string brokenLines(const std::string& text, int width) {
+  const std::vector<std::string> lines = breakLabelLines(text, width, measureText);
+  std::string shown = lines.front();
+  for (size_t i = 1; i < lines.size(); ++i) shown += '\n' + lines[i];
+  return shown;
+}
 
 class IconArea final : public Fl_Widget {
  public:
@@ -138,9 +153,19 @@ int showMessageBox(const MessageBoxRequest& request, Fl_Window* parent) {
   constexpr int kMargin = 12, kIconGap = 10, kButtonW = 75, kButtonH = 23, kButtonGap = 8, kStrip = 42;
   constexpr int kCaptionFontSize = 13, kTitleBarRoom = 120;
 
+  // The box stays on the screen of its parent (or the first one): its text
+  // is at most half as wide as that screen's work area, so that a long path
+  // breaks into lines rather than widening the box beyond the screen.
+  int screenX = 0, screenY = 0, screenW = 0, screenH = 0;
+  if (parent && parent->shown())
+    Fl::screen_work_area(screenX, screenY, screenW, screenH, parent->x() + parent->w() / 2,
+                         parent->y() + parent->h() / 2);
+  else
+    Fl::screen_work_area(screenX, screenY, screenW, screenH, 0);
   fl_font(FL_HELVETICA, 12);
-  int textW = 400, textH = 0;
-  fl_measure(text.c_str(), textW, textH, 0);
+  const std::string lines = brokenLines(text, std::max(200, screenW / 2));
+  int textW = 0, textH = 0;
+  fl_measure(lines.c_str(), textW, textH, 0);
   textW = std::max(textW, 1);
   textH = std::max(textH, fl_height());
   int iconW = icon ? 32 + kIconGap : 0;
@@ -152,6 +177,8 @@ int showMessageBox(const MessageBoxRequest& request, Fl_Window* parent) {
   std::string caption = toUtf8(request.caption);
   fl_font(FL_HELVETICA_BOLD, kCaptionFontSize);
   w = std::max(w, static_cast<int>(fl_width(caption.c_str())) + kTitleBarRoom);
+  // A caption too long for the screen is cut in the title bar instead.
+  w = std::min(w, std::max(2 * kMargin + iconW + textW, screenW));
   fl_font(FL_HELVETICA, 12);
   int bodyH = std::max(textH, icon ? 32 : 0) + 2 * kMargin + 8;
   int h = bodyH + kStrip;
@@ -165,7 +192,7 @@ int showMessageBox(const MessageBoxRequest& request, Fl_Window* parent) {
   win.color(FL_WHITE);
   if (icon) new IconArea(kMargin + 8, kMargin + 4, icon);
   int textY = kMargin + 4 + (icon && textH < 32 ? (32 - textH) / 2 : 0);
-  new TextArea(kMargin + 8 + iconW, textY, textW, textH, text);
+  new TextArea(kMargin + 8 + iconW, textY, textW, textH, text, lines);
   auto* strip = new Fl_Box(0, bodyH, w, kStrip);
   strip->box(FL_FLAT_BOX);
   strip->color(sys(syscolour::kFace));
@@ -183,12 +210,15 @@ int showMessageBox(const MessageBoxRequest& request, Fl_Window* parent) {
   }
   win.end();
   win.set_modal();
-  int x = (Fl::w() - w) / 2, y = (Fl::h() - h) / 2;
+  int x = screenX + (screenW - w) / 2, y = screenY + (screenH - h) / 2;
   if (parent && parent->shown()) {
     x = parent->x() + (parent->w() - w) / 2;
     y = parent->y() + (parent->h() - h) / 2;
   }
-  win.position(std::max(0, x), std::max(0, y));
+  // Centred over the parent, as far as the screen lets it.
+  x = std::max(screenX, std::min(x, screenX + screenW - w));
+  y = std::max(screenY, std::min(y, screenY + screenH - h));
+  win.position(x, y);
   win.show();
   if (parent && parent->shown()) x11::setOwner(win, *parent);
   if (focusButton) focusButton->take_focus();

@@ -211,6 +211,35 @@ TEST_F(Win32Controls, ChineseTextHasGlyphsInEveryFontKind) {
   }
 }
 
+// A label's text breaks inside a run that is wider than the label (a long
+// version) onto lines of its own, as a multi-line edit control does, rather
+// than running past its right edge.
+TEST_F(Win32Controls, ALabelBreaksARunWiderThanItsLine) {
+  open(kReminderWindow);
+  api.writeInt(ref("versionLabel"), rt::common::Width, 60);
+  api.writeInt(ref("versionLabel"), rt::common::Height, 90);
+  api.writeText(ref("versionLabel"), rt::label::Caption, "1.2.3.4.5.6.7.8.9.10.11.12.13.14");
+  HWND label = hwnd("versionLabel");
+  RedrawWindow(label, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  pump();
+  RECT r{};
+  GetClientRect(label, &r);
+  HDC dc = GetDC(label);
+  const COLORREF back = GetPixel(dc, r.right - 1, r.bottom - 1);
+  int lines = 0;
+  bool inLine = false;
+  for (int y = 0; y < r.bottom; ++y) {
+    bool ink = false;
+    for (int x = 0; x < r.right; ++x)
+      if (GetPixel(dc, x, y) != back) ink = true;
+    if (ink && !inLine) ++lines;
+    inLine = ink;
+  }
+  ReleaseDC(label, dc);
+  // About 200 pixels of text in a 60 pixel label: three lines at least.
+  EXPECT_GE(lines, 3) << "the run shows on lines of its own";
+}
+
 TEST_F(Win32Controls, TextsAndListsShowTheTemplateContents) {
   open(kMainWindow);
   EXPECT_EQ(textOf(hwnd("audio1TitleEdit")), L"\"\x82F1\x8BED\"");

@@ -100,6 +100,65 @@ TEST_F(Win32Dialogs, AShortTextStillLeavesTheWholeCaptionRoomAndTheIconShows) {
   EXPECT_TRUE(icon);
 }
 
+// A text with a long path (no blank in it) or a long line of Chinese gets
+// line breaks, and the box stays on the screen with all of its text; a
+// caption longer than the screen is wide does not widen it beyond.
+TEST_F(Win32Dialogs, ALongPathBreaksIntoLinesAndTheBoxStaysOnTheScreen) {
+  std::string path = "C:\\Users\\user\\";
+  for (int i = 0; i < 30; ++i) path += "很长的文件夹名称_" + std::to_string(i) + "\\";
+  path += "视频.mkv";
+  std::string chinese;
+  for (int i = 0; i < 60; ++i) chinese += "这是一行没有空格的很长的中文说明";
+  struct Case {
+    const char* name;
+    std::string text, caption;
+  };
+  const Case cases[] = {
+      {"a long path", "新版本已下载并通过校验：\r\n" + path + "\r\n\r\n请关闭本程序。", "更新"},
+      {"a long line of Chinese", chinese, "更新"},
+      {"a long caption", "x", std::string(400, 'c')},
+  };
+  auto withoutLineEnds = [](std::wstring t) {
+    t.erase(std::remove_if(t.begin(), t.end(), [](wchar_t c) { return c == L'\r' || c == L'\n'; }), t.end());
+    return t;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring wanted = withoutLineEnds(platform::gbkToWide(c.text));
+    RECT box{}, area{};
+    bool textWhole = false;
+    int lineEnds = 0;
+    std::thread user([&] {
+      HWND h = waitForDialog(platform::gbkToWide(c.caption));
+      if (!h) return;
+      GetWindowRect(h, &box);
+      MONITORINFO info{};
+      info.cbSize = sizeof info;
+      GetMonitorInfoW(MonitorFromWindow(h, MONITOR_DEFAULTTOPRIMARY), &info);
+      area = info.rcWork;
+      for (const std::wstring& t : childTexts(h))
+        if (withoutLineEnds(t) == wanted) {
+          textWhole = true;
+          lineEnds = static_cast<int>(std::count(t.begin(), t.end(), L'\n'));
+        }
+      const std::string dir = screenshotDir();
+      if (!dir.empty() && c.text == cases[0].text) shootWindow(h, dir + "/message_box_long_path.png");
+      SendMessageW(h, WM_COMMAND, IDOK, 0);
+    });
+    backend().messageBox({c.text, c.caption, mb::IconWarning | mb::TaskModal, 0});
+    user.join();
+    ASSERT_GT(box.right, box.left) << "no box";
+    EXPECT_GE(box.left, area.left);
+    EXPECT_LE(box.right, area.right);
+    EXPECT_GE(box.top, area.top);
+    EXPECT_LE(box.bottom, area.bottom);
+    EXPECT_TRUE(textWhole) << "the box holds the whole text";
+    if (c.text.size() > 1) {
+      EXPECT_GE(lineEnds, 3) << "the long run is broken into lines";
+    }
+  }
+}
+
 class Win32FileDialog : public Win32Dialogs {
  protected:
   void SetUp() override {

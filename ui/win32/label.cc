@@ -62,7 +62,11 @@ class Label final : public PrivateControl {
     HGDIOBJ old = SelectObject(dc, font_.get());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, colourOf(host_.intProp(TextColor)).value_or(GetSysColor(COLOR_WINDOWTEXT)));
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
+    // Lines break at blanks and, as in a multi-line edit control, inside a
+    // word that is wider than the whole line (a long version or path),
+    // which is then shown whole rather than cut at the label's edge.
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
+              DT_LEFT | DT_TOP | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
     SelectObject(dc, old);
     EndPaint(hwnd_, &ps);
   }

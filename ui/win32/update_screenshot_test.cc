@@ -29,8 +29,9 @@ TEST(Win32UpdateScreenshots, BothUpdateWindowsDuringARealDownload) {
   fs::create_directories(home);
 
   testsupport::PageServer server;
+  // A long note, which the reminder makes room for.
   testsupport::Answer note;
-  note.body = "1.1";
+  note.body = "1.2.3.4.5.6.7.8.9.10.11.12.13.14.15.16.17.18.19.20.21.22.23.24.25.26.27.28.29.30";
   server.answer("/ffmpeg/version.txt", note);
   testsupport::Answer executable;
   executable.body.assign(8 << 20, 'x');
