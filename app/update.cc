@@ -3,6 +3,7 @@
 // new executable that its signed manifest accepts, through update1.bat.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 
 #include "app/app.h"
@@ -20,7 +21,6 @@
 #include "platform/path.h"
 #include "runtime/services/calls.h"
 #include "text/ascii.h"
-#include "text/conversions.h"
 
 namespace app {
 
@@ -327,13 +327,11 @@ int64_t onProgressTick(const Args&) {
   const Ref window{kUpdateDownloadWindow, 0};
   auto on = [&](Id c) { return Ref{window.window, c}; };
   api().writeInt(on(progressBar), rt::processbar::Position, static_cast<int32_t>(std::round(percent)));
-  // The bytes since the last tick, per second: the timer ticks every
-  // Interval milliseconds. Counts are written in binary units.
-  const int32_t interval = std::max(1, api().readInt(on(progressTimer), rt::timer::Interval));
-  const double perSecond = static_cast<double>(d.takeRecentBytes()) * 1000.0 / interval;
-  api().writeText(on(speedLabel), rt::label::Caption, "下载速度：" + text::humanBytes(perSecond) + "/s");
-  api().writeText(on(receivedLabel), rt::label::Caption, "已下载：" + text::humanBytes(static_cast<double>(received)));
-  api().writeText(on(sizeLabel), rt::label::Caption, "文件大小：" + text::humanBytes(total));
+  api().writeText(on(speedLabel), rt::label::Caption, "下载速度：" + decimal(d.takeRecentBytes()));
+  api().writeText(on(receivedLabel), rt::label::Caption, "已下载：" + decimal(received));
+  char size[64];
+  std::snprintf(size, sizeof size, "%.13g", total);
+  api().writeText(on(sizeLabel), rt::label::Caption, std::string("文件大小：") + size);
   std::string progress = "下载进度：" + decimal(static_cast<int64_t>(std::floor(percent))) + "%";
   if (g.updateState == UpdateState::Failed) progress = "下载失败";
   if (g.updateState == UpdateState::Rejected) progress = "校验失败";

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "app/app_fixture.h"
@@ -21,7 +20,6 @@
 #include "platform/process.h"
 #include "tests/support/page_server.h"
 #include "text/ascii.h"
-#include "text/conversions.h"
 #include "tools/sign-update/signing.h"
 
 namespace app::testing {
@@ -127,20 +125,6 @@ class UpdateTest : public AppTest {
             driver.text(inDownload(sizeLabel)), driver.text(inDownload(percentLabel))};
   }
   int barPosition() { return main_window::api().readInt(inDownload(download_ids::progressBar), rt::processbar::Position); }
-  // The bytes a label shows after its caption ("已下载：1.5 MiB"); -1 when
-  // it shows no count in binary units.
-  static double bytesIn(const std::string& label, const std::string& caption) {
-    if (label.compare(0, caption.size(), caption) != 0) return -1;
-    std::istringstream in(label.substr(caption.size()));
-    double value = -1;
-    std::string unit;
-    if (!(in >> value >> unit)) return -1;
-    if (unit.size() > 2 && unit.substr(unit.size() - 2) == "/s") unit.resize(unit.size() - 2);
-    const std::vector<std::string> units = {"B", "KiB", "MiB", "GiB"};
-    for (size_t i = 0; i < units.size(); ++i, value *= 1024)
-      if (unit == units[i]) return value;
-    return -1;
-  }
 
   PageServer server;
   signing::KeyPair keys;
@@ -384,7 +368,7 @@ TEST_F(UpdateTest, ReminderYesOpensTheDownloadWindowAndNoShowsTheMainWindow) {
              EXPECT_TRUE(driver.isOpen(kUpdateDownloadWindow));
              // Nothing is downloaded before "更新".
              EXPECT_EQ(server.requestCount(updateSource().executablePath), 0u);
-             EXPECT_EQ(labels(), (std::vector<std::string>{"下载速度：0 B/s", "已下载：0 B", "文件大小：0 B", "下载进度：0%"}));
+             EXPECT_EQ(labels(), (std::vector<std::string>{"下载速度：0", "已下载：0", "文件大小：0", "下载进度：0%"}));
              EXPECT_EQ(barPosition(), 0);
            }});
   EXPECT_EQ(server.requestCount("/ffmpeg/version.txt"), 1u) << "the reminder shows what the check fetched";
@@ -544,7 +528,7 @@ TEST_F(UpdateTest, DownloadsTheManifestDoesNotAcceptAreDeletedAndNothingRuns) {
                ASSERT_TRUE(downloadEnded());
                const auto seen = labels();
                EXPECT_EQ(seen[3], c.state);
-               EXPECT_EQ(seen[2], "文件大小：" + text::humanBytes(static_cast<double>(image.size())));
+               EXPECT_EQ(seen[2], "文件大小：" + std::to_string(image.size()));
              }});
     EXPECT_FALSE(fs::exists(dir / "update.exe.tmp"));
     EXPECT_FALSE(fs::exists(dir / "update1.bat"));
@@ -563,21 +547,16 @@ TEST_F(UpdateTest, TimerShowsTheProgressWhileTheFileArrives) {
              // Some bytes, not all: the labels follow the counters.
              ASSERT_TRUE(waitUntil([&] { return globals().updateDownloader->receivedBytes() > 100000; }));
              const auto during = labels();
-             // The counts in binary units, one place after the point: the
-             // bytes received as the label shows them, within its rounding.
-             const double received = bytesIn(during[1], "已下载：");
+             const int64_t received = std::stoll(during[1].substr(std::string("已下载：").size()));
              EXPECT_GT(received, 100000);
-             EXPECT_EQ(during[2], "文件大小：" + text::humanBytes(static_cast<double>(image.size())));
-             EXPECT_GE(bytesIn(during[0], "下载速度："), 0) << during[0];
-             EXPECT_EQ(during[0].substr(during[0].size() - 2), "/s");
-             const double percent = 100.0 * received / static_cast<double>(image.size());
-             const int shown = std::stoi(during[3].substr(std::string("下载进度：").size()));
-             EXPECT_NEAR(shown, percent, 1.0) << during[3];
-             EXPECT_NEAR(barPosition(), percent, 1.5);
+             EXPECT_EQ(during[2], "文件大小：" + std::to_string(image.size()));
+             const double percent = 100.0 * static_cast<double>(received) / static_cast<double>(image.size());
+             EXPECT_EQ(during[3], "下载进度：" + std::to_string(static_cast<int>(percent)) + "%");
+             EXPECT_EQ(barPosition(), static_cast<int>(std::lround(percent)));
              ASSERT_TRUE(downloadEnded());
              const auto after = labels();
-             EXPECT_EQ(after[0], "下载速度：0 B/s");
-             EXPECT_EQ(after[1], "已下载：" + text::humanBytes(static_cast<double>(image.size())));
+             EXPECT_EQ(after[0], "下载速度：0");
+             EXPECT_EQ(after[1], "已下载：" + std::to_string(image.size()));
              EXPECT_EQ(after[3], "校验失败");
              EXPECT_EQ(barPosition(), 100);
            }});

@@ -14,6 +14,18 @@ std::string speed(int64_t bytes, double seconds) {
 
 }  // namespace
 
+std::string humanBytes(double bytes) {
+  const char* units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
+  int unit = 0;
+  while (bytes >= 1024 && unit < 4) {
+    bytes /= 1024;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", bytes, units[unit]);
+  return text;
+}
+
 std::string humanSeconds(double seconds) {
   char text[32];
   if (seconds < 0.1) {

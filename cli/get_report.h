@@ -4,12 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "text/conversions.h"
-
 namespace cli {
 
 // 0 B, 512 B, 1.5 KiB, 445.0 MiB, 1.0 GiB.
-using text::humanBytes;
+std::string humanBytes(double bytes);
 
 // Seconds as "0.004 s", "0.25 s", "2.3 s", "75 s".
 std::string humanSeconds(double seconds);

@@ -157,16 +157,4 @@ ByteSet textToByteSet(std::string_view text) { return ByteSet(text.begin(), text
 
 ByteSet boolToByteSet(bool value) { return numberToByteSet<int32_t>(value ? 1 : 0); }
 
-std::string humanBytes(double bytes) {
-  const char* units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
-  int unit = 0;
-  while (bytes >= 1024 && unit < 4) {
-    bytes /= 1024;
-    ++unit;
-  }
-  char text[32];
-  std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", bytes, units[unit]);
-  return text;
-}
-
 }  // namespace text

@@ -59,11 +59,6 @@ std::string dateTimeToText(double oleDate);
 ByteSet textToByteSet(std::string_view text);
 ByteSet boolToByteSet(bool value);
 
-// A count of bytes for people, in binary units: 0 B, 512 B, 1.5 KiB,
-// 445.0 MiB, 1.0 GiB (one place after the point from KiB on). The console
-// program's progress and the update's download window both write it.
-std::string humanBytes(double bytes);
-
 // Both targets are little-endian, so the machine representation is copied.
 static_assert(std::endian::native == std::endian::little);
 

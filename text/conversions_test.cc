@@ -145,21 +145,4 @@ TEST(ToByteSet, GivesTheMachineRepresentation) {
 }
 
 }  // namespace
-// Byte counts for people: whole bytes below 1 KiB, then one place after the
-// point in the largest binary unit that keeps the number at 1 or more.
-TEST(HumanBytes, BinaryUnitsWithOnePlace) {
-  const struct {
-    double bytes;
-    const char* text;
-  } cases[] = {
-      {0, "0 B"},           {1, "1 B"},              {1023, "1023 B"},        {1024, "1.0 KiB"},
-      {1536, "1.5 KiB"},    {102400, "100.0 KiB"},   {1048575, "1024.0 KiB"}, {1048576, "1.0 MiB"},
-      {6000000, "5.7 MiB"}, {8388608, "8.0 MiB"},    {1073741824.0, "1.0 GiB"}, {1099511627776.0, "1.0 TiB"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.bytes);
-    EXPECT_EQ(text::humanBytes(c.bytes), c.text);
-  }
-}
-
 }  // namespace text

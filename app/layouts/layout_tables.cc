@@ -96,10 +96,10 @@ constexpr Unit kReminderUnits[] = {
 constexpr Unit kDownloadUnits[] = {
     {"progressTimer", K::Timer, 0x16010a72, "时钟1", 0, {0, 0, 40, 40}, "-", nullptr, F::None, "onProgressTick"},
     {"progressBar", K::ProcessBar, 0x16010a73, "进度条1", 0, {20, 20, 260, 24}, "V", nullptr, F::None, nullptr},
-    {"sizeLabel", K::Label, 0x16010a74, "文件大小标签", 0, {160, 60, 120, 40}, "V", nullptr, F::None, nullptr},
-    {"percentLabel", K::Label, 0x16010a75, "下载进度标签", 0, {160, 104, 120, 40}, "V", nullptr, F::None, nullptr},
-    {"receivedLabel", K::Label, 0x16010a76, "已下载标签", 0, {30, 104, 120, 40}, "V", nullptr, F::None, nullptr},
-    {"speedLabel", K::Label, 0x16010a77, "下载速度标签", 0, {30, 60, 120, 40}, "V", nullptr, F::None, nullptr},
+    {"sizeLabel", K::Label, 0x16010a74, "文件大小标签", 0, {160, 60, 100, 24}, "V", nullptr, F::None, nullptr},
+    {"percentLabel", K::Label, 0x16010a75, "下载进度标签", 0, {160, 104, 100, 24}, "V", nullptr, F::None, nullptr},
+    {"receivedLabel", K::Label, 0x16010a76, "已下载标签", 0, {30, 104, 100, 24}, "V", nullptr, F::None, nullptr},
+    {"speedLabel", K::Label, 0x16010a77, "下载速度标签", 0, {30, 60, 100, 24}, "V", nullptr, F::None, nullptr},
     {"updateButton", K::Button, 0x16010a78, "更新按钮", 0, {90, 150, 120, 40}, "VT", "更新", F::None, "onUpdateButton"},
 };
 // clang-format on

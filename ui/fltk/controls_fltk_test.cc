@@ -258,9 +258,9 @@ TEST(DownloadWindow, LongChineseLabelBreaksBetweenCharacters) {
   Fl_Window& win = *scene.window(kDownload);
   Ref label{kDownload, kSizeLabel};
   Fl_Widget* w = scene.widget(label);
-  // Too wide for the label's 120 pixels on one line: the number goes onto
+  // Too wide for the label's 100 pixels on one line: the number goes onto
   // a line of its own instead of being cut at the right edge.
-  scene.api.writeText(label, rt::label::Caption, "下载速度：1023.9 KiB/s");
+  scene.api.writeText(label, rt::label::Caption, "文件大小：8388608");
   scene.pump(20);
   auto back = pixelAt(win, w->x() + w->w() - 1, w->y());
   // The rows of the label with ink, and the rightmost inked column.
@@ -279,7 +279,7 @@ TEST(DownloadWindow, LongChineseLabelBreaksBetweenCharacters) {
   EXPECT_NE(second, inked.end()) << "one line of ink only";
   // Nothing reaches the right edge: no line is cut there.
   EXPECT_GE(rightmost, 0);
-  EXPECT_LT(rightmost, w->w() - 2);
+  EXPECT_LT(rightmost, w->w() * 3 / 4);
 }
 
 TEST(DownloadWindow, TimerTicksEveryIntervalUntilStopped) {
