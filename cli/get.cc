@@ -8,17 +8,21 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <fstream>
 #include <iterator>
 #include <mutex>
 
 #include "cli/command.h"
 #include "cli/get_report.h"
+#include "cli/get_status.h"
+#include "core/shell_syntax.h"
 #include "downlib/log_text.h"
 #include "downlib/resume_record.h"
 #include "downlib/task_param.h"
 #include "platform/console.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
+#include "platform/fs_path.h"
 #include "platform/path.h"
 
 namespace cli {
@@ -41,6 +45,10 @@ struct GetState {
   std::deque<std::string> lines;      // for standard error, UTF-8
   int32_t retryCount = 0;
   int32_t retryWaitMs = 0;
+  // The last retry line and when it was said: several connections that
+  // fail alike say it once.
+  std::string lastRetry;
+  Clock::time_point lastRetryAt{};
   bool quiet = false;
   bool verbose = false;
 };
@@ -65,8 +73,14 @@ int onEvent(int kind, const void*, int64_t value, int64_t value2, const dl::Down
       break;
     case dl::kEventRetry:
       if (!gState->quiet) {
-        gState->lines.push_back(retryLine(value, gState->retryCount, gState->retryWaitMs,
-                                          reasonOf(static_cast<int>(value2), gState->lastError)));
+        std::string line = retryLine(value, gState->retryCount, gState->retryWaitMs,
+                                     reasonOf(static_cast<int>(value2), gState->lastError));
+        const auto now = Clock::now();
+        if (line != gState->lastRetry || now - gState->lastRetryAt > std::chrono::milliseconds(gState->retryWaitMs)) {
+          gState->lines.push_back(line);
+          gState->lastRetry = std::move(line);
+          gState->lastRetryAt = now;
+        }
       }
       break;
     case dl::kEventResumed:
@@ -117,9 +131,54 @@ enum class Outcome { complete, failed, stopped };
 
 struct Result {
   Outcome outcome = Outcome::failed;
+  int status = kFailure;  // the exit status a failure gives
   int64_t bytes = 0;
   double seconds = 0;
 };
+
+// The URL as it may be shown: a password in it is masked, as the log masks
+// the FTP PASS command.
+std::string shownUrl(const std::string& url) {
+  const size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return url;
+  const size_t hostFrom = scheme + 3;
+  const size_t slash = url.find('/', hostFrom);
+  const size_t at = url.substr(0, slash).rfind('@');
+  if (at == std::string::npos || at < hostFrom) return url;
+  const size_t colon = url.find(':', hostFrom);
+  if (colon == std::string::npos || colon > at) return url;
+  return url.substr(0, colon + 1) + "******" + url.substr(at);
+}
+
+// An argument as the platform's shell reads it back unchanged.
+std::string shellWord(const std::string& utf8) {
+  return platform::gbkToUtf8(core::quoteValue(platform::utf8ToGbk(utf8), core::nativeShell(),
+                                              core::QuoteContext::none, false));
+}
+
+// The command that continues the download of `url` in `finalPath` (GBK):
+// the options given, -c, the file and the URL (its password masked).
+std::string continuingCommand(const GetRequest& request, const std::string& finalPathGbk,
+                              const std::string& url) {
+  std::string line = "muxbrisk-cli get";
+  for (const std::string& a : request.repeated) line += " " + shellWord(a);
+  line += " -c -o " + shellWord(platform::gbkToUtf8(finalPathGbk)) + " " + shellWord(shownUrl(url));
+  return line;
+}
+
+// Copies the file to standard output in pieces; false when it cannot be
+// read.
+bool copyToStandardOutput(const std::string& pathGbk) {
+  std::ifstream in(platform::fsPath(pathGbk), std::ios::binary);
+  if (!in) return false;
+  std::string buffer(1 << 20, '\0');
+  while (in) {
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    const std::streamsize n = in.gcount();
+    if (n > 0) platform::writeConsole(platform::Stream::out, std::string_view(buffer.data(), static_cast<size_t>(n)));
+  }
+  return in.eof();
+}
 
 // The path as the user will recognise it: without the current directory
 // when the command chose that directory itself.
@@ -133,6 +192,7 @@ std::string shownPath(const std::string& pathGbk, const std::string& impliedPref
 Result downloadOne(const GetRequest& request, const std::string& url) {
   dl::TaskParam param = request.param;
   param.url = platform::utf8ToGbk(url);
+  param.endOnPermanentFailure = true;
   std::string impliedPrefix;
   if (!request.outputFile.empty()) {
     param.localPath = request.outputFile;
@@ -159,11 +219,13 @@ Result downloadOne(const GetRequest& request, const std::string& url) {
   dl::Download download;
   if (!download.startTask(param)) {
     gState = nullptr;
-    err("muxbrisk-cli get: cannot download " + url + ": the downloader cannot start it\n");
+    err("muxbrisk-cli get: cannot download " + shownUrl(url) + ": the downloader cannot start it\n");
     return result;
   }
-  const bool showProgress = !request.quiet && platform::isTerminal(platform::Stream::out);
-  bool progressShown = false;
+  // Progress goes where curl and wget put it, on standard error, and only
+  // when that is a terminal.
+  const bool showProgress = !request.quiet && platform::isTerminal(platform::Stream::err);
+  size_t progressShown = 0;  // the width of the progress line on the terminal, 0 when none
   auto lastShown = Clock::now();
   std::unique_lock<std::mutex> lock(state.mutex);
   bool stopped = false;
@@ -174,8 +236,8 @@ Result downloadOne(const GetRequest& request, const std::string& url) {
       for (const std::string& line : state.lines) text += line + "\n";
       state.lines.clear();
       lock.unlock();
-      if (progressShown) out("\r" + std::string(78, ' ') + "\r");
-      progressShown = false;
+      if (progressShown > 0) err("\r" + std::string(progressShown, ' ') + "\r");
+      progressShown = 0;
       err(text);
       lock.lock();
     }
@@ -193,8 +255,11 @@ Result downloadOne(const GetRequest& request, const std::string& url) {
       const int64_t total = state.total;
       lock.unlock();
       const double speed = static_cast<double>(download.takeRecentBytes()) / seconds;
-      out(progressLine(download.receivedBytes(), total, speed));
-      progressShown = true;
+      const std::string line = progressLine(download.receivedBytes(), total, speed);
+      // A shorter line than the last leaves nothing of it behind.
+      const size_t width = line.size() - 1;
+      err(line + std::string(progressShown > width ? progressShown - width : 0, ' '));
+      progressShown = std::max(progressShown, width);
       lock.lock();
       lastShown = now;
     }
@@ -204,19 +269,45 @@ Result downloadOne(const GetRequest& request, const std::string& url) {
   const std::string path = shownPath(state.path, impliedPrefix);
   const std::string reason = reasonOf(state.lastCause, state.lastError);
   const bool complete = state.complete;
+  const std::string localPath = state.path;
+  result.status = getExitStatusOf(state.lastCause);
   lock.unlock();
   gState = nullptr;
-  if (progressShown) out("\r" + std::string(78, ' ') + "\r");
+  if (progressShown > 0) err("\r" + std::string(progressShown, ' ') + "\r");
+  if (request.toStandardOutput) {
+    // The temporary file goes whatever the end: standard output cannot be
+    // continued.
+    bool copied = false;
+    if (complete) copied = copyToStandardOutput(localPath);
+    platform::deleteFile(localPath);
+    platform::deleteFile(dl::resumeRecordPathOfPartial(localPath));
+    if (complete && copied) {
+      result.outcome = Outcome::complete;
+      if (!request.quiet) err(savedLine("standard output", result.bytes, result.seconds) + "\n");
+    } else if (stopped) {
+      result.outcome = Outcome::stopped;
+      result.status = kInterrupted;
+    } else {
+      err("muxbrisk-cli get: cannot download " + shownUrl(url) + ": " +
+          (complete ? std::string("cannot read the temporary file") : reason) + "\n");
+      if (complete) result.status = getExitStatusOf(dl::kCauseCannotWriteFile);
+    }
+    return result;
+  }
   if (complete) {
     result.outcome = Outcome::complete;
     if (!request.quiet) out(savedLine(path, result.bytes, result.seconds) + "\n");
   } else if (stopped) {
     result.outcome = Outcome::stopped;
-    err("muxbrisk-cli get: stopped after " + std::to_string(result.bytes) + " bytes; the partial file stays at " +
+    result.status = kInterrupted;
+    err("muxbrisk-cli get: interrupted after " + std::to_string(result.bytes) + " bytes; the partial file stays at " +
         path + "\n");
-    err("muxbrisk-cli get: to continue, run the same command with -c\n");
+    const std::string suffix = dl::partialPath("");
+    const std::string finalPath =
+        localPath.ends_with(suffix) ? localPath.substr(0, localPath.size() - suffix.size()) : localPath;
+    err("muxbrisk-cli get: to continue, run: " + continuingCommand(request, finalPath, url) + "\n");
   } else {
-    err("muxbrisk-cli get: cannot download " + url + ": " + reason + "\n");
+    err("muxbrisk-cli get: cannot download " + shownUrl(url) + ": " + reason + "\n");
   }
   return result;
 }
@@ -232,6 +323,7 @@ int runGet(const std::vector<std::string>& args) {
   platform::onInterrupt(onInterrupt);
   const auto started = Clock::now();
   int saved = 0, failed = 0;
+  int status = kSuccess;
   int64_t bytes = 0;
   for (const std::string& url : request->urls) {
     const Result r = downloadOne(*request, url);
@@ -241,6 +333,7 @@ int runGet(const std::vector<std::string>& args) {
       bytes += r.bytes;
     } else {
       ++failed;
+      status = r.status;
     }
     if (gInterrupted) return kInterrupted;
   }
@@ -248,7 +341,7 @@ int runGet(const std::vector<std::string>& args) {
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     out(summaryLine(saved, failed, bytes, seconds) + "\n");
   }
-  return failed == 0 ? kSuccess : kFailure;
+  return status;
 }
 
 }  // namespace cli

@@ -1,14 +1,17 @@
 #include "cli/get_options.h"
 
 #include <filesystem>
+#include <random>
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/get_status.h"
 #include "downlib/url.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/fs_path.h"
 #include "platform/path.h"
+#include "platform/user_temp_dir.h"
 #include "text/ascii.h"
 
 namespace cli {
@@ -28,7 +31,8 @@ struct GetOption {
 constexpr GetOption kGetOptionTable[] = {
     {{"connections", 'n', true}, "N", "connections per download (1 to 64, default 5)"},
     {{"dir", 'd', true}, "DIR", "folder of the downloads (default: the current one)"},
-    {{"output", 'o', true}, "FILE", "file of the download (one URL; inside DIR with -d)"},
+    {{"output", 'o', true}, "FILE", "file of the download, replaced if it exists (one URL;\n"
+                                    "inside DIR with -d); -o - writes to standard output"},
     {{"continue", 'c', false}, "", "continue NAME.part of the same URL (see below)"},
     {{"input-file", 'i', true}, "FILE", "URLs from FILE, one a line (# starts a comment)"},
     {{"limit", 'l', true}, "RATE", "bytes per second; suffixes K, M, G are 1024-based"},
@@ -64,24 +68,32 @@ std::string usageText() {
     left += "--" + std::string(o.option.longName);
     if (!o.value.empty()) left += " " + std::string(o.value);
     left.resize(std::max<size_t>(left.size() + 2, 30), ' ');
-    text += left + std::string(o.help) + "\n";
+    std::string help(o.help);
+    // A help of several lines continues under its first.
+    for (size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1)) {
+      help.insert(at + 1, std::string(30, ' '));
+    }
+    text += left + help + "\n";
   }
   text +=
       "      --version               the program's version\n"
       "\n"
       "The name of a file is the one the server gives (Content-Disposition), else the\n"
       "URL's last path segment without its query, percent-decoded; index.html when\n"
-      "neither is a safe name. -o FILE names it instead: a relative FILE is taken in\n"
-      "DIR (as curl's --output-dir), and its folder must exist. An existing file is\n"
-      "kept: the download gets a new name (name(1).ext, ...). A download is written as\n"
+      "neither is a safe name; an existing file of that name is kept and the download\n"
+      "gets a new name (name(1).ext, ...). -o FILE names it instead and replaces an\n"
+      "existing FILE once the download is complete, as curl -o and wget -O do: a\n"
+      "relative FILE is taken in DIR (as curl's --output-dir), and its folder must\n"
+      "exist. A URL without a scheme is http://. A download is written as\n"
       "NAME.part beside a small record (NAME.part.muxbrisk) and takes its name when\n"
       "complete; without -c an existing NAME.part is left alone too. -c continues it\n"
       "when the server's file is still the same, else says why and starts over. Each\n"
       "download ends with a line giving its size, time and average speed, several\n"
       "with a summary; each retry is a line on standard error. Ctrl+C stops and\n"
       "leaves NAME.part for -c.\n"
-      "Exit status: 0 when every file is complete, 1 when a download failed, 2 on bad\n"
-      "usage, 130 when stopped by Ctrl+C.\n";
+      "\n"
+      "Exit status (of the last download that failed; close to curl's numbers):\n" +
+      getExitStatusHelp();
   return text;
 }
 
@@ -188,6 +200,13 @@ std::optional<std::string> parseProxy(std::string_view text) {
   return std::string(text);
 }
 
+std::string withScheme(std::string_view url) {
+  while (!url.empty() && (url.front() == ' ' || url.front() == '\t')) url.remove_prefix(1);
+  while (!url.empty() && (url.back() == ' ' || url.back() == '\t')) url.remove_suffix(1);
+  if (url.find("://") != std::string_view::npos) return std::string(url);
+  return "http://" + std::string(url);
+}
+
 std::vector<std::string> urlsOfInputFile(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::vector<std::string> urls;
@@ -268,8 +287,11 @@ std::optional<GetRequest> readGetRequest(const std::vector<std::string>& args, s
     error = parsed->has("input-file") ? "no URL given (the input file holds none)" : "no URL given";
     return std::nullopt;
   }
-  for (const std::string& url : request.urls) {
+  for (std::string& url : request.urls) {
+    const std::string given = url;
+    url = withScheme(url);
     if (!dl::recognizeUrl(platform::utf8ToGbk(url))) {
+      url = given;  // shown as the user wrote it
       // Control bytes are shown as '?', so that the message cannot steer the terminal.
       std::string shown = url;
       for (char& c : shown)
@@ -284,9 +306,38 @@ std::optional<GetRequest> readGetRequest(const std::vector<std::string>& args, s
               " are given; -d DIR chooses the folder of several";
       return std::nullopt;
     }
-    const std::optional<std::string> file = readOutputFile(*v, request.directory, error);
-    if (!file) return std::nullopt;
-    request.outputFile = *file;
+    if (*v == "-") {
+      if (param.resume) {
+        error = "-c continues a file, and -o - writes to standard output";
+        return std::nullopt;
+      }
+      const std::optional<std::string> temporary = platform::userTempDirectory();
+      if (!temporary) {
+        error = "-o -: no private temporary folder to download through";
+        return std::nullopt;
+      }
+      std::random_device random;
+      request.outputFile = *temporary + "muxbrisk-get-" + std::to_string(random()) + std::to_string(random()) + ".tmp";
+      request.toStandardOutput = true;
+      // One connection, as a stream reader expects of a pipe.
+      param.connectionCount = 1;
+    } else {
+      const std::optional<std::string> file = readOutputFile(*v, request.directory, error);
+      if (!file) return std::nullopt;
+      request.outputFile = *file;
+    }
+    param.replaceExisting = true;
+  }
+  // What a command that continues these downloads repeats.
+  for (const GetOption& o : kGetOptionTable) {
+    const std::string name(o.option.longName);
+    if (name == "dir" || name == "output" || name == "continue" || name == "input-file" || !parsed->has(name)) continue;
+    if (o.value.empty()) {
+      request.repeated.push_back("--" + name);
+    } else {
+      request.repeated.push_back("--" + name);
+      request.repeated.push_back(*parsed->value(name));
+    }
   }
   return request;
 }

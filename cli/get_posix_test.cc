@@ -13,6 +13,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,7 +122,19 @@ TEST(GetStopped, CtrlCOrACrashLeavesThePartialFileAndContinueCompletesIt) {
     if (c.signal == SIGINT) {
       const std::string said = testsupport::readWhole(errors);
       EXPECT_NE(said.find("big.bin.part"), std::string::npos) << said;
-      EXPECT_NE(said.find("with -c"), std::string::npos) << said;
+      EXPECT_NE(said.find("muxbrisk-cli get: to continue, run: muxbrisk-cli get "), std::string::npos) << said;
+    }
+    // The command the program advised (after Ctrl+C), else the same with -c.
+    std::vector<std::string> again = {"-c"};
+    again.insert(again.end(), args.begin(), args.end());
+    if (c.signal == SIGINT) {
+      const std::string said = testsupport::readWhole(errors);
+      const std::string lead = "to continue, run: muxbrisk-cli get ";
+      const size_t from = said.find(lead);
+      ASSERT_NE(from, std::string::npos) << said;
+      std::istringstream words(said.substr(from + lead.size(), said.find('\n', from) - from - lead.size()));
+      again.assign(std::istream_iterator<std::string>(words), std::istream_iterator<std::string>());
+      EXPECT_NE(std::find(again.begin(), again.end(), "-c"), again.end());
     }
 
     // Still paced, so that what the server sends is what the program
@@ -130,8 +144,6 @@ TEST(GetStopped, CtrlCOrACrashLeavesThePartialFileAndContinueCompletesIt) {
     paced.chunkDelayMs = 1;
     paced.etag = slow.etag;
     server.change(body, paced);
-    std::vector<std::string> again = {"-c"};
-    again.insert(again.end(), args.begin(), args.end());
     const pid_t second = startCli(again, errors);
     ASSERT_GT(second, 0);
     EXPECT_EQ(waitForCli(second), 0) << testsupport::readWhole(errors);

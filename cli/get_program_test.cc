@@ -39,7 +39,7 @@ TEST_F(GetProgram, ARefusedConnectionIsRetriedALineEachAndFailsWithItsCause) {
   }
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/x.bin";
   const CliRun r = get({"--retries", "2", "--retry-wait", "10", "-d", arg(dir_.path()), url});
-  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.status, 7) << r.err;
   EXPECT_EQ(r.err,
             "retrying 1/2 in 10 ms: connection refused\n"
             "retrying 2/2 in 10 ms: connection refused\n"
@@ -77,7 +77,7 @@ TEST_F(GetProgram, SavedLinesTheSummaryAndTheStatusForSeveralUrls) {
        savedLine("one\\(1\\)\\.bin") + savedLine("two\\.bin") +
            R"(2 downloads: 2 saved, 0 failed \(585\.9 KiB in [0-9.]+ s, ([0-9.]+ [KMG]?i?B/s|-)\)\n)",
        ""},
-      {{server.url("/gone.bin"), server.url("/two.bin")}, 1,
+      {{server.url("/gone.bin"), server.url("/two.bin")}, 22,
        savedLine("two\\(1\\)\\.bin") + R"(2 downloads: 1 saved, 1 failed \(293\.0 KiB in .*\)\n)",
        "muxbrisk-cli get: cannot download " + server.url("/gone.bin") + ": 404 Not Found\n"},
   };
@@ -92,7 +92,7 @@ TEST_F(GetProgram, SavedLinesTheSummaryAndTheStatusForSeveralUrls) {
   }
   // Quiet: nothing but the errors.
   const CliRun quiet = get({"-q", "-d", folder, server.url("/one.bin"), server.url("/gone.bin")});
-  EXPECT_EQ(quiet.status, 1);
+  EXPECT_EQ(quiet.status, 22);
   EXPECT_EQ(quiet.out, "");
   EXPECT_EQ(quiet.err, "muxbrisk-cli get: cannot download " + server.url("/gone.bin") + ": 404 Not Found\n");
 }

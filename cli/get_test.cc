@@ -70,6 +70,7 @@ TEST_F(GetCommand, EveryOptionsErrorIsAUsageErrorThatSaysWhatIsWrong) {
       {{"--continue=yes", u}, "option '--continue' takes no value"},
       {{"gopher://127.0.0.1/a"}, "not a URL the downloader knows: 'gopher://127.0.0.1/a'"},
       {{u, "ftp:/x"}, "not a URL the downloader knows: 'ftp:/x'"},
+      {{"-c", "-o", "-", u}, "-c continues a file, and -o - writes to standard output"},
       {{"-n", "0", u}, "--connections takes a number from 1 to 64, not '0'"},
       {{"-n", "x", u}, "--connections takes a number from 1 to 64, not 'x'"},
       {{"-n65", u}, "--connections takes a number from 1 to 64, not '65'"},
@@ -224,7 +225,7 @@ TEST_F(GetCommand, OutputNamesTheFileAndARelativeOneIsInsideTheFolder) {
   EXPECT_FALSE(fs::exists(dir_.path() / "served-name.bin"));
 }
 
-TEST_F(GetCommand, SeveralUrlsFromTheListAndTheInputFileGoOneAfterAnotherAndOneFailureMakesItOne) {
+TEST_F(GetCommand, SeveralUrlsFromTheListAndTheInputFileGoOneAfterAnotherAndAFailureEndsWithItsStatus) {
   const std::string a = testsupport::randomBytes(50000, 1), b = testsupport::randomBytes(90000, 2);
   testsupport::ScriptedHttpServer server;
   server.on("/a.bin", [&](const testsupport::Request& r) { return testsupport::serveSource(r, a); });
@@ -233,7 +234,7 @@ TEST_F(GetCommand, SeveralUrlsFromTheListAndTheInputFileGoOneAfterAnotherAndOneF
                                           << server.url("/missing.bin") << "\n";
   std::vector<std::string> args = {"-d", arg(dir_.path()), "-i", arg(dir_.path() / "urls.txt"), server.url("/a.bin")};
   args.insert(args.end(), fast_.begin(), fast_.end());
-  EXPECT_EQ(runGet(args), kFailure);
+  EXPECT_EQ(runGet(args), 22) << "the 404's status";
   EXPECT_TRUE(readWhole(dir_.path() / "a.bin") == a);
   EXPECT_TRUE(readWhole(dir_.path() / "b.bin") == b);
   EXPECT_EQ(namesIn(dir_.path()), (std::vector<std::string>{"a.bin", "b.bin", "urls.txt"}));
@@ -296,12 +297,79 @@ TEST_F(GetCommand, TheServerSeesMuxbriskAndItsVersionAndNoMadeUpReferer) {
   }
 }
 
-TEST_F(GetCommand, AFailedDownloadExitsWithOne) {
-  std::vector<std::string> args = {"-d", arg(dir_.path()),
-                                   "http://127.0.0.1:" + std::to_string(closedPort()) + "/x.bin"};
+// A failure's exit status says its cause, with curl's numbers; what no
+// retry mends (a refusal of the server) is asked once, what may pass (a
+// refused connection, a busy server) is retried.
+TEST_F(GetCommand, AFailureExitsWithTheStatusOfItsCauseAndOnlyPassingFailuresAreRetried) {
+  testsupport::ScriptedHttpServer server;
+  for (const char* status : {"403 Forbidden", "404 Not Found", "410 Gone", "503 Service Unavailable",
+                             "429 Too Many Requests"}) {
+    server.on("/" + std::string(status).substr(0, 3), [status](const testsupport::Request&) {
+      testsupport::Reply r;
+      r.head = testsupport::head(status, {"Content-Length: 0"});
+      return r;
+    });
+  }
+  const std::string refused = "http://127.0.0.1:" + std::to_string(closedPort()) + "/x.bin";
+  const struct {
+    std::string url;
+    int status;
+    size_t requests;  // asked of the scripted server
+  } cases[] = {
+      {refused, 7, 0},
+      {server.url("/403"), 22, 1},
+      {server.url("/404"), 22, 1},
+      {server.url("/410"), 22, 1},
+      {server.url("/503"), 22, 2},  // once, and one retry
+      {server.url("/429"), 22, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const size_t before = server.requests().size();
+    std::vector<std::string> args = {"-n", "1", "-d", arg(dir_.path()), c.url};
+    args.insert(args.end(), fast_.begin(), fast_.end());
+    EXPECT_EQ(runGet(args), c.status);
+    EXPECT_EQ(server.requests().size() - before, c.requests);
+  }
+  EXPECT_EQ(namesIn(dir_.path()), std::vector<std::string>{});
+}
+
+// -o FILE writes FILE, replacing a file of that name as curl -o does, and a
+// partial file of that name left by an earlier run; a name the program
+// chose (no -o) still keeps an existing file.
+TEST_F(GetCommand, OutputReplacesAnExistingFileWhereAChosenNameKeepsIt) {
+  const std::string body = testsupport::randomBytes(70000, 5);
+  testsupport::ScriptedHttpServer server;
+  server.on("/f.bin", [&](const testsupport::Request& r) { return testsupport::serveSource(r, body); });
+  std::ofstream(dir_.path() / "out.bin") << "old contents";
+  std::ofstream(dir_.path() / "out.bin.part") << "an interrupted run";
+  std::vector<std::string> args = {"-o", arg(dir_.path() / "out.bin"), server.url("/f.bin")};
   args.insert(args.end(), fast_.begin(), fast_.end());
-  EXPECT_EQ(runGet(args), kFailure);
-  EXPECT_FALSE(fs::exists(dir_.path() / "x.bin"));
+  EXPECT_EQ(runGet(args), kSuccess);
+  EXPECT_TRUE(readWhole(dir_.path() / "out.bin") == body);
+  EXPECT_EQ(namesIn(dir_.path()), std::vector<std::string>{"out.bin"});
+
+  std::ofstream(dir_.path() / "f.bin") << "kept";
+  args = {"-d", arg(dir_.path()), server.url("/f.bin")};
+  args.insert(args.end(), fast_.begin(), fast_.end());
+  EXPECT_EQ(runGet(args), kSuccess);
+  EXPECT_EQ(readWhole(dir_.path() / "f.bin"), "kept");
+  EXPECT_TRUE(readWhole(dir_.path() / "f(1).bin") == body);
+}
+
+// The login of an address is percent-decoded before it is sent, as curl
+// and browsers send it.
+TEST_F(GetCommand, ALoginInTheAddressIsPercentDecoded) {
+  const std::string body = testsupport::randomBytes(1000, 6);
+  testsupport::ScriptedHttpServer server;
+  server.on("/f.bin", [&](const testsupport::Request& r) { return testsupport::serveSource(r, body); });
+  const std::string url = "http://t4:p%40ss%3Aw@127.0.0.1:" + std::to_string(server.port()) + "/f.bin";
+  std::vector<std::string> args = {"-d", arg(dir_.path()), url};
+  args.insert(args.end(), fast_.begin(), fast_.end());
+  EXPECT_EQ(runGet(args), kSuccess);
+  ASSERT_FALSE(server.requests().empty());
+  // "t4:p@ss:w" in Base64.
+  EXPECT_EQ(server.requests()[0].header("Authorization"), "Basic dDQ6cEBzczp3");
 }
 
 }  // namespace

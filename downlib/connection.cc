@@ -375,6 +375,20 @@ std::optional<int64_t> ConnectionRun::takenSize(const std::string& path, const s
 
 std::optional<std::string> ConnectionRun::resolveExistingFile(std::string path, int64_t total,
                                                               const std::string& replaceable) {
+  if (params().replaceExisting && !isDirectoryPath(params().localPath)) {
+    // The caller's own name is kept: the file there is replaced when the
+    // download is complete. A partial file and record of that name start
+    // over when they are the user's own; another's are left alone.
+    for (const std::string& leftover : {partialPath(path), resumeRecordPath(path)}) {
+      if (!platform::existingFileSize(leftover)) continue;
+      if (!platform::isOwnPrivateFile(leftover) || !platform::deleteFile(leftover)) {
+        log(3, format("不能替换未完成的文件%s", leftover.c_str()));
+        noteCause(kCauseNameTaken);
+        return std::nullopt;
+      }
+    }
+    return path;
+  }
   const std::optional<int64_t> existing = takenSize(path, replaceable);
   if (!existing) return path;
   const int answer = params().eventCallback

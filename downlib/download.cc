@@ -279,7 +279,8 @@ void DownloadTask::settleFile() {
   std::string target = path;
   for (int i = 0; i <= kMaxAutoRenames; ++i) {
     std::string error;
-    if (platform::moveFile(part, target, false, error)) {
+    // A name the caller chose to replace is replaced; any other is never.
+    if (platform::moveFile(part, target, param_.replaceExisting && target == path, error)) {
       platform::deleteFile(resumeRecordPath(path));
       if (target != path) postLog(nullptr, 0, format("发现同名文件, 系统自动更名为%s", target.c_str()));
       std::lock_guard<std::mutex> lock(segmentsMutex_);

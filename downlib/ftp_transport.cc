@@ -235,11 +235,14 @@ OpenResult FtpTransport::connectAndLogin(bool first) {
 OpenResult FtpTransport::login() {
   const FtpLogin& l = session_.login();
   bool loggedIn = false;
+  bool refused = false;  // the server said 530: the login is wrong, not the network
   if (l.user.size() < kMaxFtpCredential && l.password.size() < kMaxFtpCredential) {
     log(1, "USER " + l.user);
     const int user = command("USER " + l.user, params().connectTimeout);
     if (user == 230) {
       loggedIn = true;
+    } else if (user == 530) {
+      refused = true;
     } else if (user == 331) {
       // The password never appears in the log.
       log(1, "PASS ******");
@@ -247,6 +250,7 @@ OpenResult FtpTransport::login() {
       if (pass == 230) {
         loggedIn = true;
       } else if (pass == 530) {
+        refused = true;
         log(3, "出现错误");
       } else {
         log(3, "暂时不支持的回应");
@@ -256,7 +260,7 @@ OpenResult FtpTransport::login() {
   if (!loggedIn) {
     log(3, "登录失败");
     context_.noteCause(kCauseLoginFailed);
-    return OpenResult::retry;
+    return refused && params().endOnPermanentFailure ? OpenResult::fail : OpenResult::retry;
   }
   log(2, "登录成功");
   return OpenResult::ok;

@@ -54,7 +54,10 @@ HttpTarget initialHttpTarget(const UrlParts& parts, bool viaProxy, std::string_v
   t.referer = std::string(referer);
   const size_t at = parts.hostPart.rfind('@');
   if (at != std::string::npos) {
-    t.authorization = basicCredentials(std::string_view(parts.hostPart).substr(0, at));
+    // The user and password are percent-decoded, as curl and browsers read
+    // them ("p%40ss" sends "p@ss").
+    const UrlLogin login = urlLogin(parts.hostPart);
+    t.authorization = basicCredentials(login.user + ":" + login.password);
     t.authorizationScope = cookieScope(t.host, t.secure);
   }
   return t;

@@ -154,6 +154,9 @@ class HttpTransport : public Transport {
     stream_.reset();
   }
   OpenResult sendRequest(const std::string& request);
+  // An answer with an error status: retried only when the task ends on
+  // permanent failures and the status is a passing one (408, 429, 5xx).
+  OpenResult answerToStatus(int status) const;
   // Reads one response header; `response` and `body` are filled on ok.
   OpenResult readHeader(HttpResponse& response, std::string& body);
   // The body of an answer in the chunked coding, decoded whole into `body`
@@ -208,7 +211,7 @@ OpenResult HttpTransport::resolve(const HttpTarget& t) {
   if (addresses.empty()) {
     log(3, format(viaProxy ? "解析代理服务器域名 [%s]出错" : "解析域名 [%s]出错", host.c_str()));
     context_.noteCause(viaProxy ? kCauseProxyNotFound : kCauseHostNotFound);
-    return OpenResult::retry;
+    return params().endOnPermanentFailure ? OpenResult::fail : OpenResult::retry;
   }
   session_.setAddresses(std::move(addresses), port);
   return OpenResult::ok;
@@ -280,12 +283,15 @@ OpenResult HttpTransport::secure(const HttpTarget& t) {
     case platform::TlsHandshakeResult::timedOut:
       // The network's fault, which a later attempt may not meet.
       log(3, shake.reason);
+      context_.noteCause(kCauseTlsFailed);
       return OpenResult::retry;
     case platform::TlsHandshakeResult::certificateRefused:
     case platform::TlsHandshakeResult::failed:
       // A certificate does not get better by waiting: no retry, and never
       // plain http instead.
       log(3, shake.reason);
+      context_.noteCause(shake.result == platform::TlsHandshakeResult::certificateRefused ? kCauseCertificateRefused
+                                                                                       : kCauseTlsFailed);
       return OpenResult::fail;
   }
   return OpenResult::fail;
@@ -496,7 +502,7 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
       return OpenResult::fail;
     }
     log(3, format("暂时不支持的返回, 返回号[%d]", status));
-    return OpenResult::fail;
+    return answerToStatus(status);
   }
 }
 
@@ -532,7 +538,14 @@ OpenResult HttpTransport::openAt(int64_t position, std::string& body) {
     return OpenResult::fail;
   }
   log(3, format("暂时不支持的返回, 返回号[%d]", status));
-  return OpenResult::fail;
+  return answerToStatus(status);
+}
+
+OpenResult HttpTransport::answerToStatus(int status) const {
+  // A server that is busy or failing now may answer later; what it refuses
+  // (another 4xx) it refuses again.
+  const bool passing = status == 408 || status == 429 || (status >= 500 && status <= 599);
+  return params().endOnPermanentFailure && passing ? OpenResult::retry : OpenResult::fail;
 }
 
 }  // namespace

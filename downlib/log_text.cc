@@ -94,6 +94,8 @@ constexpr CodeText kCauses[] = {
     {kCauseNoSuchFile, "", "no such file on the server"},
     {kCauseUnexpectedAnswer, "", "unexpected answer from the server"},
     {kCauseNoResume, "", "the server cannot send from a position"},
+    {kCauseTlsFailed, "", "the TLS handshake failed"},
+    {kCauseCertificateRefused, "", "the server's certificate is refused"},
 };
 
 // Reason phrases of HTTP statuses (RFC 9110).

@@ -41,6 +41,8 @@ inline constexpr int kCauseLoginFailed = -115;
 inline constexpr int kCauseNoSuchFile = -116;
 inline constexpr int kCauseUnexpectedAnswer = -117;
 inline constexpr int kCauseNoResume = -118;        // the server cannot start at a position
+inline constexpr int kCauseTlsFailed = -119;       // the TLS handshake failed or was cut short
+inline constexpr int kCauseCertificateRefused = -120;
 
 // Notices at level 3 that a user should see even without the whole log: a
 // redirect that left https for plain http, and a file fetched in parts

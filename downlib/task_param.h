@@ -95,6 +95,17 @@ struct TaskParam {
   // (resume_record.h) and takes its name when complete; without `resume` an
   // existing NAME.part counts as a taken name.
   bool resume = false;
+  // Not one of the twenty: a file at the local path (a name the caller
+  // chose, not a folder) is replaced when the download is complete, as
+  // curl -o and wget -O do, instead of the download taking a new name; a
+  // partial file and record of that name that the user owns start over.
+  bool replaceExisting = false;
+  // Not one of the twenty: failures that no retry mends end the task at
+  // once (a host name that does not resolve, an HTTP 4xx other than 408
+  // and 429, an FTP login the server refuses), and an HTTP 408, 429 or 5xx
+  // is retried as curl --retry does. The window keeps retrying as it
+  // always has.
+  bool endOnPermanentFailure = false;
 };
 
 // Holds the handle of its current task, or none. Its commands are called
