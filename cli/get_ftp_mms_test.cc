@@ -43,5 +43,27 @@ TEST(GetCommandTransports, FtpAndMmsDownloadsExitWithZero) {
   }
 }
 
+// An FTP login the server refuses (530) is not retried, and a refusal of
+// the server ends with 22; a user and password written with percent escapes
+// are sent decoded.
+TEST(GetCommandTransports, AnFtpLoginIsSentDecodedAndARefusedOneIsNotRetried) {
+  const testsupport::ScratchFolder scratch("get");
+  const std::string body = testsupport::randomBytes(1000, 22);
+  testsupport::ScriptedFtpServer::Options options;
+  options.user = "t4";
+  options.password = "p@ss:w";
+  testsupport::ScriptedFtpServer ftp(body, options);
+  const std::vector<std::string> common = {"-d", scratch.path().string(), "--retries", "3", "--retry-wait", "10"};
+  std::vector<std::string> args = common;
+  args.push_back(ftp.url("/f.bin", "t4:p%40ss%3Aw"));
+  EXPECT_EQ(runGet(args), kSuccess);
+  EXPECT_TRUE(testsupport::readWhole(scratch.path() / "f.bin") == body);
+  const int logins = ftp.count("PASS");
+  args = common;
+  args.push_back(ftp.url("/g.bin", "t4:wrong"));
+  EXPECT_EQ(runGet(args), 22);
+  EXPECT_EQ(ftp.count("PASS") - logins, 1);
+}
+
 }  // namespace
 }  // namespace cli

@@ -134,6 +134,23 @@ TEST_F(GetProgram, PartsThatCouldMixVersionsAreSaid) {
   }
 }
 
+// -o - writes the body to standard output and nothing else there, over one
+// connection, and leaves no file behind.
+TEST_F(GetProgram, OutputDashWritesTheBodyToStandardOutputOnly) {
+  const std::string body = testsupport::patternBytes(300000);
+  testsupport::ScriptedHttpServer server;
+  testsupport::SourceOptions versioned;
+  versioned.extraLines = {"ETag: \"one\""};
+  server.on("/one.bin", [&](const testsupport::Request& r) { return testsupport::serveSource(r, body, versioned); });
+  const auto before = dir_.fileNames();
+  const CliRun r = get({"-o", "-", server.url("/one.bin")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out == body) << r.out.size() << " bytes";
+  EXPECT_TRUE(std::regex_match(r.err, std::regex(R"(Saved standard output \(293\.0 KiB in .*\)\n)"))) << r.err;
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(dir_.fileNames(), before);
+}
+
 TEST_F(GetProgram, BadUsageEndsWithTwoBeforeAnythingIsFetched) {
   testsupport::ScriptedHttpServer server;
   const CliRun r = get({server.url("/a.bin"), "-l", "10X"});

@@ -317,6 +317,8 @@ TEST_F(GetCommand, AFailureExitsWithTheStatusOfItsCauseAndOnlyPassingFailuresAre
     size_t requests;  // asked of the scripted server
   } cases[] = {
       {refused, 7, 0},
+      // ".invalid" never resolves (RFC 6761): not retried.
+      {"http://nosuchhost.invalid/x.bin", 6, 0},
       {server.url("/403"), 22, 1},
       {server.url("/404"), 22, 1},
       {server.url("/410"), 22, 1},
