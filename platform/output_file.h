@@ -13,14 +13,14 @@ namespace platform {
 
 class OutputFile {
  public:
-  // Creates the file and reserves `size` bytes on the disk (the file reads as
-  // zeros where nothing has been written yet). nullptr when the file exists
-  // (a link of that name counts as existing), the size is negative, the
-  // disk cannot take it or the directory is not writable; no file is left
-  // behind then. A size of 0 makes an empty file.
-  // On POSIX systems nobody but the owner may write the file (0644, and
-  // 0600 with `ownerOnly`, less what the umask takes); on Windows the
-  // folder's permissions apply.
+  // Creates the file with its length `size` (the file reads as zeros where
+  // nothing has been written yet). On Linux the blocks are not reserved: the
+  // file is sparse and fills as bytes arrive, after a check that the disk
+  // has room for it; on Windows the system gives it its length without
+  // writing it. nullptr when the file exists (a link of that name counts as
+  // existing), the size is negative, the disk cannot take it or the
+  // directory is not writable; no file is left behind then. A size of 0
+  // makes an empty file.
   static std::unique_ptr<OutputFile> create(const std::string& path, int64_t size, bool ownerOnly = false);
 
   // Opens an existing regular file of exactly `size` bytes to write on into
