@@ -23,6 +23,7 @@
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/fs_path.h"
+#include "platform/output_file.h"
 #include "platform/path.h"
 
 namespace cli {
@@ -51,6 +52,8 @@ struct GetState {
   Clock::time_point lastRetryAt{};
   bool quiet = false;
   bool verbose = false;
+  bool alreadyComplete = false;  // -c found the file whole: nothing fetched
+  int64_t resumedFrom = 0;       // bytes an earlier run left, not fetched by this one
 };
 
 GetState* gState = nullptr;
@@ -84,6 +87,7 @@ int onEvent(int kind, const void*, int64_t value, int64_t value2, const dl::Down
       }
       break;
     case dl::kEventResumed:
+      gState->resumedFrom = value;
       if (!gState->quiet) {
         gState->lines.push_back("continuing " + platform::gbkToUtf8(dl::taskLocalPath(task)) + " from " +
                                 std::to_string(value) + " bytes");
@@ -94,6 +98,9 @@ int onEvent(int kind, const void*, int64_t value, int64_t value2, const dl::Down
         gState->lines.push_back("muxbrisk-cli get: cannot continue: " + std::string(dl::resumeRefusalText(value)) +
                                 "; starting over");
       }
+      break;
+    case dl::kEventAlreadyComplete:
+      gState->alreadyComplete = true;
       break;
     case dl::kEventConnectionFailed:
       if (value2 != dl::kCauseUnknown) gState->lastCause = static_cast<int>(value2);
@@ -156,13 +163,14 @@ std::string shellWord(const std::string& utf8) {
                                               core::QuoteContext::none, false));
 }
 
-// The command that continues the download of `url` in `finalPath` (GBK):
-// the options given, -c, the file and the URL (its password masked).
-std::string continuingCommand(const GetRequest& request, const std::string& finalPathGbk,
-                              const std::string& url) {
+// The command that continues the download of `url` in `finalPath` (UTF-8,
+// as shown): the options given, -c, the file and the URL (its password
+// masked).
+std::string continuingCommand(const GetRequest& request, const std::string& finalPath, const std::string& url) {
   std::string line = "muxbrisk-cli get";
   for (const std::string& a : request.repeated) line += " " + shellWord(a);
-  line += " -c -o " + shellWord(platform::gbkToUtf8(finalPathGbk)) + " " + shellWord(shownUrl(url));
+  line += " -c -o " + shellWord(finalPath) + " " + shellWord(shownUrl(url));
+  if (url != shownUrl(url)) line += "   (with your password in place of ******)";
   return line;
 }
 
@@ -193,6 +201,9 @@ Result downloadOne(const GetRequest& request, const std::string& url) {
   dl::TaskParam param = request.param;
   param.url = platform::utf8ToGbk(url);
   param.endOnPermanentFailure = true;
+  // A partial file of the URL with its record is continued also without
+  // -c, as aria2c continues one with its control file.
+  param.continueFound = true;
   std::string impliedPrefix;
   if (!request.outputFile.empty()) {
     param.localPath = request.outputFile;
@@ -265,10 +276,12 @@ Result downloadOne(const GetRequest& request, const std::string& url) {
     }
   }
   result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
-  result.bytes = state.endValue;
+  // This run's bytes only: the speed of a continued download is its own.
+  result.bytes = state.endValue - (state.alreadyComplete ? 0 : state.resumedFrom);
   const std::string path = shownPath(state.path, impliedPrefix);
   const std::string reason = reasonOf(state.lastCause, state.lastError);
   const bool complete = state.complete;
+  const bool alreadyComplete = state.alreadyComplete;
   const std::string localPath = state.path;
   result.status = getExitStatusOf(state.lastCause);
   lock.unlock();
@@ -294,20 +307,35 @@ Result downloadOne(const GetRequest& request, const std::string& url) {
     }
     return result;
   }
-  if (complete) {
+  const std::string suffix = dl::partialPath("");
+  const bool partialLeft = localPath.ends_with(suffix) && platform::existingFileSize(localPath).has_value();
+  const std::string finalPath = partialLeft ? localPath.substr(0, localPath.size() - suffix.size()) : localPath;
+  if (complete && alreadyComplete) {
     result.outcome = Outcome::complete;
-    if (!request.quiet) out(savedLine(path, result.bytes, result.seconds) + "\n");
+    if (!request.quiet) out(path + " is already complete (" + humanBytes(static_cast<double>(result.bytes)) +
+                            "); nothing was fetched\n");
+    result.bytes = 0;  // none fetched in this run
+  } else if (complete) {
+    result.outcome = Outcome::complete;
+    std::string line = savedLine(path, result.bytes, result.seconds);
+    // A continued file names its whole size as well as this run's bytes.
+    if (state.resumedFrom > 0) {
+      line.insert(line.find(" (", 6 + path.size() - 1) + 2,
+                  humanBytes(static_cast<double>(state.endValue)) + " file, ");
+    }
+    if (!request.quiet) out(line + "\n");
   } else if (stopped) {
     result.outcome = Outcome::stopped;
     result.status = kInterrupted;
     err("muxbrisk-cli get: interrupted after " + std::to_string(result.bytes) + " bytes; the partial file stays at " +
         path + "\n");
-    const std::string suffix = dl::partialPath("");
-    const std::string finalPath =
-        localPath.ends_with(suffix) ? localPath.substr(0, localPath.size() - suffix.size()) : localPath;
-    err("muxbrisk-cli get: to continue, run: " + continuingCommand(request, finalPath, url) + "\n");
+    err("muxbrisk-cli get: to continue, run: " + continuingCommand(request, shownPath(finalPath, impliedPrefix), url) + "\n");
   } else {
     err("muxbrisk-cli get: cannot download " + shownUrl(url) + ": " + reason + "\n");
+    if (partialLeft) {
+      err("muxbrisk-cli get: the partial file stays at " + path + "; to continue, run: " +
+          continuingCommand(request, shownPath(finalPath, impliedPrefix), url) + "\n");
+    }
   }
   return result;
 }

@@ -33,7 +33,8 @@ constexpr GetOption kGetOptionTable[] = {
     {{"dir", 'd', true}, "DIR", "folder of the downloads (default: the current one)"},
     {{"output", 'o', true}, "FILE", "file of the download, replaced if it exists (one URL;\n"
                                     "inside DIR with -d); -o - writes to standard output"},
-    {{"continue", 'c', false}, "", "continue NAME.part of the same URL (see below)"},
+    {{"continue", 'c', false}, "", "continue a file another program left, from its size\n"
+                                   "(see below)"},
     {{"input-file", 'i', true}, "FILE", "URLs from FILE, one a line (# starts a comment)"},
     {{"limit", 'l', true}, "RATE", "bytes per second; suffixes K, M, G are 1024-based"},
     {{"proxy", '\0', true}, "HOST:PORT", "HTTP proxy (also http://HOST:PORT)"},
@@ -86,11 +87,15 @@ std::string usageText() {
       "relative FILE is taken in DIR (as curl's --output-dir), and its folder must\n"
       "exist. A URL without a scheme is http://. A download is written as\n"
       "NAME.part beside a small record (NAME.part.muxbrisk) and takes its name when\n"
-      "complete; without -c an existing NAME.part is left alone too. -c continues it\n"
-      "when the server's file is still the same, else says why and starts over. Each\n"
-      "download ends with a line giving its size, time and average speed, several\n"
-      "with a summary; each retry is a line on standard error. Ctrl+C stops and\n"
-      "leaves NAME.part for -c.\n"
+      "complete. An unfinished download of the same URL in the folder, whatever name\n"
+      "it got, is continued (as aria2c continues one with its control file) when the\n"
+      "server's file is still the same, else the line says why and it starts over.\n"
+      "-c also continues a file without a record (left by curl, wget or a browser)\n"
+      "from its size when the server sends ranges (curl -C -), and says so when the\n"
+      "file is already complete, fetching nothing. Each download ends with a line\n"
+      "giving its size, time and average speed, several with a summary; each retry\n"
+      "is a line on standard error. Ctrl+C stops, leaves NAME.part and prints the\n"
+      "command that continues it.\n"
       "\n"
       "Exit status (of the last download that failed; close to curl's numbers):\n" +
       getExitStatusHelp();

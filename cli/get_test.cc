@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "cli/command.h"
+#include "downlib/resume_record.h"
 #include "downlib/version.h"
 #include "platform/encoding.h"
 #include "platform/fs_path.h"
@@ -357,6 +358,87 @@ TEST_F(GetCommand, OutputReplacesAnExistingFileWhereAChosenNameKeepsIt) {
   EXPECT_EQ(runGet(args), kSuccess);
   EXPECT_EQ(readWhole(dir_.path() / "f.bin"), "kept");
   EXPECT_TRUE(readWhole(dir_.path() / "f(1).bin") == body);
+}
+
+// -c continues what another program left: a file without a record grows
+// from its size when the server sends ranges (curl -C -), a whole one is
+// said to be complete and nothing is fetched, and a server without ranges
+// leaves the file as it is. Without -c such a file keeps its name and the
+// download takes another.
+TEST_F(GetCommand, ContinueTakesAFileWithoutARecordFromItsSize) {
+  const std::string body = testsupport::randomBytes(200000, 7);
+  testsupport::ScriptedHttpServer server;
+  testsupport::SourceOptions noRanges;
+  noRanges.honourRange = false;
+  server.on("/f.bin", [&](const testsupport::Request& r) { return testsupport::serveSource(r, body); });
+  server.on("/plain/f.bin", [&](const testsupport::Request& r) { return testsupport::serveSource(r, body, noRanges); });
+  const struct {
+    const char* what;
+    const char* target;
+    size_t present;      // bytes of the body on the disk before
+    int status;
+    int64_t sent;        // body bytes the server sent
+    bool whole;          // f.bin holds the whole body after
+  } cases[] = {
+      {"a truncated file", "/f.bin", 50000, kSuccess, 150000, true},
+      {"a whole file", "/f.bin", 200000, kSuccess, 0, true},
+      {"no ranges", "/plain/f.bin", 50000, 18, 200000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_.path() / "out");
+    fs::create_directories(dir_.path() / "out");
+    std::ofstream(dir_.path() / "out" / "f.bin", std::ios::binary) << body.substr(0, c.present);
+    const int64_t before = server.bodyBytesSent();
+    std::vector<std::string> args = {"-c", "-n", "1", "-d", arg(dir_.path() / "out"), server.url(c.target)};
+    args.insert(args.end(), fast_.begin(), fast_.end());
+    EXPECT_EQ(runGet(args), c.status);
+    EXPECT_LE(server.bodyBytesSent() - before, c.sent);
+    EXPECT_EQ(readWhole(dir_.path() / "out" / "f.bin") == body, c.whole);
+    if (!c.whole) EXPECT_TRUE(readWhole(dir_.path() / "out" / "f.bin") == body.substr(0, c.present));
+    const std::vector<std::string> only = {"f.bin"};
+    EXPECT_EQ(namesIn(dir_.path() / "out"), only);
+  }
+  // Without -c the file is not a download of this program's: kept.
+  std::vector<std::string> args = {"-d", arg(dir_.path() / "out"), server.url("/f.bin")};
+  args.insert(args.end(), fast_.begin(), fast_.end());
+  EXPECT_EQ(runGet(args), kSuccess);
+  EXPECT_TRUE(readWhole(dir_.path() / "out" / "f.bin") == body.substr(0, 50000));
+  EXPECT_TRUE(readWhole(dir_.path() / "out" / "f(1).bin") == body);
+}
+
+// An unfinished download continues whatever name it got, by its address,
+// with or without -c (aria2c's way): here one that took f(1).bin because
+// f.bin existed.
+TEST_F(GetCommand, APartialFileOfTheAddressContinuesWhateverNameItGot) {
+  const std::string body = testsupport::randomBytes(200000, 8);
+  testsupport::ScriptedHttpServer server;
+  testsupport::SourceOptions versioned;
+  versioned.extraLines = {"ETag: \"v1\""};
+  server.on("/f.bin", [&](const testsupport::Request& r) { return testsupport::serveSource(r, body, versioned); });
+  for (const bool withC : {false, true}) {
+    SCOPED_TRACE(withC ? "-c" : "without -c");
+    fs::remove_all(dir_.path() / "out");
+    fs::create_directories(dir_.path() / "out");
+    std::ofstream(dir_.path() / "out" / "f.bin") << "another file";
+    // The state an interrupted run leaves: 120000 bytes there.
+    dl::ResumeRecord record;
+    record.url = server.url("/f.bin");
+    record.total = static_cast<int64_t>(body.size());
+    record.validator = "etag:\"v1\"";
+    record.pieces = {{0, record.total, 120000}};
+    std::string partial = body.substr(0, 120000) + std::string(body.size() - 120000, '\0');
+    std::ofstream(dir_.path() / "out" / "f(1).bin.part", std::ios::binary) << partial;
+    std::ofstream(dir_.path() / "out" / "f(1).bin.part.muxbrisk", std::ios::binary) << dl::formatResumeRecord(record);
+    const int64_t before = server.bodyBytesSent();
+    std::vector<std::string> args = {"-n", "1", "-d", arg(dir_.path() / "out"), server.url("/f.bin")};
+    if (withC) args.insert(args.begin(), "-c");
+    args.insert(args.end(), fast_.begin(), fast_.end());
+    EXPECT_EQ(runGet(args), kSuccess);
+    EXPECT_EQ(server.bodyBytesSent() - before, 80000);
+    EXPECT_TRUE(readWhole(dir_.path() / "out" / "f(1).bin") == body);
+    EXPECT_EQ(namesIn(dir_.path() / "out"), (std::vector<std::string>{"f(1).bin", "f.bin"}));
+  }
 }
 
 // The login of an address is percent-decoded before it is sent, as curl

@@ -311,12 +311,20 @@ OpenResult FtpTransport::openFirst(FirstOpen& out) {
   if (command("MDTM " + path, params().receiveTimeout) == 213 && lastLine_.size() > 4) {
     out.validator = std::string(kValidatorFtpDate) + lastLine_.substr(4);
   }
+  // A file without a record (resumeTotal -1) that is already whole needs
+  // no transfer.
+  if (out.resumeFrom > 0 && out.resumeTotal < 0 && out.totalSize == out.resumeFrom) {
+    out.dataFrom = out.resumeFrom;
+    return OpenResult::ok;
+  }
   r = openData();
   if (r != OpenResult::ok) return r;
   // Continuing a partial file: only the same file (size and date) from the
-  // first missing byte, and only where the server accepts the position.
-  if (out.resumeFrom > 0 && session_.resumeSupported_ && out.totalSize == out.resumeTotal &&
-      out.validator == out.resumeValidator) {
+  // first missing byte, and only where the server accepts the position. A
+  // file without a record takes any file at least as long.
+  const bool sameFile = out.resumeTotal < 0 ? out.totalSize > out.resumeFrom
+                                            : out.totalSize == out.resumeTotal && out.validator == out.resumeValidator;
+  if (out.resumeFrom > 0 && session_.resumeSupported_ && sameFile) {
     const std::string restAt = "REST " + std::to_string(out.resumeFrom);
     log(1, restAt);
     const int restart = command(restAt, params().receiveTimeout);

@@ -97,6 +97,14 @@ HttpResponse parseHttpHeader(std::string_view header) {
     r.status = status ? static_cast<int>(*status) : 0;
   }
   r.transferEncoding = field(header, "Transfer-Encoding: ", "Transfer-encoding: ");
+  if (r.status == 416) {
+    // "bytes */T": the size of the file that the range missed.
+    if (const auto range = field(header, "Content-Range: ", "Content-range: ")) {
+      const size_t slash = range->find("*/");
+      if (slash != std::string_view::npos) r.rangeTotal = parseDecimal(range->substr(slash + 2)).value_or(-1);
+    }
+    return r;
+  }
   if (r.status != 200 && r.status != 206 && r.status != 301 && r.status != 302) return r;
   if (r.status != 206) {
     r.contentLength = number(field(header, "Content-Length: ", "Content-length: "));

@@ -439,6 +439,15 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
         session_.setValidator(response);
         return OpenResult::ok;
       }
+      // A file without a record (resumeTotal -1) that is already whole:
+      // the range past its end is not there.
+      if (status == 416 && out.resumeTotal < 0 && response.rangeTotal == out.resumeFrom) {
+        out.totalSize = response.rangeTotal;
+        out.dataFrom = out.resumeFrom;
+        out.body.clear();
+        closeStream();
+        return OpenResult::ok;
+      }
       // Nothing there any more, or another range: ask for the whole file.
       log(3, "服务器不能从记录的位置继续, 请求整个文件");
       out.resumeFrom = -1;

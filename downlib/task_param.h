@@ -33,6 +33,9 @@ enum EventKind : int {
   // number for this connection (1 to retryCount), value2: the cause of the
   // failure it retries (log_text.h).
   kEventRetry = 21,
+  // A task asked to resume found the file already whole on the disk (value:
+  // its size): nothing is fetched and the task ends complete.
+  kEventAlreadyComplete = 22,
 };
 
 // Answers to kEventFileExists.
@@ -95,6 +98,13 @@ struct TaskParam {
   // (resume_record.h) and takes its name when complete; without `resume` an
   // existing NAME.part counts as a taken name.
   bool resume = false;
+  // Not one of the twenty: continue a partial file of this address with its
+  // record whenever one is found, as aria2c does with its control file, and
+  // say nothing when none is. With `resume` as well, a file of the expected
+  // name without a record (one that curl, wget or a browser left) is
+  // continued from its size when the server can send from there (curl
+  // -C -), and a file that is already whole is reported so and left alone.
+  bool continueFound = false;
   // Not one of the twenty: a file at the local path (a name the caller
   // chose, not a folder) is replaced when the download is complete, as
   // curl -o and wget -O do, instead of the download taking a new name; a
