@@ -238,6 +238,7 @@ Result downloadOne(const GetRequest& request, const std::string& url) {
   const bool showProgress = !request.quiet && platform::isTerminal(platform::Stream::err);
   size_t progressShown = 0;  // the width of the progress line on the terminal, 0 when none
   auto lastShown = Clock::now();
+  SpeedMeter meter;
   std::unique_lock<std::mutex> lock(state.mutex);
   bool stopped = false;
   for (;;) {
@@ -261,18 +262,26 @@ Result downloadOne(const GetRequest& request, const std::string& url) {
       continue;
     }
     const auto now = Clock::now();
-    const double seconds = std::chrono::duration<double>(now - lastShown).count();
-    if (showProgress && !stopped && seconds >= 0.5) {
+    if (showProgress && !stopped) {
       const int64_t total = state.total;
+      const int64_t earlier = state.resumedFrom;
       lock.unlock();
-      const double speed = static_cast<double>(download.takeRecentBytes()) / seconds;
-      const std::string line = progressLine(download.receivedBytes(), total, speed);
-      // A shorter line than the last leaves nothing of it behind.
-      const size_t width = line.size() - 1;
-      err(line + std::string(progressShown > width ? progressShown - width : 0, ' '));
-      progressShown = std::max(progressShown, width);
+      const int64_t received = download.receivedBytes();
+      // The speed counts this run's bytes only, not what a continued
+      // download had before.
+      meter.add(std::chrono::duration<double>(now - started).count(), received - earlier);
+      if (now - lastShown >= std::chrono::milliseconds(500)) {
+        const int columns = platform::terminalColumns(platform::Stream::err);
+        const std::string line = progressLine(received, total, meter.bytesPerSecond(), columns);
+        // A shorter line than the last leaves nothing of it behind.
+        const size_t width = line.size() - 1;
+        const size_t room = columns > 1 ? static_cast<size_t>(columns - 1) : 0;
+        const size_t blank = std::min(progressShown, room);
+        err(line + std::string(blank > width ? blank - width : 0, ' '));
+        progressShown = std::max(width, std::min(progressShown, room));
+        lastShown = now;
+      }
       lock.lock();
-      lastShown = now;
     }
   }
   result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
