@@ -201,6 +201,7 @@ Result downloadOne(const GetRequest& request, const std::string& url) {
   dl::TaskParam param = request.param;
   param.url = platform::utf8ToGbk(url);
   param.endOnPermanentFailure = true;
+  param.englishLog = true;
   // A partial file of the URL with its record is continued also without
   // -c, as aria2c continues one with its control file.
   param.continueFound = true;

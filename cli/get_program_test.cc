@@ -2,6 +2,7 @@
 // for retries, failures and finished downloads, and its exit statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "cli/cli_process.h"
@@ -149,6 +150,39 @@ TEST_F(GetProgram, OutputDashWritesTheBodyToStandardOutputOnly) {
   EXPECT_TRUE(std::regex_match(r.err, std::regex(R"(Saved standard output \(293\.0 KiB in .*\)\n)"))) << r.err;
   EXPECT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(dir_.fileNames(), before);
+}
+
+// Everything the program says is English, the -v log with ISO dates
+// included; a proxy that cannot be reached is named as the proxy, with the
+// proxy's status.
+TEST_F(GetProgram, TheLogIsEnglishAndAProxyThatIsDownIsNamed) {
+  int port = 0;
+  {
+    platform::TcpListener listener;
+    ASSERT_TRUE(listener.listen("127.0.0.1", 0, 1));
+    port = listener.port();
+  }
+  const std::string body = testsupport::patternBytes(100000);
+  testsupport::ScriptedHttpServer server;
+  server.on("/one.bin", [&](const testsupport::Request& r) { return testsupport::serveSource(r, body); });
+  const auto english = [](const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  };
+  const CliRun logged = get({"-v", "-d", arg(dir_.path()), server.url("/one.bin")});
+  EXPECT_EQ(logged.status, 0) << logged.err;
+  EXPECT_TRUE(english(logged.err)) << logged.err;
+  EXPECT_TRUE(std::regex_search(logged.err, std::regex(R"(\[0\] \d{4}-\d\d-\d\d \d\d:\d\d:\d\d connecting to \[127\.0\.0\.1:)")))
+      << logged.err;
+
+  const CliRun r = get({"-v", "--retries", "1", "--retry-wait", "10", "--proxy", "127.0.0.1:" + std::to_string(port),
+                        "-d", arg(dir_.path()), server.url("/two.bin")});
+  EXPECT_EQ(r.status, 5) << r.err;
+  EXPECT_TRUE(english(r.err)) << r.err;
+  EXPECT_NE(r.err.find("connecting to the proxy [127.0.0.1:" + std::to_string(port) + "]"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("cannot download " + server.url("/two.bin") + ": cannot connect to the proxy\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(server.requestsFor("/two.bin").empty()) << "nothing went round the proxy";
 }
 
 TEST_F(GetProgram, BadUsageEndsWithTwoBeforeAnythingIsFetched) {

@@ -30,7 +30,7 @@ struct KindStatus {
 constexpr KindStatus kStatuses[] = {
     {Kind::other, {kFailure, "another failure (an unsupported protocol, an answer not understood)"}},
     {Kind::usage, {kBadUsage, "bad usage: nothing was fetched"}},
-    {Kind::proxyName, {5, "the proxy's host name does not resolve"}},
+    {Kind::proxyName, {5, "the proxy: its name does not resolve, no connection to it, or it refused"}},
     {Kind::hostName, {6, "the server's host name does not resolve"}},
     {Kind::connection, {7, "no connection, or it broke (refused, reset, unreachable)"}},
     {Kind::incomplete, {18, "the file is incomplete (changed on the server, cut short)"}},
@@ -45,7 +45,9 @@ constexpr KindStatus kStatuses[] = {
 Kind kindOf(int cause) {
   if (cause >= 100 && cause <= 599) return Kind::server;
   switch (cause) {
-    case dl::kCauseProxyNotFound: return Kind::proxyName;
+    case dl::kCauseProxyNotFound:
+    case dl::kCauseProxyUnreachable:
+    case dl::kCauseProxyRefused: return Kind::proxyName;
     case dl::kCauseHostNotFound: return Kind::hostName;
     case dl::kCauseCannotCreateFile:
     case dl::kCauseCannotWriteFile:

@@ -164,8 +164,9 @@ void DownloadTask::postLog(const Connection* c, int level, std::string text) {
   line.code = kCommandLog;
   line.connection = c;
   line.level = level;
-  line.timestamp = formatTimestamp(platform::localTimeNow());
-  line.text = std::move(text);
+  const platform::LocalTime now = platform::localTimeNow();
+  line.timestamp = param_.englishLog ? formatIsoTimestamp(now) : formatTimestamp(now);
+  line.text = param_.englishLog ? englishLogText(text) : std::move(text);
   post(std::move(line));
 }
 

@@ -156,9 +156,10 @@ std::optional<std::string> safeLastComponent(std::string_view value) {
       last = i + 1;
     }
   }
-  const std::string_view name = value.substr(last);
+  // A name too long for a file system is shortened, its extension kept.
+  const std::string name = shortenedName(value.substr(last));
   if (!isSafeFileName(name)) return std::nullopt;
-  return std::string(name);
+  return name;
 }
 
 // The name of an extended parameter "filename*=CHARSET'LANGUAGE'VALUE"
@@ -223,7 +224,9 @@ std::optional<std::string> dispositionFileName(std::string_view disposition) {
   } else if (!value.empty() && (value.back() == '\r' || value.back() == '\n')) {
     value.remove_suffix(1);
   }
-  return safeLastComponent(value);
+  // Raw bytes that are UTF-8 (what most servers send today) are read as
+  // UTF-8; any others as the engine's GBK text, as older servers send.
+  return safeLastComponent(utf8NameToGbk(std::string(value)));
 }
 
 }  // namespace dl

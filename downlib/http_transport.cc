@@ -233,7 +233,10 @@ OpenResult HttpTransport::connect(const HttpTarget& t, const char* connectingTex
                                                                 shown.c_str(), port));
                                                 });
   if (result != platform::kSocketOk) {
-    if (result != platform::kSocketStopped) context_.noteCause(result);
+    // Through a proxy the connection that failed is the proxy's, and the
+    // failure is named so.
+    const bool viaProxy = session_.route().mode != ProxyMode::direct;
+    if (result != platform::kSocketStopped) context_.noteCause(viaProxy ? kCauseProxyUnreachable : result);
     return OpenResult::retry;
   }
   session_.preferAddress(addresses[answered]);

@@ -116,6 +116,10 @@ struct TaskParam {
   // is retried as curl --retry does. The window keeps retrying as it
   // always has.
   bool endOnPermanentFailure = false;
+  // Not one of the twenty: log lines in English with ISO timestamps
+  // ("2026-12-13 05:07:09"), for a reader of English (the console program);
+  // the window keeps the engine's Chinese texts and dates.
+  bool englishLog = false;
 };
 
 // Holds the handle of its current task, or none. Its commands are called
