@@ -62,6 +62,8 @@ std::atomic<bool> gInterrupted{false};
 // The cause in English; an unknown one is told by the last error line of the
 // log, as the engine wrote it.
 std::string reasonOf(int cause, const std::string& lastErrorGbk) {
+  // A file that cannot be created: the log line carries the system's reason.
+  if (cause == dl::kCauseCannotCreateFile && !lastErrorGbk.empty()) return platform::gbkToUtf8(lastErrorGbk);
   if (cause != dl::kCauseUnknown) return dl::causeText(cause);
   if (!lastErrorGbk.empty()) return platform::gbkToUtf8(lastErrorGbk);
   return "the file is incomplete";

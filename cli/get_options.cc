@@ -1,6 +1,7 @@
 #include "cli/get_options.h"
 
 #include <filesystem>
+#include <iostream>
 #include <random>
 #include <vector>
 
@@ -35,9 +36,10 @@ constexpr GetOption kGetOptionTable[] = {
                                     "inside DIR with -d); -o - writes to standard output"},
     {{"continue", 'c', false}, "", "continue a file another program left, from its size\n"
                                    "(see below)"},
-    {{"input-file", 'i', true}, "FILE", "URLs from FILE, one a line (# starts a comment)"},
+    {{"input-file", 'i', true}, "FILE", "URLs from FILE, one a line (# starts a comment);\n"
+                                        "-i - reads standard input"},
     {{"limit", 'l', true}, "RATE", "bytes per second; suffixes K, M, G are 1024-based"},
-    {{"proxy", '\0', true}, "HOST:PORT", "HTTP proxy (also http://HOST:PORT)"},
+    {{"proxy", '\0', true}, "HOST:PORT", "HTTP proxy (also http://HOST:PORT); '' for none"},
     {{"ca-certificate", '\0', true}, "FILE", "PEM certificates trusted besides the system's"},
     {{"retries", '\0', true}, "N", "retries per connection (default 5)"},
     {{"retry-wait", '\0', true}, "MS", "wait between retries in milliseconds (default 2000)"},
@@ -152,6 +154,14 @@ std::optional<std::string> readOutputFile(const std::string& utf8, const std::st
   return path;
 }
 
+std::optional<std::string> readStandardInput() {
+  std::string text;
+  char buffer[4096];
+  while (std::cin.read(buffer, sizeof buffer) || std::cin.gcount() > 0) text.append(buffer, static_cast<size_t>(std::cin.gcount()));
+  if (std::cin.bad()) return std::nullopt;
+  return text;
+}
+
 // A whole number option in [min, max].
 bool readNumber(const ParsedArgs& parsed, std::string_view name, long long min, long long max, int32_t& into,
                 std::string& error) {
@@ -256,7 +266,10 @@ std::optional<GetRequest> readGetRequest(const std::vector<std::string>& args, s
     }
     param.speedLimit = *rate;
   }
-  if (const std::optional<std::string> v = parsed->value("proxy")) {
+  if (const std::optional<std::string> v = parsed->value("proxy"); v && v->empty()) {
+    // --proxy '': no proxy, whatever the environment says (as curl).
+    param.ignoreProxyEnvironment = true;
+  } else if (v) {
     const std::optional<std::string> proxy = parseProxy(*v);
     if (!proxy) {
       error = "--proxy takes HOST:PORT or http://HOST:PORT, not '" + *v + "'";
@@ -280,7 +293,8 @@ std::optional<GetRequest> readGetRequest(const std::vector<std::string>& args, s
   request.urls = parsed->operands;
   if (parsed->has("input-file")) {
     for (const std::string& file : parsed->values.at("input-file")) {
-      const std::optional<std::string> text = platform::readFile(platform::utf8ToGbk(file));
+      // "-i -" reads the URLs from standard input, as wget -i - does.
+      const std::optional<std::string> text = file == "-" ? readStandardInput() : platform::readFile(platform::utf8ToGbk(file));
       if (!text) {
         error = "-i: cannot read the file '" + file + "'";
         return std::nullopt;

@@ -32,8 +32,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Starts the console program with standard error into `errors`; its pid.
-pid_t startCli(const std::vector<std::string>& args, const fs::path& errors) {
+// Starts the console program with standard error into `errors` and
+// standard input from `input`; its pid.
+pid_t startCli(const std::vector<std::string>& args, const fs::path& errors, const fs::path& input = "/dev/null") {
   std::vector<std::string> argv = {MUXBRISK_CLI, "get"};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> pointers;
@@ -41,7 +42,7 @@ pid_t startCli(const std::vector<std::string>& args, const fs::path& errors) {
   pointers.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;
@@ -238,6 +239,23 @@ TEST(GetContinue, APartialOrRecordOthersMayWriteIsNotContinued) {
       EXPECT_TRUE(testsupport::readWhole(dir.path() / "big.bin") == body) << said;
     }
   }
+}
+
+// "-i -" reads the URLs from standard input, skipping comments and blank
+// lines; a URL without a scheme is http://.
+TEST(GetInput, UrlsFromStandardInput) {
+  const testsupport::ScratchFolder dir("get-stdin");
+  const std::string body = testsupport::randomBytes(30000, 31);
+  testsupport::RangeFileServer server(body, {});
+  const std::string bare = server.url("/b.bin").substr(std::string("http://").size());
+  const fs::path list = dir.path() / "list.txt";
+  std::ofstream(list) << "# two files\n\n" << server.url("/a.bin") << "\n  " << bare << "  \n";
+  const fs::path errors = dir.path() / "errors.txt";
+  const pid_t pid = startCli({"-d", dir.path().string(), "-i", "-"}, errors, list);
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(waitForCli(pid), 0) << testsupport::readWhole(errors);
+  EXPECT_TRUE(testsupport::readWhole(dir.path() / "a.bin") == body);
+  EXPECT_TRUE(testsupport::readWhole(dir.path() / "b.bin") == body);
 }
 
 }  // namespace

@@ -82,7 +82,6 @@ TEST_F(GetCommand, EveryOptionsErrorIsAUsageErrorThatSaysWhatIsWrong) {
       {{"-l", "3T", u}, "not '3T'"},
       {{"-l", "2G", u}, "up to 2147483647"},
       {{"-l", "1.5M", u}, "not '1.5M'"},
-      {{"--proxy", "", u}, "--proxy takes HOST:PORT or http://HOST:PORT, not ''"},
       {{"--proxy", "proxyhost", u}, "not 'proxyhost'"},
       {{"--proxy", "socks5://h:1080", u}, "not 'socks5://h:1080'"},
       {{"--proxy", "h:0", u}, "not 'h:0'"},
@@ -439,6 +438,23 @@ TEST_F(GetCommand, APartialFileOfTheAddressContinuesWhateverNameItGot) {
     EXPECT_TRUE(readWhole(dir_.path() / "out" / "f(1).bin") == body);
     EXPECT_EQ(namesIn(dir_.path() / "out"), (std::vector<std::string>{"f(1).bin", "f.bin"}));
   }
+}
+
+// A file that cannot be created is said with the system's own reason, and
+// ends with the status of a local fault (23).
+TEST_F(GetCommand, AFileThatCannotBeCreatedGivesTheSystemsReason) {
+  testsupport::ScriptedHttpServer server;
+  server.on("/f.bin", [&](const testsupport::Request& r) { return testsupport::serveSource(r, "body"); });
+  // 255 bytes are a name; with ".part" it is too long for the file system.
+  std::vector<std::string> args = {"-o", arg(dir_.path() / std::string(255, 'n')), server.url("/f.bin")};
+  args.insert(args.end(), fast_.begin(), fast_.end());
+  ::testing::internal::CaptureStderr();
+  const int status = runGet(args);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 23) << said;
+  EXPECT_NE(said.find(": cannot create the file "), std::string::npos) << said;
+  EXPECT_NE(said.find(".part: "), std::string::npos) << said;
+  EXPECT_EQ(said.find("no room, no permission"), std::string::npos) << said;
 }
 
 // The login of an address is percent-decoded before it is sent, as curl

@@ -463,9 +463,10 @@ End ConnectionRun::prepareFile(int64_t total, const FirstOpen& opened, const std
     platform::deleteFile(partialPath(replaceable));
     platform::deleteFile(resumeRecordPath(replaceable));
   }
-  auto file = platform::OutputFile::create(partialPath(*chosen), total);
+  std::string reason;
+  auto file = platform::OutputFile::create(partialPath(*chosen), total, false, &reason);
   if (!file) {
-    log(3, "创建文件错误，超出最大支持下载长度或磁盘不可写或磁盘没有空间或同名文件已存在");
+    log(3, format("创建文件%s错误: %s", partialPath(*chosen).c_str(), reason.c_str()));
     noteCause(kCauseCannotCreateFile);
     return End::failure;
   }

@@ -54,10 +54,9 @@ HttpTarget initialHttpTarget(const UrlParts& parts, bool viaProxy, std::string_v
   t.referer = std::string(referer);
   const size_t at = parts.hostPart.rfind('@');
   if (at != std::string::npos) {
-    // The user and password are percent-decoded, as curl and browsers read
-    // them ("p%40ss" sends "p@ss").
-    const UrlLogin login = urlLogin(parts.hostPart);
-    t.authorization = basicCredentials(login.user + ":" + login.password);
+    // basicCredentials percent-decodes the login, as curl and browsers read
+    // it ("p%40ss" sends "p@ss").
+    t.authorization = basicCredentials(std::string_view(parts.hostPart).substr(0, at));
     t.authorizationScope = cookieScope(t.host, t.secure);
   }
   return t;

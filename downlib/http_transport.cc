@@ -34,7 +34,8 @@ constexpr int kHeaderReceiveSize = 4096;
 class HttpSession : public ProtocolSession {
  public:
   HttpSession(const TaskParam& param, const UrlParts& url)
-      : route_(chooseProxy(param.proxy, readProxyEnvironment(), url.secure, hostName(url.hostPart))),
+      : route_(chooseProxy(param.proxy, param.ignoreProxyEnvironment ? ProxyEnvironment() : readProxyEnvironment(),
+                           url.secure, hostName(url.hostPart))),
         target_(initialHttpTarget(url, route_.mode == ProxyMode::absoluteForm, param.referer)),
         urlPort_(url.port) {
     if (route_.mode == ProxyMode::absoluteForm) target_.proxyAuthorization = route_.server.authorization;

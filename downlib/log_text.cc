@@ -134,7 +134,7 @@ constexpr CodeText kCauses[] = {
     {kCauseFileChanged, "", "the file changed on the server during the download"},
     {kCauseWrongRange, "", "the server did not send the part asked for"},
     {kCauseNoSize, "", "the server did not tell the file's size"},
-    {kCauseCannotCreateFile, "", "cannot create the file (no room, no permission, or too large)"},
+    {kCauseCannotCreateFile, "", "cannot create the file"},
     {kCauseCannotWriteFile, "", "cannot write the file"},
     {kCauseNameTaken, "", "no free file name left"},
     {kCauseBytesPastEnd, "", "the server sent more bytes than it announced"},

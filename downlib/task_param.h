@@ -120,6 +120,9 @@ struct TaskParam {
   // ("2026-12-13 05:07:09"), for a reader of English (the console program);
   // the window keeps the engine's Chinese texts and dates.
   bool englishLog = false;
+  // Not one of the twenty: the environment's proxy variables are not read
+  // (curl's --proxy ''), so that an empty `proxy` means no proxy at all.
+  bool ignoreProxyEnvironment = false;
 };
 
 // Holds the handle of its current task, or none. Its commands are called

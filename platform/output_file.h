@@ -17,11 +17,13 @@ class OutputFile {
   // nothing has been written yet). On Linux the blocks are not reserved: the
   // file is sparse and fills as bytes arrive, after a check that the disk
   // has room for it; on Windows the system gives it its length without
-  // writing it. nullptr when the file exists (a link of that name counts as
+  // writing it (a sparse file where the file system has them). nullptr when the file exists (a link of that name counts as
   // existing), the size is negative, the disk cannot take it or the
   // directory is not writable; no file is left behind then. A size of 0
   // makes an empty file.
-  static std::unique_ptr<OutputFile> create(const std::string& path, int64_t size, bool ownerOnly = false);
+  // With `reason`, a failure puts the system's own words for it there (GBK).
+  static std::unique_ptr<OutputFile> create(const std::string& path, int64_t size, bool ownerOnly = false,
+                                            std::string* reason = nullptr);
 
   // Opens an existing regular file of exactly `size` bytes to write on into
   // it (a download continued from its partial file). nullptr when nothing is

@@ -6,6 +6,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "platform/encoding.h"
 
 namespace platform {
@@ -19,12 +21,17 @@ bool ownPrivate(const struct stat& info) {
 
 }  // namespace
 
-std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, int64_t size, bool ownerOnly) {
-  if (size < 0) return nullptr;
+std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, int64_t size, bool ownerOnly,
+                                               std::string* reason) {
+  auto fail = [&](int error) {
+    if (reason != nullptr) *reason = utf8ToGbk(std::strerror(error));
+    return nullptr;
+  };
+  if (size < 0) return fail(EINVAL);
   const std::string native = gbkToUtf8(path);
   // O_EXCL with O_CREAT never follows a link of that name: it fails instead.
   const int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, ownerOnly ? 0600 : 0644);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return fail(errno);
   // The file gets its length without its blocks (a sparse file that fills
   // as bytes arrive, as curl's and aria2c's do), once the disk is seen to
   // have room for it, so that a disk that cannot take it fails before
@@ -40,7 +47,7 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, int64_t 
   if (error != 0) {
     ::close(fd);
     ::unlink(native.c_str());
-    return nullptr;
+    return fail(error);
   }
   return std::unique_ptr<OutputFile>(new OutputFile(fd, size));
 }
