@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <thread>
 
 #include "cli/command.h"
 #include "cli/get_report.h"
@@ -56,8 +57,49 @@ struct GetState {
   int64_t resumedFrom = 0;       // bytes an earlier run left, not fetched by this one
 };
 
-GetState* gState = nullptr;
 std::atomic<bool> gInterrupted{false};
+
+GetState* stateOf(const dl::DownloadTask* task) { return static_cast<GetState*>(dl::taskCallerData(task)); }
+
+// Standard error on a terminal, shared by the downloads that run at once:
+// a line said there first clears the progress line, which comes back with
+// the next progress.
+class Terminal {
+ public:
+  void say(platform::Stream stream, const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    clearLocked();
+    if (stream == platform::Stream::out) {
+      out(text);
+    } else {
+      err(text);
+    }
+  }
+  // `line` starts with "\r"; a shorter line than the last leaves nothing of
+  // it behind.
+  void progress(const std::string& line, int columns) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const size_t width = line.size() - 1;
+    const size_t room = columns > 1 ? static_cast<size_t>(columns - 1) : 0;
+    const size_t blank = std::min(shown_, room);
+    err(line + std::string(blank > width ? blank - width : 0, ' '));
+    shown_ = std::max(width, std::min(shown_, room));
+  }
+  void clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    clearLocked();
+  }
+
+ private:
+  void clearLocked() {
+    if (shown_ > 0) err("\r" + std::string(shown_, ' ') + "\r");
+    shown_ = 0;
+  }
+  std::mutex mutex_;
+  size_t shown_ = 0;  // the width of the progress line on the terminal, 0 when none
+};
+
+Terminal gTerminal;
 
 // The cause in English; an unknown one is told by the last error line of the
 // log, as the engine wrote it.
@@ -70,49 +112,50 @@ std::string reasonOf(int cause, const std::string& lastErrorGbk) {
 }
 
 int onEvent(int kind, const void*, int64_t value, int64_t value2, const dl::DownloadTask* task) {
-  std::lock_guard<std::mutex> lock(gState->mutex);
+  GetState* const state = stateOf(task);
+  std::lock_guard<std::mutex> lock(state->mutex);
   switch (kind) {
     case dl::kEventTotalSize:
-      gState->total = value;
-      gState->path = dl::taskLocalPath(task);
+      state->total = value;
+      state->path = dl::taskLocalPath(task);
       break;
     case dl::kEventRetry:
-      if (!gState->quiet) {
-        std::string line = retryLine(value, gState->retryCount, gState->retryWaitMs,
-                                     reasonOf(static_cast<int>(value2), gState->lastError));
+      if (!state->quiet) {
+        std::string line = retryLine(value, state->retryCount, state->retryWaitMs,
+                                     reasonOf(static_cast<int>(value2), state->lastError));
         const auto now = Clock::now();
-        if (line != gState->lastRetry || now - gState->lastRetryAt > std::chrono::milliseconds(gState->retryWaitMs)) {
-          gState->lines.push_back(line);
-          gState->lastRetry = std::move(line);
-          gState->lastRetryAt = now;
+        if (line != state->lastRetry || now - state->lastRetryAt > std::chrono::milliseconds(state->retryWaitMs)) {
+          state->lines.push_back(line);
+          state->lastRetry = std::move(line);
+          state->lastRetryAt = now;
         }
       }
       break;
     case dl::kEventResumed:
-      gState->resumedFrom = value;
-      if (!gState->quiet) {
-        gState->lines.push_back("continuing " + platform::gbkToUtf8(dl::taskLocalPath(task)) + " from " +
+      state->resumedFrom = value;
+      if (!state->quiet) {
+        state->lines.push_back("continuing " + platform::gbkToUtf8(dl::taskLocalPath(task)) + " from " +
                                 std::to_string(value) + " bytes");
       }
       break;
     case dl::kEventResumeRefused:
-      if (!gState->quiet) {
-        gState->lines.push_back("muxbrisk-cli get: cannot continue: " + std::string(dl::resumeRefusalText(value)) +
+      if (!state->quiet) {
+        state->lines.push_back("muxbrisk-cli get: cannot continue: " + std::string(dl::resumeRefusalText(value)) +
                                 "; starting over");
       }
       break;
     case dl::kEventAlreadyComplete:
-      gState->alreadyComplete = true;
+      state->alreadyComplete = true;
       break;
     case dl::kEventConnectionFailed:
-      if (value2 != dl::kCauseUnknown) gState->lastCause = static_cast<int>(value2);
+      if (value2 != dl::kCauseUnknown) state->lastCause = static_cast<int>(value2);
       break;
     case dl::kEventTaskEnded:
-      gState->done = true;
-      gState->complete = value2 == 1;
-      gState->endValue = value;
-      gState->path = dl::taskLocalPath(task);
-      gState->ended.notify_all();
+      state->done = true;
+      state->complete = value2 == 1;
+      state->endValue = value;
+      state->path = dl::taskLocalPath(task);
+      state->ended.notify_all();
       break;
     default:
       break;
@@ -120,17 +163,18 @@ int onEvent(int kind, const void*, int64_t value, int64_t value2, const dl::Down
   return dl::kFileExistsRename;  // an existing file is kept: the download gets a new name
 }
 
-void onLog(const void*, const char* timestamp, const char* text, int level, const dl::DownloadTask*) {
-  std::lock_guard<std::mutex> lock(gState->mutex);
+void onLog(const void*, const char* timestamp, const char* text, int level, const dl::DownloadTask* task) {
+  GetState* const state = stateOf(task);
+  std::lock_guard<std::mutex> lock(state->mutex);
   // A notice (a step down to plain http, parts that could mix versions) is
   // said without -v, and is no error that a failure is told by.
   const bool notice = level == 3 && std::find(std::begin(dl::kNotices), std::end(dl::kNotices), text) != std::end(dl::kNotices);
-  if (level == 3 && !notice) gState->lastError = text;
-  if (gState->verbose) {
-    gState->lines.push_back("[" + std::to_string(level) + "] " + platform::gbkToUtf8(timestamp) + " " +
+  if (level == 3 && !notice) state->lastError = text;
+  if (state->verbose) {
+    state->lines.push_back("[" + std::to_string(level) + "] " + platform::gbkToUtf8(timestamp) + " " +
                             platform::gbkToUtf8(text));
   } else if (notice) {
-    gState->lines.push_back("muxbrisk-cli get: warning: " + std::string(text));
+    state->lines.push_back("muxbrisk-cli get: warning: " + std::string(text));
   }
 }
 
@@ -199,7 +243,10 @@ std::string shownPath(const std::string& pathGbk, const std::string& impliedPref
 }
 
 // Downloads one URL to its end, a stop, or a failure, and says how it went.
-Result downloadOne(const GetRequest& request, const std::string& url) {
+// With `ownProgress` it shows its progress line; it adds the bytes it
+// receives to `runBytes` (this run's bytes of every download).
+Result downloadOne(const GetRequest& request, const std::string& url, bool ownProgress,
+                   std::atomic<int64_t>& runBytes) {
   dl::TaskParam param = request.param;
   param.url = platform::utf8ToGbk(url);
   param.endOnPermanentFailure = true;
@@ -224,7 +271,7 @@ Result downloadOne(const GetRequest& request, const std::string& url) {
   state.verbose = request.verbose;
   state.retryCount = param.retryCount;
   state.retryWaitMs = param.retryWaitMs;
-  gState = &state;
+  param.callerData = &state;
   param.eventCallback = onEvent;
   param.logCallback = onLog;
 
@@ -232,15 +279,15 @@ Result downloadOne(const GetRequest& request, const std::string& url) {
   const auto started = Clock::now();
   dl::Download download;
   if (!download.startTask(param)) {
-    gState = nullptr;
-    err("muxbrisk-cli get: cannot download " + shownUrl(url) + ": the downloader cannot start it\n");
+    gTerminal.say(platform::Stream::err,
+                  "muxbrisk-cli get: cannot download " + shownUrl(url) + ": the downloader cannot start it\n");
     return result;
   }
   // Progress goes where curl and wget put it, on standard error, and only
   // when that is a terminal.
-  const bool showProgress = !request.quiet && platform::isTerminal(platform::Stream::err);
-  size_t progressShown = 0;  // the width of the progress line on the terminal, 0 when none
+  const bool showProgress = ownProgress && !request.quiet && platform::isTerminal(platform::Stream::err);
   auto lastShown = Clock::now();
+  int64_t counted = 0;  // of this run's bytes, those added to runBytes
   SpeedMeter meter;
   std::unique_lock<std::mutex> lock(state.mutex);
   bool stopped = false;
@@ -251,9 +298,7 @@ Result downloadOne(const GetRequest& request, const std::string& url) {
       for (const std::string& line : state.lines) text += line + "\n";
       state.lines.clear();
       lock.unlock();
-      if (progressShown > 0) err("\r" + std::string(progressShown, ' ') + "\r");
-      progressShown = 0;
-      err(text);
+      gTerminal.say(platform::Stream::err, text);
       lock.lock();
     }
     if (state.done) break;
@@ -265,23 +310,22 @@ Result downloadOne(const GetRequest& request, const std::string& url) {
       continue;
     }
     const auto now = Clock::now();
-    if (showProgress && !stopped) {
+    if (!stopped) {
       const int64_t total = state.total;
       const int64_t earlier = state.resumedFrom;
       lock.unlock();
       const int64_t received = download.receivedBytes();
       // The speed counts this run's bytes only, not what a continued
       // download had before.
+      const int64_t own = std::max<int64_t>(0, received - earlier);
+      if (own > counted) {
+        runBytes += own - counted;
+        counted = own;
+      }
       meter.add(std::chrono::duration<double>(now - started).count(), received - earlier);
-      if (now - lastShown >= std::chrono::milliseconds(500)) {
+      if (showProgress && now - lastShown >= std::chrono::milliseconds(500)) {
         const int columns = platform::terminalColumns(platform::Stream::err);
-        const std::string line = progressLine(received, total, meter.bytesPerSecond(), columns);
-        // A shorter line than the last leaves nothing of it behind.
-        const size_t width = line.size() - 1;
-        const size_t room = columns > 1 ? static_cast<size_t>(columns - 1) : 0;
-        const size_t blank = std::min(progressShown, room);
-        err(line + std::string(blank > width ? blank - width : 0, ' '));
-        progressShown = std::max(width, std::min(progressShown, room));
+        gTerminal.progress(progressLine(received, total, meter.bytesPerSecond(), columns), columns);
         lastShown = now;
       }
       lock.lock();
@@ -297,8 +341,7 @@ Result downloadOne(const GetRequest& request, const std::string& url) {
   const std::string localPath = state.path;
   result.status = getExitStatusOf(state.lastCause);
   lock.unlock();
-  gState = nullptr;
-  if (progressShown > 0) err("\r" + std::string(progressShown, ' ') + "\r");
+  if (showProgress) gTerminal.clear();
   if (request.toStandardOutput) {
     // The temporary file goes whatever the end: standard output cannot be
     // continued.
@@ -308,12 +351,12 @@ Result downloadOne(const GetRequest& request, const std::string& url) {
     platform::deleteFile(dl::resumeRecordPathOfPartial(localPath));
     if (complete && copied) {
       result.outcome = Outcome::complete;
-      if (!request.quiet) err(savedLine("standard output", result.bytes, result.seconds) + "\n");
+      if (!request.quiet) gTerminal.say(platform::Stream::err, savedLine("standard output", result.bytes, result.seconds) + "\n");
     } else if (stopped) {
       result.outcome = Outcome::stopped;
       result.status = kInterrupted;
     } else {
-      err("muxbrisk-cli get: cannot download " + shownUrl(url) + ": " +
+      gTerminal.say(platform::Stream::err, "muxbrisk-cli get: cannot download " + shownUrl(url) + ": " +
           (complete ? std::string("cannot read the temporary file") : reason) + "\n");
       if (complete) result.status = getExitStatusOf(dl::kCauseCannotWriteFile);
     }
@@ -324,7 +367,7 @@ Result downloadOne(const GetRequest& request, const std::string& url) {
   const std::string finalPath = partialLeft ? localPath.substr(0, localPath.size() - suffix.size()) : localPath;
   if (complete && alreadyComplete) {
     result.outcome = Outcome::complete;
-    if (!request.quiet) out(path + " is already complete (" + humanBytes(static_cast<double>(result.bytes)) +
+    if (!request.quiet) gTerminal.say(platform::Stream::out, path + " is already complete (" + humanBytes(static_cast<double>(result.bytes)) +
                             "); nothing was fetched\n");
     result.bytes = 0;  // none fetched in this run
   } else if (complete) {
@@ -335,17 +378,17 @@ Result downloadOne(const GetRequest& request, const std::string& url) {
       line.insert(line.find(" (", 6 + path.size() - 1) + 2,
                   humanBytes(static_cast<double>(state.endValue)) + " file, ");
     }
-    if (!request.quiet) out(line + "\n");
+    if (!request.quiet) gTerminal.say(platform::Stream::out, line + "\n");
   } else if (stopped) {
     result.outcome = Outcome::stopped;
     result.status = kInterrupted;
-    err("muxbrisk-cli get: interrupted after " + std::to_string(result.bytes) + " bytes; the partial file stays at " +
+    gTerminal.say(platform::Stream::err, "muxbrisk-cli get: interrupted after " + std::to_string(result.bytes) + " bytes; the partial file stays at " +
         path + "\n");
-    err("muxbrisk-cli get: to continue, run: " + continuingCommand(request, shownPath(finalPath, impliedPrefix), url) + "\n");
+    gTerminal.say(platform::Stream::err, "muxbrisk-cli get: to continue, run: " + continuingCommand(request, shownPath(finalPath, impliedPrefix), url) + "\n");
   } else {
-    err("muxbrisk-cli get: cannot download " + shownUrl(url) + ": " + reason + "\n");
+    gTerminal.say(platform::Stream::err, "muxbrisk-cli get: cannot download " + shownUrl(url) + ": " + reason + "\n");
     if (partialLeft) {
-      err("muxbrisk-cli get: the partial file stays at " + path + "; to continue, run: " +
+      gTerminal.say(platform::Stream::err, "muxbrisk-cli get: the partial file stays at " + path + "; to continue, run: " +
           continuingCommand(request, shownPath(finalPath, impliedPrefix), url) + "\n");
     }
   }
@@ -362,12 +405,50 @@ int runGet(const std::vector<std::string>& args) {
   gInterrupted = false;
   platform::onInterrupt(onInterrupt);
   const auto started = Clock::now();
+  const size_t count = request->urls.size();
+  const size_t jobs = std::min(count, static_cast<size_t>(request->jobs));
+  std::vector<Result> results(count);
+  std::atomic<int64_t> runBytes{0};
+  if (jobs <= 1) {
+    for (size_t i = 0; i < count; ++i) {
+      results[i] = downloadOne(*request, request->urls[i], true, runBytes);
+      if (results[i].outcome == Outcome::stopped || gInterrupted) return kInterrupted;
+    }
+  } else {
+    // Several at once (aria2c's -j): each worker takes the next URL; the
+    // progress line sums them.
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> finished{0};
+    std::vector<std::thread> workers;
+    for (size_t w = 0; w < jobs; ++w) {
+      workers.emplace_back([&] {
+        for (size_t i = next++; i < count && !gInterrupted; i = next++) {
+          results[i] = downloadOne(*request, request->urls[i], false, runBytes);
+          ++finished;
+        }
+      });
+    }
+    const bool showProgress = !request->quiet && platform::isTerminal(platform::Stream::err);
+    SpeedMeter meter;
+    auto lastShown = Clock::now();
+    while (finished < count && !gInterrupted) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      const auto now = Clock::now();
+      meter.add(std::chrono::duration<double>(now - started).count(), runBytes);
+      if (showProgress && now - lastShown >= std::chrono::milliseconds(500) && !gInterrupted) {
+        lastShown = now;
+        const int columns = platform::terminalColumns(platform::Stream::err);
+        gTerminal.progress(severalLine(finished, count, runBytes, meter.bytesPerSecond(), columns), columns);
+      }
+    }
+    for (std::thread& w : workers) w.join();
+    gTerminal.clear();
+    if (gInterrupted) return kInterrupted;
+  }
   int saved = 0, failed = 0;
   int status = kSuccess;
   int64_t bytes = 0;
-  for (const std::string& url : request->urls) {
-    const Result r = downloadOne(*request, url);
-    if (r.outcome == Outcome::stopped) return kInterrupted;
+  for (const Result& r : results) {
     if (r.outcome == Outcome::complete) {
       ++saved;
       bytes += r.bytes;
@@ -375,9 +456,8 @@ int runGet(const std::vector<std::string>& args) {
       ++failed;
       status = r.status;
     }
-    if (gInterrupted) return kInterrupted;
   }
-  if (request->urls.size() > 1 && !request->quiet) {
+  if (count > 1 && !request->quiet) {
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     out(summaryLine(saved, failed, bytes, seconds) + "\n");
   }

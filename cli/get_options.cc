@@ -31,6 +31,7 @@ struct GetOption {
 // The one list of get's options.
 constexpr GetOption kGetOptionTable[] = {
     {{"connections", 'n', true}, "N", "connections per download (1 to 64, default 5)"},
+    {{"jobs", 'j', true}, "N", "downloads at once (1 to 16, default 1; aria2c's -j)"},
     {{"dir", 'd', true}, "DIR", "folder of the downloads (default: the current one)"},
     {{"output", 'o', true}, "FILE", "file of the download, replaced if it exists (one URL;\n"
                                     "inside DIR with -d); -o - writes to standard output"},
@@ -58,12 +59,12 @@ const std::vector<Option>& getOptions() {
 
 std::string usageText() {
   std::string text =
-      "Usage: muxbrisk-cli get [-n N] [-d DIR] [-o FILE] [-c] [-i FILE] [-l RATE]\n"
+      "Usage: muxbrisk-cli get [-n N] [-j N] [-d DIR] [-o FILE] [-c] [-i FILE] [-l RATE]\n"
       "                        [--proxy HOST:PORT] [--ca-certificate FILE] [--retries N]\n"
       "                        [--retry-wait MS] [-q] [-v] URL...\n"
       "\n"
       "Downloads each URL (http://, https://, ftp://, mms:// or mmst://) over several\n"
-      "connections, one after another. An FTP login goes into the URL:\n"
+      "connections, one after another (-j N at once). An FTP login goes into the URL:\n"
       "ftp://USER:PASSWORD@HOST/PATH.\n"
       "\n";
   for (const GetOption& o : kGetOptionTable) {
@@ -254,7 +255,8 @@ std::optional<GetRequest> readGetRequest(const std::vector<std::string>& args, s
   }
   if (!readNumber(*parsed, "connections", 1, 64, param.connectionCount, error) ||
       !readNumber(*parsed, "retries", 0, 1000000, param.retryCount, error) ||
-      !readNumber(*parsed, "retry-wait", 0, 86400000, param.retryWaitMs, error)) {
+      !readNumber(*parsed, "retry-wait", 0, 86400000, param.retryWaitMs, error) ||
+      !readNumber(*parsed, "jobs", 1, 16, request.jobs, error)) {
     return std::nullopt;
   }
   if (const std::optional<std::string> v = parsed->value("limit")) {
@@ -350,7 +352,10 @@ std::optional<GetRequest> readGetRequest(const std::vector<std::string>& args, s
   // What a command that continues these downloads repeats.
   for (const GetOption& o : kGetOptionTable) {
     const std::string name(o.option.longName);
-    if (name == "dir" || name == "output" || name == "continue" || name == "input-file" || !parsed->has(name)) continue;
+    if (name == "dir" || name == "output" || name == "continue" || name == "input-file" || name == "jobs" ||
+        !parsed->has(name)) {
+      continue;
+    }
     if (o.value.empty()) {
       request.repeated.push_back("--" + name);
     } else {

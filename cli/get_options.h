@@ -32,6 +32,7 @@ struct GetRequest {
   dl::TaskParam param;
   bool quiet = false;
   bool verbose = false;
+  int32_t jobs = 1;  // downloads at once (-j)
 };
 
 // The console program's retries: a failure ends within seconds, where the

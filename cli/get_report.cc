@@ -49,6 +49,29 @@ std::string humanWait(int32_t ms) {
   return text;
 }
 
+namespace {
+
+// "\r" and the parts, two blanks apart, as many from the first as fit in
+// `columns` - 1 characters.
+std::string fitted(const std::vector<std::string>& parts, int columns) {
+  const size_t room = columns > 1 ? static_cast<size_t>(columns - 1) : 0;
+  std::string line;
+  for (const std::string& part : parts) {
+    const std::string next = line.empty() ? part : line + "  " + part;
+    if (next.size() > room) break;
+    line = next;
+  }
+  return "\r" + line;
+}
+
+}  // namespace
+
+std::string severalLine(size_t done, size_t count, int64_t received, double bytesPerSecond, int columns) {
+  return fitted({std::to_string(done) + " of " + std::to_string(count) + " done", humanBytes(bytesPerSecond) + "/s",
+                 humanBytes(static_cast<double>(received))},
+                columns);
+}
+
 std::string progressLine(int64_t received, int64_t total, double bytesPerSecond, int columns) {
   std::vector<std::string> parts;
   char text[64];
@@ -69,14 +92,7 @@ std::string progressLine(int64_t received, int64_t total, double bytesPerSecond,
     parts.push_back(humanBytes(bytesPerSecond) + "/s");
     parts.push_back(humanBytes(static_cast<double>(received)));
   }
-  const size_t room = columns > 1 ? static_cast<size_t>(columns - 1) : 0;
-  std::string line;
-  for (const std::string& part : parts) {
-    const std::string next = line.empty() ? part : line + "  " + part;
-    if (next.size() > room) break;
-    line = next;
-  }
-  return "\r" + line;
+  return fitted(parts, columns);
 }
 
 void SpeedMeter::add(double seconds, int64_t received) {

@@ -22,6 +22,10 @@ std::string humanWait(int32_t ms);
 // terminal never wraps it.
 std::string progressLine(int64_t received, int64_t total, double bytesPerSecond, int columns = 80);
 
+// The progress of several downloads at once: "\r3 of 10 done  4.2 MiB/s
+// 12.3 MiB", fitted to `columns` as progressLine is.
+std::string severalLine(size_t done, size_t count, int64_t received, double bytesPerSecond, int columns = 80);
+
 // The speed of a download over the last seconds, as curl and wget show it:
 // fed the bytes received so far at moments (seconds from any start), it
 // tells the bytes per second between the oldest sample of the window and

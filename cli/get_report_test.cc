@@ -55,6 +55,8 @@ TEST(GetReport, TheProgressLineFitsTheTerminal) {
     SCOPED_TRACE(c.columns);
     EXPECT_EQ(progressLine(c.received, c.total, c.speed, c.columns), c.expected);
   }
+  EXPECT_EQ(severalLine(3, 10, 3 << 20, 2048, 80), "\r3 of 10 done  2.0 KiB/s  3.0 MiB");
+  EXPECT_EQ(severalLine(3, 10, 3 << 20, 2048, 20), "\r3 of 10 done");
 }
 
 // A server sending steadily in bursts (nginx with a rate limit writes a

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 
 #include "cli/command.h"
 #include "downlib/resume_record.h"
@@ -455,6 +457,35 @@ TEST_F(GetCommand, AFileThatCannotBeCreatedGivesTheSystemsReason) {
   EXPECT_NE(said.find(": cannot create the file "), std::string::npos) << said;
   EXPECT_NE(said.find(".part: "), std::string::npos) << said;
   EXPECT_EQ(said.find("no room, no permission"), std::string::npos) << said;
+}
+
+// -j N downloads N of the URLs at once: here each answer waits until three
+// requests are in, which only three downloads at once bring (else the
+// first gets 503 after a while).
+TEST_F(GetCommand, JobsDownloadsSeveralAtOnce) {
+  const std::string body = testsupport::randomBytes(20000, 9);
+  testsupport::ScriptedHttpServer server;
+  std::mutex mutex;
+  std::condition_variable arrived;
+  int inFlight = 0;
+  for (const char* target : {"/1.bin", "/2.bin", "/3.bin", "/4.bin", "/5.bin"}) {
+    server.on(target, [&](const testsupport::Request& r) {
+      std::unique_lock<std::mutex> lock(mutex);
+      ++inFlight;
+      arrived.notify_all();
+      const bool together = arrived.wait_for(lock, std::chrono::seconds(10), [&] { return inFlight >= 3; });
+      if (!together) {
+        testsupport::Reply busy;
+        busy.head = testsupport::head("503 Service Unavailable", {"Content-Length: 0"});
+        return busy;
+      }
+      return testsupport::serveSource(r, body);
+    });
+  }
+  std::vector<std::string> args = {"-j", "3", "-n", "1", "--retries", "0", "-d", arg(dir_.path())};
+  for (int i = 1; i <= 5; ++i) args.push_back(server.url("/" + std::to_string(i) + ".bin"));
+  EXPECT_EQ(runGet(args), kSuccess);
+  for (int i = 1; i <= 5; ++i) EXPECT_TRUE(readWhole(dir_.path() / (std::to_string(i) + ".bin")) == body) << i;
 }
 
 // The login of an address is percent-decoded before it is sent, as curl

@@ -92,6 +92,8 @@ void setTaskLocalPath(const DownloadTask* task, const std::string& path) {
 
 std::string taskLocalPath(const DownloadTask* task) { return const_cast<DownloadTask*>(task)->localPath(); }
 
+void* taskCallerData(const DownloadTask* task) { return task->callerData(); }
+
 // ---- the task --------------------------------------------------------------
 
 DownloadTask::DownloadTask(const TaskParam& param, const UrlParts& url)

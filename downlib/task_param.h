@@ -57,6 +57,8 @@ using LogCallback = void (*)(const void* connection, const char* timestamp, cons
 // Changes the local path of `task`; for an event callback that answers
 // kEventFileExists with kFileExistsRenamedByCaller (GBK path).
 void setTaskLocalPath(const DownloadTask* task, const std::string& path);
+// The callerData of `task`'s record; for the callbacks.
+void* taskCallerData(const DownloadTask* task);
 // The local path of `task` as far as it is known (the file's full path once
 // the first connection has chosen it); for the callbacks.
 std::string taskLocalPath(const DownloadTask* task);
@@ -123,6 +125,9 @@ struct TaskParam {
   // Not one of the twenty: the environment's proxy variables are not read
   // (curl's --proxy ''), so that an empty `proxy` means no proxy at all.
   bool ignoreProxyEnvironment = false;
+  // Not one of the twenty: the caller's own pointer, for its callbacks to
+  // tell its tasks apart (taskCallerData); never touched by the engine.
+  void* callerData = nullptr;
 };
 
 // Holds the handle of its current task, or none. Its commands are called
