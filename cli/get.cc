@@ -189,20 +189,6 @@ struct Result {
   double seconds = 0;
 };
 
-// The URL as it may be shown: a password in it is masked, as the log masks
-// the FTP PASS command.
-std::string shownUrl(const std::string& url) {
-  const size_t scheme = url.find("://");
-  if (scheme == std::string::npos) return url;
-  const size_t hostFrom = scheme + 3;
-  const size_t slash = url.find('/', hostFrom);
-  const size_t at = url.substr(0, slash).rfind('@');
-  if (at == std::string::npos || at < hostFrom) return url;
-  const size_t colon = url.find(':', hostFrom);
-  if (colon == std::string::npos || colon > at) return url;
-  return url.substr(0, colon + 1) + "******" + url.substr(at);
-}
-
 // An argument as the platform's shell reads it back unchanged.
 std::string shellWord(const std::string& utf8) {
   return platform::gbkToUtf8(core::quoteValue(platform::utf8ToGbk(utf8), core::nativeShell(),

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/get_report.h"
 #include "cli/get_status.h"
 #include "downlib/url.h"
 #include "platform/encoding.h"
@@ -312,9 +313,9 @@ std::optional<GetRequest> readGetRequest(const std::vector<std::string>& args, s
     const std::string given = url;
     url = withScheme(url);
     if (!dl::recognizeUrl(platform::utf8ToGbk(url))) {
-      url = given;  // shown as the user wrote it
+      url = given;  // shown as the user wrote it, without a password
       // Control bytes are shown as '?', so that the message cannot steer the terminal.
-      std::string shown = url;
+      std::string shown = shownUrl(url);
       for (char& c : shown)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
       error = "not a URL the downloader knows: '" + shown + "'";

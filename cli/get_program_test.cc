@@ -185,6 +185,36 @@ TEST_F(GetProgram, TheLogIsEnglishAndAProxyThatIsDownIsNamed) {
   EXPECT_TRUE(server.requestsFor("/two.bin").empty()) << "nothing went round the proxy";
 }
 
+// Several connections that fail alike say their retry once: here every
+// connection after the first gets 503.
+TEST_F(GetProgram, ConnectionsFailingAlikeSayTheirRetryOnce) {
+  const std::string body = testsupport::patternBytes(2000000);
+  testsupport::ScriptedHttpServer server;
+  testsupport::SourceOptions versioned;
+  versioned.extraLines = {"ETag: \"one\""};
+  server.on("/f.bin", [&](const testsupport::Request& r) {
+    if (r.indexOnRoute == 0) {
+      testsupport::Reply first = testsupport::serveSource(r, body, versioned);
+      first.pieceBytes = 65536;
+      first.pieceDelay = std::chrono::milliseconds(20);
+      return first;
+    }
+    testsupport::Reply busy;
+    busy.head = testsupport::head("503 Service Unavailable", {"Content-Length: 0"});
+    return busy;
+  });
+  const CliRun r = get({"-n", "5", "--retries", "2", "--retry-wait", "100", "-d", arg(dir_.path()),
+                        server.url("/f.bin")});
+  const auto count = [&](const std::string& text) {
+    size_t n = 0;
+    for (size_t at = r.err.find(text); at != std::string::npos; at = r.err.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_GE(server.requests().size(), 3u) << "several connections asked";
+  EXPECT_EQ(count("retrying 1/2 in 100 ms: 503 Service Unavailable\n"), 1u) << r.err;
+  EXPECT_LE(count("retrying 2/2 in 100 ms: 503 Service Unavailable\n"), 1u) << r.err;
+}
+
 TEST_F(GetProgram, BadUsageEndsWithTwoBeforeAnythingIsFetched) {
   testsupport::ScriptedHttpServer server;
   const CliRun r = get({server.url("/a.bin"), "-l", "10X"});

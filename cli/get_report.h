@@ -7,6 +7,10 @@
 
 namespace cli {
 
+// The URL as it may be shown: a password in it masked ("ftp://u:******@h/"),
+// as the log masks the FTP PASS command.
+std::string shownUrl(const std::string& url);
+
 // 0 B, 512 B, 1.5 KiB, 445.0 MiB, 1.0 GiB.
 std::string humanBytes(double bytes);
 

@@ -27,6 +27,20 @@ TEST(GetReport, SizesTimesAndWaitsByTable) {
   for (const Case& c : cases) EXPECT_EQ(c.actual, c.expected);
 }
 
+TEST(GetReport, AShownUrlMasksItsPassword) {
+  const struct {
+    const char* url;
+    const char* shown;
+  } cases[] = {
+      {"ftp://t4:p%40ss%3Aw@host/f", "ftp://t4:******@host/f"},
+      {"http://u:pw@[::1]:8080/a@b", "http://u:******@[::1]:8080/a@b"},
+      {"http://user@host/f", "http://user@host/f"},
+      {"http://host/a:b@c", "http://host/a:b@c"},
+      {"host:8080/f", "host:8080/f"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shownUrl(c.url), c.shown);
+}
+
 TEST(GetReport, TheLinesOfRetriesDownloadsAndSummaries) {
   EXPECT_EQ(retryLine(2, 5, 2000, "connection refused"), "retrying 2/5 in 2 s: connection refused");
   EXPECT_EQ(savedLine("big.iso", 1073741824, 2.3), "Saved big.iso (1.0 GiB in 2.3 s, 445.2 MiB/s)");
