@@ -55,6 +55,9 @@ struct GetState {
   bool verbose = false;
   bool alreadyComplete = false;  // -c found the file whole: nothing fetched
   int64_t resumedFrom = 0;       // bytes an earlier run left, not fetched by this one
+  // -o -: the next position standard output takes; bytes that come after a
+  // gap wait in the file until the download is complete.
+  std::atomic<int64_t> streamed{0};
 };
 
 std::atomic<bool> gInterrupted{false};
@@ -180,6 +183,17 @@ void onLog(const void*, const char* timestamp, const char* text, int level, cons
 
 void onInterrupt() { gInterrupted = true; }
 
+// -o -: the bytes that follow those already on standard output go there as
+// they reach the file (one connection: in order).
+void onWritten(void* callerData, int64_t position, std::string_view bytes) {
+  GetState* const state = static_cast<GetState*>(callerData);
+  const int64_t next = state->streamed;
+  const int64_t end = position + static_cast<int64_t>(bytes.size());
+  if (position > next || end <= next) return;
+  platform::writeConsole(platform::Stream::out, bytes.substr(static_cast<size_t>(next - position)));
+  state->streamed = end;
+}
+
 enum class Outcome { complete, failed, stopped };
 
 struct Result {
@@ -206,11 +220,11 @@ std::string continuingCommand(const GetRequest& request, const std::string& fina
   return line;
 }
 
-// Copies the file to standard output in pieces; false when it cannot be
-// read.
-bool copyToStandardOutput(const std::string& pathGbk) {
+// Copies the file from `from` on to standard output in pieces; false when it
+// cannot be read.
+bool copyToStandardOutput(const std::string& pathGbk, int64_t from) {
   std::ifstream in(platform::fsPath(pathGbk), std::ios::binary);
-  if (!in) return false;
+  if (!in || !in.seekg(from)) return false;
   std::string buffer(1 << 20, '\0');
   while (in) {
     in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
@@ -239,7 +253,8 @@ Result downloadOne(const GetRequest& request, const std::string& url, bool ownPr
   param.englishLog = true;
   // A partial file of the URL with its record is continued also without
   // -c, as aria2c continues one with its control file.
-  param.continueFound = true;
+  // Standard output starts afresh every time.
+  param.continueFound = !request.toStandardOutput;
   std::string impliedPrefix;
   if (!request.outputFile.empty()) {
     param.localPath = request.outputFile;
@@ -258,6 +273,7 @@ Result downloadOne(const GetRequest& request, const std::string& url, bool ownPr
   state.retryCount = param.retryCount;
   state.retryWaitMs = param.retryWaitMs;
   param.callerData = &state;
+  if (request.toStandardOutput) param.writtenCallback = onWritten;
   param.eventCallback = onEvent;
   param.logCallback = onLog;
 
@@ -332,7 +348,9 @@ Result downloadOne(const GetRequest& request, const std::string& url, bool ownPr
     // The temporary file goes whatever the end: standard output cannot be
     // continued.
     bool copied = false;
-    if (complete) copied = copyToStandardOutput(localPath);
+    // What standard output has not had yet (none, when every byte came in
+    // order).
+    if (complete) copied = copyToStandardOutput(localPath, state.streamed);
     platform::deleteFile(localPath);
     platform::deleteFile(dl::resumeRecordPathOfPartial(localPath));
     if (complete && copied) {

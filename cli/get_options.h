@@ -22,7 +22,7 @@ struct GetRequest {
   // folder when that is given), or empty.
   std::string directory;
   std::string outputFile;
-  // "-o -": the body goes to standard output once complete; outputFile is
+  // "-o -": the body goes to standard output as it arrives; outputFile is
   // then a private temporary file the download goes through.
   bool toStandardOutput = false;
   // The options that a command continuing these downloads repeats, as

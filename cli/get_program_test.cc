@@ -150,6 +150,19 @@ TEST_F(GetProgram, OutputDashWritesTheBodyToStandardOutputOnly) {
   EXPECT_TRUE(std::regex_match(r.err, std::regex(R"(Saved standard output \(293\.0 KiB in .*\)\n)"))) << r.err;
   EXPECT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(dir_.fileNames(), before);
+
+  // A connection cut short goes on from where it was: standard output
+  // still holds every byte once, in order.
+  server.on("/cut.bin", [&](const testsupport::Request& r) {
+    testsupport::Reply reply = testsupport::serveSource(r, body, versioned);
+    if (r.indexOnRoute == 0) reply.cutAfter = 100000;
+    return reply;
+  });
+  const CliRun cut = get({"--retry-wait", "10", "-o", "-", server.url("/cut.bin")});
+  EXPECT_EQ(cut.status, 0) << cut.err;
+  EXPECT_TRUE(cut.out == body) << cut.out.size() << " bytes";
+  EXPECT_EQ(server.requestsFor("/cut.bin").size(), 2u);
+  EXPECT_EQ(dir_.fileNames(), before);
 }
 
 // Everything the program says is English, the -v log with ISO dates

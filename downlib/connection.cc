@@ -582,6 +582,9 @@ bool ConnectionRun::flush() {
       std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
       task_.segments_[segment_].written += static_cast<int64_t>(count);
     }
+    if (params().writtenCallback) {
+      params().writtenCallback(params().callerData, bufferAt_, std::string_view(buffer_).substr(from, count));
+    }
     bufferAt_ += static_cast<int64_t>(count);
     from += count;
   }

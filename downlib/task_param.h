@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "downlib/settings.h"
 
@@ -53,6 +54,12 @@ using EventCallback = int (*)(int kind, const void* connection, int64_t value, i
 // progress, 1 requests sent, 2 text received, 3 errors and outcomes.
 using LogCallback = void (*)(const void* connection, const char* timestamp, const char* text,
                              int level, const DownloadTask* task);
+
+// Called on a connection's thread with bytes that have just reached the
+// file at `position`, and the record's callerData. With one connection the
+// positions follow each other from the start (a retry may repeat a few
+// bytes); with several they come in any order.
+using WrittenCallback = void (*)(void* callerData, int64_t position, std::string_view bytes);
 
 // Changes the local path of `task`; for an event callback that answers
 // kEventFileExists with kFileExistsRenamedByCaller (GBK path).
@@ -128,6 +135,9 @@ struct TaskParam {
   // Not one of the twenty: the caller's own pointer, for its callbacks to
   // tell its tasks apart (taskCallerData); never touched by the engine.
   void* callerData = nullptr;
+  // Not one of the twenty: told of the bytes as they reach the file (the
+  // console program's standard output); null for none.
+  WrittenCallback writtenCallback = nullptr;
 };
 
 // Holds the handle of its current task, or none. Its commands are called
