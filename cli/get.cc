@@ -1,6 +1,6 @@
-// `muxbrisk-cli get`: downloads each URL with the engine, one after another,
-// showing progress on a terminal and a line for each retry, and tells by its
-// exit status whether every file is complete.
+// `muxbrisk-cli get`: downloads each URL with the engine, one after another
+// or -j at once, showing progress on a terminal and a line for each retry,
+// and tells by its exit status whether every file is complete or why not.
 #include "cli/get.h"
 
 #include <algorithm>
