@@ -51,9 +51,9 @@ TEST_F(GetProgram, ARefusedConnectionIsRetriedALineEachAndFailsWithItsCause) {
 
 TEST_F(GetProgram, SavedLinesTheSummaryAndTheStatusForSeveralUrls) {
   const std::string body = testsupport::patternBytes(300000);
+  testsupport::SourceOptions versioned;  // outlives the server's threads
   testsupport::ScriptedHttpServer server;
   // A file with a version (an ETag), so that no notice joins the lines.
-  testsupport::SourceOptions versioned;
   versioned.extraLines = {"ETag: \"one\""};
   server.on("/one.bin", [&](const testsupport::Request& r) { return testsupport::serveSource(r, body, versioned); });
   server.on("/two.bin", [&](const testsupport::Request& r) { return testsupport::serveSource(r, body, versioned); });
@@ -104,8 +104,8 @@ TEST_F(GetProgram, SavedLinesTheSummaryAndTheStatusForSeveralUrls) {
 // or a server that names a version, needs no such line.
 TEST_F(GetProgram, PartsThatCouldMixVersionsAreSaid) {
   const std::string body = testsupport::patternBytes(300000);
+  testsupport::SourceOptions etag, date;  // outlives the server's threads
   testsupport::ScriptedHttpServer server;
-  testsupport::SourceOptions etag, date;
   etag.extraLines = {"ETag: \"one\""};
   date.extraLines = {"Last-Modified: Mon, 01 Jan 2024 12:00:00 GMT"};
   server.on("/plain.bin", [&](const testsupport::Request& r) { return testsupport::serveSource(r, body); });
@@ -139,8 +139,8 @@ TEST_F(GetProgram, PartsThatCouldMixVersionsAreSaid) {
 // connection, and leaves no file behind.
 TEST_F(GetProgram, OutputDashWritesTheBodyToStandardOutputOnly) {
   const std::string body = testsupport::patternBytes(300000);
+  testsupport::SourceOptions versioned;  // outlives the server's threads
   testsupport::ScriptedHttpServer server;
-  testsupport::SourceOptions versioned;
   versioned.extraLines = {"ETag: \"one\""};
   server.on("/one.bin", [&](const testsupport::Request& r) { return testsupport::serveSource(r, body, versioned); });
   const auto before = dir_.fileNames();
@@ -202,8 +202,8 @@ TEST_F(GetProgram, TheLogIsEnglishAndAProxyThatIsDownIsNamed) {
 // connection after the first gets 503.
 TEST_F(GetProgram, ConnectionsFailingAlikeSayTheirRetryOnce) {
   const std::string body = testsupport::patternBytes(2000000);
+  testsupport::SourceOptions versioned;  // outlives the server's threads
   testsupport::ScriptedHttpServer server;
-  testsupport::SourceOptions versioned;
   versioned.extraLines = {"ETag: \"one\""};
   server.on("/f.bin", [&](const testsupport::Request& r) {
     if (r.indexOnRoute == 0) {

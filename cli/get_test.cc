@@ -368,9 +368,9 @@ TEST_F(GetCommand, OutputReplacesAnExistingFileWhereAChosenNameKeepsIt) {
 // download takes another.
 TEST_F(GetCommand, ContinueTakesAFileWithoutARecordFromItsSize) {
   const std::string body = testsupport::randomBytes(200000, 7);
-  testsupport::ScriptedHttpServer server;
-  testsupport::SourceOptions noRanges;
+  testsupport::SourceOptions noRanges;  // outlives the server's threads
   noRanges.honourRange = false;
+  testsupport::ScriptedHttpServer server;
   server.on("/f.bin", [&](const testsupport::Request& r) { return testsupport::serveSource(r, body); });
   server.on("/plain/f.bin", [&](const testsupport::Request& r) { return testsupport::serveSource(r, body, noRanges); });
   const struct {
@@ -413,9 +413,9 @@ TEST_F(GetCommand, ContinueTakesAFileWithoutARecordFromItsSize) {
 // f.bin existed.
 TEST_F(GetCommand, APartialFileOfTheAddressContinuesWhateverNameItGot) {
   const std::string body = testsupport::randomBytes(200000, 8);
-  testsupport::ScriptedHttpServer server;
-  testsupport::SourceOptions versioned;
+  testsupport::SourceOptions versioned;  // outlives the server's threads
   versioned.extraLines = {"ETag: \"v1\""};
+  testsupport::ScriptedHttpServer server;
   server.on("/f.bin", [&](const testsupport::Request& r) { return testsupport::serveSource(r, body, versioned); });
   for (const bool withC : {false, true}) {
     SCOPED_TRACE(withC ? "-c" : "without -c");
@@ -464,10 +464,11 @@ TEST_F(GetCommand, AFileThatCannotBeCreatedGivesTheSystemsReason) {
 // first gets 503 after a while).
 TEST_F(GetCommand, JobsDownloadsSeveralAtOnce) {
   const std::string body = testsupport::randomBytes(20000, 9);
-  testsupport::ScriptedHttpServer server;
+  // These outlive the server's threads.
   std::mutex mutex;
   std::condition_variable arrived;
   int inFlight = 0;
+  testsupport::ScriptedHttpServer server;
   for (const char* target : {"/1.bin", "/2.bin", "/3.bin", "/4.bin", "/5.bin"}) {
     server.on(target, [&](const testsupport::Request& r) {
       std::unique_lock<std::mutex> lock(mutex);
