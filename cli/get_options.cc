@@ -34,8 +34,8 @@ constexpr GetOption kGetOptionTable[] = {
     {{"connections", 'n', true}, "N", "connections per download (1 to 64, default 5)"},
     {{"jobs", 'j', true}, "N", "downloads at once (1 to 16, default 1; aria2c's -j)"},
     {{"dir", 'd', true}, "DIR", "folder of the downloads (default: the current one)"},
-    {{"output", 'o', true}, "FILE", "file of the download, replaced if it exists (one URL;\n"
-                                    "inside DIR with -d); -o - writes to standard output"},
+    {{"output", 'o', true}, "FILE", "file of one URL, replaced if it exists (inside DIR\n"
+                                    "with -d); -o - writes to standard output"},
     {{"continue", 'c', false}, "", "continue a file another program left, from its size\n"
                                    "(see below)"},
     {{"input-file", 'i', true}, "FILE", "URLs from FILE, one a line (# starts a comment);\n"
@@ -98,8 +98,10 @@ std::string usageText() {
       "from its size when the server sends ranges (curl -C -), and says so when the\n"
       "file is already complete, fetching nothing. Each download ends with a line\n"
       "giving its size, time and average speed, several with a summary; each retry\n"
-      "is a line on standard error. Ctrl+C stops, leaves NAME.part and prints the\n"
-      "command that continues it.\n"
+      "is a line on standard error, and what no retry mends (a host name that does\n"
+      "not resolve, an HTTP 4xx but 408 and 429, a refused FTP login or certificate)\n"
+      "is not retried. Ctrl+C stops, leaves NAME.part and prints the command that\n"
+      "continues it.\n"
       "\n"
       "Exit status (of the last download that failed; close to curl's numbers):\n" +
       getExitStatusHelp();

@@ -77,6 +77,8 @@ TEST_F(GetCommand, EveryOptionsErrorIsAUsageErrorThatSaysWhatIsWrong) {
       {{"-n", "0", u}, "--connections takes a number from 1 to 64, not '0'"},
       {{"-n", "x", u}, "--connections takes a number from 1 to 64, not 'x'"},
       {{"-n65", u}, "--connections takes a number from 1 to 64, not '65'"},
+      {{"-j", "0", u}, "--jobs takes a number from 1 to 16, not '0'"},
+      {{"-j17", u}, "--jobs takes a number from 1 to 16, not '17'"},
       {{"--retries", "many", u}, "--retries takes a number from 0 to 1000000, not 'many'"},
       {{"--retry-wait", "", u}, "--retry-wait takes a number from 0 to 86400000, not ''"},
       {{"--retry-wait", "-1", u}, "--retry-wait takes a number from 0 to 86400000"},

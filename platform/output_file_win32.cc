@@ -1,7 +1,6 @@
 #include "platform/output_file.h"
 
 #include <windows.h>
-#include <winioctl.h>
 
 #include <system_error>
 
