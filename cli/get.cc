@@ -107,8 +107,11 @@ Terminal gTerminal;
 // The cause in English; an unknown one is told by the last error line of the
 // log, as the engine wrote it.
 std::string reasonOf(int cause, const std::string& lastErrorGbk) {
-  // A file that cannot be created: the log line carries the system's reason.
-  if (cause == dl::kCauseCannotCreateFile && !lastErrorGbk.empty()) return platform::gbkToUtf8(lastErrorGbk);
+  // The log line carries the system's own reason for these: a file that
+  // cannot be created, a certificate refused, a handshake that failed.
+  const bool saidInTheLog = cause == dl::kCauseCannotCreateFile || cause == dl::kCauseCertificateRefused ||
+                            cause == dl::kCauseTlsFailed;
+  if (saidInTheLog && !lastErrorGbk.empty()) return platform::gbkToUtf8(lastErrorGbk);
   if (cause != dl::kCauseUnknown) return dl::causeText(cause);
   if (!lastErrorGbk.empty()) return platform::gbkToUtf8(lastErrorGbk);
   return "the file is incomplete";
