@@ -55,6 +55,7 @@ struct GetState {
   bool verbose = false;
   bool alreadyComplete = false;  // -c found the file whole: nothing fetched
   int64_t resumedFrom = 0;       // bytes an earlier run left, not fetched by this one
+  std::string impliedPrefix;     // GBK: the folder paths are shown without (shownPath)
   // -o -: the next position standard output takes; bytes that come after a
   // gap wait in the file until the download is complete.
   std::atomic<int64_t> streamed{0};
@@ -117,6 +118,14 @@ std::string reasonOf(int cause, const std::string& lastErrorGbk) {
   return "the file is incomplete";
 }
 
+// The path as the user will recognise it: without the current directory
+// when the command chose that directory itself.
+std::string shownPath(const std::string& pathGbk, const std::string& impliedPrefix) {
+  if (!impliedPrefix.empty() && pathGbk.starts_with(impliedPrefix))
+    return platform::gbkToUtf8(pathGbk.substr(impliedPrefix.size()));
+  return platform::gbkToUtf8(pathGbk);
+}
+
 int onEvent(int kind, const void*, int64_t value, int64_t value2, const dl::DownloadTask* task) {
   GetState* const state = stateOf(task);
   std::lock_guard<std::mutex> lock(state->mutex);
@@ -140,7 +149,7 @@ int onEvent(int kind, const void*, int64_t value, int64_t value2, const dl::Down
     case dl::kEventResumed:
       state->resumedFrom = value;
       if (!state->quiet) {
-        state->lines.push_back("continuing " + platform::gbkToUtf8(dl::taskLocalPath(task)) + " from " +
+        state->lines.push_back("continuing " + shownPath(dl::taskLocalPath(task), state->impliedPrefix) + " from " +
                                 std::to_string(value) + " bytes");
       }
       break;
@@ -237,13 +246,6 @@ bool copyToStandardOutput(const std::string& pathGbk, int64_t from) {
   return in.eof();
 }
 
-// The path as the user will recognise it: without the current directory
-// when the command chose that directory itself.
-std::string shownPath(const std::string& pathGbk, const std::string& impliedPrefix) {
-  if (!impliedPrefix.empty() && pathGbk.starts_with(impliedPrefix))
-    return platform::gbkToUtf8(pathGbk.substr(impliedPrefix.size()));
-  return platform::gbkToUtf8(pathGbk);
-}
 
 // Downloads one URL to its end, a stop, or a failure, and says how it went.
 // With `ownProgress` it shows its progress line; it adds the bytes it
@@ -275,6 +277,7 @@ Result downloadOne(const GetRequest& request, const std::string& url, bool ownPr
   state.verbose = request.verbose;
   state.retryCount = param.retryCount;
   state.retryWaitMs = param.retryWaitMs;
+  state.impliedPrefix = impliedPrefix;
   param.callerData = &state;
   if (request.toStandardOutput) param.writtenCallback = onWritten;
   param.eventCallback = onEvent;
