@@ -1,6 +1,6 @@
-// `muxbrisk-cli get`: downloads each URL with the engine, one after another,
-// showing progress on a terminal and a line for each retry, and tells by its
-// exit status whether every file is complete.
+// `muxbrisk-cli get`: downloads each URL with the engine, one after another
+// or -j at once, showing progress on a terminal and a line for each retry,
+// and tells by its exit status whether every file is complete or why not.
 #include "cli/get.h"
 
 #include <algorithm>
@@ -8,17 +8,23 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <fstream>
 #include <iterator>
 #include <mutex>
+#include <thread>
 
 #include "cli/command.h"
 #include "cli/get_report.h"
+#include "cli/get_status.h"
+#include "core/shell_syntax.h"
 #include "downlib/log_text.h"
 #include "downlib/resume_record.h"
 #include "downlib/task_param.h"
 #include "platform/console.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
+#include "platform/fs_path.h"
+#include "platform/output_file.h"
 #include "platform/path.h"
 
 namespace cli {
@@ -41,85 +47,76 @@ struct GetState {
   std::deque<std::string> lines;      // for standard error, UTF-8
   int32_t retryCount = 0;
   int32_t retryWaitMs = 0;
+  // The last retry line and when it was said: several connections that
+  // fail alike say it once.
+  std::string lastRetry;
+  Clock::time_point lastRetryAt{};
   bool quiet = false;
   bool verbose = false;
+  bool alreadyComplete = false;  // -c found the file whole: nothing fetched
+  int64_t resumedFrom = 0;       // bytes an earlier run left, not fetched by this one
+  std::string impliedPrefix;     // GBK: the folder paths are shown without (shownPath)
+  // -o -: the next position standard output takes; bytes that come after a
+  // gap wait in the file until the download is complete.
+  std::atomic<int64_t> streamed{0};
 };
 
-GetState* gState = nullptr;
 std::atomic<bool> gInterrupted{false};
+
+GetState* stateOf(const dl::DownloadTask* task) { return static_cast<GetState*>(dl::taskCallerData(task)); }
+
+// Standard error on a terminal, shared by the downloads that run at once:
+// a line said there first clears the progress line, which comes back with
+// the next progress.
+class Terminal {
+ public:
+  void say(platform::Stream stream, const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    clearLocked();
+    if (stream == platform::Stream::out) {
+      out(text);
+    } else {
+      err(text);
+    }
+  }
+  // `line` starts with "\r"; a shorter line than the last leaves nothing of
+  // it behind.
+  void progress(const std::string& line, int columns) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const size_t width = line.size() - 1;
+    const size_t room = columns > 1 ? static_cast<size_t>(columns - 1) : 0;
+    const size_t blank = std::min(shown_, room);
+    err(line + std::string(blank > width ? blank - width : 0, ' '));
+    shown_ = std::max(width, std::min(shown_, room));
+  }
+  void clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    clearLocked();
+  }
+
+ private:
+  void clearLocked() {
+    if (shown_ > 0) err("\r" + std::string(shown_, ' ') + "\r");
+    shown_ = 0;
+  }
+  std::mutex mutex_;
+  size_t shown_ = 0;  // the width of the progress line on the terminal, 0 when none
+};
+
+Terminal gTerminal;
 
 // The cause in English; an unknown one is told by the last error line of the
 // log, as the engine wrote it.
 std::string reasonOf(int cause, const std::string& lastErrorGbk) {
+  // The log line carries the system's own reason for these: a file that
+  // cannot be created, a certificate refused, a handshake that failed.
+  const bool saidInTheLog = cause == dl::kCauseCannotCreateFile || cause == dl::kCauseCertificateRefused ||
+                            cause == dl::kCauseTlsFailed;
+  if (saidInTheLog && !lastErrorGbk.empty()) return platform::gbkToUtf8(lastErrorGbk);
   if (cause != dl::kCauseUnknown) return dl::causeText(cause);
   if (!lastErrorGbk.empty()) return platform::gbkToUtf8(lastErrorGbk);
   return "the file is incomplete";
 }
-
-int onEvent(int kind, const void*, int64_t value, int64_t value2, const dl::DownloadTask* task) {
-  std::lock_guard<std::mutex> lock(gState->mutex);
-  switch (kind) {
-    case dl::kEventTotalSize:
-      gState->total = value;
-      gState->path = dl::taskLocalPath(task);
-      break;
-    case dl::kEventRetry:
-      if (!gState->quiet) {
-        gState->lines.push_back(retryLine(value, gState->retryCount, gState->retryWaitMs,
-                                          reasonOf(static_cast<int>(value2), gState->lastError)));
-      }
-      break;
-    case dl::kEventResumed:
-      if (!gState->quiet) {
-        gState->lines.push_back("continuing " + platform::gbkToUtf8(dl::taskLocalPath(task)) + " from " +
-                                std::to_string(value) + " bytes");
-      }
-      break;
-    case dl::kEventResumeRefused:
-      if (!gState->quiet) {
-        gState->lines.push_back("muxbrisk-cli get: cannot continue: " + std::string(dl::resumeRefusalText(value)) +
-                                "; starting over");
-      }
-      break;
-    case dl::kEventConnectionFailed:
-      if (value2 != dl::kCauseUnknown) gState->lastCause = static_cast<int>(value2);
-      break;
-    case dl::kEventTaskEnded:
-      gState->done = true;
-      gState->complete = value2 == 1;
-      gState->endValue = value;
-      gState->path = dl::taskLocalPath(task);
-      gState->ended.notify_all();
-      break;
-    default:
-      break;
-  }
-  return dl::kFileExistsRename;  // an existing file is kept: the download gets a new name
-}
-
-void onLog(const void*, const char* timestamp, const char* text, int level, const dl::DownloadTask*) {
-  std::lock_guard<std::mutex> lock(gState->mutex);
-  // A notice (a step down to plain http, parts that could mix versions) is
-  // said without -v, and is no error that a failure is told by.
-  const bool notice = level == 3 && std::find(std::begin(dl::kNotices), std::end(dl::kNotices), text) != std::end(dl::kNotices);
-  if (level == 3 && !notice) gState->lastError = text;
-  if (gState->verbose) {
-    gState->lines.push_back("[" + std::to_string(level) + "] " + platform::gbkToUtf8(timestamp) + " " +
-                            platform::gbkToUtf8(text));
-  } else if (notice) {
-    gState->lines.push_back("muxbrisk-cli get: warning: " + std::string(text));
-  }
-}
-
-void onInterrupt() { gInterrupted = true; }
-
-enum class Outcome { complete, failed, stopped };
-
-struct Result {
-  Outcome outcome = Outcome::failed;
-  int64_t bytes = 0;
-  double seconds = 0;
-};
 
 // The path as the user will recognise it: without the current directory
 // when the command chose that directory itself.
@@ -129,10 +126,140 @@ std::string shownPath(const std::string& pathGbk, const std::string& impliedPref
   return platform::gbkToUtf8(pathGbk);
 }
 
+int onEvent(int kind, const void*, int64_t value, int64_t value2, const dl::DownloadTask* task) {
+  GetState* const state = stateOf(task);
+  std::lock_guard<std::mutex> lock(state->mutex);
+  switch (kind) {
+    case dl::kEventTotalSize:
+      state->total = value;
+      state->path = dl::taskLocalPath(task);
+      break;
+    case dl::kEventRetry:
+      if (!state->quiet) {
+        std::string line = retryLine(value, state->retryCount, state->retryWaitMs,
+                                     reasonOf(static_cast<int>(value2), state->lastError));
+        const auto now = Clock::now();
+        if (line != state->lastRetry || now - state->lastRetryAt > std::chrono::milliseconds(state->retryWaitMs)) {
+          state->lines.push_back(line);
+          state->lastRetry = std::move(line);
+          state->lastRetryAt = now;
+        }
+      }
+      break;
+    case dl::kEventResumed:
+      state->resumedFrom = value;
+      if (!state->quiet) {
+        state->lines.push_back("continuing " + shownPath(dl::taskLocalPath(task), state->impliedPrefix) + " from " +
+                                std::to_string(value) + " bytes");
+      }
+      break;
+    case dl::kEventResumeRefused:
+      if (!state->quiet) {
+        state->lines.push_back("muxbrisk-cli get: cannot continue: " + std::string(dl::resumeRefusalText(value)) +
+                                "; starting over");
+      }
+      break;
+    case dl::kEventAlreadyComplete:
+      state->alreadyComplete = true;
+      break;
+    case dl::kEventConnectionFailed:
+      if (value2 != dl::kCauseUnknown) state->lastCause = static_cast<int>(value2);
+      break;
+    case dl::kEventTaskEnded:
+      state->done = true;
+      state->complete = value2 == 1;
+      state->endValue = value;
+      state->path = dl::taskLocalPath(task);
+      state->ended.notify_all();
+      break;
+    default:
+      break;
+  }
+  return dl::kFileExistsRename;  // an existing file is kept: the download gets a new name
+}
+
+void onLog(const void*, const char* timestamp, const char* text, int level, const dl::DownloadTask* task) {
+  GetState* const state = stateOf(task);
+  std::lock_guard<std::mutex> lock(state->mutex);
+  // A notice (a step down to plain http, parts that could mix versions) is
+  // said without -v, and is no error that a failure is told by.
+  const bool notice = level == 3 && std::find(std::begin(dl::kNotices), std::end(dl::kNotices), text) != std::end(dl::kNotices);
+  if (level == 3 && !notice) state->lastError = text;
+  if (state->verbose) {
+    state->lines.push_back("[" + std::to_string(level) + "] " + platform::gbkToUtf8(timestamp) + " " +
+                            platform::gbkToUtf8(text));
+  } else if (notice) {
+    state->lines.push_back("muxbrisk-cli get: warning: " + std::string(text));
+  }
+}
+
+void onInterrupt() { gInterrupted = true; }
+
+// -o -: the bytes that follow those already on standard output go there as
+// they reach the file (one connection: in order).
+void onWritten(void* callerData, int64_t position, std::string_view bytes) {
+  GetState* const state = static_cast<GetState*>(callerData);
+  const int64_t next = state->streamed;
+  const int64_t end = position + static_cast<int64_t>(bytes.size());
+  if (position > next || end <= next) return;
+  platform::writeConsole(platform::Stream::out, bytes.substr(static_cast<size_t>(next - position)));
+  state->streamed = end;
+}
+
+enum class Outcome { complete, failed, stopped };
+
+struct Result {
+  Outcome outcome = Outcome::failed;
+  int status = kFailure;  // the exit status a failure gives
+  int64_t bytes = 0;
+  double seconds = 0;
+};
+
+// An argument as the platform's shell reads it back unchanged.
+std::string shellWord(const std::string& utf8) {
+  return platform::gbkToUtf8(core::quoteValue(platform::utf8ToGbk(utf8), core::nativeShell(),
+                                              core::QuoteContext::none, false));
+}
+
+// The command that continues the download of `url` in `finalPath` (UTF-8,
+// as shown): the options given, -c, the file and the URL (its password
+// masked).
+std::string continuingCommand(const GetRequest& request, const std::string& finalPath, const std::string& url) {
+  std::string line = "muxbrisk-cli get";
+  for (const std::string& a : request.repeated) line += " " + shellWord(a);
+  line += " -c -o " + shellWord(finalPath) + " " + shellWord(shownUrl(url));
+  if (url != shownUrl(url)) line += "   (with your password in place of ******)";
+  return line;
+}
+
+// Copies the file from `from` on to standard output in pieces; false when it
+// cannot be read.
+bool copyToStandardOutput(const std::string& pathGbk, int64_t from) {
+  std::ifstream in(platform::fsPath(pathGbk), std::ios::binary);
+  if (!in || !in.seekg(from)) return false;
+  std::string buffer(1 << 20, '\0');
+  while (in) {
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    const std::streamsize n = in.gcount();
+    if (n > 0) platform::writeConsole(platform::Stream::out, std::string_view(buffer.data(), static_cast<size_t>(n)));
+  }
+  return in.eof();
+}
+
+
 // Downloads one URL to its end, a stop, or a failure, and says how it went.
-Result downloadOne(const GetRequest& request, const std::string& url) {
+// With `ownProgress` it shows its progress line; it adds the bytes it
+// receives to `runBytes` (this run's bytes of every download).
+Result downloadOne(const GetRequest& request, const std::string& url, bool ownProgress,
+                   std::atomic<int64_t>& runBytes) {
   dl::TaskParam param = request.param;
   param.url = platform::utf8ToGbk(url);
+  param.endOnPermanentFailure = true;
+  param.englishLog = true;
+  // A partial file of the URL with its record is continued also without
+  // -c, as aria2c continues one with its control file.
+  // Standard output starts afresh every time.
+  param.continueFound = !request.toStandardOutput;
   std::string impliedPrefix;
   if (!request.outputFile.empty()) {
     param.localPath = request.outputFile;
@@ -150,7 +277,9 @@ Result downloadOne(const GetRequest& request, const std::string& url) {
   state.verbose = request.verbose;
   state.retryCount = param.retryCount;
   state.retryWaitMs = param.retryWaitMs;
-  gState = &state;
+  state.impliedPrefix = impliedPrefix;
+  param.callerData = &state;
+  if (request.toStandardOutput) param.writtenCallback = onWritten;
   param.eventCallback = onEvent;
   param.logCallback = onLog;
 
@@ -158,13 +287,16 @@ Result downloadOne(const GetRequest& request, const std::string& url) {
   const auto started = Clock::now();
   dl::Download download;
   if (!download.startTask(param)) {
-    gState = nullptr;
-    err("muxbrisk-cli get: cannot download " + url + ": the downloader cannot start it\n");
+    gTerminal.say(platform::Stream::err,
+                  "muxbrisk-cli get: cannot download " + shownUrl(url) + ": the downloader cannot start it\n");
     return result;
   }
-  const bool showProgress = !request.quiet && platform::isTerminal(platform::Stream::out);
-  bool progressShown = false;
+  // Progress goes where curl and wget put it, on standard error, and only
+  // when that is a terminal.
+  const bool showProgress = ownProgress && !request.quiet && platform::isTerminal(platform::Stream::err);
   auto lastShown = Clock::now();
+  int64_t counted = 0;  // of this run's bytes, those added to runBytes
+  SpeedMeter meter;
   std::unique_lock<std::mutex> lock(state.mutex);
   bool stopped = false;
   for (;;) {
@@ -174,9 +306,7 @@ Result downloadOne(const GetRequest& request, const std::string& url) {
       for (const std::string& line : state.lines) text += line + "\n";
       state.lines.clear();
       lock.unlock();
-      if (progressShown) out("\r" + std::string(78, ' ') + "\r");
-      progressShown = false;
-      err(text);
+      gTerminal.say(platform::Stream::err, text);
       lock.lock();
     }
     if (state.done) break;
@@ -188,35 +318,89 @@ Result downloadOne(const GetRequest& request, const std::string& url) {
       continue;
     }
     const auto now = Clock::now();
-    const double seconds = std::chrono::duration<double>(now - lastShown).count();
-    if (showProgress && !stopped && seconds >= 0.5) {
+    if (!stopped) {
       const int64_t total = state.total;
+      const int64_t earlier = state.resumedFrom;
       lock.unlock();
-      const double speed = static_cast<double>(download.takeRecentBytes()) / seconds;
-      out(progressLine(download.receivedBytes(), total, speed));
-      progressShown = true;
+      const int64_t received = download.receivedBytes();
+      // The speed counts this run's bytes only, not what a continued
+      // download had before.
+      const int64_t own = std::max<int64_t>(0, received - earlier);
+      if (own > counted) {
+        runBytes += own - counted;
+        counted = own;
+      }
+      meter.add(std::chrono::duration<double>(now - started).count(), received - earlier);
+      if (showProgress && now - lastShown >= std::chrono::milliseconds(500)) {
+        const int columns = platform::terminalColumns(platform::Stream::err);
+        gTerminal.progress(progressLine(received, total, meter.bytesPerSecond(), columns), columns);
+        lastShown = now;
+      }
       lock.lock();
-      lastShown = now;
     }
   }
   result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
-  result.bytes = state.endValue;
+  // This run's bytes only: the speed of a continued download is its own.
+  result.bytes = state.endValue - (state.alreadyComplete ? 0 : state.resumedFrom);
   const std::string path = shownPath(state.path, impliedPrefix);
   const std::string reason = reasonOf(state.lastCause, state.lastError);
   const bool complete = state.complete;
+  const bool alreadyComplete = state.alreadyComplete;
+  const std::string localPath = state.path;
+  result.status = getExitStatusOf(state.lastCause);
   lock.unlock();
-  gState = nullptr;
-  if (progressShown) out("\r" + std::string(78, ' ') + "\r");
-  if (complete) {
+  if (showProgress) gTerminal.clear();
+  if (request.toStandardOutput) {
+    // The temporary file goes whatever the end: standard output cannot be
+    // continued.
+    bool copied = false;
+    // What standard output has not had yet (none, when every byte came in
+    // order).
+    if (complete) copied = copyToStandardOutput(localPath, state.streamed);
+    platform::deleteFile(localPath);
+    platform::deleteFile(dl::resumeRecordPathOfPartial(localPath));
+    if (complete && copied) {
+      result.outcome = Outcome::complete;
+      if (!request.quiet) gTerminal.say(platform::Stream::err, savedLine("standard output", result.bytes, result.seconds) + "\n");
+    } else if (stopped) {
+      result.outcome = Outcome::stopped;
+      result.status = kInterrupted;
+    } else {
+      gTerminal.say(platform::Stream::err, "muxbrisk-cli get: cannot download " + shownUrl(url) + ": " +
+          (complete ? std::string("cannot read the temporary file") : reason) + "\n");
+      if (complete) result.status = getExitStatusOf(dl::kCauseCannotWriteFile);
+    }
+    return result;
+  }
+  const std::string suffix = dl::partialPath("");
+  const bool partialLeft = localPath.ends_with(suffix) && platform::existingFileSize(localPath).has_value();
+  const std::string finalPath = partialLeft ? localPath.substr(0, localPath.size() - suffix.size()) : localPath;
+  if (complete && alreadyComplete) {
     result.outcome = Outcome::complete;
-    if (!request.quiet) out(savedLine(path, result.bytes, result.seconds) + "\n");
+    if (!request.quiet) gTerminal.say(platform::Stream::out, path + " is already complete (" + humanBytes(static_cast<double>(result.bytes)) +
+                            "); nothing was fetched\n");
+    result.bytes = 0;  // none fetched in this run
+  } else if (complete) {
+    result.outcome = Outcome::complete;
+    std::string line = savedLine(path, result.bytes, result.seconds);
+    // A continued file names its whole size as well as this run's bytes.
+    if (state.resumedFrom > 0) {
+      line.insert(line.find(" (", 6 + path.size() - 1) + 2,
+                  humanBytes(static_cast<double>(state.endValue)) + " file, ");
+    }
+    if (!request.quiet) gTerminal.say(platform::Stream::out, line + "\n");
   } else if (stopped) {
     result.outcome = Outcome::stopped;
-    err("muxbrisk-cli get: stopped after " + std::to_string(result.bytes) + " bytes; the partial file stays at " +
+    result.status = kInterrupted;
+    gTerminal.say(platform::Stream::err, "muxbrisk-cli get: interrupted after " + std::to_string(result.bytes) + " bytes; the partial file stays at " +
         path + "\n");
-    err("muxbrisk-cli get: to continue, run the same command with -c\n");
+    gTerminal.say(platform::Stream::err, "muxbrisk-cli get: to continue, run: " + continuingCommand(request, shownPath(finalPath, impliedPrefix), url) + "\n");
   } else {
-    err("muxbrisk-cli get: cannot download " + url + ": " + reason + "\n");
+    gTerminal.say(platform::Stream::err, "muxbrisk-cli get: cannot download " + shownUrl(url) + ": " + reason + "\n");
+    if (partialLeft) {
+      gTerminal.say(platform::Stream::err, "muxbrisk-cli get: the partial file stays at " + path + "; to continue, run: " +
+          continuingCommand(request, shownPath(finalPath, impliedPrefix), url) + "\n");
+    }
   }
   return result;
 }
@@ -231,24 +415,63 @@ int runGet(const std::vector<std::string>& args) {
   gInterrupted = false;
   platform::onInterrupt(onInterrupt);
   const auto started = Clock::now();
+  const size_t count = request->urls.size();
+  const size_t jobs = std::min(count, static_cast<size_t>(request->jobs));
+  std::vector<Result> results(count);
+  std::atomic<int64_t> runBytes{0};
+  if (jobs <= 1) {
+    for (size_t i = 0; i < count; ++i) {
+      results[i] = downloadOne(*request, request->urls[i], true, runBytes);
+      if (results[i].outcome == Outcome::stopped || gInterrupted) return kInterrupted;
+    }
+  } else {
+    // Several at once (aria2c's -j): each worker takes the next URL; the
+    // progress line sums them.
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> finished{0};
+    std::vector<std::thread> workers;
+    for (size_t w = 0; w < jobs; ++w) {
+      workers.emplace_back([&] {
+        for (size_t i = next++; i < count && !gInterrupted; i = next++) {
+          results[i] = downloadOne(*request, request->urls[i], false, runBytes);
+          ++finished;
+        }
+      });
+    }
+    const bool showProgress = !request->quiet && platform::isTerminal(platform::Stream::err);
+    SpeedMeter meter;
+    auto lastShown = Clock::now();
+    while (finished < count && !gInterrupted) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      const auto now = Clock::now();
+      meter.add(std::chrono::duration<double>(now - started).count(), runBytes);
+      if (showProgress && now - lastShown >= std::chrono::milliseconds(500) && !gInterrupted) {
+        lastShown = now;
+        const int columns = platform::terminalColumns(platform::Stream::err);
+        gTerminal.progress(severalLine(finished, count, runBytes, meter.bytesPerSecond(), columns), columns);
+      }
+    }
+    for (std::thread& w : workers) w.join();
+    gTerminal.clear();
+    if (gInterrupted) return kInterrupted;
+  }
   int saved = 0, failed = 0;
+  int status = kSuccess;
   int64_t bytes = 0;
-  for (const std::string& url : request->urls) {
-    const Result r = downloadOne(*request, url);
-    if (r.outcome == Outcome::stopped) return kInterrupted;
+  for (const Result& r : results) {
     if (r.outcome == Outcome::complete) {
       ++saved;
       bytes += r.bytes;
     } else {
       ++failed;
+      status = r.status;
     }
-    if (gInterrupted) return kInterrupted;
   }
-  if (request->urls.size() > 1 && !request->quiet) {
+  if (count > 1 && !request->quiet) {
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     out(summaryLine(saved, failed, bytes, seconds) + "\n");
   }
-  return failed == 0 ? kSuccess : kFailure;
+  return status;
 }
 
 }  // namespace cli

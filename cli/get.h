@@ -1,5 +1,6 @@
 #pragma once
-// `muxbrisk-cli get`: downloads on the engine, one URL after another.
+// `muxbrisk-cli get`: downloads on the engine, one URL after another or
+// several at once.
 #include <string>
 #include <vector>
 

@@ -1,14 +1,19 @@
 #include "cli/get_options.h"
 
 #include <filesystem>
+#include <iostream>
+#include <random>
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/get_report.h"
+#include "cli/get_status.h"
 #include "downlib/url.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/fs_path.h"
 #include "platform/path.h"
+#include "platform/user_temp_dir.h"
 #include "text/ascii.h"
 
 namespace cli {
@@ -27,12 +32,16 @@ struct GetOption {
 // The one list of get's options.
 constexpr GetOption kGetOptionTable[] = {
     {{"connections", 'n', true}, "N", "connections per download (1 to 64, default 5)"},
+    {{"jobs", 'j', true}, "N", "downloads at once (1 to 16, default 1; aria2c's -j)"},
     {{"dir", 'd', true}, "DIR", "folder of the downloads (default: the current one)"},
-    {{"output", 'o', true}, "FILE", "file of the download (one URL; inside DIR with -d)"},
-    {{"continue", 'c', false}, "", "continue NAME.part of the same URL (see below)"},
-    {{"input-file", 'i', true}, "FILE", "URLs from FILE, one a line (# starts a comment)"},
+    {{"output", 'o', true}, "FILE", "file of one URL, replaced if it exists (inside DIR\n"
+                                    "with -d); -o - writes to standard output"},
+    {{"continue", 'c', false}, "", "continue a file another program left, from its size\n"
+                                   "(see below)"},
+    {{"input-file", 'i', true}, "FILE", "URLs from FILE, one a line (# starts a comment);\n"
+                                        "-i - reads standard input"},
     {{"limit", 'l', true}, "RATE", "bytes per second; suffixes K, M, G are 1024-based"},
-    {{"proxy", '\0', true}, "HOST:PORT", "HTTP proxy (also http://HOST:PORT)"},
+    {{"proxy", '\0', true}, "HOST:PORT", "HTTP proxy (also http://HOST:PORT); '' for none"},
     {{"ca-certificate", '\0', true}, "FILE", "PEM certificates trusted besides the system's"},
     {{"retries", '\0', true}, "N", "retries per connection (default 5)"},
     {{"retry-wait", '\0', true}, "MS", "wait between retries in milliseconds (default 2000)"},
@@ -51,12 +60,12 @@ const std::vector<Option>& getOptions() {
 
 std::string usageText() {
   std::string text =
-      "Usage: muxbrisk-cli get [-n N] [-d DIR] [-o FILE] [-c] [-i FILE] [-l RATE]\n"
+      "Usage: muxbrisk-cli get [-n N] [-j N] [-d DIR] [-o FILE] [-c] [-i FILE] [-l RATE]\n"
       "                        [--proxy HOST:PORT] [--ca-certificate FILE] [--retries N]\n"
       "                        [--retry-wait MS] [-q] [-v] URL...\n"
       "\n"
       "Downloads each URL (http://, https://, ftp://, mms:// or mmst://) over several\n"
-      "connections, one after another. An FTP login goes into the URL:\n"
+      "connections, one after another (-j N at once). An FTP login goes into the URL:\n"
       "ftp://USER:PASSWORD@HOST/PATH.\n"
       "\n";
   for (const GetOption& o : kGetOptionTable) {
@@ -64,24 +73,38 @@ std::string usageText() {
     left += "--" + std::string(o.option.longName);
     if (!o.value.empty()) left += " " + std::string(o.value);
     left.resize(std::max<size_t>(left.size() + 2, 30), ' ');
-    text += left + std::string(o.help) + "\n";
+    std::string help(o.help);
+    // A help of several lines continues under its first.
+    for (size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1)) {
+      help.insert(at + 1, std::string(30, ' '));
+    }
+    text += left + help + "\n";
   }
   text +=
       "      --version               the program's version\n"
       "\n"
       "The name of a file is the one the server gives (Content-Disposition), else the\n"
       "URL's last path segment without its query, percent-decoded; index.html when\n"
-      "neither is a safe name. -o FILE names it instead: a relative FILE is taken in\n"
-      "DIR (as curl's --output-dir), and its folder must exist. An existing file is\n"
-      "kept: the download gets a new name (name(1).ext, ...). A download is written as\n"
+      "neither is a safe name; an existing file of that name is kept and the download\n"
+      "gets a new name (name(1).ext, ...). -o FILE names it instead and replaces an\n"
+      "existing FILE once the download is complete, as curl -o and wget -O do: a\n"
+      "relative FILE is taken in DIR (as curl's --output-dir), and its folder must\n"
+      "exist. A URL without a scheme is http://. A download is written as\n"
       "NAME.part beside a small record (NAME.part.muxbrisk) and takes its name when\n"
-      "complete; without -c an existing NAME.part is left alone too. -c continues it\n"
-      "when the server's file is still the same, else says why and starts over. Each\n"
-      "download ends with a line giving its size, time and average speed, several\n"
-      "with a summary; each retry is a line on standard error. Ctrl+C stops and\n"
-      "leaves NAME.part for -c.\n"
-      "Exit status: 0 when every file is complete, 1 when a download failed, 2 on bad\n"
-      "usage, 130 when stopped by Ctrl+C.\n";
+      "complete. An unfinished download of the same URL in the folder, whatever name\n"
+      "it got, is continued (as aria2c continues one with its control file) when the\n"
+      "server's file is still the same, else the line says why and it starts over.\n"
+      "-c also continues a file without a record (left by curl, wget or a browser)\n"
+      "from its size when the server sends ranges (curl -C -), and says so when the\n"
+      "file is already complete, fetching nothing. Each download ends with a line\n"
+      "giving its size, time and average speed, several with a summary; each retry\n"
+      "is a line on standard error, and what no retry mends (a host name that does\n"
+      "not resolve, an HTTP 4xx but 408 and 429, a refused FTP login or certificate)\n"
+      "is not retried. Ctrl+C stops, leaves NAME.part and prints the command that\n"
+      "continues it.\n"
+      "\n"
+      "Exit status (of the last download that failed; close to curl's numbers):\n" +
+      getExitStatusHelp();
   return text;
 }
 
@@ -133,6 +156,14 @@ std::optional<std::string> readOutputFile(const std::string& utf8, const std::st
     return std::nullopt;
   }
   return path;
+}
+
+std::optional<std::string> readStandardInput() {
+  std::string text;
+  char buffer[4096];
+  while (std::cin.read(buffer, sizeof buffer) || std::cin.gcount() > 0) text.append(buffer, static_cast<size_t>(std::cin.gcount()));
+  if (std::cin.bad()) return std::nullopt;
+  return text;
 }
 
 // A whole number option in [min, max].
@@ -188,6 +219,13 @@ std::optional<std::string> parseProxy(std::string_view text) {
   return std::string(text);
 }
 
+std::string withScheme(std::string_view url) {
+  while (!url.empty() && (url.front() == ' ' || url.front() == '\t')) url.remove_prefix(1);
+  while (!url.empty() && (url.back() == ' ' || url.back() == '\t')) url.remove_suffix(1);
+  if (url.find("://") != std::string_view::npos) return std::string(url);
+  return "http://" + std::string(url);
+}
+
 std::vector<std::string> urlsOfInputFile(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::vector<std::string> urls;
@@ -220,7 +258,8 @@ std::optional<GetRequest> readGetRequest(const std::vector<std::string>& args, s
   }
   if (!readNumber(*parsed, "connections", 1, 64, param.connectionCount, error) ||
       !readNumber(*parsed, "retries", 0, 1000000, param.retryCount, error) ||
-      !readNumber(*parsed, "retry-wait", 0, 86400000, param.retryWaitMs, error)) {
+      !readNumber(*parsed, "retry-wait", 0, 86400000, param.retryWaitMs, error) ||
+      !readNumber(*parsed, "jobs", 1, 16, request.jobs, error)) {
     return std::nullopt;
   }
   if (const std::optional<std::string> v = parsed->value("limit")) {
@@ -232,7 +271,10 @@ std::optional<GetRequest> readGetRequest(const std::vector<std::string>& args, s
     }
     param.speedLimit = *rate;
   }
-  if (const std::optional<std::string> v = parsed->value("proxy")) {
+  if (const std::optional<std::string> v = parsed->value("proxy"); v && v->empty()) {
+    // --proxy '': no proxy, whatever the environment says (as curl).
+    param.ignoreProxyEnvironment = true;
+  } else if (v) {
     const std::optional<std::string> proxy = parseProxy(*v);
     if (!proxy) {
       error = "--proxy takes HOST:PORT or http://HOST:PORT, not '" + *v + "'";
@@ -256,7 +298,8 @@ std::optional<GetRequest> readGetRequest(const std::vector<std::string>& args, s
   request.urls = parsed->operands;
   if (parsed->has("input-file")) {
     for (const std::string& file : parsed->values.at("input-file")) {
-      const std::optional<std::string> text = platform::readFile(platform::utf8ToGbk(file));
+      // "-i -" reads the URLs from standard input, as wget -i - does.
+      const std::optional<std::string> text = file == "-" ? readStandardInput() : platform::readFile(platform::utf8ToGbk(file));
       if (!text) {
         error = "-i: cannot read the file '" + file + "'";
         return std::nullopt;
@@ -268,10 +311,13 @@ std::optional<GetRequest> readGetRequest(const std::vector<std::string>& args, s
     error = parsed->has("input-file") ? "no URL given (the input file holds none)" : "no URL given";
     return std::nullopt;
   }
-  for (const std::string& url : request.urls) {
+  for (std::string& url : request.urls) {
+    const std::string given = url;
+    url = withScheme(url);
     if (!dl::recognizeUrl(platform::utf8ToGbk(url))) {
+      url = given;  // shown as the user wrote it, without a password
       // Control bytes are shown as '?', so that the message cannot steer the terminal.
-      std::string shown = url;
+      std::string shown = shownUrl(url);
       for (char& c : shown)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
       error = "not a URL the downloader knows: '" + shown + "'";
@@ -284,9 +330,41 @@ std::optional<GetRequest> readGetRequest(const std::vector<std::string>& args, s
               " are given; -d DIR chooses the folder of several";
       return std::nullopt;
     }
-    const std::optional<std::string> file = readOutputFile(*v, request.directory, error);
-    if (!file) return std::nullopt;
-    request.outputFile = *file;
+    if (*v == "-") {
+      if (param.resume) {
+        error = "-c continues a file, and -o - writes to standard output";
+        return std::nullopt;
+      }
+      const std::optional<std::string> temporary = platform::userTempDirectory();
+      if (!temporary) {
+        error = "-o -: no private temporary folder to download through";
+        return std::nullopt;
+      }
+      std::random_device random;
+      request.outputFile = *temporary + "muxbrisk-get-" + std::to_string(random()) + std::to_string(random()) + ".tmp";
+      request.toStandardOutput = true;
+      // One connection, as a stream reader expects of a pipe.
+      param.connectionCount = 1;
+    } else {
+      const std::optional<std::string> file = readOutputFile(*v, request.directory, error);
+      if (!file) return std::nullopt;
+      request.outputFile = *file;
+    }
+    param.replaceExisting = true;
+  }
+  // What a command that continues these downloads repeats.
+  for (const GetOption& o : kGetOptionTable) {
+    const std::string name(o.option.longName);
+    if (name == "dir" || name == "output" || name == "continue" || name == "input-file" || name == "jobs" ||
+        !parsed->has(name)) {
+      continue;
+    }
+    if (o.value.empty()) {
+      request.repeated.push_back("--" + name);
+    } else {
+      request.repeated.push_back("--" + name);
+      request.repeated.push_back(*parsed->value(name));
+    }
   }
   return request;
 }

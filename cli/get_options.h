@@ -22,10 +22,17 @@ struct GetRequest {
   // folder when that is given), or empty.
   std::string directory;
   std::string outputFile;
+  // "-o -": the body goes to standard output as it arrives; outputFile is
+  // then a private temporary file the download goes through.
+  bool toStandardOutput = false;
+  // The options that a command continuing these downloads repeats, as
+  // arguments ("--limit", "500K", ...), UTF-8.
+  std::vector<std::string> repeated;
   // The task's settings, without url and localPath.
   dl::TaskParam param;
   bool quiet = false;
   bool verbose = false;
+  int32_t jobs = 1;  // downloads at once (-j)
 };
 
 // The console program's retries: a failure ends within seconds, where the
@@ -44,6 +51,10 @@ std::optional<int32_t> parseRate(std::string_view text);
 // "--proxy": "HOST:PORT" or "http://HOST:PORT" (a final '/' allowed; HOST
 // may be "[IPv6]"); the engine's "HOST:PORT", nullopt for anything else.
 std::optional<std::string> parseProxy(std::string_view text);
+
+// A URL as the downloader takes it: one without "scheme://" is http://, as
+// curl and wget read it; blanks around it trimmed.
+std::string withScheme(std::string_view url);
 
 // The URLs of an input file's text: one a line, blanks around it trimmed;
 // blank lines and lines starting with '#' skipped; a UTF-8 byte-order mark

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,8 +32,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Starts the console program with standard error into `errors`; its pid.
-pid_t startCli(const std::vector<std::string>& args, const fs::path& errors) {
+// Starts the console program with standard error into `errors` and
+// standard input from `input`; its pid.
+pid_t startCli(const std::vector<std::string>& args, const fs::path& errors, const fs::path& input = "/dev/null") {
   std::vector<std::string> argv = {MUXBRISK_CLI, "get"};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> pointers;
@@ -39,7 +42,7 @@ pid_t startCli(const std::vector<std::string>& args, const fs::path& errors) {
   pointers.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;
@@ -120,7 +123,19 @@ TEST(GetStopped, CtrlCOrACrashLeavesThePartialFileAndContinueCompletesIt) {
     if (c.signal == SIGINT) {
       const std::string said = testsupport::readWhole(errors);
       EXPECT_NE(said.find("big.bin.part"), std::string::npos) << said;
-      EXPECT_NE(said.find("with -c"), std::string::npos) << said;
+      EXPECT_NE(said.find("muxbrisk-cli get: to continue, run: muxbrisk-cli get "), std::string::npos) << said;
+    }
+    // The command the program advised (after Ctrl+C), else the same with -c.
+    std::vector<std::string> again = {"-c"};
+    again.insert(again.end(), args.begin(), args.end());
+    if (c.signal == SIGINT) {
+      const std::string said = testsupport::readWhole(errors);
+      const std::string lead = "to continue, run: muxbrisk-cli get ";
+      const size_t from = said.find(lead);
+      ASSERT_NE(from, std::string::npos) << said;
+      std::istringstream words(said.substr(from + lead.size(), said.find('\n', from) - from - lead.size()));
+      again.assign(std::istream_iterator<std::string>(words), std::istream_iterator<std::string>());
+      EXPECT_NE(std::find(again.begin(), again.end(), "-c"), again.end());
     }
 
     // Still paced, so that what the server sends is what the program
@@ -130,8 +145,6 @@ TEST(GetStopped, CtrlCOrACrashLeavesThePartialFileAndContinueCompletesIt) {
     paced.chunkDelayMs = 1;
     paced.etag = slow.etag;
     server.change(body, paced);
-    std::vector<std::string> again = {"-c"};
-    again.insert(again.end(), args.begin(), args.end());
     const pid_t second = startCli(again, errors);
     ASSERT_GT(second, 0);
     EXPECT_EQ(waitForCli(second), 0) << testsupport::readWhole(errors);
@@ -226,6 +239,23 @@ TEST(GetContinue, APartialOrRecordOthersMayWriteIsNotContinued) {
       EXPECT_TRUE(testsupport::readWhole(dir.path() / "big.bin") == body) << said;
     }
   }
+}
+
+// "-i -" reads the URLs from standard input, skipping comments and blank
+// lines; a URL without a scheme is http://.
+TEST(GetInput, UrlsFromStandardInput) {
+  const testsupport::ScratchFolder dir("get-stdin");
+  const std::string body = testsupport::randomBytes(30000, 31);
+  testsupport::RangeFileServer server(body, {});
+  const std::string bare = server.url("/b.bin").substr(std::string("http://").size());
+  const fs::path list = dir.path() / "list.txt";
+  std::ofstream(list) << "# two files\n\n" << server.url("/a.bin") << "\n  " << bare << "  \n";
+  const fs::path errors = dir.path() / "errors.txt";
+  const pid_t pid = startCli({"-d", dir.path().string(), "-i", "-"}, errors, list);
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(waitForCli(pid), 0) << testsupport::readWhole(errors);
+  EXPECT_TRUE(testsupport::readWhole(dir.path() / "a.bin") == body);
+  EXPECT_TRUE(testsupport::readWhole(dir.path() / "b.bin") == body);
 }
 
 }  // namespace

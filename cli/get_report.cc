@@ -1,5 +1,6 @@
 #include "cli/get_report.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace cli {
@@ -13,6 +14,18 @@ std::string speed(int64_t bytes, double seconds) {
 }
 
 }  // namespace
+
+std::string shownUrl(const std::string& url) {
+  const size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return url;
+  const size_t hostFrom = scheme + 3;
+  const size_t slash = url.find('/', hostFrom);
+  const size_t at = url.substr(0, slash).rfind('@');
+  if (at == std::string::npos || at < hostFrom) return url;
+  const size_t colon = url.find(':', hostFrom);
+  if (colon == std::string::npos || colon > at) return url;
+  return url.substr(0, colon + 1) + "******" + url.substr(at);
+}
 
 std::string humanBytes(double bytes) {
   const char* units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
@@ -48,25 +61,69 @@ std::string humanWait(int32_t ms) {
   return text;
 }
 
-std::string progressLine(int64_t received, int64_t total, double bytesPerSecond) {
-  char text[160];
+namespace {
+
+// "\r" and the parts, two blanks apart, as many from the first as fit in
+// `columns` - 1 characters.
+std::string fitted(const std::vector<std::string>& parts, int columns) {
+  const size_t room = columns > 1 ? static_cast<size_t>(columns - 1) : 0;
+  std::string line;
+  for (const std::string& part : parts) {
+    const std::string next = line.empty() ? part : line + "  " + part;
+    if (next.size() > room) break;
+    line = next;
+  }
+  return "\r" + line;
+}
+
+}  // namespace
+
+std::string severalLine(size_t done, size_t count, int64_t received, double bytesPerSecond, int columns) {
+  return fitted({std::to_string(done) + " of " + std::to_string(count) + " done", humanBytes(bytesPerSecond) + "/s",
+                 humanBytes(static_cast<double>(received))},
+                columns);
+}
+
+std::string progressLine(int64_t received, int64_t total, double bytesPerSecond, int columns) {
+  std::vector<std::string> parts;
+  char text[64];
   if (total > 0) {
     const double percent = 100.0 * static_cast<double>(received) / static_cast<double>(total);
+    std::snprintf(text, sizeof text, "%5.1f%%", percent);
+    parts.push_back(text);
+    parts.push_back(humanBytes(bytesPerSecond) + "/s");
+    parts.push_back(humanBytes(static_cast<double>(received)) + " of " + humanBytes(static_cast<double>(total)));
     std::string left = "--:--";
     if (bytesPerSecond > 0) {
       const long long seconds = static_cast<long long>(static_cast<double>(total - received) / bytesPerSecond);
-      char t[32];
-      std::snprintf(t, sizeof t, "%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
-      left = t;
+      std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+      left = text;
     }
-    std::snprintf(text, sizeof text, "\r%5.1f%%  %s/s  %s of %s  %s left   ", percent,
-                  humanBytes(bytesPerSecond).c_str(), humanBytes(static_cast<double>(received)).c_str(),
-                  humanBytes(static_cast<double>(total)).c_str(), left.c_str());
+    parts.push_back(left + " left");
   } else {
-    std::snprintf(text, sizeof text, "\r%s/s  %s   ", humanBytes(bytesPerSecond).c_str(),
-                  humanBytes(static_cast<double>(received)).c_str());
+    parts.push_back(humanBytes(bytesPerSecond) + "/s");
+    parts.push_back(humanBytes(static_cast<double>(received)));
   }
-  return text;
+  return fitted(parts, columns);
+}
+
+void SpeedMeter::add(double seconds, int64_t received) {
+  // Fewer bytes than before: the count was restarted (a download continued
+  // from what an earlier run left is counted from there); so is the meter.
+  if (!samples_.empty() && received < samples_.back().received) samples_.clear();
+  samples_.push_back({seconds, received});
+  // Keep one sample at or before the window's start, so that the window is
+  // always covered whole.
+  while (samples_.size() > 2 && samples_[1].seconds <= seconds - window_) samples_.erase(samples_.begin());
+}
+
+double SpeedMeter::bytesPerSecond() const {
+  if (samples_.size() < 2) return 0;
+  const Sample& first = samples_.front();
+  const Sample& last = samples_.back();
+  const double span = last.seconds - first.seconds;
+  if (span <= 0) return 0;
+  return std::max(0.0, static_cast<double>(last.received - first.received) / span);
 }
 
 std::string retryLine(int64_t number, int32_t count, int32_t waitMs, const std::string& cause) {

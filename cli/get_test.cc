@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 
 #include "cli/command.h"
+#include "downlib/resume_record.h"
 #include "downlib/version.h"
 #include "platform/encoding.h"
 #include "platform/fs_path.h"
@@ -70,9 +73,12 @@ TEST_F(GetCommand, EveryOptionsErrorIsAUsageErrorThatSaysWhatIsWrong) {
       {{"--continue=yes", u}, "option '--continue' takes no value"},
       {{"gopher://127.0.0.1/a"}, "not a URL the downloader knows: 'gopher://127.0.0.1/a'"},
       {{u, "ftp:/x"}, "not a URL the downloader knows: 'ftp:/x'"},
+      {{"-c", "-o", "-", u}, "-c continues a file, and -o - writes to standard output"},
       {{"-n", "0", u}, "--connections takes a number from 1 to 64, not '0'"},
       {{"-n", "x", u}, "--connections takes a number from 1 to 64, not 'x'"},
       {{"-n65", u}, "--connections takes a number from 1 to 64, not '65'"},
+      {{"-j", "0", u}, "--jobs takes a number from 1 to 16, not '0'"},
+      {{"-j17", u}, "--jobs takes a number from 1 to 16, not '17'"},
       {{"--retries", "many", u}, "--retries takes a number from 0 to 1000000, not 'many'"},
       {{"--retry-wait", "", u}, "--retry-wait takes a number from 0 to 86400000, not ''"},
       {{"--retry-wait", "-1", u}, "--retry-wait takes a number from 0 to 86400000"},
@@ -80,7 +86,6 @@ TEST_F(GetCommand, EveryOptionsErrorIsAUsageErrorThatSaysWhatIsWrong) {
       {{"-l", "3T", u}, "not '3T'"},
       {{"-l", "2G", u}, "up to 2147483647"},
       {{"-l", "1.5M", u}, "not '1.5M'"},
-      {{"--proxy", "", u}, "--proxy takes HOST:PORT or http://HOST:PORT, not ''"},
       {{"--proxy", "proxyhost", u}, "not 'proxyhost'"},
       {{"--proxy", "socks5://h:1080", u}, "not 'socks5://h:1080'"},
       {{"--proxy", "h:0", u}, "not 'h:0'"},
@@ -224,7 +229,7 @@ TEST_F(GetCommand, OutputNamesTheFileAndARelativeOneIsInsideTheFolder) {
   EXPECT_FALSE(fs::exists(dir_.path() / "served-name.bin"));
 }
 
-TEST_F(GetCommand, SeveralUrlsFromTheListAndTheInputFileGoOneAfterAnotherAndOneFailureMakesItOne) {
+TEST_F(GetCommand, SeveralUrlsFromTheListAndTheInputFileGoOneAfterAnotherAndAFailureEndsWithItsStatus) {
   const std::string a = testsupport::randomBytes(50000, 1), b = testsupport::randomBytes(90000, 2);
   testsupport::ScriptedHttpServer server;
   server.on("/a.bin", [&](const testsupport::Request& r) { return testsupport::serveSource(r, a); });
@@ -233,7 +238,7 @@ TEST_F(GetCommand, SeveralUrlsFromTheListAndTheInputFileGoOneAfterAnotherAndOneF
                                           << server.url("/missing.bin") << "\n";
   std::vector<std::string> args = {"-d", arg(dir_.path()), "-i", arg(dir_.path() / "urls.txt"), server.url("/a.bin")};
   args.insert(args.end(), fast_.begin(), fast_.end());
-  EXPECT_EQ(runGet(args), kFailure);
+  EXPECT_EQ(runGet(args), 22) << "the 404's status";
   EXPECT_TRUE(readWhole(dir_.path() / "a.bin") == a);
   EXPECT_TRUE(readWhole(dir_.path() / "b.bin") == b);
   EXPECT_EQ(namesIn(dir_.path()), (std::vector<std::string>{"a.bin", "b.bin", "urls.txt"}));
@@ -296,12 +301,209 @@ TEST_F(GetCommand, TheServerSeesMuxbriskAndItsVersionAndNoMadeUpReferer) {
   }
 }
 
-TEST_F(GetCommand, AFailedDownloadExitsWithOne) {
-  std::vector<std::string> args = {"-d", arg(dir_.path()),
-                                   "http://127.0.0.1:" + std::to_string(closedPort()) + "/x.bin"};
+// A failure's exit status says its cause, with curl's numbers; what no
+// retry mends (a refusal of the server) is asked once, what may pass (a
+// refused connection, a busy server) is retried.
+TEST_F(GetCommand, AFailureExitsWithTheStatusOfItsCauseAndOnlyPassingFailuresAreRetried) {
+  testsupport::ScriptedHttpServer server;
+  for (const char* status : {"403 Forbidden", "404 Not Found", "410 Gone", "503 Service Unavailable",
+                             "429 Too Many Requests"}) {
+    server.on("/" + std::string(status).substr(0, 3), [status](const testsupport::Request&) {
+      testsupport::Reply r;
+      r.head = testsupport::head(status, {"Content-Length: 0"});
+      return r;
+    });
+  }
+  const std::string refused = "http://127.0.0.1:" + std::to_string(closedPort()) + "/x.bin";
+  const struct {
+    std::string url;
+    int status;
+    size_t requests;  // asked of the scripted server
+  } cases[] = {
+      {refused, 7, 0},
+      // ".invalid" never resolves (RFC 6761): not retried.
+      {"http://nosuchhost.invalid/x.bin", 6, 0},
+      {server.url("/403"), 22, 1},
+      {server.url("/404"), 22, 1},
+      {server.url("/410"), 22, 1},
+      {server.url("/503"), 22, 2},  // once, and one retry
+      {server.url("/429"), 22, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const size_t before = server.requests().size();
+    std::vector<std::string> args = {"-n", "1", "-d", arg(dir_.path()), c.url};
+    args.insert(args.end(), fast_.begin(), fast_.end());
+    EXPECT_EQ(runGet(args), c.status);
+    EXPECT_EQ(server.requests().size() - before, c.requests);
+  }
+  EXPECT_EQ(namesIn(dir_.path()), std::vector<std::string>{});
+}
+
+// -o FILE writes FILE, replacing a file of that name as curl -o does, and a
+// partial file of that name left by an earlier run; a name the program
+// chose (no -o) still keeps an existing file.
+TEST_F(GetCommand, OutputReplacesAnExistingFileWhereAChosenNameKeepsIt) {
+  const std::string body = testsupport::randomBytes(70000, 5);
+  testsupport::ScriptedHttpServer server;
+  server.on("/f.bin", [&](const testsupport::Request& r) { return testsupport::serveSource(r, body); });
+  std::ofstream(dir_.path() / "out.bin") << "old contents";
+  std::ofstream(dir_.path() / "out.bin.part") << "an interrupted run";
+  std::vector<std::string> args = {"-o", arg(dir_.path() / "out.bin"), server.url("/f.bin")};
   args.insert(args.end(), fast_.begin(), fast_.end());
-  EXPECT_EQ(runGet(args), kFailure);
-  EXPECT_FALSE(fs::exists(dir_.path() / "x.bin"));
+  EXPECT_EQ(runGet(args), kSuccess);
+  EXPECT_TRUE(readWhole(dir_.path() / "out.bin") == body);
+  EXPECT_EQ(namesIn(dir_.path()), std::vector<std::string>{"out.bin"});
+
+  std::ofstream(dir_.path() / "f.bin") << "kept";
+  args = {"-d", arg(dir_.path()), server.url("/f.bin")};
+  args.insert(args.end(), fast_.begin(), fast_.end());
+  EXPECT_EQ(runGet(args), kSuccess);
+  EXPECT_EQ(readWhole(dir_.path() / "f.bin"), "kept");
+  EXPECT_TRUE(readWhole(dir_.path() / "f(1).bin") == body);
+}
+
+// -c continues what another program left: a file without a record grows
+// from its size when the server sends ranges (curl -C -), a whole one is
+// said to be complete and nothing is fetched, and a server without ranges
+// leaves the file as it is. Without -c such a file keeps its name and the
+// download takes another.
+TEST_F(GetCommand, ContinueTakesAFileWithoutARecordFromItsSize) {
+  const std::string body = testsupport::randomBytes(200000, 7);
+  testsupport::SourceOptions noRanges;  // outlives the server's threads
+  noRanges.honourRange = false;
+  testsupport::ScriptedHttpServer server;
+  server.on("/f.bin", [&](const testsupport::Request& r) { return testsupport::serveSource(r, body); });
+  server.on("/plain/f.bin", [&](const testsupport::Request& r) { return testsupport::serveSource(r, body, noRanges); });
+  const struct {
+    const char* what;
+    const char* target;
+    size_t present;      // bytes of the body on the disk before
+    int status;
+    int64_t sent;        // body bytes the server sent
+    bool whole;          // f.bin holds the whole body after
+  } cases[] = {
+      {"a truncated file", "/f.bin", 50000, kSuccess, 150000, true},
+      {"a whole file", "/f.bin", 200000, kSuccess, 0, true},
+      {"no ranges", "/plain/f.bin", 50000, 18, 200000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_.path() / "out");
+    fs::create_directories(dir_.path() / "out");
+    std::ofstream(dir_.path() / "out" / "f.bin", std::ios::binary) << body.substr(0, c.present);
+    const int64_t before = server.bodyBytesSent();
+    std::vector<std::string> args = {"-c", "-n", "1", "-d", arg(dir_.path() / "out"), server.url(c.target)};
+    args.insert(args.end(), fast_.begin(), fast_.end());
+    EXPECT_EQ(runGet(args), c.status);
+    EXPECT_LE(server.bodyBytesSent() - before, c.sent);
+    EXPECT_EQ(readWhole(dir_.path() / "out" / "f.bin") == body, c.whole);
+    if (!c.whole) EXPECT_TRUE(readWhole(dir_.path() / "out" / "f.bin") == body.substr(0, c.present));
+    const std::vector<std::string> only = {"f.bin"};
+    EXPECT_EQ(namesIn(dir_.path() / "out"), only);
+  }
+  // Without -c the file is not a download of this program's: kept.
+  std::vector<std::string> args = {"-d", arg(dir_.path() / "out"), server.url("/f.bin")};
+  args.insert(args.end(), fast_.begin(), fast_.end());
+  EXPECT_EQ(runGet(args), kSuccess);
+  EXPECT_TRUE(readWhole(dir_.path() / "out" / "f.bin") == body.substr(0, 50000));
+  EXPECT_TRUE(readWhole(dir_.path() / "out" / "f(1).bin") == body);
+}
+
+// An unfinished download continues whatever name it got, by its address,
+// with or without -c (aria2c's way): here one that took f(1).bin because
+// f.bin existed.
+TEST_F(GetCommand, APartialFileOfTheAddressContinuesWhateverNameItGot) {
+  const std::string body = testsupport::randomBytes(200000, 8);
+  testsupport::SourceOptions versioned;  // outlives the server's threads
+  versioned.extraLines = {"ETag: \"v1\""};
+  testsupport::ScriptedHttpServer server;
+  server.on("/f.bin", [&](const testsupport::Request& r) { return testsupport::serveSource(r, body, versioned); });
+  for (const bool withC : {false, true}) {
+    SCOPED_TRACE(withC ? "-c" : "without -c");
+    fs::remove_all(dir_.path() / "out");
+    fs::create_directories(dir_.path() / "out");
+    std::ofstream(dir_.path() / "out" / "f.bin") << "another file";
+    // The state an interrupted run leaves: 120000 bytes there.
+    dl::ResumeRecord record;
+    record.url = server.url("/f.bin");
+    record.total = static_cast<int64_t>(body.size());
+    record.validator = "etag:\"v1\"";
+    record.pieces = {{0, record.total, 120000}};
+    std::string partial = body.substr(0, 120000) + std::string(body.size() - 120000, '\0');
+    std::ofstream(dir_.path() / "out" / "f(1).bin.part", std::ios::binary) << partial;
+    std::ofstream(dir_.path() / "out" / "f(1).bin.part.muxbrisk", std::ios::binary) << dl::formatResumeRecord(record);
+    const int64_t before = server.bodyBytesSent();
+    std::vector<std::string> args = {"-n", "1", "-d", arg(dir_.path() / "out"), server.url("/f.bin")};
+    if (withC) args.insert(args.begin(), "-c");
+    args.insert(args.end(), fast_.begin(), fast_.end());
+    EXPECT_EQ(runGet(args), kSuccess);
+    EXPECT_EQ(server.bodyBytesSent() - before, 80000);
+    EXPECT_TRUE(readWhole(dir_.path() / "out" / "f(1).bin") == body);
+    EXPECT_EQ(namesIn(dir_.path() / "out"), (std::vector<std::string>{"f(1).bin", "f.bin"}));
+  }
+}
+
+// A file that cannot be created is said with the system's own reason, and
+// ends with the status of a local fault (23).
+TEST_F(GetCommand, AFileThatCannotBeCreatedGivesTheSystemsReason) {
+  testsupport::ScriptedHttpServer server;
+  server.on("/f.bin", [&](const testsupport::Request& r) { return testsupport::serveSource(r, "body"); });
+  // 255 bytes are a name; with ".part" it is too long for the file system.
+  std::vector<std::string> args = {"-o", arg(dir_.path() / std::string(255, 'n')), server.url("/f.bin")};
+  args.insert(args.end(), fast_.begin(), fast_.end());
+  ::testing::internal::CaptureStderr();
+  const int status = runGet(args);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 23) << said;
+  EXPECT_NE(said.find(": cannot create the file "), std::string::npos) << said;
+  EXPECT_NE(said.find(".part: "), std::string::npos) << said;
+  EXPECT_EQ(said.find("no room, no permission"), std::string::npos) << said;
+}
+
+// -j N downloads N of the URLs at once: here each answer waits until three
+// requests are in, which only three downloads at once bring (else the
+// first gets 503 after a while).
+TEST_F(GetCommand, JobsDownloadsSeveralAtOnce) {
+  const std::string body = testsupport::randomBytes(20000, 9);
+  // These outlive the server's threads.
+  std::mutex mutex;
+  std::condition_variable arrived;
+  int inFlight = 0;
+  testsupport::ScriptedHttpServer server;
+  for (const char* target : {"/1.bin", "/2.bin", "/3.bin", "/4.bin", "/5.bin"}) {
+    server.on(target, [&](const testsupport::Request& r) {
+      std::unique_lock<std::mutex> lock(mutex);
+      ++inFlight;
+      arrived.notify_all();
+      const bool together = arrived.wait_for(lock, std::chrono::seconds(10), [&] { return inFlight >= 3; });
+      if (!together) {
+        testsupport::Reply busy;
+        busy.head = testsupport::head("503 Service Unavailable", {"Content-Length: 0"});
+        return busy;
+      }
+      return testsupport::serveSource(r, body);
+    });
+  }
+  std::vector<std::string> args = {"-j", "3", "-n", "1", "--retries", "0", "-d", arg(dir_.path())};
+  for (int i = 1; i <= 5; ++i) args.push_back(server.url("/" + std::to_string(i) + ".bin"));
+  EXPECT_EQ(runGet(args), kSuccess);
+  for (int i = 1; i <= 5; ++i) EXPECT_TRUE(readWhole(dir_.path() / (std::to_string(i) + ".bin")) == body) << i;
+}
+
+// The login of an address is percent-decoded before it is sent, as curl
+// and browsers send it.
+TEST_F(GetCommand, ALoginInTheAddressIsPercentDecoded) {
+  const std::string body = testsupport::randomBytes(1000, 6);
+  testsupport::ScriptedHttpServer server;
+  server.on("/f.bin", [&](const testsupport::Request& r) { return testsupport::serveSource(r, body); });
+  const std::string url = "http://t4:p%40ss%3Aw@127.0.0.1:" + std::to_string(server.port()) + "/f.bin";
+  std::vector<std::string> args = {"-d", arg(dir_.path()), url};
+  args.insert(args.end(), fast_.begin(), fast_.end());
+  EXPECT_EQ(runGet(args), kSuccess);
+  ASSERT_FALSE(server.requests().empty());
+  // "t4:p@ss:w" in Base64.
+  EXPECT_EQ(server.requests()[0].header("Authorization"), "Basic dDQ6cEBzczp3");
 }
 
 }  // namespace

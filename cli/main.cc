@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/get_status.h"
 #include "platform/console.h"
 
 namespace {
@@ -26,7 +27,9 @@ std::string programHelp() {
       "'muxbrisk-cli COMMAND --help' describes one command; --version (-V), alone or\n"
       "after a command, prints the program's version.\n"
       "Exit status: 0 on success, 1 when the work failed, 2 on bad usage, 130 when\n"
-      "stopped by Ctrl+C (run and batch: 143 by SIGTERM, 129 by SIGHUP).\n";
+      "stopped by Ctrl+C (run and batch: 143 by SIGTERM, 129 by SIGHUP). get tells why a\n"
+      "download failed (of the last that failed):\n" +
+      cli::getExitStatusHelp();
   return text;
 }
 

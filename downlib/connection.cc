@@ -3,6 +3,7 @@
 // what can be retried.
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 
 #include "downlib/log_text.h"
 #include "downlib/naming.h"
@@ -12,6 +13,7 @@
 #include "downlib/task.h"
 #include "downlib/url.h"
 #include "platform/files.h"
+#include "platform/fs_path.h"
 #include "platform/output_file.h"
 #include "platform/socket.h"
 
@@ -21,6 +23,9 @@ namespace {
 
 // Bytes a connection collects before it writes them to the file.
 constexpr size_t kWriteBufferSize = 16 * kReceiveUnit;
+
+// The most folder entries looked at for a partial file of the address.
+constexpr int kMaxRecordsLooked = 100000;
 
 enum class End { normal, failure };
 
@@ -60,12 +65,24 @@ class ConnectionRun : public ConnectionContext {
   struct PartialLookup {
     std::optional<ResumeRecord> record;
     std::string replaceable;
+    std::string path;  // the final path of the partial file found
   };
+  // Looks at the expected path, then, in a folder, at every record there:
+  // a partial file of this address continues whatever name it got.
   PartialLookup findPartial();
+  PartialLookup partialAt(const std::string& path);
+  // A whole file at the expected path without a partial file beside it,
+  // which -c continues from its size: its size, or nullopt.
+  std::optional<int64_t> adoptableSize(const std::string& path);
+  // The server sends the file of `path` from `size` on: the file becomes
+  // the partial file of the download and goes on, or, when the server's
+  // file has just that size, is reported whole.
+  End adoptFile(const std::string& path, int64_t size, FirstOpen& opened);
   void refuseResume(ResumeRefusal why);
   // Goes on with the partial file of `record` from the first answer, whose
   // data starts at opened.dataFrom.
   End continuePartial(const ResumeRecord& record, FirstOpen& opened);
+  std::string resumePath_;  // the final path of the partial file being continued
   int64_t segmentEnd();
   // Creates the partial file of a new download under a free name.
   End prepareFile(int64_t total, const FirstOpen& opened, const std::string& replaceable);
@@ -177,11 +194,22 @@ End ConnectionRun::openFirstAndPlan() {
   // name it expects; the first request then asks for the first missing byte.
   std::optional<ResumeRecord> record;
   std::string replaceable;  // a partial file of this task's address, replaced when starting over
-  if (params().resume) {
+  std::string adopting;     // a whole file that -c continues from its size
+  int64_t adoptedSize = 0;
+  if (params().resume || params().continueFound) {
     const PartialLookup found = findPartial();
     record = found.record;
-    replaceable = found.replaceable;
-    if (!record) refuseResume(ResumeRefusal::noRecord);
+    resumePath_ = found.path;
+    // Without -c only a partial file with its record is taken.
+    if (params().resume || record) replaceable = found.replaceable;
+    if (!record && params().resume && found.replaceable.empty()) {
+      const std::string path = expectedPath();
+      if (const std::optional<int64_t> size = adoptableSize(path)) {
+        adopting = path;
+        adoptedSize = *size;
+      }
+    }
+    if (!record && adopting.empty() && params().resume) refuseResume(ResumeRefusal::noRecord);
   }
   const int64_t askedFrom = record ? firstMissingPosition(*record) : -1;
   FirstOpen opened;
@@ -191,8 +219,21 @@ End ConnectionRun::openFirstAndPlan() {
       opened.resumeFrom = askedFrom;
       opened.resumeTotal = record->total;
       opened.resumeValidator = record->validator;
+    } else if (!adopting.empty()) {
+      // Any version of the file: a file without a record names none.
+      opened.resumeFrom = adoptedSize;
     }
     const OpenResult r = transport_->openFirst(opened);
+    if (r == OpenResult::ok && !adopting.empty()) {
+      if (opened.dataFrom == adoptedSize && opened.totalSize >= adoptedSize) {
+        return adoptFile(adopting, adoptedSize, opened);
+      }
+      // The file stays as it is: the server cannot add to it.
+      log(3, opened.totalSize >= 0 && opened.totalSize < adoptedSize ? "本地文件比服务器上的文件大, 不能续传"
+                                                                      : "服务器不能从文件的末尾继续, 文件保持原样");
+      noteCause(opened.totalSize >= 0 && opened.totalSize < adoptedSize ? kCauseFileChanged : kCauseNoResume);
+      return End::failure;
+    }
     if (r == OpenResult::ok && record) {
       const std::optional<ResumeRefusal> refusal =
           judgeResume(*record, askedFrom, opened.totalSize, opened.validator, opened.dataFrom);
@@ -250,8 +291,76 @@ std::string ConnectionRun::expectedPath() {
 }
 
 ConnectionRun::PartialLookup ConnectionRun::findPartial() {
-  PartialLookup found;
   const std::string path = expectedPath();
+  if (!path.empty()) {
+    PartialLookup found = partialAt(path);
+    if (found.record || !found.replaceable.empty()) return found;
+  }
+  if (!isDirectoryPath(params().localPath)) return {};
+  // The records of the folder: a partial file of this address may have
+  // taken another name (name(1).ext, the server's Content-Disposition name).
+  const std::string suffix = resumeRecordPath("");
+  std::error_code error;
+  std::filesystem::directory_iterator entries(platform::fsPath(params().localPath), error);
+  int looked = 0;
+  for (; !error && entries != std::filesystem::directory_iterator() && looked < kMaxRecordsLooked;
+       entries.increment(error), ++looked) {
+    const std::string name = platform::gbkPath(entries->path().filename());
+    if (name.size() <= suffix.size() || !name.ends_with(suffix)) continue;
+    PartialLookup found = partialAt(params().localPath + name.substr(0, name.size() - suffix.size()));
+    if (found.record) return found;
+  }
+  return {};
+}
+
+std::optional<int64_t> ConnectionRun::adoptableSize(const std::string& path) {
+  if (path.empty() || platform::existingFileSize(partialPath(path)) || platform::existingFileSize(resumeRecordPath(path)))
+    return std::nullopt;
+  // Only the user's own file, as for a partial file.
+  const std::optional<int64_t> size = platform::existingFileSize(path);
+  if (!size || *size <= 0 || !platform::isOwnPrivateFile(path)) return std::nullopt;
+  return size;
+}
+
+End ConnectionRun::adoptFile(const std::string& path, int64_t size, FirstOpen& opened) {
+  if (opened.totalSize == size) {
+    log(0, format("文件已经完整, 不用下载: %s", path.c_str()));
+    event(kEventAlreadyComplete, size);
+    std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
+    task_.localPath_ = path;
+    task_.total_ = size;
+    task_.renamed_ = true;
+    return End::normal;
+  }
+  // The file becomes the partial file of a download of the server's size
+  // whose first bytes are there.
+  std::string error;
+  const std::string partial = partialPath(path);
+  if (!platform::moveFile(path, partial, false, error)) {
+    log(3, format("不能续传文件%s: %s", path.c_str(), error.c_str()));
+    noteCause(kCauseCannotWriteFile);
+    return End::failure;
+  }
+  std::error_code resized;
+  std::filesystem::resize_file(platform::fsPath(partial), static_cast<uintmax_t>(opened.totalSize), resized);
+  if (resized) {
+    std::filesystem::resize_file(platform::fsPath(partial), static_cast<uintmax_t>(size), resized);
+    platform::moveFile(partial, path, false, error);
+    log(3, format("不能续传文件%s", path.c_str()));
+    noteCause(kCauseCannotWriteFile);
+    return End::failure;
+  }
+  ResumeRecord record;
+  record.url = addressWithoutLogin(params().url);
+  record.total = opened.totalSize;
+  record.validator = opened.validator;
+  record.pieces = {{0, opened.totalSize, size}};
+  resumePath_ = path;
+  return continuePartial(record, opened);
+}
+
+ConnectionRun::PartialLookup ConnectionRun::partialAt(const std::string& path) {
+  PartialLookup found;
   if (path.empty() || !platform::existingFileSize(partialPath(path))) return found;
   // A partial file that someone else may have put there or changed
   // (another user's, in a shared folder) is no download of this user's: it
@@ -266,6 +375,7 @@ ConnectionRun::PartialLookup ConnectionRun::findPartial() {
   // Records keep no login, though one written before may.
   if (record && addressWithoutLogin(record->url) != addressWithoutLogin(params().url)) return found;
   found.replaceable = path;
+  found.path = path;
   if (record && platform::existingFileSize(partialPath(path)) == record->total) found.record = std::move(record);
   return found;
 }
@@ -276,7 +386,7 @@ void ConnectionRun::refuseResume(ResumeRefusal why) {
 }
 
 End ConnectionRun::continuePartial(const ResumeRecord& record, FirstOpen& opened) {
-  const std::string path = expectedPath();
+  const std::string path = resumePath_;
   auto file = platform::OutputFile::openExisting(partialPath(path), record.total);
   if (!file) {
     log(3, "打开未完成的文件错误");
@@ -353,9 +463,10 @@ End ConnectionRun::prepareFile(int64_t total, const FirstOpen& opened, const std
     platform::deleteFile(partialPath(replaceable));
     platform::deleteFile(resumeRecordPath(replaceable));
   }
-  auto file = platform::OutputFile::create(partialPath(*chosen), total);
+  std::string reason;
+  auto file = platform::OutputFile::create(partialPath(*chosen), total, false, &reason);
   if (!file) {
-    log(3, "创建文件错误，超出最大支持下载长度或磁盘不可写或磁盘没有空间或同名文件已存在");
+    log(3, format("创建文件%s错误: %s", partialPath(*chosen).c_str(), reason.c_str()));
     noteCause(kCauseCannotCreateFile);
     return End::failure;
   }
@@ -375,6 +486,20 @@ std::optional<int64_t> ConnectionRun::takenSize(const std::string& path, const s
 
 std::optional<std::string> ConnectionRun::resolveExistingFile(std::string path, int64_t total,
                                                               const std::string& replaceable) {
+  if (params().replaceExisting && !isDirectoryPath(params().localPath)) {
+    // The caller's own name is kept: the file there is replaced when the
+    // download is complete. A partial file and record of that name start
+    // over when they are the user's own; another's are left alone.
+    for (const std::string& leftover : {partialPath(path), resumeRecordPath(path)}) {
+      if (!platform::existingFileSize(leftover)) continue;
+      if (!platform::isOwnPrivateFile(leftover) || !platform::deleteFile(leftover)) {
+        log(3, format("不能替换未完成的文件%s", leftover.c_str()));
+        noteCause(kCauseNameTaken);
+        return std::nullopt;
+      }
+    }
+    return path;
+  }
   const std::optional<int64_t> existing = takenSize(path, replaceable);
   if (!existing) return path;
   const int answer = params().eventCallback
@@ -456,6 +581,9 @@ bool ConnectionRun::flush() {
       // Only now may the record name these bytes.
       std::lock_guard<std::mutex> lock(task_.segmentsMutex_);
       task_.segments_[segment_].written += static_cast<int64_t>(count);
+    }
+    if (params().writtenCallback) {
+      params().writtenCallback(params().callerData, bufferAt_, std::string_view(buffer_).substr(from, count));
     }
     bufferAt_ += static_cast<int64_t>(count);
     from += count;

@@ -92,6 +92,8 @@ void setTaskLocalPath(const DownloadTask* task, const std::string& path) {
 
 std::string taskLocalPath(const DownloadTask* task) { return const_cast<DownloadTask*>(task)->localPath(); }
 
+void* taskCallerData(const DownloadTask* task) { return task->callerData(); }
+
 // ---- the task --------------------------------------------------------------
 
 DownloadTask::DownloadTask(const TaskParam& param, const UrlParts& url)
@@ -164,8 +166,9 @@ void DownloadTask::postLog(const Connection* c, int level, std::string text) {
   line.code = kCommandLog;
   line.connection = c;
   line.level = level;
-  line.timestamp = formatTimestamp(platform::localTimeNow());
-  line.text = std::move(text);
+  const platform::LocalTime now = platform::localTimeNow();
+  line.timestamp = param_.englishLog ? formatIsoTimestamp(now) : formatTimestamp(now);
+  line.text = param_.englishLog ? englishLogText(text) : std::move(text);
   post(std::move(line));
 }
 
@@ -279,7 +282,8 @@ void DownloadTask::settleFile() {
   std::string target = path;
   for (int i = 0; i <= kMaxAutoRenames; ++i) {
     std::string error;
-    if (platform::moveFile(part, target, false, error)) {
+    // A name the caller chose to replace is replaced; any other is never.
+    if (platform::moveFile(part, target, param_.replaceExisting && target == path, error)) {
       platform::deleteFile(resumeRecordPath(path));
       if (target != path) postLog(nullptr, 0, format("发现同名文件, 系统自动更名为%s", target.c_str()));
       std::lock_guard<std::mutex> lock(segmentsMutex_);

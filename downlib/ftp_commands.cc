@@ -8,22 +8,19 @@ FtpLogin ftpLogin(const TaskParam& param, std::string_view hostPart) {
   FtpLogin login{param.ftpUser, param.ftpPassword};
   if (login.user.empty()) login.user = "anonymous";
   if (login.password.empty()) login.password = std::string(kAnonymousFtpPassword);
-  const size_t at = hostPart.rfind('@');
-  if (at != std::string_view::npos) {
-    const std::string_view credentials = hostPart.substr(0, at);
-    const size_t colon = credentials.find(':');
-    login.user = std::string(credentials.substr(0, colon));
-    login.password = colon == std::string_view::npos ? std::string() : std::string(credentials.substr(colon + 1));
+  const UrlLogin written = urlLogin(hostPart);
+  if (written.present) {
+    login.user = written.user;
+    login.password = written.password;
   }
   return login;
 }
 
 bool ftpAddressIsSafe(const TaskParam& param, const UrlParts& url) {
   const FtpLogin login = ftpLogin(param, url.hostPart);
-  // The login is sent as written; it is refused also when decoding would
-  // give such a byte, so that no reading of the address hides one.
-  for (const std::string& text : {decodeUrlPath(url.path), login.user, login.password, decodeUrlPath(login.user),
-                                  decodeUrlPath(login.password)}) {
+  // The login is sent percent-decoded; a line break or NUL that decoding
+  // gives would end the command early, so the address is refused.
+  for (const std::string& text : {decodeUrlPath(url.path), login.user, login.password}) {
     if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) return false;
   }
   return true;

@@ -273,6 +273,9 @@ TEST(FtpCommands, LoginFromTheAddressBeforeTheTask) {
   l = ftpLogin(p, "bob:pa:ss@word@host:2121");
   EXPECT_EQ(l.user, "bob");
   EXPECT_EQ(l.password, "pa:ss@word");
+  l = ftpLogin(p, "t4:p%40ss%3Aw@host");
+  EXPECT_EQ(l.user, "t4");
+  EXPECT_EQ(l.password, "p@ss:w");
   l = ftpLogin(p, "alice@host");
   EXPECT_EQ(l.user, "alice");
   EXPECT_EQ(l.password, "");

@@ -235,11 +235,14 @@ OpenResult FtpTransport::connectAndLogin(bool first) {
 OpenResult FtpTransport::login() {
   const FtpLogin& l = session_.login();
   bool loggedIn = false;
+  bool refused = false;  // the server said 530: the login is wrong, not the network
   if (l.user.size() < kMaxFtpCredential && l.password.size() < kMaxFtpCredential) {
     log(1, "USER " + l.user);
     const int user = command("USER " + l.user, params().connectTimeout);
     if (user == 230) {
       loggedIn = true;
+    } else if (user == 530) {
+      refused = true;
     } else if (user == 331) {
       // The password never appears in the log.
       log(1, "PASS ******");
@@ -247,6 +250,7 @@ OpenResult FtpTransport::login() {
       if (pass == 230) {
         loggedIn = true;
       } else if (pass == 530) {
+        refused = true;
         log(3, "出现错误");
       } else {
         log(3, "暂时不支持的回应");
@@ -256,7 +260,7 @@ OpenResult FtpTransport::login() {
   if (!loggedIn) {
     log(3, "登录失败");
     context_.noteCause(kCauseLoginFailed);
-    return OpenResult::retry;
+    return refused && params().endOnPermanentFailure ? OpenResult::fail : OpenResult::retry;
   }
   log(2, "登录成功");
   return OpenResult::ok;
@@ -307,12 +311,20 @@ OpenResult FtpTransport::openFirst(FirstOpen& out) {
   if (command("MDTM " + path, params().receiveTimeout) == 213 && lastLine_.size() > 4) {
     out.validator = std::string(kValidatorFtpDate) + lastLine_.substr(4);
   }
+  // A file without a record (resumeTotal -1) that is already whole needs
+  // no transfer.
+  if (out.resumeFrom > 0 && out.resumeTotal < 0 && out.totalSize == out.resumeFrom) {
+    out.dataFrom = out.resumeFrom;
+    return OpenResult::ok;
+  }
   r = openData();
   if (r != OpenResult::ok) return r;
   // Continuing a partial file: only the same file (size and date) from the
-  // first missing byte, and only where the server accepts the position.
-  if (out.resumeFrom > 0 && session_.resumeSupported_ && out.totalSize == out.resumeTotal &&
-      out.validator == out.resumeValidator) {
+  // first missing byte, and only where the server accepts the position. A
+  // file without a record takes any file at least as long.
+  const bool sameFile = out.resumeTotal < 0 ? out.totalSize > out.resumeFrom
+                                            : out.totalSize == out.resumeTotal && out.validator == out.resumeValidator;
+  if (out.resumeFrom > 0 && session_.resumeSupported_ && sameFile) {
     const std::string restAt = "REST " + std::to_string(out.resumeFrom);
     log(1, restAt);
     const int restart = command(restAt, params().receiveTimeout);

@@ -104,6 +104,14 @@ HttpResponse parseHttpHeader(std::string_view header) {
   r.transferEncoding = field(header, "Transfer-Encoding: ", "Transfer-encoding: ");
   r.bodyLength = number(field(header, "Content-Length: ", "Content-length: "));
   r.connection = field(header, "Connection: ");
+  if (r.status == 416) {
+    // "bytes */T": the size of the file that the range missed.
+    if (const auto range = field(header, "Content-Range: ", "Content-range: ")) {
+      const size_t slash = range->find("*/");
+      if (slash != std::string_view::npos) r.rangeTotal = parseDecimal(range->substr(slash + 2)).value_or(-1);
+    }
+    return r;
+  }
   if (r.status != 200 && r.status != 206 && !isRedirectStatus(r.status)) return r;
   if (r.status != 206) {
     r.contentLength = number(field(header, "Content-Length: ", "Content-length: "));
@@ -154,9 +162,10 @@ std::optional<std::string> safeLastComponent(std::string_view value) {
       last = i + 1;
     }
   }
-  const std::string_view name = value.substr(last);
+  // A name too long for a file system is shortened, its extension kept.
+  const std::string name = shortenedName(value.substr(last));
   if (!isSafeFileName(name)) return std::nullopt;
-  return std::string(name);
+  return name;
 }
 
 // The name of an extended parameter "filename*=CHARSET'LANGUAGE'VALUE"
@@ -221,7 +230,9 @@ std::optional<std::string> dispositionFileName(std::string_view disposition) {
   } else if (!value.empty() && (value.back() == '\r' || value.back() == '\n')) {
     value.remove_suffix(1);
   }
-  return safeLastComponent(value);
+  // Raw bytes that are UTF-8 (what most servers send today) are read as
+  // UTF-8; any others as the engine's GBK text, as older servers send.
+  return safeLastComponent(utf8NameToGbk(std::string(value)));
 }
 
 }  // namespace dl

@@ -56,6 +56,8 @@ HttpTarget initialHttpTarget(const UrlParts& parts, bool viaProxy, std::string_v
   t.referer = std::string(referer);
   const size_t at = parts.hostPart.rfind('@');
   if (at != std::string::npos) {
+    // basicCredentials percent-decodes the login, as curl and browsers read
+    // it ("p%40ss" sends "p@ss").
     t.authorization = basicCredentials(std::string_view(parts.hostPart).substr(0, at));
     t.authorizationScope = cookieScope(t.host, t.secure);
   }

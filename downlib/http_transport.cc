@@ -42,7 +42,8 @@ std::string originOf(const HttpTarget& t) { return std::string(httpScheme(t.secu
 class HttpSession : public ProtocolSession {
  public:
   HttpSession(const TaskParam& param, const UrlParts& url)
-      : route_(chooseProxy(param.proxy, readProxyEnvironment(), url.secure, hostName(url.hostPart))),
+      : route_(chooseProxy(param.proxy, param.ignoreProxyEnvironment ? ProxyEnvironment() : readProxyEnvironment(),
+                           url.secure, hostName(url.hostPart))),
         target_(initialHttpTarget(url, route_.mode == ProxyMode::absoluteForm, param.referer)),
         urlPort_(url.port),
         keepsConnections_(route_.mode != ProxyMode::absoluteForm),
@@ -219,6 +220,9 @@ class HttpTransport : public Transport {
     stream_.reset();
   }
   OpenResult sendRequest(const std::string& request);
+  // An answer with an error status: retried only when the task ends on
+  // permanent failures and the status is a passing one (408, 429, 5xx).
+  OpenResult answerToStatus(int status) const;
   // Reads one response header; `response` and `body` are filled on ok.
   OpenResult readHeader(HttpResponse& response, std::string& body);
   // The body of an answer in the chunked coding, decoded whole into `body`
@@ -295,7 +299,7 @@ OpenResult HttpTransport::resolve(const HttpTarget& t) {
   if (addresses.empty()) {
     log(3, format(viaProxy ? "解析代理服务器域名 [%s]出错" : "解析域名 [%s]出错", host.c_str()));
     context_.noteCause(viaProxy ? kCauseProxyNotFound : kCauseHostNotFound);
-    return OpenResult::retry;
+    return params().endOnPermanentFailure ? OpenResult::fail : OpenResult::retry;
   }
   session_.setAddresses(std::move(addresses), port);
   return OpenResult::ok;
@@ -317,7 +321,10 @@ OpenResult HttpTransport::connect(const HttpTarget& t, const char* connectingTex
                                                                 shown.c_str(), port));
                                                 });
   if (result != platform::kSocketOk) {
-    if (result != platform::kSocketStopped) context_.noteCause(result);
+    // Through a proxy the connection that failed is the proxy's, and the
+    // failure is named so.
+    const bool viaProxy = session_.route().mode != ProxyMode::direct;
+    if (result != platform::kSocketStopped) context_.noteCause(viaProxy ? kCauseProxyUnreachable : result);
     return OpenResult::retry;
   }
   session_.preferAddress(addresses[answered]);
@@ -367,12 +374,15 @@ OpenResult HttpTransport::secure(const HttpTarget& t) {
     case platform::TlsHandshakeResult::timedOut:
       // The network's fault, which a later attempt may not meet.
       log(3, shake.reason);
+      context_.noteCause(kCauseTlsFailed);
       return OpenResult::retry;
     case platform::TlsHandshakeResult::certificateRefused:
     case platform::TlsHandshakeResult::failed:
       // A certificate does not get better by waiting: no retry, and never
       // plain http instead.
       log(3, shake.reason);
+      context_.noteCause(shake.result == platform::TlsHandshakeResult::certificateRefused ? kCauseCertificateRefused
+                                                                                       : kCauseTlsFailed);
       return OpenResult::fail;
   }
   return OpenResult::fail;
@@ -530,6 +540,15 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
         session_.setValidator(response);
         return OpenResult::ok;
       }
+      // A file without a record (resumeTotal -1) that is already whole:
+      // the range past its end is not there.
+      if (status == 416 && out.resumeTotal < 0 && response.rangeTotal == out.resumeFrom) {
+        out.totalSize = response.rangeTotal;
+        out.dataFrom = out.resumeFrom;
+        out.body.clear();
+        closeStream();
+        return OpenResult::ok;
+      }
       // Nothing there any more, or another range: ask for the whole file.
       log(3, "服务器不能从记录的位置继续, 请求整个文件");
       out.resumeFrom = -1;
@@ -594,7 +613,7 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
       return OpenResult::fail;
     }
     log(3, format("暂时不支持的返回, 返回号[%d]", status));
-    return OpenResult::fail;
+    return answerToStatus(status);
   }
 }
 
@@ -727,7 +746,14 @@ OpenResult HttpTransport::openPositioned(int64_t position, int64_t end, std::str
     return OpenResult::fail;
   }
   log(3, format("暂时不支持的返回, 返回号[%d]", status));
-  return OpenResult::fail;
+  return answerToStatus(status);
+}
+
+OpenResult HttpTransport::answerToStatus(int status) const {
+  // A server that is busy or failing now may answer later; what it refuses
+  // (another 4xx) it refuses again.
+  const bool passing = status == 408 || status == 429 || (status >= 500 && status <= 599);
+  return params().endOnPermanentFailure && passing ? OpenResult::retry : OpenResult::fail;
 }
 
 }  // namespace

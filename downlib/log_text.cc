@@ -1,9 +1,13 @@
 #include "downlib/log_text.h"
 
+#include <cctype>
 #include <cstdarg>
+#include <optional>
+#include <vector>
 #include <cstdio>
 #include <span>
 
+#include "downlib/log_texts_english.h"
 #include "platform/socket.h"
 
 namespace dl {
@@ -20,7 +24,52 @@ std::string formatTimestamp(const platform::LocalTime& t) {
   return s;
 }
 
+std::string formatIsoTimestamp(const platform::LocalTime& t) {
+  return format("%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+}
+
 namespace {
+
+// The values a printf pattern put into `text`, in order; nullopt when the
+// text is not of the pattern. Each value runs to the next literal piece of
+// the pattern (numbers: only digits and a sign).
+std::optional<std::vector<std::string>> valuesOf(std::string_view pattern, std::string_view text) {
+  std::vector<std::string> values;
+  while (!pattern.empty()) {
+    const size_t percent = pattern.find('%');
+    const std::string_view literal = pattern.substr(0, percent);
+    if (!text.starts_with(literal)) return std::nullopt;
+    text.remove_prefix(literal.size());
+    if (percent == std::string_view::npos) break;
+    pattern.remove_prefix(percent);
+    bool number = false, known = false;
+    for (const std::string_view spec : {"%.*s", "%lld", "%d", "%s"}) {
+      if (!pattern.starts_with(spec)) continue;
+      number = spec.back() == 'd';
+      known = true;
+      pattern.remove_prefix(spec.size());
+      break;
+    }
+    if (!known) return std::nullopt;
+    const std::string_view next = pattern.substr(0, pattern.find('%'));
+    size_t end = 0;
+    if (number) {
+      while (end < text.size() &&
+             (std::isdigit(static_cast<unsigned char>(text[end])) || (end == 0 && text[end] == '-'))) {
+        ++end;
+      }
+      if (end == 0) return std::nullopt;
+    } else {
+      // A text runs to the next literal piece, or to the end.
+      end = next.empty() ? text.size() : text.find(next);
+      if (end == std::string_view::npos) return std::nullopt;
+    }
+    values.emplace_back(text.substr(0, end));
+    text.remove_prefix(end);
+  }
+  if (!text.empty()) return std::nullopt;
+  return values;
+}
 
 // A code's log text (empty: the code logs "未知错误") and its English text.
 struct CodeText {
@@ -85,7 +134,7 @@ constexpr CodeText kCauses[] = {
     {kCauseFileChanged, "", "the file changed on the server during the download"},
     {kCauseWrongRange, "", "the server did not send the part asked for"},
     {kCauseNoSize, "", "the server did not tell the file's size"},
-    {kCauseCannotCreateFile, "", "cannot create the file (no room, no permission, or too large)"},
+    {kCauseCannotCreateFile, "", "cannot create the file"},
     {kCauseCannotWriteFile, "", "cannot write the file"},
     {kCauseNameTaken, "", "no free file name left"},
     {kCauseBytesPastEnd, "", "the server sent more bytes than it announced"},
@@ -94,6 +143,10 @@ constexpr CodeText kCauses[] = {
     {kCauseNoSuchFile, "", "no such file on the server"},
     {kCauseUnexpectedAnswer, "", "unexpected answer from the server"},
     {kCauseNoResume, "", "the server cannot send from a position"},
+    {kCauseTlsFailed, "", "the TLS handshake failed"},
+    {kCauseCertificateRefused, "", "the server's certificate is refused"},
+    {kCauseProxyUnreachable, "", "cannot connect to the proxy"},
+    {kCauseProxyRefused, "", "the proxy refused the tunnel"},
 };
 
 // Reason phrases of HTTP statuses (RFC 9110).
@@ -156,6 +209,37 @@ const CodeText* findCode(int code) {
 }
 
 }  // namespace
+
+std::string englishLogText(std::string_view text) {
+  for (std::span<const CodeText> table : {std::span<const CodeText>(kEngineCodes),
+                                          std::span<const CodeText>(kSocketErrors)}) {
+    for (const CodeText& c : table)
+      if (!c.text.empty() && c.text == text) return std::string(c.english);
+  }
+  // Of the patterns that match, the longest: "服务器不接受 %s" also matches
+  // what "服务器不接受 %s, 该连接结束" wrote.
+  const LogTextPair* best = nullptr;
+  std::optional<std::vector<std::string>> values;
+  for (const LogTextPair& pair : kLogTexts) {
+    if (best != nullptr && pair.chinese.size() <= best->chinese.size()) continue;
+    std::optional<std::vector<std::string>> found = valuesOf(pair.chinese, text);
+    if (!found) continue;
+    best = &pair;
+    values = std::move(found);
+  }
+  if (best != nullptr) {
+    std::string out;
+    std::string_view english = best->english;
+    size_t next = 0;
+    for (size_t hole = english.find("{}"); hole != std::string_view::npos; hole = english.find("{}")) {
+      out += english.substr(0, hole);
+      if (next < values->size()) out += (*values)[next++];
+      english.remove_prefix(hole + 2);
+    }
+    return out + std::string(english);
+  }
+  return std::string(text);
+}
 
 std::string_view errorText(int code) {
   const CodeText* c = findCode(code);

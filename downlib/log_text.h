@@ -14,6 +14,15 @@ namespace dl {
 // second, minute and hour are not zero.
 std::string formatTimestamp(const platform::LocalTime& t);
 
+// The same moment as "2026-12-13 05:07:09" (ISO 8601), for an English log.
+std::string formatIsoTimestamp(const platform::LocalTime& t);
+
+// A log line of the engine in English (log_texts_english.h): a text of that
+// table with its values put into the English form, a socket-layer code's
+// text as its English text; any other text (a request, an answer's header,
+// a reason the system gave) as it is.
+std::string englishLogText(std::string_view text);
+
 // The text logged for a socket-layer code or a negated socket error number;
 // "未知错误" for any other.
 std::string_view errorText(int code);
@@ -41,6 +50,10 @@ inline constexpr int kCauseLoginFailed = -115;
 inline constexpr int kCauseNoSuchFile = -116;
 inline constexpr int kCauseUnexpectedAnswer = -117;
 inline constexpr int kCauseNoResume = -118;        // the server cannot start at a position
+inline constexpr int kCauseTlsFailed = -119;       // the TLS handshake failed or was cut short
+inline constexpr int kCauseCertificateRefused = -120;
+inline constexpr int kCauseProxyUnreachable = -121;  // no connection to the proxy
+inline constexpr int kCauseProxyRefused = -122;      // the proxy refused a tunnel
 
 // Notices at level 3 that a user should see even without the whole log: a
 // redirect that left https for plain http, and a file fetched in parts

@@ -127,6 +127,21 @@ bool isSafeFileName(std::string_view name) {
   return !isDeviceName(name) && platform::gbkToUtf8(name).size() <= kLongestName;
 }
 
+std::string shortenedName(std::string_view name) {
+  std::string utf8 = platform::gbkToUtf8(name);
+  if (utf8.size() <= kLongestName) return std::string(name);
+  const size_t dot = utf8.rfind('.');
+  const std::string extension =
+      dot != std::string::npos && dot > 0 && utf8.size() - dot <= 32 ? utf8.substr(dot) : std::string();
+  std::string stem = utf8.substr(0, utf8.size() - extension.size());
+  while (!stem.empty() && (stem.size() + extension.size() > kLongestName || stem.back() == '.' || stem.back() == ' ')) {
+    // One character off the end: its continuation bytes, then its lead.
+    while (!stem.empty() && (static_cast<unsigned char>(stem.back()) & 0xC0) == 0x80) stem.pop_back();
+    if (!stem.empty()) stem.pop_back();
+  }
+  return platform::utf8ToGbk(stem + extension);
+}
+
 std::string utf8NameToGbk(std::string bytes) {
   const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (ascii || !isUtf8(bytes)) return bytes;
@@ -149,7 +164,7 @@ std::string nameFromTarget(std::string_view target) {
   target = target.substr(0, target.find_first_of("?#"));
   const size_t slash = target.rfind('/');
   const std::string name =
-      utf8NameToGbk(decodeUrlPath(slash == std::string_view::npos ? target : target.substr(slash + 1)));
+      shortenedName(utf8NameToGbk(decodeUrlPath(slash == std::string_view::npos ? target : target.substr(slash + 1))));
   if (!isSafeFileName(name)) return std::string(kFallbackFileName);
   return name;
 }

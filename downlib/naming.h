@@ -37,6 +37,12 @@ std::string utf8NameToGbk(std::string bytes);
 // characters; a lead byte without its trail is not.
 bool isSafeFileName(std::string_view name);
 
+// A name longer than a file system holds (255 bytes as UTF-8) shortened to
+// fit, as browsers shorten one: its extension (after the last '.', when
+// that is at most 32 bytes) kept and the rest cut at a character's end,
+// without trailing dots or blanks. Any other name comes back as it is.
+std::string shortenedName(std::string_view name);
+
 // The next automatic name: a(1).exe for a.exe, x(10).zip for x(9).zip,
 // a(1).tar.gz for a.tar.gz. nullopt when the parentheses hold more than two
 // characters or none, when the number would reach 100, or when the path

@@ -145,21 +145,56 @@ TEST(NameFromTarget, DecodedLastSegmentByTable) {
   }
 }
 
-// A name longer than a file system holds is no name: the next candidate
-// (the address's name, or the fallback) is taken.
-TEST(NameFromTarget, ANameLongerThanAFileSystemHoldsFallsBack) {
+// A name longer than a file system holds (255 bytes as UTF-8) is shortened
+// to fit, as browsers do, keeping its extension and whole characters.
+TEST(NameFromTarget, ANameLongerThanAFileSystemHoldsIsShortenedKeepingItsExtension) {
   const std::string longest(251, 'a');
-  EXPECT_EQ(nameFromTarget("/" + longest + ".bin"), longest + ".bin");
-  EXPECT_EQ(nameFromTarget("/" + longest + "a.bin"), "index.html");
-  // 85 three-byte characters are 255 bytes as UTF-8; one more is too many.
-  std::string chinese;
+  std::string chinese;  // 85 three-byte characters: 255 bytes as UTF-8
   for (int i = 0; i < 85; ++i) chinese += "%E4%B8%AD";
-  EXPECT_EQ(platform::gbkToUtf8(nameFromTarget("/" + chinese)).size(), 255u);
-  EXPECT_EQ(nameFromTarget("/" + chinese + "%E4%B8%AD"), "index.html");
+  const struct {
+    std::string target;
+    size_t utf8Size;
+    const char* ending;  // of the UTF-8 name
+  } cases[] = {
+      {"/" + longest + ".bin", 255, "a.bin"},
+      {"/" + longest + "a.bin", 255, "a.bin"},
+      {"/" + longest + longest + ".tar.gz", 255, "a.gz"},
+      {"/" + chinese, 255, "\xE4\xB8\xAD"},
+      {"/" + chinese + "%E4%B8%AD", 255, "\xE4\xB8\xAD"},
+      // Cut at a character's end: 83 characters and ".txt" fit, 84 do not.
+      {"/" + chinese + ".txt", 83 * 3 + 4, "\xE4\xB8\xAD.txt"},
+      // No trailing dot or blank is left where the cut falls.
+      {"/" + std::string(250, 'b') + "%20%20%20%20.mkv", 254, "b.mkv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target.substr(c.target.size() - 20));
+    const std::string name = platform::gbkToUtf8(nameFromTarget(c.target));
+    EXPECT_EQ(name.size(), c.utf8Size);
+    EXPECT_TRUE(name.ends_with(c.ending)) << name.substr(name.size() - 12);
+    EXPECT_TRUE(isSafeFileName(nameFromTarget(c.target)));
+  }
   const std::optional<std::string> name =
       dispositionFileName("attachment; filename*=UTF-8''" + longest + "aaaa.txt; filename=\"plain.txt\"");
   ASSERT_TRUE(name.has_value());
-  EXPECT_EQ(*name, "plain.txt");
+  EXPECT_EQ(*name, std::string(251, 'a') + ".txt");
+  // Refusals stay: a device name, a direction control.
+  EXPECT_EQ(nameFromTarget("/CON.txt"), "index.html");
+  EXPECT_EQ(nameFromTarget("/%E2%80%AE" + std::string(300, 'x') + ".txt"), "index.html");
+}
+
+// A name in raw UTF-8 bytes (what most servers send) is read as UTF-8; raw
+// GBK bytes (older servers) stay GBK.
+TEST(DispositionFileName, RawUtf8BytesAreReadAsUtf8) {
+  const TargetCase cases[] = {
+      {"attachment; filename=\"\xE5\x90\x8D\xE5\xAD\x97.bin\"", u8"名字.bin"},
+      {"attachment; filename=\"\xd6\xd0\xce\xc4.zip\"", u8"中文.zip"},
+  };
+  for (const TargetCase& c : cases) {
+    SCOPED_TRACE(c.target);
+    const std::optional<std::string> name = dispositionFileName(c.target);
+    ASSERT_TRUE(name.has_value());
+    EXPECT_EQ(platform::gbkToUtf8(*name), reinterpret_cast<const char*>(c.name));
+  }
 }
 
 TEST(DispositionFileName, AnExtendedNameWinsAndIsDecodedFromUtf8) {

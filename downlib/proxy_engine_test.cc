@@ -27,8 +27,8 @@ using testsupport::readWhole;
 // after it.
 class ClearedProxyVariables {
  public:
-  static constexpr const char* kNames[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
-                                           "no_proxy",   "NO_PROXY"};
+  static constexpr const char* kNames[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "no_proxy",
+                                           "NO_PROXY",   "all_proxy",  "ALL_PROXY"};
   ClearedProxyVariables() {
     for (const char* name : kNames) {
       saved_.push_back(platform::environmentValue(name).value_or(""));
@@ -142,6 +142,7 @@ TEST_F(ProxyEngineTest, TheEnvironmentsProxyServesWhenTheTaskNamesNone) {
     const char* noProxy;   // no_proxy's value
     bool taskProxy;        // the task names fromTask
     int throughEnvironment, throughTask;  // requests each proxy saw (-1: some)
+    bool ignoreEnvironment = false;       // the task reads no proxy variable (--proxy '')
   } cases[] = {
       {"http_proxy", "http_proxy", "", false, -1, 0},
       // Where names ignore case (Windows), HTTP_PROXY is http_proxy.
@@ -152,6 +153,10 @@ TEST_F(ProxyEngineTest, TheEnvironmentsProxyServesWhenTheTaskNamesNone) {
       {"no_proxy is *", "http_proxy", "*", false, 0, 0},
       {"the task's proxy beats the environment", "http_proxy", "", true, 0, -1},
       {"no_proxy exempts from the task's proxy too", "http_proxy", "127.0.0.1", true, 0, 0},
+      {"all_proxy serves http without http_proxy", "all_proxy", "", false, -1, 0},
+      {"ALL_PROXY too", "ALL_PROXY", "", false, -1, 0},
+      {"a task that reads no proxy variable goes direct", "http_proxy", "", false, 0, 0, true},
+      {"all_proxy neither", "all_proxy", "", false, 0, 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -166,6 +171,7 @@ TEST_F(ProxyEngineTest, TheEnvironmentsProxyServesWhenTheTaskNamesNone) {
     const size_t serverBefore = server.requests().size();
     TaskParam p = param(server.url("/env.bin"), 2);
     if (c.taskProxy) p.proxy = fromTask.hostAndPort();
+    p.ignoreProxyEnvironment = c.ignoreEnvironment;
     ASSERT_TRUE(download_->startTask(p));
     ASSERT_TRUE(recorder.waitForEnd());
     EXPECT_EQ(recorder.endComplete, 1) << recorder.dump();

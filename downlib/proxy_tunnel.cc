@@ -65,6 +65,7 @@ OpenResult openProxyTunnel(platform::TcpSocket& socket, const ProxyServer& proxy
   if (answer.status != 200) {
     context.log(3, format("代理服务器拒绝建立到 [%.*s] 的隧道: %d %s", static_cast<int>(authority.size()),
                           authority.data(), answer.status, answer.reason.c_str()));
+    context.noteCause(kCauseProxyRefused);
     return OpenResult::fail;
   }
   return OpenResult::ok;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "downlib/settings.h"
 
@@ -33,6 +34,9 @@ enum EventKind : int {
   // number for this connection (1 to retryCount), value2: the cause of the
   // failure it retries (log_text.h).
   kEventRetry = 21,
+  // A task asked to resume found the file already whole on the disk (value:
+  // its size): nothing is fetched and the task ends complete.
+  kEventAlreadyComplete = 22,
 };
 
 // Answers to kEventFileExists.
@@ -51,9 +55,17 @@ using EventCallback = int (*)(int kind, const void* connection, int64_t value, i
 using LogCallback = void (*)(const void* connection, const char* timestamp, const char* text,
                              int level, const DownloadTask* task);
 
+// Called on a connection's thread with bytes that have just reached the
+// file at `position`, and the record's callerData. With one connection the
+// positions follow each other from the start (a retry may repeat a few
+// bytes); with several they come in any order.
+using WrittenCallback = void (*)(void* callerData, int64_t position, std::string_view bytes);
+
 // Changes the local path of `task`; for an event callback that answers
 // kEventFileExists with kFileExistsRenamedByCaller (GBK path).
 void setTaskLocalPath(const DownloadTask* task, const std::string& path);
+// The callerData of `task`'s record; for the callbacks.
+void* taskCallerData(const DownloadTask* task);
 // The local path of `task` as far as it is known (the file's full path once
 // the first connection has chosen it); for the callbacks.
 std::string taskLocalPath(const DownloadTask* task);
@@ -95,6 +107,37 @@ struct TaskParam {
   // (resume_record.h) and takes its name when complete; without `resume` an
   // existing NAME.part counts as a taken name.
   bool resume = false;
+  // Not one of the twenty: continue a partial file of this address with its
+  // record whenever one is found, as aria2c does with its control file, and
+  // say nothing when none is. With `resume` as well, a file of the expected
+  // name without a record (one that curl, wget or a browser left) is
+  // continued from its size when the server can send from there (curl
+  // -C -), and a file that is already whole is reported so and left alone.
+  bool continueFound = false;
+  // Not one of the twenty: a file at the local path (a name the caller
+  // chose, not a folder) is replaced when the download is complete, as
+  // curl -o and wget -O do, instead of the download taking a new name; a
+  // partial file and record of that name that the user owns start over.
+  bool replaceExisting = false;
+  // Not one of the twenty: failures that no retry mends end the task at
+  // once (a host name that does not resolve, an HTTP 4xx other than 408
+  // and 429, an FTP login the server refuses), and an HTTP 408, 429 or 5xx
+  // is retried as curl --retry does. The window keeps retrying as it
+  // always has.
+  bool endOnPermanentFailure = false;
+  // Not one of the twenty: log lines in English with ISO timestamps
+  // ("2026-12-13 05:07:09"), for a reader of English (the console program);
+  // the window keeps the engine's Chinese texts and dates.
+  bool englishLog = false;
+  // Not one of the twenty: the environment's proxy variables are not read
+  // (curl's --proxy ''), so that an empty `proxy` means no proxy at all.
+  bool ignoreProxyEnvironment = false;
+  // Not one of the twenty: the caller's own pointer, for its callbacks to
+  // tell its tasks apart (taskCallerData); never touched by the engine.
+  void* callerData = nullptr;
+  // Not one of the twenty: told of the bytes as they reach the file (the
+  // console program's standard output); null for none.
+  WrittenCallback writtenCallback = nullptr;
 };
 
 // Holds the handle of its current task, or none. Its commands are called

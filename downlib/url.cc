@@ -230,13 +230,15 @@ std::string resolveReference(std::string_view base, std::string_view reference) 
   return out;
 }
 
-std::string decodeUrlPath(std::string_view path) {
+namespace {
+
+std::string decodeEscapes(std::string_view path, bool plusIsBlank) {
   using text::hexValue;
   std::string out;
   out.reserve(path.size());
   for (size_t i = 0; i < path.size(); ++i) {
     const char c = path[i];
-    if (c == '+') {
+    if (c == '+' && plusIsBlank) {
       out += ' ';
     } else if (c == '%' && i + 2 < path.size() && hexValue(path[i + 1]) >= 0 && hexValue(path[i + 2]) >= 0) {
       out += static_cast<char>(hexValue(path[i + 1]) * 16 + hexValue(path[i + 2]));
@@ -246,6 +248,24 @@ std::string decodeUrlPath(std::string_view path) {
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::string decodeUrlPath(std::string_view path) { return decodeEscapes(path, true); }
+
+std::string decodePercentEscapes(std::string_view text) { return decodeEscapes(text, false); }
+
+UrlLogin urlLogin(std::string_view hostPart) {
+  UrlLogin login;
+  const size_t at = hostPart.rfind('@');
+  if (at == std::string_view::npos) return login;
+  const std::string_view credentials = hostPart.substr(0, at);
+  const size_t colon = credentials.find(':');
+  login.present = true;
+  login.user = decodePercentEscapes(credentials.substr(0, colon));
+  if (colon != std::string_view::npos) login.password = decodePercentEscapes(credentials.substr(colon + 1));
+  return login;
 }
 
 }  // namespace dl

@@ -96,4 +96,18 @@ std::string resolveReference(std::string_view base, std::string_view reference);
 // hexadecimal digits stays as it is.
 std::string decodeUrlPath(std::string_view path);
 
+// Percent escapes decoded, '+' kept: the user and password of an address
+// ("p%40ss" is "p@ss"), as a browser, curl and wget read them.
+std::string decodePercentEscapes(std::string_view text);
+
+// The "user:password@" of a host part, each half percent-decoded; the
+// password is everything after the first ':' of the part before the last
+// '@'. `present` is false when the host part has no '@'.
+struct UrlLogin {
+  bool present = false;
+  std::string user;
+  std::string password;
+};
+UrlLogin urlLogin(std::string_view hostPart);
+
 }  // namespace dl

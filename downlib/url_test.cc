@@ -160,6 +160,29 @@ TEST(DecodeUrlPath, EscapesAndPlusSigns) {
   EXPECT_EQ(decodeUrlPath("%zz%4"), "%zz%4");
 }
 
+TEST(Url, TheLoginOfAnAddressIsPercentDecodedWithoutReadingPlusAsABlank) {
+  const struct {
+    const char* hostPart;
+    bool present;
+    const char* user;
+    const char* password;
+  } cases[] = {
+      {"host", false, "", ""},
+      {"t4:p%40ss%3Aw@host", true, "t4", "p@ss:w"},
+      {"a%20b:c+d@host:21", true, "a b", "c+d"},
+      {"alice@host", true, "alice", ""},
+      {"bob:pa:ss@word@host", true, "bob", "pa:ss@word"},
+      {"u:100%@host", true, "u", "100%"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hostPart);
+    const UrlLogin login = urlLogin(c.hostPart);
+    EXPECT_EQ(login.present, c.present);
+    EXPECT_EQ(login.user, c.user);
+    EXPECT_EQ(login.password, c.password);
+  }
+}
+
 }  // namespace
 }  // namespace dl
 

@@ -19,6 +19,10 @@ enum class Stream { out, err };
 // progress line that rewrites itself makes sense.
 bool isTerminal(Stream stream);
 
+// The columns of the terminal the stream shows on; 80 when it is no
+// terminal or the system does not say.
+int terminalColumns(Stream stream);
+
 // Writes UTF-8 text. A Windows console is written in UTF-16, so every
 // character shows whatever the console's code page; files and pipes get the
 // UTF-8 bytes.

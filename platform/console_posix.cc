@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,6 +30,12 @@ void onStop(int signal) {
 std::vector<std::string> consoleArguments(int argc, char** argv) { return {argv, argv + argc}; }
 
 bool isTerminal(Stream stream) { return isatty(descriptor(stream)) == 1; }
+
+int terminalColumns(Stream stream) {
+  struct winsize size {};
+  if (ioctl(descriptor(stream), TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 80;
+  return size.ws_col;
+}
 
 void writeConsole(Stream stream, std::string_view utf8) {
   const int fd = descriptor(stream);

@@ -65,6 +65,13 @@ bool isTerminal(Stream stream) {
   return GetConsoleMode(handleOf(stream), &mode) != 0;
 }
 
+int terminalColumns(Stream stream) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(handleOf(stream), &info)) return 80;
+  const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+  return columns > 0 ? columns : 80;
+}
+
 void writeConsole(Stream stream, std::string_view utf8) {
   HANDLE handle = handleOf(stream);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;

@@ -13,16 +13,21 @@ namespace platform {
 
 class OutputFile {
  public:
-  // Creates the file and reserves `size` bytes on the disk (the file reads as
-  // zeros where nothing has been written yet). nullptr when the file exists
-  // (a link of that name counts as existing), the size is negative, the
-  // disk cannot take it or the directory is not writable; no file is left
-  // behind then. A size of 0 makes an empty file.
+  // Creates the file with its length `size` (the file reads as zeros where
+  // nothing has been written yet). On Linux the blocks are not reserved: the
+  // file is sparse and fills as bytes arrive, after a check that the disk
+  // has room for it; on Windows the system gives it its length without
+  // writing it (a sparse file where the file system has them). nullptr when
+  // the file exists (a link of that name counts as existing), the size is
+  // negative, the disk cannot take it or the directory is not writable; no
+  // file is left behind then. A size of 0 makes an empty file.
   // On POSIX systems nobody but the owner may write the file (0644, and
   // 0600 with `ownerOnly`, less what the umask takes); on Windows the
   // folder's permissions apply, and with `ownerOnly` the file's only access
   // entry is the user's own.
-  static std::unique_ptr<OutputFile> create(const std::string& path, int64_t size, bool ownerOnly = false);
+  // With `reason`, a failure puts the system's own words for it there (GBK).
+  static std::unique_ptr<OutputFile> create(const std::string& path, int64_t size, bool ownerOnly = false,
+                                            std::string* reason = nullptr);
 
   // Opens an existing regular file of exactly `size` bytes to write on into
   // it (a download continued from its partial file). nullptr when nothing is

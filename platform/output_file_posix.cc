@@ -3,7 +3,10 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include "platform/encoding.h"
 
@@ -18,20 +21,33 @@ bool ownPrivate(const struct stat& info) {
 
 }  // namespace
 
-std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, int64_t size, bool ownerOnly) {
-  if (size < 0) return nullptr;
+std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, int64_t size, bool ownerOnly,
+                                               std::string* reason) {
+  auto fail = [&](int error) {
+    if (reason != nullptr) *reason = utf8ToGbk(std::strerror(error));
+    return nullptr;
+  };
+  if (size < 0) return fail(EINVAL);
   const std::string native = gbkToUtf8(path);
   // O_EXCL with O_CREAT never follows a link of that name: it fails instead.
   const int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, ownerOnly ? 0600 : 0644);
-  if (fd < 0) return nullptr;
-  // Reserve the blocks now, so that a disk that cannot take the file fails
-  // before anything is written.
-  int error = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
-  if (error == EOPNOTSUPP || error == EINVAL) error = ::ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : errno;
+  if (fd < 0) return fail(errno);
+  // The file gets its length without its blocks (a sparse file that fills
+  // as bytes arrive, as curl's and aria2c's do), once the disk is seen to
+  // have room for it, so that a disk that cannot take it fails before
+  // anything is written.
+  struct statvfs disk {};
+  int error = 0;
+  if (::fstatvfs(fd, &disk) == 0 &&
+      static_cast<unsigned long long>(size) / disk.f_frsize > static_cast<unsigned long long>(disk.f_bavail)) {
+    error = ENOSPC;
+  } else if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    error = errno;
+  }
   if (error != 0) {
     ::close(fd);
     ::unlink(native.c_str());
-    return nullptr;
+    return fail(error);
   }
   return std::unique_ptr<OutputFile>(new OutputFile(fd, size));
 }

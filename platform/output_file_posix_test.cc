@@ -46,6 +46,20 @@ TEST_F(OutputFileModeTest, NobodyButTheOwnerMayWriteANewFile) {
   EXPECT_TRUE(isOwnPrivateFile(path("record")));
 }
 
+// A new file has its length at once but no blocks for it: the disk fills as
+// bytes arrive, as with curl and aria2c, instead of being written in full up
+// front.
+TEST_F(OutputFileModeTest, ANewFileIsSparseUntilBytesArrive) {
+  constexpr int64_t kSize = 64 << 20;
+  auto file = OutputFile::create(path("sparse.bin"), kSize);
+  ASSERT_NE(file, nullptr);
+  struct stat info {};
+  ASSERT_EQ(::stat(path("sparse.bin").c_str(), &info), 0);
+  EXPECT_EQ(info.st_size, kSize);
+  EXPECT_LT(static_cast<int64_t>(info.st_blocks) * 512, kSize / 2);
+  EXPECT_TRUE(file->writeAt(kSize - 4, "last"));
+}
+
 TEST_F(OutputFileModeTest, AFileOthersMayWriteIsNotTheUsersOwn) {
   const struct {
     mode_t mode;

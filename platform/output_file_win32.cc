@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <system_error>
+
 #include "platform/encoding.h"
 #include "platform/file_owner_win32.h"
 #include "platform/unique_handle_win32.h"
@@ -23,26 +25,30 @@ bool ownPrivate(HANDLE file) {
 
 }  // namespace
 
-std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, int64_t size, bool ownerOnly) {
-  if (size < 0) return nullptr;
+std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, int64_t size, bool ownerOnly, std::string* reason) {
+  auto fail = [&](DWORD error) {
+    if (reason != nullptr) *reason = std::system_category().message(static_cast<int>(error));
+    return nullptr;
+  };
+  if (size < 0) return fail(ERROR_INVALID_PARAMETER);
   const std::wstring native = gbkToWide(path);
   OwnerOnlyAttributes ownerOnlyAttributes;
   // CREATE_NEW fails on any existing name, a link included.
   const HANDLE file = CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   ownerOnly ? ownerOnlyAttributes.get() : nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  if (file == INVALID_HANDLE_VALUE) return fail(GetLastError());
   std::unique_ptr<OutputFile> output(new OutputFile(reinterpret_cast<intptr_t>(file), size));
-  // Reserve the space and set the length before anything is written, so
-  // that a disk that cannot take the file fails now.
-  FILE_ALLOCATION_INFO allocation{};
-  allocation.AllocationSize.QuadPart = size;
-  SetFileInformationByHandle(file, FileAllocationInfo, &allocation, sizeof allocation);
+  // A sparse file where the file system has them: it takes room as bytes
+  // arrive. Elsewhere the length is set without writing the file.
+  DWORD returned = 0;
+  DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
   LARGE_INTEGER end{};
   end.QuadPart = size;
   if (!SetFilePointerEx(file, end, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
+    const DWORD error = GetLastError();
     output.reset();  // closed, so that it can be removed
     DeleteFileW(native.c_str());
-    return nullptr;
+    return fail(error);
   }
   return output;
 }

@@ -106,8 +106,9 @@ std::optional<ProxyServer> parseProxy(std::string_view text) {
 
 ProxyEnvironment readProxyEnvironment() {
   ProxyEnvironment e;
-  e.httpProxy = firstSet({"http_proxy"});
-  e.httpsProxy = firstSet({"https_proxy", "HTTPS_PROXY"});
+  // all_proxy serves a scheme whose own variable is not set, as with curl.
+  e.httpProxy = firstSet({"http_proxy", "all_proxy", "ALL_PROXY"});
+  e.httpsProxy = firstSet({"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"});
   e.noProxy = firstSet({"no_proxy", "NO_PROXY"});
   return e;
 }

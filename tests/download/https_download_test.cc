@@ -313,6 +313,35 @@ TEST_P(HttpsRedirectTest, TheConsoleProgramSaysAStepDownWithoutBeingAsked) {
   EXPECT_EQ(r.err, c.stepDownLogged ? notice : "");
 }
 
+// muxbrisk-cli get ends a refused certificate with the TLS library's reason
+// and status 60, a handshake with a server that speaks no TLS with 35, and
+// retries neither (curl's numbers).
+TEST(Https, TheConsoleProgramSaysWhyTheCertificateIsRefusedWithItsStatus) {
+  const auto peer = tlsPeer();
+  ASSERT_TRUE(peer) << "no nginx peer with TLS servers: run through ctest (fixture nginx_peer)";
+  TestDirectory dir;
+  const std::filesystem::path program = cli::testing::installCli(dir.path());
+  const std::string folder = platform::gbkToUtf8(platform::gbkPath(dir.path()));
+  const std::string plain = "https://127.0.0.1:" + std::to_string(peer->port) + "/pattern-3m.bin";
+  const struct {
+    std::string url;
+    int status;
+    const char* reason;
+  } cases[] = {
+      {peer->httpsUrl("expired", "127.0.0.1", "/pattern-3m.bin"), 60, "certificate has expired"},
+      {peer->httpsUrl("selfsigned", "127.0.0.1", "/pattern-3m.bin"), 60, kNotTrusted},
+      {plain, 35, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const cli::testing::CliRun r = cli::testing::runCli(
+        program, {"get", "--retries", "2", "--retry-wait", "10", "--ca-certificate", peer->caFile(), "-d", folder, c.url});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err.find("retrying"), std::string::npos) << r.err;
+    if (c.reason) EXPECT_EQ(r.err, "muxbrisk-cli get: cannot download " + c.url + ": " + c.reason + "\n");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Https, HttpsRedirectTest,
                          ::testing::Values(RedirectCase{"HttpToHttps", false, false},
                                            RedirectCase{"HttpsToHttpIsLogged", true, true}),
