@@ -65,6 +65,10 @@ inline constexpr LogTextPair kLogTexts[] = {
     {"获得重定向信息错误", "a redirect without a usable location"},
     {"暂时不支持的返回, 返回号[%d]", "an answer not supported, status [{}]"},
     {"服务器上的文件已改变, 不混用两个版本的数据", "the file changed on the server: two versions are not mixed"},
+    {"服务器不支持在保持的连接上分段下载 (%s), 以后每段用一个新连接",
+     "the server does not serve pieces over a kept connection ({}): each piece now gets a new connection"},
+    {"服务器在上一个回应的结尾之后还发送了数据, 不能信任它写入的数据",
+     "the server sent bytes after the end of its previous answer: what it wrote cannot be trusted"},
     {"出现错误", "the server answered with an error"},
     // FTP.
     {"获得返回命令失败", "no reply from the server"},
