@@ -369,7 +369,9 @@ TEST_F(FfmpegJobs, TheCheckBeforeARunReadsTheMediaWithFfprobe) {
       EXPECT_NE(boxes.back().request.text.find(c.finding), std::string::npos) << boxes.back().request.text;
       EXPECT_EQ(boxes.back().request.flags & 0xF0, c.icon);
     }});
-    if (!c.finding.empty()) EXPECT_FALSE(fs::exists(output)) << "going back writes nothing";
+    if (!c.finding.empty()) {
+      EXPECT_FALSE(fs::exists(output)) << "going back writes nothing";
+    }
   }
 }
 

@@ -398,7 +398,9 @@ TEST_F(GetCommand, ContinueTakesAFileWithoutARecordFromItsSize) {
     EXPECT_EQ(runGet(args), c.status);
     EXPECT_LE(server.bodyBytesSent() - before, c.sent);
     EXPECT_EQ(readWhole(dir_.path() / "out" / "f.bin") == body, c.whole);
-    if (!c.whole) EXPECT_TRUE(readWhole(dir_.path() / "out" / "f.bin") == body.substr(0, c.present));
+    if (!c.whole) {
+      EXPECT_TRUE(readWhole(dir_.path() / "out" / "f.bin") == body.substr(0, c.present));
+    }
     const std::vector<std::string> only = {"f.bin"};
     EXPECT_EQ(namesIn(dir_.path() / "out"), only);
   }

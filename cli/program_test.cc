@@ -200,7 +200,9 @@ TEST_F(CliProgram, ALineBreakOrAControlByteInAnyValueIsRefusedAndNothingRuns) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     CliRun r = cli(c.args);
     EXPECT_EQ(r.status, 1);
-    if (c.args[0] == "compose") EXPECT_EQ(r.out, "");
+    if (c.args[0] == "compose") {
+      EXPECT_EQ(r.out, "");
+    }
     EXPECT_NE((r.out + r.err).find(c.message), std::string::npos) << r.out << r.err;
   }
   EXPECT_FALSE(fs::exists(dir / "pwned"));

@@ -330,7 +330,9 @@ TEST(PageFetch, ACancelledFetchEndsAtOnceWithNothing) {
     fetch.join();
     EXPECT_EQ(got, "");
     EXPECT_LT(took, std::chrono::seconds(2));
-    if (c.cancelFirst) EXPECT_EQ(server.requestCount("/ffmpeg/version.txt"), before) << "nothing was sent";
+    if (c.cancelFirst) {
+      EXPECT_EQ(server.requestCount("/ffmpeg/version.txt"), before) << "nothing was sent";
+    }
   }
   // An object that was never cancelled changes nothing.
   server.answer("/ffmpeg/version.txt", body("1.1"));

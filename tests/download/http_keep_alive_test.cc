@@ -93,7 +93,9 @@ TEST(KeptConnections, AConnectionTheServerClosedMeanwhileIsReplacedAtOnce) {
   EXPECT_GT(requests.size(), static_cast<size_t>(kConnections)) << "pieces after the first ones";
   EXPECT_EQ(server.connectionsAccepted(), static_cast<int>(requests.size()));
   for (const auto& line : run.log) {
-    if (line.level == 3) EXPECT_NE(line.text.find("no version"), std::string::npos) << line.text;
+    if (line.level == 3) {
+      EXPECT_NE(line.text.find("no version"), std::string::npos) << line.text;
+    }
   }
 }
 
@@ -125,7 +127,9 @@ TEST_P(FallbackTest, EndsAsTheServerAllows) {
       runDownload({.url = server.url("/f.bin"), .directory = dir.path(), .connections = kConnections});
   expectWholeOrFailed(run, dir.path() / "f.bin", source);
   EXPECT_EQ(run.complete, c.complete) << run.logText();
-  if (*c.logLine) EXPECT_TRUE(run.logged(c.logLine, 2)) << run.logText();
+  if (*c.logLine) {
+    EXPECT_TRUE(run.logged(c.logLine, 2)) << run.logText();
+  }
   const auto requests = server.requests();
   int closedRanges = 0;
   for (const auto& r : requests) {
@@ -141,7 +145,9 @@ TEST_P(FallbackTest, EndsAsTheServerAllows) {
   // A connection that carried an open-ended range carried nothing else.
   for (const auto& [connection, carried] : byConnection(requests)) {
     for (const auto& r : carried) {
-      if (r.rangeStart() && !r.rangeLast()) EXPECT_EQ(carried.size(), 1u) << r.raw;
+      if (r.rangeStart() && !r.rangeLast()) {
+        EXPECT_EQ(carried.size(), 1u) << r.raw;
+      }
     }
   }
 }

@@ -212,7 +212,9 @@ TEST(Https, AHandshakeWithANameTheLibraryCannotCheckFails) {
     platform::TlsStream tls(std::move(tcp));
     const platform::TlsHandshake shake = tls.handshake(c.host, *ca, 10000, [] { return false; });
     EXPECT_EQ(shake.result == platform::TlsHandshakeResult::ok, c.ok) << shake.reason;
-    if (!c.ok) EXPECT_EQ(shake.result, platform::TlsHandshakeResult::certificateRefused) << shake.reason;
+    if (!c.ok) {
+      EXPECT_EQ(shake.result, platform::TlsHandshakeResult::certificateRefused) << shake.reason;
+    }
   }
 }
 
@@ -338,7 +340,9 @@ TEST(Https, TheConsoleProgramSaysWhyTheCertificateIsRefusedWithItsStatus) {
         program, {"get", "--retries", "2", "--retry-wait", "10", "--ca-certificate", peer->caFile(), "-d", folder, c.url});
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(r.err.find("retrying"), std::string::npos) << r.err;
-    if (c.reason) EXPECT_EQ(r.err, "muxbrisk-cli get: cannot download " + c.url + ": " + c.reason + "\n");
+    if (c.reason) {
+      EXPECT_EQ(r.err, "muxbrisk-cli get: cannot download " + c.url + ": " + c.reason + "\n");
+    }
   }
 }
 
