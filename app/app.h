@@ -73,6 +73,9 @@ namespace declared {
 inline constexpr int32_t SetWindowPos = 0, SetForegroundWindow = 1;
 }
 
+// What the input boxes and lists hold now, as 生成 composes from them.
+core::CommandInputs inputsInTheWindow();
+
 // Keeps a window above the others (and brings it to the front), or makes it
 // an ordinary window again, without moving or resizing it.
 void setTopMost(int32_t windowHandle, bool on);

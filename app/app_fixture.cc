@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -82,6 +83,11 @@ void AppTest::writeConfig(std::vector<std::pair<std::string, std::string>> edits
     if (at != std::string::npos) text.replace(at, from.size(), to);
   }
   writeFile(configPath(), text);
+}
+
+std::string withoutPartialNames(std::string_view batch) {
+  static const std::regex partial(R"(\.muxbrisk-part-[0-9a-f]{8})");
+  return std::regex_replace(std::string(batch), partial, "");
 }
 
 bool waitForRunEnd(std::chrono::milliseconds limit) {

@@ -108,6 +108,11 @@ class AppTest : public ::testing::Test {
 // the keys "A+", "A", ... "Z2".
 extern const std::vector<std::pair<std::string, Id>> kStateComponents;
 
+// The batch text of a run with the temporary names of a verified run
+// (".muxbrisk-part-" and eight hex digits) taken out: the command as composed
+// for the output then shows in it as it is.
+std::string withoutPartialNames(std::string_view batch);
+
 // Waits (at most `limit`) until the window's last run has ended; true also
 // when the window has started none.
 bool waitForRunEnd(std::chrono::milliseconds limit = std::chrono::seconds(20));

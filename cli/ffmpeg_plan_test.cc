@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/verify.h"
+#include "media/verify.h"
 
 namespace cli {
 namespace {

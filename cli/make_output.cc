@@ -40,18 +40,21 @@ MakeResult makeOutput(const JobCommand& command, const Preflight& p, const media
     r.detail = run.errors;
     return r;
   }
-  const media::Probe result = media::probeFile(run.partial);
-  if (!result.readable) {
-    platform::deleteFile(run.partial);
-    r.made = Made::unreadable;
-    r.detail = result.error;
-    return r;
-  }
-  r.rows = verifyOutput(media::planOutput(args, p.probes), result, media::containerOf(args.output));
-  if (!allMatch(r.rows)) {
-    platform::deleteFile(run.partial);
-    r.made = Made::differs;
-    return r;
+  media::FfprobeProber ffprobe;
+  const media::Verified verified =
+      media::verifyPartial(run.partial, media::planOutput(args, p.probes), media::containerOf(args.output), ffprobe);
+  r.rows = verified.rows;
+  switch (verified.result) {
+    case media::Verified::Result::matches:
+      break;
+    case media::Verified::Result::missing:
+    case media::Verified::Result::unreadable:
+      r.made = Made::unreadable;
+      r.detail = verified.detail;
+      return r;
+    case media::Verified::Result::differs:
+      r.made = Made::differs;
+      return r;
   }
   if (!placeOutput(run.partial, args.output, overwrite, jobLabel(command.job), command.command, r.detail)) {
     r.made = Made::notPlaced;

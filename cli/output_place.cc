@@ -1,10 +1,7 @@
 #include "cli/output_place.h"
 
-#include <cstdio>
 #include <filesystem>
-#include <mutex>
 #include <optional>
-#include <random>
 
 #include "platform/encoding.h"
 #include "platform/files.h"
@@ -15,7 +12,6 @@ namespace cli {
 
 namespace {
 
-constexpr std::string_view kPartMarker = ".muxbrisk-part-";
 constexpr std::string_view kRecordExtension = ".muxbrisk";
 
 // The record's text: which job, which command, and the output's size.
@@ -32,21 +28,6 @@ std::optional<uintmax_t> sizeOf(const std::string& path) {
 }
 
 }  // namespace
-
-std::string partialNameFor(const std::string& output) {
-  const size_t separator = output.find_last_of(platform::kPathSeparator);
-  const size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
-  size_t dot = output.rfind('.');
-  if (dot == std::string::npos || dot <= nameStart) dot = output.size();
-  static std::mutex lock;
-  static std::mt19937 random{std::random_device{}()};
-  std::lock_guard<std::mutex> hold(lock);
-  char tag[9];
-  std::snprintf(tag, sizeof tag, "%08x", static_cast<unsigned>(random()));
-  return output.substr(0, dot) + std::string(kPartMarker) + tag + output.substr(dot);
-}
-
-bool isPartialName(std::string_view name) { return name.find(kPartMarker) != std::string_view::npos; }
 
 std::string recordPathFor(const std::string& output) { return output + std::string(kRecordExtension); }
 

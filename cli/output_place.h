@@ -7,15 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "media/partial_output.h"
+
 namespace cli {
-
-// "DIR/NAME_out.mkv" -> "DIR/NAME_out.muxbrisk-part-5f3a9c1e.mkv": the same
-// folder (so the rename stays on one volume) and extension (ffmpeg picks the
-// container by it), a random part so two runs never share one.
-std::string partialNameFor(const std::string& output);
-
-// Whether a file name (without folder) is such a temporary name.
-bool isPartialName(std::string_view name);
 
 // The record of an output: "NAME_out.mkv.muxbrisk".
 std::string recordPathFor(const std::string& output);

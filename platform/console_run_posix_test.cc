@@ -13,7 +13,7 @@
 #include "platform/console_run.h"
 #include "platform/console_run_test_support.h"
 #include "platform/posix/batch_runner.h"
-#include "platform/posix/last_lines.h"
+#include "text/last_lines.h"
 #include "platform/posix/posix_test_util.h"
 #include "platform/posix/terminal.h"
 
@@ -229,7 +229,7 @@ TEST(LastLines, TheLastLinesThatHoldMoreThanBlanks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.output);
-    EXPECT_EQ(posix::lastLines(c.output, c.count, c.width), c.lines);
+    EXPECT_EQ(text::lastLines(c.output, c.count, c.width), c.lines);
   }
 }
 

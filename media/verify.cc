@@ -1,10 +1,10 @@
-#include "cli/verify.h"
+#include "media/verify.h"
 
 #include <algorithm>
 
 #include "platform/encoding.h"
 
-namespace cli {
+namespace media {
 
 namespace {
 
@@ -92,4 +92,4 @@ std::string verifyTable(const std::vector<VerifyRow>& rows) {
   return text;
 }
 
-}  // namespace cli
+}  // namespace media
