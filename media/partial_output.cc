@@ -37,7 +37,7 @@ Verified verifyPartial(const std::string& partial, const Plan& plan, Container c
   if (!found.readable) {
     v.result = Verified::Result::unreadable;
     v.detail = found.error;
-  } else if (plan.streams.empty()) {
+  } else if (plan.streams.empty() && plan.unmatched.empty()) {
     v.result = found.streams.empty() ? Verified::Result::differs : Verified::Result::matches;
   } else {
     v.rows = verifyOutput(plan, found, container);

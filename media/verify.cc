@@ -72,6 +72,8 @@ std::vector<VerifyRow> verifyOutput(const media::Plan& plan, const media::Probe&
     row.matches = ok;
     rows.push_back(row);
   }
+  for (const Plan::Unmatched& u : plan.unmatched)
+    rows.push_back({.intended = u.type + " (" + u.option + ")", .actual = "(missing)", .matches = false});
   return rows;
 }
 

@@ -15,7 +15,8 @@ struct VerifyRow {
 };
 
 // Row by row, in the order the output holds its streams (MP4 puts a cover
-// picture after the tracks).
+// picture after the tracks), then a row for each stream that the command's
+// track options name but no map brings (Plan::unmatched).
 std::vector<VerifyRow> verifyOutput(const Plan& plan, const Probe& output, Container container);
 
 bool allMatch(const std::vector<VerifyRow>& rows);
