@@ -47,7 +47,8 @@ AppTest::~AppTest() {
 
 media::Probe ScriptedProber::probe(const std::string& path) {
   probed.push_back(path);
-  const auto found = flat.find(path);
+  auto found = flat.find(path);
+  if (found == flat.end()) found = flat.find(withoutPartialNames(path));
   media::Probe p = media::parseFlat(found == flat.end() ? "" : found->second);
   p.started = true;
   if (!p.readable) p.error = "Invalid data found when processing input";
@@ -107,6 +108,7 @@ HeldRuns::HeldRuns(const std::filesystem::path& folder)
     std::ofstream(bin / "ffmpeg.bat", std::ios::binary)
         << "@echo off\r\nset /a n=0\r\n:wait\r\nif exist \"" << release_.string()
         << "\" exit /b 1\r\nset /a n+=1\r\nif %n% lss 60 (ping -n 2 127.0.0.1 >nul & goto wait)\r\nexit /b 1\r\n";
+    std::ofstream(bin / "ffprobe.bat", std::ios::binary) << "@exit /b 1\r\n";
     platform::setEnvironment("PATH", bin.string() + ";" + path_.value_or(""));
   } else {
     const auto script = bin / "ffmpeg";
@@ -114,6 +116,8 @@ HeldRuns::HeldRuns(const std::filesystem::path& folder)
         << "#!/bin/sh\ni=0\nwhile [ -d '" << folder.string() << "' ] && [ ! -e '" << release_.string()
         << "' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\nexit 1\n";
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    std::ofstream(bin / "ffprobe", std::ios::binary) << "#!/bin/sh\nexit 1\n";
+    std::filesystem::permissions(bin / "ffprobe", std::filesystem::perms::owner_all);
     platform::setEnvironment("PATH", bin.string() + ":" + path_.value_or(""));
   }
 }

@@ -1,5 +1,7 @@
 #include "app/run_output.h"
 
+#include <charconv>
+
 #include "media/partial_output.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
@@ -107,20 +109,13 @@ std::string verifiedBatchText(std::string_view command, const std::string& log, 
 std::optional<int> loggedExitCode(std::string_view log) {
   const size_t at = log.rfind(kExitLine);
   if (at == std::string_view::npos || (at > 0 && log[at - 1] != '\n')) return std::nullopt;
-  std::string_view rest = log.substr(at + kExitLine.size());
+  const std::string_view rest = log.substr(at + kExitLine.size());
+  // cmd's error level is a signed 32-bit number: a program ended by Ctrl+C
+  // reads -1073741510.
   int code = 0;
-  bool negative = false, digits = false;
-  if (!rest.empty() && rest.front() == '-') {
-    negative = true;
-    rest.remove_prefix(1);
-  }
-  for (char c : rest) {
-    if (c < '0' || c > '9') break;
-    if (code < 100000000) code = code * 10 + (c - '0');
-    digits = true;
-  }
-  if (!digits) return std::nullopt;
-  return negative ? -code : code;
+  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), code);
+  if (error != std::errc() || end == rest.data()) return std::nullopt;
+  return code;
 }
 
 RunEndNotice finishVerifiedRun(const VerifiedRun& run, const platform::ConsoleRunEnd& end, media::Prober& prober,
