@@ -92,8 +92,10 @@ std::string logPathFor(const std::string& partial) { return partial + ".log"; }
 std::string verifiedBatchText(std::string_view command, const std::string& log, core::Shell shell, bool autoClose) {
   std::string text;
   if (shell == core::Shell::cmd) {
+    // The redirection goes first: "=1>>" would name the output handle 1,
+    // and Wine's cmd does not redirect a bracketed echo.
     text = "@set \"FFREPORT=" + doublePercents(reportValue(log, shell)) + "\"\r\n" + std::string(command) +
-           "\r\n@(echo " + std::string(kExitLine) + "%errorlevel%)>>\"" + doublePercents(log) + "\"";
+           "\r\n@>>\"" + doublePercents(log) + "\" echo " + std::string(kExitLine) + "%errorlevel%";
   } else {
     // Every line of the batch file is a shell of its own: the variable, the
     // run and the exit code go into one line, which ends with ffmpeg's code.

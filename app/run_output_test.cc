@@ -18,12 +18,12 @@ TEST(VerifiedRun, TheBatchTextTellsFfmpegItsLogAndKeepsItsExitCode) {
   const Case cases[] = {
       {"cmd", core::Shell::cmd, "ffmpeg -i C:\\v\\a.mkv C:\\v\\a_out.p.mkv", "C:\\v\\a_out.p.mkv.log", true,
        "@set \"FFREPORT=file='C:\\v\\a_out.p.mkv.log':level=32\"\r\nffmpeg -i C:\\v\\a.mkv C:\\v\\a_out.p.mkv\r\n"
-       "@(echo ffmpeg-exit=%errorlevel%)>>\"C:\\v\\a_out.p.mkv.log\"\r\n@if %errorlevel% neq 0 Pause"},
+       "@>>\"C:\\v\\a_out.p.mkv.log\" echo ffmpeg-exit=%errorlevel%\r\n@if %errorlevel% neq 0 Pause"},
       // A percent sign is ffmpeg's "%%" and then the batch file's "%%%%"; a
       // quote ends ffmpeg's quoting for one escaped quote.
       {"cmd with a percent sign and a quote", core::Shell::cmd, "ffmpeg x", "C:\\50% it's\\a.log", false,
        "@set \"FFREPORT=file='C:\\50%%%% it'\\''s\\a.log':level=32\"\r\nffmpeg x\r\n"
-       "@(echo ffmpeg-exit=%errorlevel%)>>\"C:\\50%% it's\\a.log\"\r\nPause"},
+       "@>>\"C:\\50%% it's\\a.log\" echo ffmpeg-exit=%errorlevel%\r\nPause"},
       // A trail byte that looks like a backslash belongs to its character
       // (GBK 0x955C): ffmpeg gets no escape inside it.
       {"sh with a two-byte character", core::Shell::sh, "ffmpeg x", "/v/\x95\\a.log", true,
