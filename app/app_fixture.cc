@@ -88,7 +88,8 @@ void AppTest::writeConfig(std::vector<std::pair<std::string, std::string>> edits
 
 std::string withoutPartialNames(std::string_view batch) {
   static const std::regex partial(R"(\.muxbrisk-part-[0-9a-f]{8})");
-  return std::regex_replace(std::string(batch), partial, "");
+  static const std::regex progress(R"( -progress ('[^']*'|"[^"]*"|[^ ]+) -nostats)");
+  return std::regex_replace(std::regex_replace(std::string(batch), partial, ""), progress, "");
 }
 
 bool waitForRunEnd(std::chrono::milliseconds limit) {

@@ -111,8 +111,9 @@ class AppTest : public ::testing::Test {
 extern const std::vector<std::pair<std::string, Id>> kStateComponents;
 
 // The batch text of a run with the temporary names of a verified run
-// (".muxbrisk-part-" and eight hex digits) taken out: the command as composed
-// for the output then shows in it as it is.
+// (".muxbrisk-part-" and eight hex digits) and the options that have ffmpeg
+// write its progress (" -progress FILE -nostats") taken out: the command as
+// composed for the output then shows in it as it is.
 std::string withoutPartialNames(std::string_view batch);
 
 // Waits (at most `limit`) until the window's last run has ended; true also

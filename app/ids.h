@@ -10,6 +10,7 @@ using rt::Ref;
 inline constexpr Id kMainWindow = 0x52010001;
 inline constexpr Id kUpdateReminderWindow = 0x52010a35;
 inline constexpr Id kUpdateDownloadWindow = 0x52010a70;
+inline constexpr Id kRunProgressWindow = 0x52010b00;
 
 // Components of the main window.
 namespace main_ids {
@@ -100,6 +101,15 @@ inline constexpr Id receivedLabel = 0x16010a76;
 inline constexpr Id speedLabel = 0x16010a77;
 inline constexpr Id updateButton = 0x16010a78;
 }  // namespace download_ids
+
+// The progress window of a run that shows in no console.
+namespace progress_ids {
+inline constexpr Id runTimer = 0x16010b02;
+inline constexpr Id runOutputLabel = 0x16010b03;
+inline constexpr Id runProgressBar = 0x16010b04;
+inline constexpr Id runTimeLabel = 0x16010b05;
+inline constexpr Id runStopButton = 0x16010b06;
+}  // namespace progress_ids
 
 // A component of the main window.
 constexpr Ref onMain(Id component) { return {kMainWindow, component}; }

@@ -48,6 +48,8 @@ constexpr HandlerEntry kHandlers[] = {
     {"onUpdateNo", onUpdateNo},
     {"onUpdateButton", onUpdateButton},
     {"onProgressTick", onProgressTick},
+    {"onRunProgressTick", onRunProgressTick},
+    {"onRunStop", onRunStop},
 };
 
 // The table names the handlers of app/handlers.txt, each at its line's

@@ -1,6 +1,7 @@
 // Running the composed command: it goes into a batch file of the run's own,
 // which the command interpreter runs in a console of its own.
 #include <algorithm>
+#include <cstdlib>
 
 #include "app/app.h"
 #include "app/run_check.h"
@@ -144,8 +145,14 @@ void sayTheOutputIsBeingMade(const std::string& output) {
 // takes the output's name or goes, and the window says which.
 void runEnded(uint64_t run, const platform::ConsoleRunEnd& end, const std::string& output,
               const std::optional<VerifiedRun>& verified, int32_t window, bool stepBack) {
+  bool stopped = false;
+  if (auto& progress = globals().runProgress; progress && progress->number == run) {
+    stopped = progress->stopped;
+    progress.reset();
+    closeRunProgress();
+  }
   if (verified) {
-    const RunEndNotice notice = finishVerifiedRun(*verified, end, runProber());
+    const RunEndNotice notice = finishVerifiedRun(*verified, end, runProber(), stopped);
     if (run == globals().consoleRunNumber && stepBack && main_window::checked(main_ids::topMostCheck))
       setTopMost(window, true);
     rt::services::calls::messageBox(notice.text, notice.failed ? ui::mb::IconError : ui::mb::IconInformation,
@@ -164,16 +171,23 @@ void runEnded(uint64_t run, const platform::ConsoleRunEnd& end, const std::strin
 // the user's own command), `verified` how its end is finished when the window
 // verifies it. A batch file that could not be written is never run: whatever
 // file is there may not be ours. The user learns where and why.
-void startRun(std::string_view content, const std::string& output, std::optional<VerifiedRun> verified) {
+// `duration` is the main input's, for the progress window of a run that
+// shows in no console (its VerifiedRun names a progress file).
+void startRun(std::string_view content, const std::string& output, std::optional<VerifiedRun> verified,
+              double duration = 0) {
+  const bool followed = verified && !verified->progress.empty();
+  const std::string progressFile = followed ? verified->progress : std::string();
   auto& g = globals();
   const uint64_t run = g.consoleRunNumber + 1;
   const int32_t window = rt::services::calls::windowHandle({kMainWindow, 0});
   const bool stepBack = main_window::checked(main_ids::topMostCheck);
   platform::ConsoleRun::Started started = platform::ConsoleRun::start(
-      content, [run, output, verified, window, stepBack](const platform::ConsoleRunEnd& end) {
+      content,
+      [run, output, verified, window, stepBack](const platform::ConsoleRunEnd& end) {
         rt::services::calls::postToUiThread(
             [run, end, output, verified, window, stepBack] { runEnded(run, end, output, verified, window, stepBack); });
-      });
+      },
+      !followed);
   if (started.failure == platform::ConsoleRun::Failure::busy) {
     sayThePreviousRunGoesOn();
     return;
@@ -189,7 +203,20 @@ void startRun(std::string_view content, const std::string& output, std::optional
   g.consoleRun = std::move(started.run);
   g.consoleRunNumber = run;
   if (!output.empty()) g.outputRuns.emplace_back(output, g.consoleRun);
+  if (followed) {
+    g.runProgress = RunProgress{.run = g.consoleRun, .number = run, .output = output, .progressFile = progressFile,
+                                .duration = duration, .started = std::chrono::steady_clock::now()};
+    showRunProgress();
+    return;
+  }
   if (stepBack) setTopMost(window, false);
+}
+
+// The main input's duration in seconds as ffprobe gave it to the check, or 0.
+double mainInputDuration(const media::Checked& checked) {
+  if (checked.probes.empty()) return 0;
+  const auto found = checked.probes[0].format.find("duration");
+  return found == checked.probes[0].format.end() ? 0 : std::atof(found->second.c_str());
 }
 
 // The verified form of a run of the composed command whose output is
@@ -282,8 +309,14 @@ int64_t onRun(const Args&) {
   std::optional<VerifiedRun> verified;
   if (!output.empty()) verified = verifiedRun(checked, checkedOutput, output, replace, command);
   if (verified) {
+    // A run that shows in no console shows its progress in a window of the
+    // program's own, from what ffmpeg writes to a file beside its log.
+    if (!platform::ConsoleRun::showsConsole()) {
+      verified->progress = verified->partial + ".progress";
+      command = withProgress(command, verified->progress, core::nativeShell());
+    }
     const std::string content = verifiedBatchText(command, verified->log, core::nativeShell(), autoClose);
-    startRun(content, output, std::move(verified));
+    startRun(content, output, std::move(verified), mainInputDuration(checked));
     return 0;
   }
   // Without auto-close the console waits for a key, so errors can be read;

@@ -124,11 +124,16 @@ RunEndNotice finishVerifiedRun(const VerifiedRun& run, const platform::ConsoleRu
                                bool stopped) {
   const std::string log = platform::readFile(run.log).value_or("");
   platform::deleteFile(run.log);
+  if (!run.progress.empty()) platform::deleteFile(run.progress);
   const std::optional<int> code = loggedExitCode(log);
   const std::string lines = ffmpegLines(log);
   if (stopped || end.killed || !code || *code != 0) {
     platform::deleteFile(run.partial);
-    if (stopped) return failure("运行已停止，ffmpeg 被结束。", "", run);
+    if (stopped) {
+      RunEndNotice notice = failure("运行已停止，ffmpeg 被结束。", "", run);
+      notice.failed = false;
+      return notice;
+    }
     if (!code)
       return failure("ffmpeg 没有运行完（它被结束了，或它的窗口被关闭了）。", lines.empty() ? end.lastLines.value_or("") : lines,
                      run);

@@ -22,6 +22,7 @@ struct VerifiedRun {
   std::string output;   // the name the finished file takes
   std::string partial;  // the temporary file ffmpeg writes
   std::string log;      // ffmpeg's messages, then the line of its exit code
+  std::string progress; // ffmpeg's progress, when the window follows it
   bool replace = false; // an existing output is replaced (the user said so)
   media::Plan plan;     // the streams the output is meant to hold
   media::Container container = media::Container::unknown;
@@ -43,7 +44,8 @@ std::string verifiedBatchText(std::string_view command, const std::string& log, 
 std::optional<int> loggedExitCode(std::string_view log);
 
 // The run has ended: the temporary file is read with `prober` and takes the
-// output's name when everything holds, or is removed; the log is removed. The
+// output's name when everything holds, or is removed; the log and the
+// progress file are removed. The
 // notice says which, with the output's name, or why not and ffmpeg's last
 // lines. `stopped`: the user stopped the run.
 RunEndNotice finishVerifiedRun(const VerifiedRun& run, const platform::ConsoleRunEnd& end, media::Prober& prober,

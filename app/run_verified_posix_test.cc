@@ -12,6 +12,7 @@
 
 #include "app/app_fixture.h"
 #include "app/run_end.h"
+#include "vocabulary/property.h"
 #include "platform/environment.h"
 #include "platform/posix/terminal.h"
 
@@ -192,6 +193,75 @@ TEST_F(VerifiedRuns, AFailedRunLeavesNoFileAtTheOutputsName) {
     EXPECT_NE(notice->request.text.find("ffmpeg 最后的输出：\r\n"), std::string::npos) << notice->request.text;
   }});
   EXPECT_FALSE(fs::exists(dir / "v_out.mkv"));
+  EXPECT_EQ(leftovers(dir), std::vector<std::string>{});
+}
+
+// Whether a process whose command line names `path` still runs.
+bool aProcessNames(const std::string& path) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (line.find(path) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A run without a console shows its progress in a window of its own: the
+// share of the main input written so far, the time taken and the time left.
+// Its stop button ends ffmpeg, which leaves no temporary file behind and the
+// output as it was; the window says the run was stopped.
+TEST_F(VerifiedRuns, ARunWithoutAConsoleShowsItsProgressAndStops) {
+  platform::setEnvironment("DISPLAY", "");
+  // A video of a minute, read at its own pace: the run lasts a minute.
+  fs::path video = dir / "long.mp4";
+  ASSERT_TRUE(shell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=32x24:rate=5:duration=60 -c:v mpeg4 '" +
+                    video.string() + "'"));
+  writeConfig({{"ffmpeg -i {v} -i {c} -map 1 -map 0", "ffmpeg -readrate 1 -i {v} -i {c} -map 1 -map 0"}});
+  const fs::path output = dir / "long_out.mp4";
+  writeFile(output, "old");
+  const Ref bar{kRunProgressWindow, progress_ids::runProgressBar};
+  const Ref time{kRunProgressWindow, progress_ids::runTimeLabel};
+  std::string partial;
+  session({[&] {
+    pick(jobCombo, 0);
+    dropFiles(videoPathEdit, {video.string()});
+    dropFiles(coverPathEdit, {(media_ / "c.jpg").string()});
+    click(generateButton);
+    const size_t before = driver.backend().messageBoxes.size();
+    driver.answerMessageBox(ui::mb::IdYes);
+    click(runButton);
+    ASSERT_TRUE(driver.isOpen(kRunProgressWindow));
+    EXPECT_EQ(driver.text({kRunProgressWindow, progress_ids::runOutputLabel}), "正在生成：long_out.mp4");
+    // ffmpeg's progress reaches the window with the timer's ticks.
+    std::string shown;
+    for (int i = 0; i < 200 && main_window::api().readInt(bar, rt::processbar::Position) <= 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      driver.advance(200);
+      driver.settle();
+    }
+    shown = driver.text(time);
+    EXPECT_GT(main_window::api().readInt(bar, rt::processbar::Position), 0) << shown;
+    EXPECT_EQ(shown.rfind("已用 0:", 0), 0u) << shown;
+    EXPECT_NE(shown.find("　剩余 "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("%"), std::string::npos) << shown;
+    for (const auto& entry : fs::directory_iterator(dir))
+      if (entry.path().filename().string().find(".muxbrisk-part-") != std::string::npos &&
+          entry.path().extension() == ".mp4")
+        partial = entry.path().string();
+    ASSERT_FALSE(partial.empty()) << "ffmpeg writes its temporary file";
+    ASSERT_TRUE(aProcessNames(partial)) << "ffmpeg runs";
+
+    ASSERT_TRUE(driver.click({kRunProgressWindow, progress_ids::runStopButton}));
+    EXPECT_FALSE(driver.enabled({kRunProgressWindow, progress_ids::runStopButton}));
+    const auto* notice = endNotice(before);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->request.text, "运行已停止，ffmpeg 被结束。\r\n输出文件没有生成：" + output.string() +
+                                        "\r\n原有的输出文件没有改动。");
+    EXPECT_EQ(notice->request.flags & 0xF0, ui::mb::IconInformation);
+    EXPECT_FALSE(driver.isOpen(kRunProgressWindow)) << "the window goes with the run";
+  }});
+  EXPECT_FALSE(aProcessNames(partial)) << "ffmpeg has ended";
+  EXPECT_EQ(readFile(output), "old");
   EXPECT_EQ(leftovers(dir), std::vector<std::string>{});
 }
 

@@ -102,6 +102,14 @@ constexpr Unit kDownloadUnits[] = {
     {"speedLabel", K::Label, 0x16010a77, "下载速度标签", 0, {30, 60, 100, 24}, "V", nullptr, F::None, nullptr},
     {"updateButton", K::Button, 0x16010a78, "更新按钮", 0, {90, 150, 120, 40}, "VT", "更新", F::None, "onUpdateButton"},
 };
+
+constexpr Unit kRunProgressUnits[] = {
+    {"runTimer", K::Timer, 0x16010b02, "时钟1", 0, {0, 0, 40, 40}, "-", nullptr, F::None, "onRunProgressTick"},
+    {"runOutputLabel", K::Label, 0x16010b03, "输出文件标签", 0, {20, 16, 320, 24}, "V", nullptr, F::None, nullptr},
+    {"runProgressBar", K::ProcessBar, 0x16010b04, "进度条1", 0, {20, 48, 320, 24}, "V", nullptr, F::None, nullptr},
+    {"runTimeLabel", K::Label, 0x16010b05, "时间标签", 0, {20, 84, 320, 24}, "V", nullptr, F::None, nullptr},
+    {"runStopButton", K::Button, 0x16010b06, "停止按钮", 0, {130, 124, 100, 36}, "VT", "停止", F::None, "onRunStop"},
+};
 // clang-format on
 
 constexpr Window kWindows[] = {
@@ -109,6 +117,7 @@ constexpr Window kWindows[] = {
     {"updateReminderWindow", 0x52010a35, "更新", 260, 180, 2, 0, "onUpdateReminderCreated",
      kReminderUnits},
     {"updateDownloadWindow", 0x52010a70, "更新下载器", 300, 241, 2, 0, nullptr, kDownloadUnits},
+    {"runProgressWindow", 0x52010b00, "运行进度", 360, 190, 2, 0, nullptr, kRunProgressUnits},
 };
 
 }  // namespace

@@ -62,8 +62,8 @@ uint32_t expectedFlags(std::string_view f) {
 
 int32_t eventIndex(Kind k) { return k == Kind::DropTarget ? 3 : 0; }
 
-TEST(Layouts, BlockHoldsTheThreeWindowsInOrder) {
-  ASSERT_EQ(block().windows.size(), 3u);
+TEST(Layouts, BlockHoldsTheFourWindowsInOrder) {
+  ASSERT_EQ(block().windows.size(), 4u);
   const auto tables = lt::windows();
   for (size_t i = 0; i < tables.size(); ++i) {
     SCOPED_TRACE(tables[i].name);
