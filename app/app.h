@@ -164,5 +164,6 @@ void showRunProgress();
 void closeRunProgress();
 int64_t onRunProgressTick(const Args&);
 int64_t onRunStop(const Args&);
+int64_t onProgressInWindowClicked(const Args&);
 
 }  // namespace app

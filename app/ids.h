@@ -36,6 +36,7 @@ inline constexpr Id coverVarLabel = 0x1601095f;
 inline constexpr Id autoCloseCheck = 0x1601092c;
 inline constexpr Id settingsToggleButton = 0x16010921;
 inline constexpr Id topMostCheck = 0x16010912;
+inline constexpr Id progressInWindowCheck = 0x16010b10;
 inline constexpr Id audio1LangCombo = 0x16010903;
 inline constexpr Id audio1TitleEdit = 0x16010905;
 inline constexpr Id subtitle1LangCombo = 0x16010907;

@@ -50,6 +50,7 @@ constexpr HandlerEntry kHandlers[] = {
     {"onProgressTick", onProgressTick},
     {"onRunProgressTick", onRunProgressTick},
     {"onRunStop", onRunStop},
+    {"onProgressInWindowClicked", onProgressInWindowClicked},
 };
 
 // The table names the handlers of app/handlers.txt, each at its line's

@@ -311,11 +311,16 @@ int64_t onRun(const Args&) {
   if (verified) {
     // A run that shows in no console shows its progress in a window of the
     // program's own, from what ffmpeg writes to a file beside its log.
-    if (!platform::ConsoleRun::showsConsole()) {
+    // The user may choose this for every run.
+    const bool followed = !platform::ConsoleRun::showsConsole() || main_window::checked(progressInWindowCheck);
+    if (followed) {
       verified->progress = verified->partial + ".progress";
       command = withProgress(command, verified->progress, core::nativeShell());
     }
-    const std::string content = verifiedBatchText(command, verified->log, core::nativeShell(), autoClose);
+    const std::string content = verifiedBatchText(command, verified->log, core::nativeShell(),
+                                                  followed    ? PauseAt::never
+                                                  : autoClose ? PauseAt::failure
+                                                              : PauseAt::end);
     startRun(content, output, std::move(verified), mainInputDuration(checked));
     return 0;
   }

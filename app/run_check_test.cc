@@ -8,6 +8,7 @@
 
 #include "app/app_fixture.h"
 #include "platform/batch_file.h"
+#include "platform/console_run.h"
 #include "platform/process.h"
 
 namespace app::testing {
@@ -74,7 +75,10 @@ TEST_F(RunCheckTest, FindingsAreListedWithTheirFixesAndTheUserGoesBackOrRunsAnyw
     const std::string ran = readFile(batch);
     EXPECT_EQ(ran.find(path("v_out.mkv")), std::string::npos) << ran;
     EXPECT_NE(withoutPartialNames(ran).find(command), std::string::npos) << ran;
-    EXPECT_TRUE(ran.ends_with("\r\n@if %errorlevel% neq 0 Pause")) << ran;
+    if (platform::ConsoleRun::showsConsole())
+      EXPECT_TRUE(ran.ends_with("\r\n@if %errorlevel% neq 0 Pause")) << ran;
+    else
+      EXPECT_EQ(ran.find("Pause"), std::string::npos) << "shown in no console, the run waits for no key: " << ran;
     ASSERT_TRUE(held.release());
   }});
 }

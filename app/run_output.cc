@@ -89,7 +89,7 @@ RunEndNotice failure(std::string text, std::string_view utf8Lines, const Verifie
 
 std::string logPathFor(const std::string& partial) { return partial + ".log"; }
 
-std::string verifiedBatchText(std::string_view command, const std::string& log, core::Shell shell, bool autoClose) {
+std::string verifiedBatchText(std::string_view command, const std::string& log, core::Shell shell, PauseAt pause) {
   std::string text;
   if (shell == core::Shell::cmd) {
     // The redirection goes first: "=1>>" would name the output handle 1,
@@ -105,7 +105,15 @@ std::string verifiedBatchText(std::string_view command, const std::string& log, 
     text = std::string(command.substr(0, start)) + "FFREPORT=" + value + " " + std::string(command.substr(start)) +
            "; s=$?; echo " + std::string(kExitLine) + "$s >>" + logWord + "; exit $s";
   }
-  return text + (autoClose ? "\r\n@if %errorlevel% neq 0 Pause" : "\r\nPause");
+  switch (pause) {
+    case PauseAt::end:
+      return text + "\r\nPause";
+    case PauseAt::failure:
+      return text + "\r\n@if %errorlevel% neq 0 Pause";
+    case PauseAt::never:
+      break;
+  }
+  return text;
 }
 
 std::optional<int> loggedExitCode(std::string_view log) {

@@ -31,12 +31,16 @@ struct VerifiedRun {
 // The log beside a temporary file: its name and ".log".
 std::string logPathFor(const std::string& partial);
 
+// When a run's console waits for a key at its end: always (so that what it
+// shows can be read), only after a failure (auto-close), or never (a run
+// shown in no console, where nobody could press one).
+enum class PauseAt { end, failure, never };
+
 // The batch text of a verified run of `command` (one ffmpeg line, composed
 // for `shell`, writing to the temporary file): ffmpeg told to write its
 // messages to `log` as well (FFREPORT), then its exit code appended to the
-// log as a line "ffmpeg-exit=N", then "Pause", or with `autoClose` a
-// "Pause" only when ffmpeg failed.
-std::string verifiedBatchText(std::string_view command, const std::string& log, core::Shell shell, bool autoClose);
+// log as a line "ffmpeg-exit=N", then "Pause" as `pause` says.
+std::string verifiedBatchText(std::string_view command, const std::string& log, core::Shell shell, PauseAt pause);
 
 // ffmpeg's exit code as the log's last "ffmpeg-exit=N" line says; nullopt
 // when the line is not there (ffmpeg was ended, or its console closed,

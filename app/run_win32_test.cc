@@ -242,22 +242,28 @@ TEST_F(RunWin32Test, AComposedRunIsVerifiedAndNamedOrLeavesTheOutputAsItWas) {
     const char* name;
     const char* exitCode;
     bool autoClose;
+    bool inWindow;     // the run shows in the progress window, in no console
     std::string made;  // the output's bytes afterwards
   };
-  const Case cases[] = {{"success", "0", true, "made"}, {"failure", "1", false, "old"}, {"failure", "1", true, "old"}};
+  const Case cases[] = {{"success", "0", true, false, "made"},
+                        {"failure", "1", false, false, "old"},
+                        {"failure", "1", true, false, "old"},
+                        {"success in the window", "0", false, true, "made"},
+                        {"failure in the window", "1", true, true, "old"}};
   const fs::path record = dir / "args.txt";
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + (c.autoClose ? ", auto-close" : ", pause"));
+    // The choice is remembered in data.ini: each case starts without it.
+    fs::remove(dir / "data.ini");
     writeFile(dir / "v.mp4", "v");
     writeFile(dir / "c.jpg", "c");
     writeFile(fs::path(platform::gbkToWide(output)), "old");
     recordTo(record);
     platform::setEnvironment("MUXBRISK_ARGV_MAKE", c.exitCode);
     session({[&] {
-      if (!c.autoClose) {
-        showSettings();
-        click(autoCloseCheck);
-      }
+      showSettings();
+      if (!c.autoClose) click(autoCloseCheck);
+      if (c.inWindow) click(progressInWindowCheck);
       pick(jobCombo, 0);
       dropFiles(videoPathEdit, {video});
       dropFiles(coverPathEdit, {cover});
@@ -267,10 +273,12 @@ TEST_F(RunWin32Test, AComposedRunIsVerifiedAndNamedOrLeavesTheOutputAsItWas) {
       driver.answerMessageBox(ui::mb::IdYes);  // replace the output that is there
       click(runButton);
       ASSERT_EQ(boxes.size(), before + 1);
+      EXPECT_EQ(driver.isOpen(kRunProgressWindow), c.inWindow);
       ASSERT_TRUE(waitUntil([&] {
         driver.settle();
         return boxes.size() > before + 1;
       })) << "no message at the run's end";
+      EXPECT_FALSE(driver.isOpen(kRunProgressWindow));
       const auto& said = boxes.back().request;
       EXPECT_EQ(said.caption, "----> 运行结束 <----");
       if (c.made == "made") {

@@ -15,6 +15,7 @@ constexpr Unit kMainUnits[] = {
     {"videoVarLabel", K::Label, 0x1601095e, "视频来源提示", kMainPage, {325, 22, 56, 22}, "-", "{v}", F::Verdana16Bold, nullptr},
     {"outputVarLabel", K::Label, 0x16010a10, "视频输出提示", kMainPage, {290, 22, 56, 22}, "-", "{o}", F::Verdana16Bold, nullptr},
     {"varHintCheck", K::CheckBox, 0x16010984, "变量提示", kSettingsGroup, {190, 33, 80, 30}, "VT", "变量提示", F::Px14, "onVarHintClicked"},
+    {"progressInWindowCheck", K::CheckBox, 0x16010b10, "本窗口显示进度", kSettingsGroup, {300, 33, 150, 30}, "VT", "在本窗口显示进度", F::Px14, "onProgressInWindowClicked"},
     {"subtitle1LangVarLabel", K::Label, 0x1601096e, "字幕1语言选项提示", kTracksGroup, {485, 23, 56, 22}, "-", "{sl1}", F::Verdana16Bold, nullptr},
     {"audio1LangVarLabel", K::Label, 0x1601096d, "音轨1语言选项提示", kTracksGroup, {140, 23, 56, 22}, "-", "{al1}", F::Verdana16Bold, nullptr},
     {"subtitle2TitleVarLabel", K::Label, 0x1601096c, "字幕2标题提示", kTracksGroup, {680, 60, 56, 22}, "-", "{st2}", F::Verdana16Bold, nullptr},

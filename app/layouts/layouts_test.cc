@@ -74,7 +74,7 @@ TEST(Layouts, BlockHoldsTheFourWindowsInOrder) {
     EXPECT_EQ(w.units[0].id, 0x06010000u);
     EXPECT_EQ(w.units[0].type, static_cast<uint32_t>(Kind::Window));
   }
-  EXPECT_EQ(block().windows[0].units.size(), 75u);
+  EXPECT_EQ(block().windows[0].units.size(), 76u);
 }
 
 TEST(Layouts, EveryComponentMatchesItsTableRow) {
