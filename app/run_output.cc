@@ -133,7 +133,11 @@ RunEndNotice finishVerifiedRun(const VerifiedRun& run, const platform::ConsoleRu
   const std::string log = platform::readFile(run.log).value_or("");
   platform::deleteFile(run.log);
   if (!run.progress.empty()) platform::deleteFile(run.progress);
-  const std::optional<int> code = loggedExitCode(log);
+  // Without the log's line, the interpreter's exit code where the system
+  // followed the run: an ffmpeg that is a batch file (a wrapper) takes cmd's
+  // control with it, and its exit code is the run's.
+  std::optional<int> code = loggedExitCode(log);
+  if (!code && !end.killed && !stopped) code = end.exitCode;
   const std::string lines = ffmpegLines(log);
   if (stopped || end.killed || !code || *code != 0) {
     platform::deleteFile(run.partial);
@@ -154,10 +158,16 @@ RunEndNotice finishVerifiedRun(const VerifiedRun& run, const platform::ConsoleRu
     case media::Verified::Result::unreadable:
       return failure("ffmpeg 运行完了，但 ffprobe 读不了它写出的文件：\r\n" + platform::utf8ToGbk(verified.detail), lines,
                      run);
-    case media::Verified::Result::differs:
-      return failure("ffmpeg 运行完了，但写出的文件中的流与命令要求的不符：\r\n" +
-                         withCrLf(platform::utf8ToGbk(media::verifyTable(verified.rows))),
-                     "", run);
+    case media::Verified::Result::differs: {
+      // The streams that differ, by their place in the file.
+      std::string rows;
+      for (size_t i = 0; i < verified.rows.size(); ++i)
+        if (!verified.rows[i].matches)
+          rows += "\r\n第 " + std::to_string(i + 1) + " 条流：应为 " + platform::utf8ToGbk(verified.rows[i].intended) +
+                  "，实为 " + platform::utf8ToGbk(verified.rows[i].actual);
+      if (rows.empty()) rows = "\r\n文件中没有流";
+      return failure("ffmpeg 运行完了，但写出的文件中的流与命令要求的不符：" + rows, "", run);
+    }
     case media::Verified::Result::matches:
       break;
   }

@@ -48,8 +48,10 @@ std::string verifiedBatchText(std::string_view command, const std::string& log, 
 std::optional<int> loggedExitCode(std::string_view log);
 
 // The run has ended: the temporary file is read with `prober` and takes the
-// output's name when everything holds, or is removed; the log and the
-// progress file are removed. The
+// output's name when ffmpeg's exit code (from the log, else the run's own
+// exit code where the system followed it) is 0 and everything holds; else it
+// is removed. The
+// log and the progress file are removed. The
 // notice says which, with the output's name, or why not and ffmpeg's last
 // lines. `stopped`: the user stopped the run.
 RunEndNotice finishVerifiedRun(const VerifiedRun& run, const platform::ConsoleRunEnd& end, media::Prober& prober,

@@ -120,7 +120,7 @@ TEST_F(VerifiedRuns, TheOutputTakesItsNameOnlyWhenFfmpegSucceededAndFfprobeFinds
       {"ffmpeg-fails", "v.mkv", "s.srt", false, "is not supported"},
       // A picture given as the subtitle: ffmpeg succeeds with a video track
       // where the subtitle was meant.
-      {"jpeg-as-subtitle", "v.mp4", "c.jpg", false, "subtitle (-metadata:s:s:0)"},
+      {"jpeg-as-subtitle", "v.mp4", "c.jpg", false, "第 4 条流：应为 subtitle (-metadata:s:s:0)，实为 (missing)"},
   };
   int n = 0;
   for (Shown shown : {Shown::ownOutput, Shown::gathered, Shown::terminal}) {
