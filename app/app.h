@@ -2,6 +2,7 @@
 // The application: its globals, its handlers and the routines they share.
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,19 @@ struct Composition {
   std::string templateText;
   core::CommandInputs inputs;
   std::string command;  // as put into the command box
+};
+
+// A run that shows in no console, whose progress the progress window shows:
+// where ffmpeg writes its progress, how long the main input lasts (0 when
+// ffprobe did not say), and whether the user stopped it.
+struct RunProgress {
+  std::shared_ptr<platform::ConsoleRun> run;
+  uint64_t number = 0;  // the run's number (Globals::consoleRunNumber)
+  std::string output;   // GBK
+  std::string progressFile;
+  double duration = 0;
+  std::chrono::steady_clock::time_point started;
+  bool stopped = false;
 };
 
 // Globals, owned by the application and released by its exit routine.
@@ -62,6 +76,8 @@ struct Globals {
   // makes: while one goes, a second run of its output starts nothing, however
   // quickly the 运行 presses come. A run leaves the list once it has ended.
   std::vector<std::pair<std::string, std::shared_ptr<platform::ConsoleRun>>> outputRuns;
+  // The run the progress window follows, while it goes.
+  std::optional<RunProgress> runProgress;
 };
 Globals& globals();
 void initGlobals();
@@ -79,6 +95,9 @@ inline constexpr int32_t Ok = 0, Cancel = 1, Yes = 5, No = 6;
 namespace declared {
 inline constexpr int32_t SetWindowPos = 0, SetForegroundWindow = 1;
 }
+
+// What the input boxes and lists hold now, as 生成 composes from them.
+core::CommandInputs inputsInTheWindow();
 
 // Keeps a window above the others (and brings it to the front), or makes it
 // an ordinary window again, without moving or resizing it.
@@ -146,5 +165,12 @@ int64_t onUpdateYes(const Args&);
 int64_t onUpdateNo(const Args&);
 int64_t onUpdateButton(const Args&);
 int64_t onProgressTick(const Args&);
+// The progress window of a run that shows in no console
+// (Globals::runProgress): opened when the run starts, closed when it ends.
+void showRunProgress();
+void closeRunProgress();
+int64_t onRunProgressTick(const Args&);
+int64_t onRunStop(const Args&);
+int64_t onProgressInWindowClicked(const Args&);
 
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -46,7 +47,8 @@ AppTest::~AppTest() {
 
 media::Probe ScriptedProber::probe(const std::string& path) {
   probed.push_back(path);
-  const auto found = flat.find(path);
+  auto found = flat.find(path);
+  if (found == flat.end()) found = flat.find(withoutPartialNames(path));
   media::Probe p = media::parseFlat(found == flat.end() ? "" : found->second);
   p.started = true;
   if (!p.readable) p.error = "Invalid data found when processing input";
@@ -84,6 +86,12 @@ void AppTest::writeConfig(std::vector<std::pair<std::string, std::string>> edits
   writeFile(configPath(), text);
 }
 
+std::string withoutPartialNames(std::string_view batch) {
+  static const std::regex partial(R"(\.muxbrisk-part-[0-9a-f]{8})");
+  static const std::regex progress(R"( -progress ('[^']*'|"[^"]*"|[^ ]+) -nostats)");
+  return std::regex_replace(std::regex_replace(std::string(batch), partial, ""), progress, "");
+}
+
 bool waitForRunEnd(std::chrono::milliseconds limit) {
   auto running = [] { return globals().consoleRun && globals().consoleRun->running(); };
   constexpr std::chrono::milliseconds kStep(50);
@@ -101,6 +109,7 @@ HeldRuns::HeldRuns(const std::filesystem::path& folder)
     std::ofstream(bin / "ffmpeg.bat", std::ios::binary)
         << "@echo off\r\nset /a n=0\r\n:wait\r\nif exist \"" << release_.string()
         << "\" exit /b 1\r\nset /a n+=1\r\nif %n% lss 60 (ping -n 2 127.0.0.1 >nul & goto wait)\r\nexit /b 1\r\n";
+    std::ofstream(bin / "ffprobe.bat", std::ios::binary) << "@exit /b 1\r\n";
     platform::setEnvironment("PATH", bin.string() + ";" + path_.value_or(""));
   } else {
     const auto script = bin / "ffmpeg";
@@ -108,6 +117,8 @@ HeldRuns::HeldRuns(const std::filesystem::path& folder)
         << "#!/bin/sh\ni=0\nwhile [ -d '" << folder.string() << "' ] && [ ! -e '" << release_.string()
         << "' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\nexit 1\n";
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    std::ofstream(bin / "ffprobe", std::ios::binary) << "#!/bin/sh\nexit 1\n";
+    std::filesystem::permissions(bin / "ffprobe", std::filesystem::perms::owner_all);
     platform::setEnvironment("PATH", bin.string() + ":" + path_.value_or(""));
   }
 }

@@ -33,9 +33,11 @@ inline std::string P(std::string_view path) {
   return s;
 }
 
-// A stand-in for ffprobe in the check before a run: at hand or not, and for
-// each path the flat text ffprobe would print (a path it has no text for
-// reads as a file ffprobe cannot read). Records the paths it was asked about.
+// A stand-in for ffprobe in the check before a run and in the verification
+// after it: at hand or not, and for each path the flat text ffprobe would
+// print (a path it has no text for reads as a file ffprobe cannot read; a
+// run's temporary file reads as the output it is made for). Records the paths
+// it was asked about.
 class ScriptedProber : public media::Prober {
  public:
   bool atHand = false;
@@ -108,6 +110,12 @@ class AppTest : public ::testing::Test {
 // the keys "A+", "A", ... "Z2".
 extern const std::vector<std::pair<std::string, Id>> kStateComponents;
 
+// The batch text of a run with the temporary names of a verified run
+// (".muxbrisk-part-" and eight hex digits) and the options that have ffmpeg
+// write its progress (" -progress FILE -nostats") taken out: the command as
+// composed for the output then shows in it as it is.
+std::string withoutPartialNames(std::string_view batch);
+
 // Waits (at most `limit`) until the window's last run has ended; true also
 // when the window has started none.
 bool waitForRunEnd(std::chrono::milliseconds limit = std::chrono::seconds(20));
@@ -115,7 +123,8 @@ bool waitForRunEnd(std::chrono::milliseconds limit = std::chrono::seconds(20));
 // A run whose program is missing, or fails at once, ends before a test can
 // read its batch file (Windows removes it) or press 运行 again. While this
 // object lives, a stand-in ffmpeg first on the PATH holds every run until
-// release().
+// release(), and an ffprobe is found beside it (the suites' checks ask the
+// scripted prober).
 class HeldRuns {
  public:
   explicit HeldRuns(const std::filesystem::path& folder);

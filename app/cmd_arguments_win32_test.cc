@@ -44,6 +44,9 @@ fs::path installStandIn(const fs::path& dir) {
   for (char& c : recorder)
     if (c == '/') c = '\\';
   fs::copy_file(recorder, bin / "ffmpeg.exe");
+  // Found where the window looks for it before a composed run; the suites'
+  // checks ask the scripted prober.
+  fs::copy_file(recorder, bin / "ffprobe.exe");
   const char* path = std::getenv("PATH");
   platform::setEnvironment("PATH", gbk(bin) + ";" + (path ? path : ""));
   const fs::path record = dir / "args.txt";

@@ -50,9 +50,9 @@ std::string missingInputs(std::string_view templateText, const core::CommandInpu
 
 }  // namespace
 
-int64_t onGenerate(const Args&) {
+core::CommandInputs inputsInTheWindow() {
   using namespace main_ids;
-  core::CommandInputs inputs{
+  return core::CommandInputs{
       .video = main_window::editText(videoPathEdit),
       .cover = main_window::editText(coverPathEdit),
       .audio1 = main_window::editText(audio1PathEdit),
@@ -69,6 +69,11 @@ int64_t onGenerate(const Args&) {
       .subtitle2Title = main_window::editText(subtitle2TitleEdit),
       .videoDirectory = main_window::editText(videoDirEdit),
   };
+}
+
+int64_t onGenerate(const Args&) {
+  using namespace main_ids;
+  core::CommandInputs inputs = inputsInTheWindow();
   // A fresh read of the template; the view above plays no part.
   const int32_t job = main_window::comboIndex(jobCombo);
   const std::string key = std::to_string(job);

@@ -362,6 +362,8 @@ TEST_F(FfmpegJobs, TheCheckBeforeARunReadsTheMediaWithFfprobe) {
       if (c.finding.empty()) {
         EXPECT_EQ(boxes.size(), before);
         waitForRunEnd(std::chrono::seconds(60));
+        // The run's end, posted to the window, gives the output its name.
+        driver.settle();
         EXPECT_TRUE(probe(output).ok) << "it ran";
         return;
       }

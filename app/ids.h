@@ -10,6 +10,7 @@ using rt::Ref;
 inline constexpr Id kMainWindow = 0x52010001;
 inline constexpr Id kUpdateReminderWindow = 0x52010a35;
 inline constexpr Id kUpdateDownloadWindow = 0x52010a70;
+inline constexpr Id kRunProgressWindow = 0x52010b00;
 
 // Components of the main window.
 namespace main_ids {
@@ -35,6 +36,7 @@ inline constexpr Id coverVarLabel = 0x1601095f;
 inline constexpr Id autoCloseCheck = 0x1601092c;
 inline constexpr Id settingsToggleButton = 0x16010921;
 inline constexpr Id topMostCheck = 0x16010912;
+inline constexpr Id progressInWindowCheck = 0x16010b10;
 inline constexpr Id audio1LangCombo = 0x16010903;
 inline constexpr Id audio1TitleEdit = 0x16010905;
 inline constexpr Id subtitle1LangCombo = 0x16010907;
@@ -100,6 +102,15 @@ inline constexpr Id receivedLabel = 0x16010a76;
 inline constexpr Id speedLabel = 0x16010a77;
 inline constexpr Id updateButton = 0x16010a78;
 }  // namespace download_ids
+
+// The progress window of a run that shows in no console.
+namespace progress_ids {
+inline constexpr Id runTimer = 0x16010b02;
+inline constexpr Id runOutputLabel = 0x16010b03;
+inline constexpr Id runProgressBar = 0x16010b04;
+inline constexpr Id runTimeLabel = 0x16010b05;
+inline constexpr Id runStopButton = 0x16010b06;
+}  // namespace progress_ids
 
 // A component of the main window.
 constexpr Ref onMain(Id component) { return {kMainWindow, component}; }

@@ -1,4 +1,4 @@
-// The four options of the settings group, and the page switches.
+// The five options of the settings group, and the page switches.
 #include "app/app.h"
 #include "app/config.h"
 #include "app/main_window.h"
@@ -28,6 +28,11 @@ int64_t onVarHintClicked(const Args&) {
   bool on = main_window::checked(varHintCheck);
   showHintLabels(on);
   storeOption(core::option::hints, on);
+  return 0;
+}
+
+int64_t onProgressInWindowClicked(const Args&) {
+  storeOption(core::option::progressInWindow, main_window::checked(progressInWindowCheck));
   return 0;
 }
 

@@ -1,4 +1,4 @@
-// The four options, stored at once and restored at start, and the pages.
+// The five options, stored at once and restored at start, and the pages.
 #include "app/app_fixture.h"
 #include "platform/ini_file.h"
 
@@ -15,7 +15,7 @@ TEST_F(AppTest, EachOptionIsStoredAtOnceAndRestoredAtTheNextStart) {
     const char* key;
   };
   const Case cases[] = {{topMostCheck, "top"}, {autoCloseCheck, "end"}, {varHintCheck, "var"},
-                        {updateReminderCheck, "update"}};
+                        {updateReminderCheck, "update"}, {progressInWindowCheck, "progress"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
     bool before = false;

@@ -48,6 +48,9 @@ constexpr HandlerEntry kHandlers[] = {
     {"onUpdateNo", onUpdateNo},
     {"onUpdateButton", onUpdateButton},
     {"onProgressTick", onProgressTick},
+    {"onRunProgressTick", onRunProgressTick},
+    {"onRunStop", onRunStop},
+    {"onProgressInWindowClicked", onProgressInWindowClicked},
 };
 
 // The table names the handlers of app/handlers.txt, each at its line's

@@ -1,17 +1,20 @@
 // Running the composed command: it goes into a batch file of the run's own,
 // which the command interpreter runs in a console of its own.
 #include <algorithm>
+#include <cstdlib>
 
 #include "app/app.h"
 #include "app/run_check.h"
 #include "app/run_command.h"
 #include "app/run_end.h"
+#include "app/run_output.h"
 #include "app/main_window.h"
 #include "platform/command_search.h"
 #include "platform/console_run.h"
 #include "core/shell_syntax.h"
 #include "text/ascii.h"
 #include "media/findings.h"
+#include "media/partial_output.h"
 #include "ui/ui.h"
 #include "runtime/services/calls.h"
 
@@ -21,6 +24,7 @@ namespace {
 constexpr std::string_view kNoticeCaption = "----> 提示 <----";
 constexpr std::string_view kCheckCaption = "----> 运行前检查 <----";
 constexpr std::string_view kExistsCaption = "----> 输出文件已存在 <----";
+constexpr std::string_view kStaleCaption = "----> 输入已改动 <----";
 // Numbered outputs tried before giving up on a free name.
 constexpr int kNumberedOutputs = 999;
 
@@ -38,11 +42,12 @@ std::string freeNumberedOutput(const std::string& output) {
 // output that is already there (the user replaces it, and this run's command
 // gets ffmpeg's -y, or keeps it, and the output moves to the first free
 // numbered name, which the command box then shows). False when the user goes
-// back. `output` is the file the run makes (empty: the user's own command).
+// back. `output` is the file the run makes (empty: the user's own command);
+// `replace` becomes true when the user chose to replace it.
 // Going back is 取消 (and Esc) in both forms of the question, so no button
 // means "go back" in one form and "run" in the other; when the check found
 // an error it is also the default button, so that Enter runs nothing.
-bool confirmRun(const std::vector<media::Finding>& found, std::string& command, std::string& output) {
+bool confirmRun(const std::vector<media::Finding>& found, std::string& command, std::string& output, bool& replace) {
   Composition& composed = globals().composed;
   const bool exists = !output.empty() && rt::services::calls::fileExists(output);
   if (found.empty() && !exists) return true;
@@ -65,6 +70,7 @@ bool confirmRun(const std::vector<media::Finding>& found, std::string& command, 
                                                           found.empty() ? kExistsCaption : kCheckCaption);
   if (pressed == answer::Yes) {
     command = withOverwrite(command);
+    replace = true;
     return true;
   }
   if (pressed != answer::No || kept.empty()) return false;
@@ -98,15 +104,19 @@ void sayThePreviousRunGoesOn() {
 // A command that runs ffmpeg by its bare name, which the run would not
 // find: its console would only say that the name is not a command (Linux:
 // exit 127), so the window says so before anything runs, and how to get it.
-// True when it said so.
-bool saidFfmpegIsMissing(const std::string& command) {
+// A composed command's output is read with ffprobe once the run has ended,
+// so there ffprobe missing is said the same way. True when it said so.
+bool saidFfmpegIsMissing(const std::string& command, bool composed) {
   std::string error;
   const auto argv = core::splitCommand(command, core::nativeShell(), error);
   if (!argv || argv->empty()) return false;
   const std::string program = text::lowerAscii(argv->front());
   if (program != "ffmpeg" && program != "ffmpeg.exe") return false;
-  if (platform::findCommand(argv->front())) return false;
-  const std::string missing = platform::findCommand("ffprobe") ? "ffmpeg" : "ffmpeg 和 ffprobe";
+  const bool ffprobe = platform::findCommand("ffprobe").has_value();
+  if (platform::findCommand(argv->front()) && (ffprobe || !composed)) return false;
+  const std::string missing = platform::findCommand(argv->front()) ? "ffprobe（运行后用它检查输出文件）"
+                              : ffprobe                             ? "ffmpeg"
+                                                                    : "ffmpeg 和 ffprobe";
   rt::services::calls::messageBox("找不到 " + missing + "，命令没有运行。\r\n\r\n" + platform::howToGetFfmpeg(),
                                   ui::mb::IconError, kErrorCaption);
   return true;
@@ -130,9 +140,25 @@ void sayTheOutputIsBeingMade(const std::string& output) {
 // kept above all others would hide the console, so it steps back while the
 // run lasts and takes its place again (in front) once the run has ended, its
 // console closed, unless the user unchecked the option meanwhile. Then it
-// says how the run ended where there is something to say (run_end.h).
-void runEnded(uint64_t run, const platform::ConsoleRunEnd& end, const std::string& output, int32_t window,
-              bool stepBack) {
+// says how the run ended where there is something to say (run_end.h). A
+// verified run is finished whichever run came later: its temporary file
+// takes the output's name or goes, and the window says which.
+void runEnded(uint64_t run, const platform::ConsoleRunEnd& end, const std::string& output,
+              const std::optional<VerifiedRun>& verified, int32_t window, bool stepBack) {
+  bool stopped = false;
+  if (auto& progress = globals().runProgress; progress && progress->number == run) {
+    stopped = progress->stopped;
+    progress.reset();
+    closeRunProgress();
+  }
+  if (verified) {
+    const RunEndNotice notice = finishVerifiedRun(*verified, end, runProber(), stopped);
+    if (run == globals().consoleRunNumber && stepBack && main_window::checked(main_ids::topMostCheck))
+      setTopMost(window, true);
+    rt::services::calls::messageBox(notice.text, notice.failed ? ui::mb::IconError : ui::mb::IconInformation,
+                                    kRunEndCaption);
+    return;
+  }
   if (run != globals().consoleRunNumber) return;
   if (stepBack && main_window::checked(main_ids::topMostCheck)) setTopMost(window, true);
   const bool outputExists = !output.empty() && rt::services::calls::fileExists(output);
@@ -142,17 +168,26 @@ void runEnded(uint64_t run, const platform::ConsoleRunEnd& end, const std::strin
 }
 
 // Starts the run of the batch text; `output` is the file it makes (empty:
-// the user's own command). A batch file that could not be written is never
-// run: whatever file is there may not be ours. The user learns where and why.
-void startRun(std::string_view content, const std::string& output) {
+// the user's own command), `verified` how its end is finished when the window
+// verifies it. A batch file that could not be written is never run: whatever
+// file is there may not be ours. The user learns where and why.
+// `duration` is the main input's, for the progress window of a run that
+// shows in no console (its VerifiedRun names a progress file).
+void startRun(std::string_view content, const std::string& output, std::optional<VerifiedRun> verified,
+              double duration = 0) {
+  const bool followed = verified && !verified->progress.empty();
+  const std::string progressFile = followed ? verified->progress : std::string();
   auto& g = globals();
   const uint64_t run = g.consoleRunNumber + 1;
   const int32_t window = rt::services::calls::windowHandle({kMainWindow, 0});
   const bool stepBack = main_window::checked(main_ids::topMostCheck);
-  platform::ConsoleRun::Started started =
-      platform::ConsoleRun::start(content, [run, output, window, stepBack](const platform::ConsoleRunEnd& end) {
-        rt::services::calls::postToUiThread([run, end, output, window, stepBack] { runEnded(run, end, output, window, stepBack); });
-      });
+  platform::ConsoleRun::Started started = platform::ConsoleRun::start(
+      content,
+      [run, output, verified, window, stepBack](const platform::ConsoleRunEnd& end) {
+        rt::services::calls::postToUiThread(
+            [run, end, output, verified, window, stepBack] { runEnded(run, end, output, verified, window, stepBack); });
+      },
+      !followed);
   if (started.failure == platform::ConsoleRun::Failure::busy) {
     sayThePreviousRunGoesOn();
     return;
@@ -168,7 +203,73 @@ void startRun(std::string_view content, const std::string& output) {
   g.consoleRun = std::move(started.run);
   g.consoleRunNumber = run;
   if (!output.empty()) g.outputRuns.emplace_back(output, g.consoleRun);
+  if (followed) {
+    g.runProgress = RunProgress{.run = g.consoleRun, .number = run, .output = output, .progressFile = progressFile,
+                                .duration = duration, .started = std::chrono::steady_clock::now()};
+    showRunProgress();
+    return;
+  }
   if (stepBack) setTopMost(window, false);
+}
+
+// The main input's duration in seconds as ffprobe gave it to the check, or 0.
+double mainInputDuration(const media::Checked& checked) {
+  if (checked.probes.empty()) return 0;
+  const auto found = checked.probes[0].format.find("duration");
+  return found == checked.probes[0].format.end() ? 0 : std::atof(found->second.c_str());
+}
+
+// The verified form of a run of the composed command whose output is
+// `output`, as `checked` read it: the same template composed with the
+// temporary file in place of the output. nullopt when the command is not
+// one ffmpeg line whose output the check found where the composition put it
+// (the run then goes as the command stands).
+std::optional<VerifiedRun> verifiedRun(const media::Checked& checked, const std::string& checkedOutput,
+                                       const std::string& output, bool replace, std::string& command) {
+  const Composition& composed = globals().composed;
+  if (checked.argv.empty() || command.find_first_of("\r\n") != std::string::npos) return std::nullopt;
+  const auto args = media::readFfmpegArgs({checked.argv.begin() + 1, checked.argv.end()});
+  if (!args || args->output != checkedOutput) return std::nullopt;
+  VerifiedRun run;
+  run.output = output;
+  run.partial = media::partialNameFor(output);
+  run.log = logPathFor(run.partial);
+  run.replace = replace;
+  run.plan = media::planOutput(*args, checked.probes);
+  run.container = media::containerOf(output);
+  core::CommandInputs inputs = composed.inputs;
+  inputs.output = run.partial;
+  core::CommandFault fault{};
+  std::optional<std::string> partial = core::composeChecked(composed.templateText, inputs, core::nativeShell(), fault);
+  if (!partial) return std::nullopt;
+  std::string error;
+  const auto argv = core::splitCommand(*partial, core::nativeShell(), error);
+  if (!argv || argv->empty()) return std::nullopt;
+  const auto partialArgs = media::readFfmpegArgs({argv->begin() + 1, argv->end()});
+  if (!partialArgs || partialArgs->output != run.partial) return std::nullopt;
+  command = replace ? withOverwrite(*partial) : *partial;
+  return run;
+}
+
+// The command 生成 composed, while the boxes now hold other inputs: the user
+// composes it again (the default) and runs that, runs it as it stands, or
+// goes back; 是 is the first button and so the default. False when the user
+// goes back or composing again failed.
+bool askAboutAStaleCommand(std::string& command) {
+  const Composition& composed = globals().composed;
+  if (command != composed.command) return true;
+  core::CommandInputs now = inputsInTheWindow();
+  now.output = composed.inputs.output;
+  if (now == composed.inputs) return true;
+  const int32_t pressed = rt::services::calls::messageBox(
+      "命令框中的命令是按生成时的输入写的，之后输入又改过了。\r\n\r\n是：按现在的输入重新生成命令，再运行\r\n"
+      "否：仍运行命令框中的命令\r\n取消：返回，不运行",
+      ui::mb::YesNoCancel | ui::mb::IconQuestion, kStaleCaption);
+  if (pressed == answer::No) return true;
+  if (pressed != answer::Yes) return false;
+  onGenerate(Args(std::span<ui::EventArg>()));
+  command = main_window::editText(main_ids::commandEdit);
+  return !command.empty() && command == globals().composed.command;
 }
 
 }  // namespace
@@ -182,11 +283,12 @@ int64_t onRun(const Args&) {
     rt::services::calls::messageBox("请生成代码后再尝试！", ui::mb::IconError, kErrorCaption);
     return 0;
   }
-  if (saidFfmpegIsMissing(command)) return 0;
+  if (!askAboutAStaleCommand(command)) return 0;
   // The output of the command as composed; a command edited by hand is the
   // user's own.
   std::string output;
   if (command == globals().composed.command) output = core::outputPath(globals().composed.inputs);
+  if (saidFfmpegIsMissing(command, !output.empty())) return 0;
   // One run per output at a time: a second would write the same file.
   if (!output.empty() && outputBeingMade(output)) {
     sayTheOutputIsBeingMade(output);
@@ -196,15 +298,36 @@ int64_t onRun(const Args&) {
     sayThePreviousRunGoesOn();
     return 0;
   }
-  if (!confirmRun(checkBeforeRun(command), command, output)) return 0;
+  media::Checked checked;
+  const std::string checkedOutput = output;
+  bool replace = false;
+  if (!confirmRun(checkBeforeRun(command, &checked), command, output, replace)) return 0;
   if (!output.empty() && outputBeingMade(output)) {
     sayTheOutputIsBeingMade(output);
+    return 0;
+  }
+  std::optional<VerifiedRun> verified;
+  if (!output.empty()) verified = verifiedRun(checked, checkedOutput, output, replace, command);
+  if (verified) {
+    // A run that shows in no console shows its progress in a window of the
+    // program's own, from what ffmpeg writes to a file beside its log.
+    // The user may choose this for every run.
+    const bool followed = !platform::ConsoleRun::showsConsole() || main_window::checked(progressInWindowCheck);
+    if (followed) {
+      verified->progress = verified->partial + ".progress";
+      command = withProgress(command, verified->progress, core::nativeShell());
+    }
+    const std::string content = verifiedBatchText(command, verified->log, core::nativeShell(),
+                                                  followed    ? PauseAt::never
+                                                  : autoClose ? PauseAt::failure
+                                                              : PauseAt::end);
+    startRun(content, output, std::move(verified), mainInputDuration(checked));
     return 0;
   }
   // Without auto-close the console waits for a key, so errors can be read;
   // with it, the console waits only when the command failed.
   std::string content = autoClose ? command + "\r\n@if %errorlevel% neq 0 Pause" : command + "\r\nPause";
-  startRun(content, output);
+  startRun(content, output, std::nullopt);
   return 0;
 }
 

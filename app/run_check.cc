@@ -63,10 +63,12 @@ media::Prober& runProber() {
 
 void setRunProber(media::Prober* prober) { standIn = prober; }
 
-std::vector<media::Finding> checkBeforeRun(const std::string& command) {
+std::vector<media::Finding> checkBeforeRun(const std::string& command, media::Checked* checked) {
   media::Prober& prober = runProber();
   if (!prober.available()) return {};
-  std::vector<media::Finding> found = media::check(subjectOf(command), prober).found;
+  media::Checked all = media::check(subjectOf(command), prober);
+  std::vector<media::Finding> found = all.found;
+  if (checked) *checked = std::move(all);
   std::erase_if(found, [](const media::Finding& f) { return leftToOthers(f.kind); });
   return found;
 }

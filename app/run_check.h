@@ -4,11 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "media/check.h"
 #include "media/findings.h"
-
-namespace media {
-class Prober;
-}
 
 namespace app {
 
@@ -16,7 +13,10 @@ namespace app {
 // before it runs; empty when nothing, or when there is no prober at hand
 // (the run then goes as it always did). An output that exists is left to the
 // run's own question, and a line only the shell can run is the shell's.
-std::vector<media::Finding> checkBeforeRun(const std::string& command);
+// `checked`, when given, receives all the check read (the command's
+// arguments and what ffprobe said of each input); it stays empty when there
+// is no prober at hand.
+std::vector<media::Finding> checkBeforeRun(const std::string& command, media::Checked* checked = nullptr);
 
 // The findings as the message box lists them, each with its fix (GBK).
 std::string findingsText(const std::vector<media::Finding>& found);

@@ -8,6 +8,7 @@
 
 #include "app/app_fixture.h"
 #include "platform/batch_file.h"
+#include "platform/console_run.h"
 #include "platform/process.h"
 
 namespace app::testing {
@@ -69,7 +70,15 @@ TEST_F(RunCheckTest, FindingsAreListedWithTheirFixesAndTheUserGoesBackOrRunsAnyw
     driver.answerMessageBox(ui::mb::IdOk);
     click(runButton);
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(readFile(batch), command + "\r\n@if %errorlevel% neq 0 Pause") << "the run as it always was";
+    // The run writes to a temporary name, which takes the output's name
+    // once ffprobe has read it.
+    const std::string ran = readFile(batch);
+    EXPECT_EQ(ran.find(path("v_out.mkv")), std::string::npos) << ran;
+    EXPECT_NE(withoutPartialNames(ran).find(command), std::string::npos) << ran;
+    if (platform::ConsoleRun::showsConsole())
+      EXPECT_TRUE(ran.ends_with("\r\n@if %errorlevel% neq 0 Pause")) << ran;
+    else
+      EXPECT_EQ(ran.find("Pause"), std::string::npos) << "shown in no console, the run waits for no key: " << ran;
     ASSERT_TRUE(held.release());
   }});
 }
@@ -100,7 +109,7 @@ TEST_F(RunCheckTest, AnExistingOutputIsAskedAboutInTheSameMessage) {
     click(runButton);
     ASSERT_EQ(boxes.size(), 2u) << "one message per run";
     EXPECT_NE(text(commandEdit).find(path("v_out(1).mkv")), std::string::npos) << text(commandEdit);
-    EXPECT_EQ(readFile(batch).rfind(text(commandEdit), 0), 0u);
+    EXPECT_NE(withoutPartialNames(readFile(batch)).find(text(commandEdit)), std::string::npos) << readFile(batch);
     ASSERT_TRUE(held.release());
   }});
   EXPECT_EQ(readFile(dir / "v_out.mkv"), "old");
@@ -117,6 +126,9 @@ TEST_F(RunCheckTest, KeepingTheOutputRecomposesThroughTheCheck) {
     const std::string command = text(commandEdit);
     globals().composed.inputs.subtitle1Title = "x\ntouch " + path("pwned");
     auto& boxes = driver.backend().messageBoxes;
+    // The boxes no longer hold what was composed: the command runs as it
+    // stands, and keeps the output.
+    driver.answerMessageBox(ui::mb::IdNo);
     driver.answerMessageBox(ui::mb::IdNo);
     click(runButton);
     ASSERT_FALSE(boxes.empty());
@@ -155,7 +167,7 @@ TEST_F(RunCheckTest, WithoutFfprobeOrWithoutFindingsARunAsksNothing) {
     click(runButton);
     EXPECT_EQ(driver.backend().messageBoxes.size(), told);
     EXPECT_EQ(prober.probed, (std::vector<std::string>{path("v.mp4"), path("c.jpg")}));
-    EXPECT_EQ(readFile(batch).rfind(text(commandEdit), 0), 0u) << "it ran";
+    EXPECT_NE(withoutPartialNames(readFile(batch)).find(text(commandEdit)), std::string::npos) << "it ran";
     ASSERT_TRUE(held.release());
   }});
 }

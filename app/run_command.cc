@@ -1,9 +1,12 @@
 #include "app/run_command.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
 
 #include "text/gbk_text.h"
 #include "text/ascii.h"
+#include "text/gbk.h"
 
 namespace app {
 
@@ -64,6 +67,60 @@ std::string withOverwrite(std::string_view command) {
     command.remove_prefix(lineEnd + 1);
   }
   return out;
+}
+
+std::string withProgress(std::string_view command, const std::string& file, core::Shell shell) {
+  const size_t start = command.find_first_not_of(" \t@");
+  if (start == std::string_view::npos) return std::string(command);
+  const size_t end = firstWordEnd(command, start);
+  const std::string quoted = core::quoteValue(file, shell, core::QuoteContext::none, false);
+  std::string inserted = " -progress ";
+  if (shell == core::Shell::cmd) {
+    // cmd reads the whole line: the path's percent signs and what it sees
+    // outside its quotes are escaped for the state it is in there.
+    core::CmdLine line;
+    const std::string before = std::string(command.substr(0, end)) + inserted;
+    for (size_t i = 0; i < before.size();) {
+      const size_t n = text::gbkCharacterLength(before, i);
+      line.feed(std::string_view(before).substr(i, n));
+      i += n;
+    }
+    inserted += line.escape(quoted);
+  } else {
+    inserted += quoted;
+  }
+  inserted += " -nostats";
+  return std::string(command.substr(0, end)) + inserted + std::string(command.substr(end));
+}
+
+std::optional<double> progressSeconds(std::string_view progress) {
+  constexpr std::string_view key = "out_time_us=";
+  std::optional<double> last;
+  size_t start = 0;
+  while (start < progress.size()) {
+    size_t end = progress.find('\n', start);
+    if (end == std::string_view::npos) end = progress.size();
+    const std::string_view line = progress.substr(start, end - start);
+    start = end + 1;
+    if (!line.starts_with(key)) continue;
+    // "N/A" before the first frame: an earlier value, if any, holds.
+    int64_t us = 0;
+    const char* first = line.data() + key.size();
+    const auto [stop, error] = std::from_chars(first, line.data() + line.size(), us);
+    if (error == std::errc() && stop != first && us >= 0) last = static_cast<double>(us) / 1e6;
+  }
+  return last;
+}
+
+std::string clockText(double seconds) {
+  const int64_t s = seconds > 0 ? static_cast<int64_t>(seconds + 0.5) : 0;
+  char text[32];
+  if (s >= 3600)
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
+                  static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
+  else
+    std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(s / 60), static_cast<long long>(s % 60));
+  return text;
 }
 
 std::string numberedOutput(std::string_view output, int n) {

@@ -1,8 +1,11 @@
 #pragma once
 // The command a run takes when the composed output file is already there:
 // either ffmpeg is told to replace it, or the output moves to a numbered name.
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/shell_syntax.h"
 
 namespace app {
 
@@ -11,6 +14,18 @@ namespace app {
 // with or without ".exe") and which has no "-y" yet. Other lines stay as
 // they are.
 std::string withOverwrite(std::string_view command);
+
+// The command with ffmpeg told to write its progress to `file` as it goes
+// ("-progress FILE -nostats" after the program of its first line, which must
+// name ffmpeg), the file quoted for `shell` (and for cmd's batch file).
+std::string withProgress(std::string_view command, const std::string& file, core::Shell shell);
+
+// The seconds of output ffmpeg has written, by the last "out_time_us=" of
+// its progress text; nullopt before the first.
+std::optional<double> progressSeconds(std::string_view progress);
+
+// A time as the progress window shows it: "0:07", "12:34", "1:02:03".
+std::string clockText(double seconds);
 
 // The output path with "(n)" before the extension of its file name:
 // "D:\v\a_out.mkv" and 1 give "D:\v\a_out(1).mkv"; a name without an

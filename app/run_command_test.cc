@@ -52,5 +52,39 @@ TEST(RunCommand, TheNumberGoesBeforeTheExtensionOfTheFileName) {
   }
 }
 
+// ffmpeg's progress options go right after the program, with the file
+// quoted for the shell (and its percent signs and operators for cmd).
+TEST(RunCommand, ProgressOptionsFollowTheProgram) {
+  struct Case {
+    core::Shell shell;
+    std::string command, file, expected;
+  };
+  const Case cases[] = {
+      {core::Shell::sh, "ffmpeg -i a.mkv o.mkv", "/v/o.p", "ffmpeg -progress /v/o.p -nostats -i a.mkv o.mkv"},
+      {core::Shell::sh, "@ffmpeg -y o.mkv", "/v w/it's.p", "@ffmpeg -progress '/v w/it'\\''s.p' -nostats -y o.mkv"},
+      {core::Shell::cmd, "ffmpeg -i a.mkv o.mkv", "C:\\v\\o.p", "ffmpeg -progress C:\\v\\o.p -nostats -i a.mkv o.mkv"},
+      {core::Shell::cmd, "\"C:\\ff\\ffmpeg.exe\" -i a o", "C:\\50% a&b\\o.p",
+       "\"C:\\ff\\ffmpeg.exe\" -progress \"C:\\50%% a&b\\o.p\" -nostats -i a o"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(withProgress(c.command, c.file, c.shell), c.expected);
+  }
+}
+
+TEST(RunCommand, ProgressIsTheLastTimeFfmpegWrote) {
+  EXPECT_EQ(progressSeconds(""), std::nullopt);
+  EXPECT_EQ(progressSeconds("frame=0\nout_time_us=N/A\nprogress=continue\n"), std::nullopt);
+  EXPECT_EQ(progressSeconds("out_time_us=1500000\nprogress=continue\nout_time_us=N/A\n"), 1.5);
+  EXPECT_EQ(progressSeconds("out_time_us=1000000\nout_time_ms=9\nout_time_us=2500000\nprogress=end\n"), 2.5);
+  EXPECT_EQ(progressSeconds("x_out_time_us=9000000\n"), std::nullopt);
+  struct Case {
+    double seconds;
+    const char* text;
+  };
+  for (const Case& c : {Case{0, "0:00"}, Case{7.4, "0:07"}, Case{754, "12:34"}, Case{3723, "1:02:03"}, Case{-3, "0:00"}})
+    EXPECT_EQ(clockText(c.seconds), c.text);
+}
+
 }  // namespace
 }  // namespace app

@@ -296,6 +296,102 @@ TEST_F(AppTest, AMissingFfmpegIsSaidBeforeAnythingRuns) {
   }});
 }
 
+// ffmpeg at hand but ffprobe not: a composed command, whose output is read
+// with ffprobe once the run has ended, is not run, and the window says so; a
+// command typed by hand, which names no output the window knows, runs.
+TEST_F(AppTest, AMissingFfprobeIsSaidBeforeAComposedCommandRuns) {
+  const auto batch = std::filesystem::path(*platform::batchFilePath());
+  writeFile(dir / "a.mp4", "");
+  writeFile(dir / "s.srt", "");
+  const auto onlyFfmpeg = dir / "only-ffmpeg";
+  std::filesystem::create_directories(onlyFfmpeg);
+  if (kWindows) {
+    writeFile(onlyFfmpeg / "ffmpeg.bat", "@exit /b 0\r\n");
+  } else {
+    writeFile(onlyFfmpeg / "ffmpeg", "#!/bin/sh\nexit 0\n");
+    std::filesystem::permissions(onlyFfmpeg / "ffmpeg", std::filesystem::perms::owner_all);
+  }
+  const std::string path = platform::environmentValue("PATH").value_or("");
+  session({[&] {
+    pick(jobCombo, 1);
+    dropFiles(videoPathEdit, {(dir / "a.mp4").string()});
+    dropFiles(subtitle1PathEdit, {(dir / "s.srt").string()});
+    click(generateButton);
+    auto& boxes = driver.backend().messageBoxes;
+    std::filesystem::remove(batch);
+    platform::setEnvironment("PATH", onlyFfmpeg.string());
+    click(runButton);
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string& shown = boxes[0].request.text;
+    EXPECT_EQ(shown.rfind("找不到 ffprobe（运行后用它检查输出文件），命令没有运行。\r\n\r\n", 0), 0u) << shown;
+    EXPECT_EQ(boxes[0].request.flags & 0xF0, ui::mb::IconError);
+    EXPECT_FALSE(std::filesystem::exists(batch)) << "nothing ran";
+
+    type(commandEdit, "ffmpeg -version");
+    click(runButton);
+    platform::setEnvironment("PATH", path);
+    EXPECT_EQ(boxes.size(), 1u) << "a command typed by hand runs";
+    EXPECT_TRUE(waitForRunEnd());
+  }});
+  platform::setEnvironment("PATH", path);
+}
+
+// 运行 after an input changed since 生成: the window says so and offers to
+// compose again, which is the default; the user may also run the command as
+// it stands, or go back.
+TEST_F(AppTest, AStaleCommandIsAskedAboutAndComposedAgainByDefault) {
+  const auto batch = std::filesystem::path(*platform::batchFilePath());
+  writeFile(dir / "a.mp4", "");
+  writeFile(dir / "s.srt", "");
+  HeldRuns held(dir);
+  session({[&] {
+    pick(jobCombo, 1);
+    dropFiles(videoPathEdit, {(dir / "a.mp4").string()});
+    dropFiles(subtitle1PathEdit, {(dir / "s.srt").string()});
+    click(generateButton);
+    const std::string first = text(commandEdit);
+    auto& boxes = driver.backend().messageBoxes;
+    std::filesystem::remove(batch);
+
+    type(subtitle1TitleEdit, "新标题");
+    driver.answerMessageBox(ui::mb::IdCancel);
+    click(runButton);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].request.caption, "----> 输入已改动 <----");
+    EXPECT_EQ(boxes[0].request.text,
+              "命令框中的命令是按生成时的输入写的，之后输入又改过了。\r\n\r\n是：按现在的输入重新生成命令，再运行\r\n"
+              "否：仍运行命令框中的命令\r\n取消：返回，不运行");
+    EXPECT_EQ(boxes[0].request.flags & 0xFFF, ui::mb::YesNoCancel | ui::mb::IconQuestion);
+    EXPECT_EQ(ui::mb::defaultButton(boxes[0].request.flags), ui::mb::IdYes) << "composing again is the default";
+    EXPECT_FALSE(std::filesystem::exists(batch)) << "going back runs nothing";
+    EXPECT_EQ(text(commandEdit), first);
+
+    driver.pressEnterInMessageBox();
+    click(runButton);
+    ASSERT_EQ(boxes.size(), 2u);
+    const std::string again = text(commandEdit);
+    EXPECT_NE(again.find("新标题"), std::string::npos) << again;
+    EXPECT_EQ(again, globals().composed.command);
+    EXPECT_NE(readFile(batch).find("新标题"), std::string::npos) << "the command composed again ran";
+    ASSERT_TRUE(held.release());
+
+    type(subtitle1TitleEdit, "又一个");
+    driver.answerMessageBox(ui::mb::IdNo);
+    click(runButton);
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(text(commandEdit), again) << "run as it stands";
+    EXPECT_EQ(readFile(batch).find("又一个"), std::string::npos);
+    EXPECT_NE(readFile(batch).find("新标题"), std::string::npos);
+    ASSERT_TRUE(held.release());
+
+    // The boxes as they were composed: nothing to ask.
+    type(subtitle1TitleEdit, "新标题");
+    click(runButton);
+    EXPECT_EQ(boxes.size(), 3u);
+    ASSERT_TRUE(held.release());
+  }});
+}
+
 TEST_F(AppTest, ABatchFileInAFolderWithBlanksAndBracketsRuns) {
   auto temp = dir / std::filesystem::path(u8"临时 文件 (2)");
   std::filesystem::create_directory(temp);

@@ -63,9 +63,13 @@ class RunWin32Test : public AppTest {
     for (char& c : recorder)
       if (c == '/') c = '\\';
     fs::copy_file(recorder, bin / "ffmpeg.exe");
+    // Found where the window looks for it before a composed run; the suites'
+    // checks ask the scripted prober.
+    fs::copy_file(recorder, bin / "ffprobe.exe");
     const char* path = std::getenv("PATH");
     platform::setEnvironment("PATH", gbk(bin) + ";" + (path ? path : ""));
     platform::setEnvironment("MUXBRISK_ARGV_HOLD", "");
+    platform::setEnvironment("MUXBRISK_ARGV_MAKE", "");
   }
   void recordTo(const fs::path& record) {
     fs::remove(record);
@@ -215,6 +219,86 @@ TEST_F(RunWin32Test, TheConsoleProgramHandsNamesOutsideTheCodePageToFfmpegIntact
     titled = titled || a == "title=" + gbkOf(u8"한국어 더빙");
   }
   EXPECT_TRUE(titled);
+}
+
+// A composed run: the stand-in ffmpeg writes the temporary file it is given
+// and a line into the log FFREPORT names, and ends with the code the case
+// gives. The window gives the file the output's name only after a success
+// that the (scripted) ffprobe finds as meant; after a failure the output is
+// as it was, and the window says why, with the stand-in's line.
+TEST_F(RunWin32Test, AComposedRunIsVerifiedAndNamedOrLeavesTheOutputAsItWas) {
+  const std::string video = gbk(dir / "v.mp4"), cover = gbk(dir / "c.jpg"), output = gbk(dir / "v_out.mp4");
+  prober.atHand = true;
+  prober.flat[video] =
+      "format.format_name=\"mov\"\nstreams.stream.0.codec_type=\"video\"\nstreams.stream.0.codec_name=\"h264\"\n"
+      "streams.stream.1.codec_type=\"audio\"\nstreams.stream.1.codec_name=\"aac\"\n";
+  prober.flat[cover] =
+      "format.format_name=\"image2\"\nstreams.stream.0.codec_type=\"video\"\nstreams.stream.0.codec_name=\"mjpeg\"\n";
+  // What ffprobe reads in the finished file: MP4 gives the cover back last.
+  prober.flat[output] = prober.flat[video] +
+                        "streams.stream.2.codec_type=\"video\"\nstreams.stream.2.codec_name=\"mjpeg\"\n"
+                        "streams.stream.2.disposition.attached_pic=1\n";
+  struct Case {
+    const char* name;
+    const char* exitCode;
+    bool autoClose;
+    bool inWindow;     // the run shows in the progress window, in no console
+    std::string made;  // the output's bytes afterwards
+  };
+  const Case cases[] = {{"success", "0", true, false, "made"},
+                        {"failure", "1", false, false, "old"},
+                        {"failure", "1", true, false, "old"},
+                        {"success in the window", "0", false, true, "made"},
+                        {"failure in the window", "1", true, true, "old"}};
+  const fs::path record = dir / "args.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.autoClose ? ", auto-close" : ", pause"));
+    // The choice is remembered in data.ini: each case starts without it.
+    fs::remove(dir / "data.ini");
+    writeFile(dir / "v.mp4", "v");
+    writeFile(dir / "c.jpg", "c");
+    writeFile(fs::path(platform::gbkToWide(output)), "old");
+    recordTo(record);
+    platform::setEnvironment("MUXBRISK_ARGV_MAKE", c.exitCode);
+    session({[&] {
+      showSettings();
+      if (!c.autoClose) click(autoCloseCheck);
+      if (c.inWindow) click(progressInWindowCheck);
+      pick(jobCombo, 0);
+      dropFiles(videoPathEdit, {video});
+      dropFiles(coverPathEdit, {cover});
+      click(generateButton);
+      auto& boxes = driver.backend().messageBoxes;
+      const size_t before = boxes.size();
+      driver.answerMessageBox(ui::mb::IdYes);  // replace the output that is there
+      click(runButton);
+      ASSERT_EQ(boxes.size(), before + 1);
+      EXPECT_EQ(driver.isOpen(kRunProgressWindow), c.inWindow);
+      ASSERT_TRUE(waitUntil([&] {
+        driver.settle();
+        return boxes.size() > before + 1;
+      })) << "no message at the run's end";
+      EXPECT_FALSE(driver.isOpen(kRunProgressWindow));
+      const auto& said = boxes.back().request;
+      EXPECT_EQ(said.caption, "----> 运行结束 <----");
+      if (c.made == "made") {
+        EXPECT_EQ(said.text, "运行成功，ffprobe 检查了输出文件中的流。\r\n输出文件：" + output);
+      } else {
+        EXPECT_EQ(said.text, "ffmpeg 运行失败（退出码 1）。\r\n输出文件没有生成：" + output +
+                                 "\r\n原有的输出文件没有改动。\r\n\r\nffmpeg 最后的输出：\r\nstand-in ffmpeg: exit 1");
+      }
+    }});
+    const Recorded r = recorded(record);
+    ASSERT_FALSE(r.args.empty()) << "the stand-in did not run";
+    const std::string partial = r.args.back();
+    EXPECT_NE(partial.find("v_out.muxbrisk-part-"), std::string::npos) << "ffmpeg writes to a temporary name";
+    fs::path reportRecord = record;
+    reportRecord += ".ffreport";
+    EXPECT_EQ(platform::utf8ToGbk(readFile(reportRecord)), "file='" + partial + ".log':level=32");
+    EXPECT_EQ(readFile(fs::path(platform::gbkToWide(output))), c.made);
+    EXPECT_FALSE(fs::exists(fs::path(platform::gbkToWide(partial)))) << "the temporary file is gone";
+    EXPECT_FALSE(fs::exists(fs::path(platform::gbkToWide(partial + ".log")))) << "so is its log";
+  }
 }
 
 // The console of a run that ends well closes by itself; the window then

@@ -86,13 +86,14 @@ int64_t onMainWindowCreated(const Args&) {
   fillJobList();
   main_window::setComboIndex(jobCombo, rt::services::calls::toInteger(readConfig(core::section::currentSelection, "now")));
 
-  // The four options.
+  // The five options.
   if (optionSet(core::option::topMost)) {
     main_window::setChecked(topMostCheck, true);
     setTopMost(rt::services::calls::windowHandle({kMainWindow, 0}), true);
   }
   if (optionSet(core::option::updateReminder)) main_window::setChecked(updateReminderCheck, true);
   if (optionSet(core::option::autoClose)) main_window::setChecked(autoCloseCheck, true);
+  if (optionSet(core::option::progressInWindow)) main_window::setChecked(progressInWindowCheck, true);
   if (optionSet(core::option::hints)) {
     showHintLabels(true);
     main_window::setChecked(varHintCheck, true);

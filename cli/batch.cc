@@ -13,7 +13,7 @@
 #include "cli/preflight.h"
 #include "cli/sidecars.h"
 #include "cli/subcommands.h"
-#include "cli/verify.h"
+#include "media/verify.h"
 #include "platform/console.h"
 #include "platform/directories.h"
 #include "platform/encoding.h"

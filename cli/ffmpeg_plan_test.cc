@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/verify.h"
+#include "media/verify.h"
 
 namespace cli {
 namespace {
@@ -29,6 +29,7 @@ std::string describe(const media::Plan& plan) {
             (s.isDefault == 1 ? " default" : s.isDefault == 0 ? " not-default" : "") + (s.attachedPic ? " cover" : "") +
             "\n";
   for (const std::string& m : plan.emptyMaps) text += "empty " + m + "\n";
+  for (const media::Plan::Unmatched& u : plan.unmatched) text += "meant " + u.type + " " + u.option + "\n";
   return text;
 }
 
@@ -65,6 +66,13 @@ TEST(PlanOutput, FollowsMapsCodecsMetadataAndDispositions) {
        "1:0 video mjpeg copy [|] not-default cover\n0:0 video mpeg4 copy [|]\n0:1 audio aac copy [und|]\n"},
       {"-i v.mp4 -map 0 -c:a flac o.mkv", {kVideo}, "0:0 video  [|]\n0:1 audio flac [und|]\n"},
       {"-i v.mp4 -i a.ac3 -map 3 o.mkv", {kVideo, kAc3}, "empty 3\n"},
+      // A picture given as the subtitle: the track's language and title name
+      // a subtitle stream that no map brings.
+      {"-i v.mp4 -i c.jpg -map 0:v -map 0:a -map 1 -c:v copy -c:a copy -c:s mov_text -metadata:s:s:0 language=eng "
+       "-metadata:s:s:0 title=T -disposition:a:1 default o.mp4",
+       {kVideo, media::parseFlat("streams.stream.0.codec_type=\"video\"\nstreams.stream.0.codec_name=\"mjpeg\"\n")},
+       "0:0 video mpeg4 copy [|]\n0:1 audio aac copy [und|]\n1:0 video mjpeg copy [|]\n"
+       "meant subtitle -metadata:s:s:0\nmeant audio -disposition:a:1\n"},
       // Indexes too long for any number: nothing matches, nothing throws.
       {"-i v.mp4 -map 99999999999999999999 o.mkv", {kVideo}, "empty 99999999999999999999\n"},
       {"-i v.mp4 -map 0:a:99999999999999999999 -map 0:99999999999999999999 o.mkv", {kVideo},
@@ -102,6 +110,26 @@ TEST(VerifyOutput, ComparesWhatTheCommandMeantWithWhatIsThere) {
   EXPECT_TRUE(rows[1].matches);
   EXPECT_EQ(rows[2].actual, "(missing)");
   EXPECT_NE(verifyTable(rows).find("DIFFERS"), std::string::npos);
+}
+
+// ffmpeg puts a picture given as the subtitle into the output as a video
+// track: every mapped stream is there, the subtitle the command names is not.
+TEST(VerifyOutput, AStreamTheTrackOptionsNameButNoMapBringsIsMissing) {
+  auto args = media::readFfmpegArgs(words("-i v.mp4 -i c.jpg -map 0:v -map 0:a -map 1 -c:v copy -c:a copy "
+                                          "-c:s mov_text -metadata:s:s:0 language=eng o.mp4"));
+  ASSERT_TRUE(args);
+  const media::Plan plan = media::planOutput(
+      *args, {kVideo, media::parseFlat("streams.stream.0.codec_type=\"video\"\nstreams.stream.0.codec_name=\"mjpeg\"\n")});
+  const media::Probe made = media::parseFlat(
+      "streams.stream.0.codec_type=\"video\"\nstreams.stream.0.codec_name=\"mpeg4\"\n"
+      "streams.stream.1.codec_type=\"audio\"\nstreams.stream.1.codec_name=\"aac\"\nstreams.stream.1.tags.language=\"und\"\n"
+      "streams.stream.2.codec_type=\"video\"\nstreams.stream.2.codec_name=\"mjpeg\"\nformat.format_name=\"mov\"\n");
+  const auto rows = verifyOutput(plan, made, media::Container::mp4);
+  ASSERT_EQ(rows.size(), 4u) << verifyTable(rows);
+  EXPECT_TRUE(rows[0].matches && rows[1].matches && rows[2].matches) << verifyTable(rows);
+  EXPECT_EQ(rows[3].intended, "subtitle (-metadata:s:s:0)");
+  EXPECT_EQ(rows[3].actual, "(missing)");
+  EXPECT_FALSE(allMatch(rows));
 }
 
 }  // namespace

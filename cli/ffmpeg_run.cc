@@ -13,7 +13,7 @@ RunOutcome runFfmpeg(const std::vector<std::string>& argv, size_t outputAt,
                      const std::function<void(double)>& onProgress, const std::atomic<bool>* stop) {
   RunOutcome outcome;
   std::vector<std::string> args = argv;
-  outcome.partial = partialNameFor(argv[outputAt]);
+  outcome.partial = media::partialNameFor(argv[outputAt]);
   outcome.claim = platform::FileClaim(outcome.partial);
   args[outputAt] = outcome.partial;
   const std::string watch[] = {"-progress", "pipe:1", "-nostats", "-v", "error", "-y"};

@@ -83,26 +83,29 @@ MakeResult makeOutput(const JobCommand& command, const Preflight& p, const media
     r.detail = run.errors;
     return r;
   }
+  media::FfprobeProber ffprobe(stop);
+  const media::Verified verified =
+      media::verifyPartial(run.partial, media::planOutput(args, p.probes), media::containerOf(args.output), ffprobe);
   // A stop asked for while ffprobe verifies (in a terminal Ctrl+C reaches
   // ffprobe too) ends the run as stopped: an output not yet verified is not
   // kept, and not called unreadable.
-  const media::Probe result = media::probeFile(run.partial, stop);
   if (stop && stop->load()) {
     platform::deleteFile(run.partial);
     r.made = Made::stopped;
     return r;
   }
-  if (!result.readable) {
-    platform::deleteFile(run.partial);
-    r.made = Made::unreadable;
-    r.detail = result.error;
-    return r;
-  }
-  r.rows = verifyOutput(media::planOutput(args, p.probes), result, media::containerOf(args.output));
-  if (!allMatch(r.rows)) {
-    platform::deleteFile(run.partial);
-    r.made = Made::differs;
-    return r;
+  r.rows = verified.rows;
+  switch (verified.result) {
+    case media::Verified::Result::matches:
+      break;
+    case media::Verified::Result::missing:
+    case media::Verified::Result::unreadable:
+      r.made = Made::unreadable;
+      r.detail = verified.detail;
+      return r;
+    case media::Verified::Result::differs:
+      r.made = Made::differs;
+      return r;
   }
   if (!placeOutput(run.partial, args.output, overwrite, jobLabel(command.job), command.command, r.detail)) {
     r.made = Made::notPlaced;

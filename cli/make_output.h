@@ -10,7 +10,7 @@
 #include "media/ffmpeg_plan.h"
 #include "cli/job_inputs.h"
 #include "cli/preflight.h"
-#include "cli/verify.h"
+#include "media/verify.h"
 
 namespace cli {
 
@@ -28,7 +28,7 @@ enum class Made {
 struct MakeResult {
   Made made = Made::notStarted;
   std::string detail;            // UTF-8: ffmpeg's or ffprobe's errors, or the reason
-  std::vector<VerifyRow> rows;   // after a verification
+  std::vector<media::VerifyRow> rows;   // after a verification
 };
 
 // Runs the checked command `p` (its ffmpeg arguments read as `args`).

@@ -8,15 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "media/partial_output.h"
+
 namespace cli {
-
-// "DIR/NAME_out.mkv" -> "DIR/NAME_out.muxbrisk-part-5f3a9c1e.mkv": the same
-// folder (so the rename stays on one volume) and extension (ffmpeg picks the
-// container by it), a random part so two runs never share one.
-std::string partialNameFor(const std::string& output);
-
-// Whether a file name (without folder) is such a temporary name.
-bool isPartialName(std::string_view name);
 
 // Removes the temporary files in `folder` that no live run claims: those a
 // run left behind when it was killed. Returns their names (GBK, without

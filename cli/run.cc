@@ -6,7 +6,7 @@
 #include "cli/output_place.h"
 #include "cli/preflight.h"
 #include "cli/subcommands.h"
-#include "cli/verify.h"
+#include "media/verify.h"
 #include "cli/ffmpeg_run.h"
 #include "cli/job_file.h"
 #include "platform/console.h"
@@ -107,7 +107,7 @@ int runCommand(const JobCommand& command, bool force, bool overwrite) {
   if (terminal && shown >= 0) err(std::string(made.made == Made::done ? "\r" + progressBar(1) : "") + "\n");
   switch (made.made) {
     case Made::done:
-      out(output + "\n" + verifyTable(made.rows));
+      out(output + "\n" + media::verifyTable(made.rows));
       return kSuccess;
     case Made::exists:
       return exists();
@@ -122,7 +122,7 @@ int runCommand(const JobCommand& command, bool force, bool overwrite) {
     case Made::unreadable:
       return failure("run", "ffprobe cannot read what ffmpeg wrote for '" + output + "' (removed): " + made.detail);
     case Made::differs:
-      out(output + "\n" + verifyTable(made.rows));
+      out(output + "\n" + media::verifyTable(made.rows));
       return failure("run", "the output is not as intended, so '" + output + "' was not made (see the table)");
     case Made::notPlaced:
       return failure("run", made.detail);

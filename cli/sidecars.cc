@@ -105,7 +105,7 @@ std::vector<Episode> pairEpisodes(std::vector<std::string> names) {
     if (!among(kVideo, extensionOf(n))) continue;
     const std::string base = baseOf(n);
     if (base.size() >= 4 && base.ends_with("_out")) continue;
-    if (isPartialName(n)) continue;  // a temporary file of a run
+    if (media::isPartialName(n)) continue;  // a temporary file of a run
     Episode e{n, {}, {}, {}};
     for (const std::string& m : names) {
       if (m == n || m.size() <= base.size() + 1 || m.compare(0, base.size(), base) != 0 || m[base.size()] != '.')

@@ -40,7 +40,7 @@ std::string copyNameFor(const std::string& output, const std::string& subtitle) 
   const size_t outCut = output.find_last_of(platform::kPathSeparator);
   size_t outDot = output.rfind('.');
   if (outDot == std::string::npos || (outCut != std::string::npos && outDot < outCut)) outDot = output.size();
-  return partialNameFor(output.substr(0, outDot) + ext);
+  return media::partialNameFor(output.substr(0, outDot) + ext);
 }
 
 // A UTF-8 copy of `path` at `copy`: converted here, or, for Big5, by ffmpeg

@@ -22,6 +22,8 @@ struct CommandInputs {
   // An output the user chose (the console program's --output); empty: the
   // one derived from the video. The window leaves it empty.
   std::string output;
+
+  friend bool operator==(const CommandInputs&, const CommandInputs&) = default;
 };
 
 // A path as the user gave it, without one pair of double quotes around it

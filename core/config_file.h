@@ -25,6 +25,9 @@ inline constexpr std::string_view topMost = "top";          // "1": the window s
 inline constexpr std::string_view autoClose = "end";        // "1": a run's console closes by itself
 inline constexpr std::string_view hints = "var";            // "1": the placeholder hints are shown
 inline constexpr std::string_view updateReminder = "update";  // "1": the start-up version check
+// "1": a composed run shows in no console but in the progress window; not
+// among the first contents (absent reads as off).
+inline constexpr std::string_view progressInWindow = "progress";
 inline constexpr std::string_view lastFolder = "folder";    // where the file dialogs open (GBK, ends with a separator)
 }  // namespace option
 

@@ -221,6 +221,26 @@ Plan planOutput(const FfmpegArgs& args, const std::vector<Probe>& inputs) {
       }
     }
   }
+
+  // A track's language, title or disposition names a stream of a type: the
+  // command means the output to hold it.
+  const auto meant = [&](const std::vector<SelectorOption>& options, std::string_view option) {
+    for (const SelectorOption& o : options) {
+      if (o.selector.empty() || typeName(o.selector[0]).empty()) continue;
+      std::map<std::string, int> seen;
+      bool matched = false;
+      for (size_t i = 0; i < plan.streams.size() && !matched; ++i) {
+        const int k = seen[plan.streams[i].type]++;
+        matched = selectorMatches(o.selector, plan.streams[i].type, k, static_cast<int>(i));
+      }
+      const std::string named = std::string(option) + o.selector;
+      if (!matched && std::none_of(plan.unmatched.begin(), plan.unmatched.end(),
+                                   [&](const Plan::Unmatched& u) { return u.option == named; }))
+        plan.unmatched.push_back({typeName(o.selector[0]), named});
+    }
+  };
+  meant(args.metadata, "-metadata:s:");
+  meant(args.dispositions, "-disposition:");
   return plan;
 }
 

@@ -57,6 +57,13 @@ struct Plan {
   std::vector<PlannedStream> streams;
   // Maps that name streams an input does not have: the map's text.
   std::vector<std::string> emptyMaps;
+  // Streams that a track's metadata or disposition names by type ("s:0")
+  // while no planned stream is one: the type and the option.
+  struct Unmatched {
+    std::string type;    // "subtitle"
+    std::string option;  // "-metadata:s:s:0"
+  };
+  std::vector<Unmatched> unmatched;
 };
 
 // The output streams, given what ffprobe says of each input (by -i order).

@@ -27,4 +27,8 @@ bool ConsoleRun::running() const { return follow_->running(); }
 
 std::optional<int> ConsoleRun::exitCode() const { return follow_->exitCode(); }
 
+void ConsoleRun::stop() {
+  if (stopper_ && running()) stopper_();
+}
+
 }  // namespace platform

@@ -51,6 +51,11 @@ class ConsoleRun {
     std::string reason;  // when not started: why (GBK)
   };
 
+  // Whether a run started now shows in a console of its own that a person
+  // can read: always on Windows; on Linux when a display is set and a
+  // terminal emulator is found (posix/terminal.h).
+  static bool showsConsole();
+
   // Whether a run could start now: false while the one batch file that every
   // run shares is still held (Linux); true where each run has a file of its
   // own (Windows). User-interface thread.
@@ -77,7 +82,19 @@ class ConsoleRun {
   // without a terminal emulator the run gets no console input, its output is
   // gathered and its end names its last lines. Without a display it runs on
   // this program's own output.
-  static Started start(std::string_view bytes, EndReport onEnd);
+  //
+  // With `shown` false the run shows in no console: Windows starts the
+  // interpreter without a window (its batch text then must not wait for a
+  // key), Linux gathers its output as on a display without a terminal.
+  static Started start(std::string_view bytes, EndReport onEnd, bool shown = true);
+
+  // Ends the run's processes, the interpreter and what it started (ffmpeg):
+  // Linux sends them SIGTERM (SIGKILL to what is left a few seconds after
+  // the interpreter has ended); Windows ends every process of the run's job.
+  // Its end is then reported as usual, as ended by a signal (Linux) or with
+  // the exit code 1 (Windows). Nothing happens once the run has ended. A run
+  // shown in a terminal emulator is not reached this way (Linux).
+  void stop();
 
   // The run goes on; its end is no longer reported. Waits for a report that
   // is being made to return.
@@ -110,11 +127,13 @@ class ConsoleRun {
   };
 
  private:
-  ConsoleRun(std::shared_ptr<Follow> follow, std::string batchFile)
-      : follow_(std::move(follow)), batchFile_(std::move(batchFile)) {}
+  ConsoleRun(std::shared_ptr<Follow> follow, std::string batchFile, std::function<void()> stopper = nullptr)
+      : follow_(std::move(follow)), batchFile_(std::move(batchFile)), stopper_(std::move(stopper)) {}
 
   std::shared_ptr<Follow> follow_;
   std::string batchFile_;
+  // Ends the run's processes unless they have been waited for already.
+  std::function<void()> stopper_;
 };
 
 }  // namespace platform

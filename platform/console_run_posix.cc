@@ -9,6 +9,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -23,9 +25,9 @@
 #include "platform/batch_file.h"
 #include "platform/encoding.h"
 #include "platform/posix/batch_runner.h"
-#include "platform/posix/last_lines.h"
 #include "platform/posix/spawn.h"
 #include "platform/posix/terminal.h"
+#include "text/last_lines.h"
 
 namespace platform {
 namespace {
@@ -94,45 +96,50 @@ std::string lastLinesOf(int output) {
   }
   kept.resize(got);
   close(output);
-  return posix::lastLines(kept, kReportedLines);
+  return text::lastLines(kept, kReportedLines);
+}
+
+// A run in a session of its own, whose processes can be ended together:
+// the interpreter is the leader of their process group. Its number is used
+// only while the interpreter has not been waited for, so it never names
+// another process.
+struct RunGroup {
+  explicit RunGroup(pid_t leader) : leader(leader) {}
+  const pid_t leader;
+  std::mutex mutex;
+  bool waitedFor = false;
+  bool stopped = false;
+
+  void stop() {
+    std::lock_guard lock(mutex);
+    if (waitedFor) return;
+    stopped = true;
+    kill(-leader, SIGTERM);
+  }
+};
+
+// How long the processes of a stopped run may outlast its interpreter
+// before they are killed, in steps of kStopStep.
+constexpr int kStopSteps = 100;
+constexpr std::chrono::milliseconds kStopStep(50);
+
+// Waits until the interpreter has ended, without collecting its status.
+void waitForTheEnd(pid_t pid) {
+  siginfo_t info{};
+  while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace
 
-namespace posix {
-
-std::string lastLines(std::string_view output, size_t count, size_t width) {
-  std::vector<std::string_view> lines;
-  size_t start = 0;
-  while (start < output.size()) {
-    size_t end = output.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) end = output.size();
-    std::string_view line = output.substr(start, end - start);
-    if (line.find_first_not_of(" \t") != std::string_view::npos) lines.push_back(line);
-    start = end + 1;
-  }
-  std::string out;
-  for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) {
-    std::string_view line = lines[i];
-    if (line.size() > width) {
-      size_t cut = line.size() - width;
-      while (cut < line.size() && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) ++cut;
-      line.remove_prefix(cut);
-    }
-    if (!out.empty()) out += '\n';
-    out += line;
-  }
-  return out;
-}
-
-}  // namespace posix
+bool ConsoleRun::showsConsole() { return !posix::findTerminal().empty(); }
 
 bool ConsoleRun::canStart() {
   const auto path = batchFilePath();
   return !path || !batchFileLocked(*path);
 }
 
-ConsoleRun::Started ConsoleRun::start(std::string_view bytes, EndReport onEnd) {
+ConsoleRun::Started ConsoleRun::start(std::string_view bytes, EndReport onEnd, bool shown) {
   Started started;
   const auto path = batchFilePath();
   if (!path) {
@@ -159,13 +166,16 @@ ConsoleRun::Started ConsoleRun::start(std::string_view bytes, EndReport onEnd) {
     return std::move(started);
   };
   if (runner.empty()) return noRun();
-  const std::string terminal = posix::findTerminal();
-  // Shown on a display that has no terminal emulator: nobody can answer a
-  // question such as ffmpeg's "Overwrite? [y/N]", so the run gets no
-  // console input, and its output is gathered for the report of its end.
-  const bool gathered = terminal.empty() && posix::hasDisplay();
+  const std::string terminal = shown ? posix::findTerminal() : std::string();
+  // Shown on a display that has no terminal emulator, or shown nowhere:
+  // nobody can answer a question such as ffmpeg's "Overwrite? [y/N]", so the
+  // run gets no console input, and its output is gathered for the report of
+  // its end. It runs in a session of its own, so that it can be stopped
+  // whole.
+  const bool gathered = terminal.empty() && (posix::hasDisplay() || !shown);
   posix::SpawnOptions options;
   options.stdinFromNull = gathered;
+  options.newSession = gathered;
   int output = -1;
   if (gathered && (output = unnamedOutputFile()) < 0) return noRun();
   options.outputTo = output;
@@ -179,8 +189,20 @@ ConsoleRun::Started ConsoleRun::start(std::string_view bytes, EndReport onEnd) {
     return noRun();
   }
   auto follow = std::make_shared<Follow>(std::move(onEnd));
-  std::thread([follow, pid, output, held, inTerminal = !terminal.empty(), file = *path, mark] {
+  auto group = gathered ? std::make_shared<RunGroup>(pid) : nullptr;
+  std::thread([follow, pid, output, held, group, inTerminal = !terminal.empty(), file = *path, mark] {
+    waitForTheEnd(pid);
+    if (group) {
+      std::lock_guard lock(group->mutex);
+      group->waitedFor = true;
+    }
     const int status = posix::waitForExit(pid);
+    // A stopped run's other processes (ffmpeg) end on their own, or are
+    // killed.
+    if (group && group->stopped) {
+      for (int i = 0; i < kStopSteps && kill(-pid, 0) == 0; ++i) std::this_thread::sleep_for(kStopStep);
+      if (kill(-pid, 0) == 0) kill(-pid, SIGKILL);
+    }
     // A terminal may end before the interpreter it asked for has started:
     // the file stays held until then.
     if (inTerminal)
@@ -202,7 +224,9 @@ ConsoleRun::Started ConsoleRun::start(std::string_view bytes, EndReport onEnd) {
   }).detach();
   started.failure = Failure::none;
   started.reason.clear();
-  started.run.reset(new ConsoleRun(std::move(follow), *path));
+  std::function<void()> stopper;
+  if (group) stopper = [group] { group->stop(); };
+  started.run.reset(new ConsoleRun(std::move(follow), *path, std::move(stopper)));
   return started;
 }
 

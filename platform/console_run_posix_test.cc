@@ -1,7 +1,11 @@
 // Linux console runs: the one FF.bat, a terminal emulator (a recording
 // stand-in) whose end is followed through the batch file's lock, and a
 // display without one, where the output is gathered for the report.
+#include <signal.h>
+
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include <filesystem>
 #include <future>
@@ -13,7 +17,7 @@
 #include "platform/console_run.h"
 #include "platform/console_run_test_support.h"
 #include "platform/posix/batch_runner.h"
-#include "platform/posix/last_lines.h"
+#include "text/last_lines.h"
 #include "platform/posix/posix_test_util.h"
 #include "platform/posix/terminal.h"
 
@@ -48,6 +52,40 @@ class ConsoleRunTest : public ::testing::Test {
   EnvVar runtimeDir;
   InDirectory in;
 };
+
+// Whether a process whose command line holds `word` still runs.
+bool aProcessHolds(const std::string& word) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (line.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A run shown nowhere, even where a terminal is found: its output is
+// gathered, and a stop ends the interpreter and the program it runs; the
+// end says the run was ended by a signal. Stopping a run that has ended does
+// nothing.
+TEST_F(ConsoleRunTest, ARunShownNowhereIsGatheredAndStopsWhole) {
+  posix::setTerminalOverride("/bin/false");
+  const std::string pause = "59.0" + std::to_string(getpid());
+  Ends ends;
+  ConsoleRun::Started started =
+      ConsoleRun::start("@echo off\r\ntouch started\r\nsleep " + pause + "\r\ntouch done\r\n", ends.report(), false);
+  ASSERT_TRUE(started.run) << started.reason;
+  ASSERT_TRUE(eventually([&] { return exists(dir.path() + "/started") && aProcessHolds(std::string("sleep\0", 6) + pause); }));
+  started.run->stop();
+  ASSERT_TRUE(eventually([&] { return ends.count() == 1; })) << "no end reported";
+  EXPECT_TRUE(ends.ends[0].killed);
+  EXPECT_EQ(ends.ends[0].exitCode, SIGTERM);
+  EXPECT_FALSE(ends.ends[0].inConsole);
+  EXPECT_TRUE(ends.ends[0].lastLines.has_value()) << "its output was gathered";
+  EXPECT_FALSE(aProcessHolds(std::string("sleep\0", 6) + pause)) << "the program the run started has ended";
+  EXPECT_FALSE(exists(dir.path() + "/done"));
+  started.run->stop();
+  EXPECT_EQ(ends.count(), 1u);
+}
 
 TEST_F(ConsoleRunTest, WithoutATerminalTheOutputIsGatheredAndTheEndReported) {
   EnvVar display("DISPLAY", ":77");
@@ -229,7 +267,7 @@ TEST(LastLines, TheLastLinesThatHoldMoreThanBlanks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.output);
-    EXPECT_EQ(posix::lastLines(c.output, c.count, c.width), c.lines);
+    EXPECT_EQ(text::lastLines(c.output, c.count, c.width), c.lines);
   }
 }
 

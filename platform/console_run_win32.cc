@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cwchar>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -48,11 +49,27 @@ bool readByAConsole(const std::wstring& path) {
 // Runs at once, each with a batch file of its own.
 constexpr int kMostRuns = 100;
 
+// The job object that holds a run's interpreter and whatever it starts, so
+// that a stop ends them all; used only until the run's end has been seen.
+struct RunJob {
+  explicit RunJob(HANDLE job) : job(job) {}
+  UniqueHandle job;
+  std::mutex mutex;
+  bool ended = false;
+
+  void stop() {
+    std::lock_guard lock(mutex);
+    if (!ended) TerminateJobObject(job.get(), 1);
+  }
+};
+
 }  // namespace
+
+bool ConsoleRun::showsConsole() { return true; }
 
 bool ConsoleRun::canStart() { return true; }
 
-ConsoleRun::Started ConsoleRun::start(std::string_view bytes, EndReport onEnd) {
+ConsoleRun::Started ConsoleRun::start(std::string_view bytes, EndReport onEnd, bool shown) {
   Started run;
   run.failure = Failure::notWritten;
   const auto dir = userTempDirectory();
@@ -86,16 +103,23 @@ ConsoleRun::Started ConsoleRun::start(std::string_view bytes, EndReport onEnd) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_SHOWNORMAL;
+  startup.wShowWindow = shown ? SW_SHOWNORMAL : SW_HIDE;
+  // Started suspended, so that it is in its job before it can start ffmpeg.
+  const DWORD flags = CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED | (shown ? 0 : CREATE_NO_WINDOW);
   PROCESS_INFORMATION info{};
   if (n == 0 || n >= MAX_PATH ||
-      !CreateProcessW(interpreter.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+      !CreateProcessW(interpreter.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags,
                       environment.data(), folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
     run.reason = "cmd.exe";
     DeleteFileW(gbkToWide(run.path).c_str());
     return run;
   }
   ProcessHandles started(info);
+  // Without a job (the system refused one) the run goes on, but cannot be
+  // stopped whole.
+  auto job = std::make_shared<RunJob>(CreateJobObjectW(nullptr, nullptr));
+  if (!job->job || !AssignProcessToJobObject(job->job.get(), started.process.get())) job.reset();
+  ResumeThread(started.thread.get());
   started.thread.close();
   // The interpreter holds the claim too, so that it outlives this program
   // when the program ends first: no later run takes a file a console reads.
@@ -107,9 +131,13 @@ ConsoleRun::Started ConsoleRun::start(std::string_view bytes, EndReport onEnd) {
   // The run's end frees its file (removed, then the claim dropped) and is
   // then reported with the interpreter's exit code.
   auto follow = std::make_shared<Follow>(std::move(onEnd));
-  std::thread([follow, process = std::move(started.process), claim = std::move(claim),
+  std::thread([follow, job, process = std::move(started.process), claim = std::move(claim),
                file = gbkToWide(run.path)]() mutable {
     WaitForSingleObject(process.get(), INFINITE);
+    if (job) {
+      std::lock_guard lock(job->mutex);
+      job->ended = true;
+    }
     ConsoleRunEnd end;
     end.inConsole = true;
     DWORD code = 0;
@@ -121,7 +149,9 @@ ConsoleRun::Started ConsoleRun::start(std::string_view bytes, EndReport onEnd) {
   }).detach();
   run.failure = Failure::none;
   run.reason.clear();
-  run.run.reset(new ConsoleRun(std::move(follow), run.path));
+  std::function<void()> stopper;
+  if (job) stopper = [job] { job->stop(); };
+  run.run.reset(new ConsoleRun(std::move(follow), run.path, std::move(stopper)));
   return run;
 }
 

@@ -54,6 +54,33 @@ TEST(ConsoleRunWin, TheEndCarriesTheInterpretersExitCodeAndTheFileIsGone) {
   }
 }
 
+// A run shown in no window is stopped whole: cmd and the program it runs
+// end, the end carries the exit code 1, and the batch file goes.
+TEST(ConsoleRunWin, ARunShownInNoWindowStopsWhole) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const fs::path dir = fs::path(temp) / ("mxb-stop-" + std::to_string(GetCurrentProcessId()));
+  fs::create_directories(dir);
+  const fs::path started = dir / "started.txt", done = dir / "done.txt";
+  Ends ends;
+  ConsoleRun::Started run = ConsoleRun::start("@echo x> \"" + wideToGbk(started.wstring()) +
+                                                  "\"\r\n@ping -n 60 127.0.0.1 >nul\r\n@echo x> \"" +
+                                                  wideToGbk(done.wstring()) + "\"",
+                                              ends.report(), false);
+  ASSERT_TRUE(run.run) << gbkToUtf8(run.reason);
+  const fs::path file = gbkToWide(run.run->batchFile());
+  ASSERT_TRUE(eventually([&] { return fs::exists(started); }));
+  run.run->stop();
+  ASSERT_TRUE(eventually([&] { return ends.count() == 1; })) << "no end reported";
+  EXPECT_EQ(ends.ends[0].exitCode, 1);
+  EXPECT_FALSE(fs::exists(file));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(fs::exists(done)) << "the run went on after the stop";
+  run.run->stop();
+  EXPECT_EQ(ends.count(), 1u);
+  fs::remove_all(dir);
+}
+
 TEST(ConsoleRunWin, AForgottenRunGoesOnUnreported) {
   Ends ends;
   ConsoleRun::Started started = ConsoleRun::start("@ping -n 2 127.0.0.1 >nul", ends.report());

@@ -15,6 +15,7 @@ constexpr Unit kMainUnits[] = {
     {"videoVarLabel", K::Label, 0x1601095e, "视频来源提示", kMainPage, {325, 22, 56, 22}, "-", "{v}", F::Verdana16Bold, nullptr},
     {"outputVarLabel", K::Label, 0x16010a10, "视频输出提示", kMainPage, {290, 22, 56, 22}, "-", "{o}", F::Verdana16Bold, nullptr},
     {"varHintCheck", K::CheckBox, 0x16010984, "变量提示", kSettingsGroup, {190, 33, 80, 30}, "VT", "变量提示", F::Px14, "onVarHintClicked"},
+    {"progressInWindowCheck", K::CheckBox, 0x16010b10, "本窗口显示进度", kSettingsGroup, {300, 33, 150, 30}, "VT", "在本窗口显示进度", F::Px14, "onProgressInWindowClicked"},
     {"subtitle1LangVarLabel", K::Label, 0x1601096e, "字幕1语言选项提示", kTracksGroup, {485, 23, 56, 22}, "-", "{sl1}", F::Verdana16Bold, nullptr},
     {"audio1LangVarLabel", K::Label, 0x1601096d, "音轨1语言选项提示", kTracksGroup, {140, 23, 56, 22}, "-", "{al1}", F::Verdana16Bold, nullptr},
     {"subtitle2TitleVarLabel", K::Label, 0x1601096c, "字幕2标题提示", kTracksGroup, {680, 60, 56, 22}, "-", "{st2}", F::Verdana16Bold, nullptr},
@@ -102,6 +103,14 @@ constexpr Unit kDownloadUnits[] = {
     {"speedLabel", K::Label, 0x16010a77, "下载速度标签", 0, {30, 60, 100, 24}, "V", nullptr, F::None, nullptr},
     {"updateButton", K::Button, 0x16010a78, "更新按钮", 0, {90, 150, 120, 40}, "VT", "更新", F::None, "onUpdateButton"},
 };
+
+constexpr Unit kRunProgressUnits[] = {
+    {"runTimer", K::Timer, 0x16010b02, "时钟1", 0, {0, 0, 40, 40}, "-", nullptr, F::None, "onRunProgressTick"},
+    {"runOutputLabel", K::Label, 0x16010b03, "输出文件标签", 0, {20, 16, 320, 24}, "V", nullptr, F::None, nullptr},
+    {"runProgressBar", K::ProcessBar, 0x16010b04, "进度条1", 0, {20, 48, 320, 24}, "V", nullptr, F::None, nullptr},
+    {"runTimeLabel", K::Label, 0x16010b05, "时间标签", 0, {20, 84, 320, 24}, "V", nullptr, F::None, nullptr},
+    {"runStopButton", K::Button, 0x16010b06, "停止按钮", 0, {130, 124, 100, 36}, "VT", "停止", F::None, "onRunStop"},
+};
 // clang-format on
 
 constexpr Window kWindows[] = {
@@ -109,6 +118,7 @@ constexpr Window kWindows[] = {
     {"updateReminderWindow", 0x52010a35, "更新", 260, 180, 2, 0, "onUpdateReminderCreated",
      kReminderUnits},
     {"updateDownloadWindow", 0x52010a70, "更新下载器", 300, 241, 2, 0, nullptr, kDownloadUnits},
+    {"runProgressWindow", 0x52010b00, "运行进度", 360, 190, 2, 0, nullptr, kRunProgressUnits},
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// What the three windows must hold, written down from the window tables
+// What the four windows must hold, written down from the window tables
 // independently of the layout sources, for the layout tests.
 #include <cstdint>
 #include <span>

@@ -11,7 +11,7 @@ namespace {
 
 using namespace layout_test;
 
-constexpr Id kMain = 0x52010001, kReminder = 0x52010a35, kDownload = 0x52010a70;
+constexpr Id kMain = 0x52010001, kReminder = 0x52010a35, kDownload = 0x52010a70, kRunProgress = 0x52010b00;
 constexpr Id kSelf = 0x06010000;
 
 TEST(Layouts, ValuesStraightFromTheWindowTables) {
@@ -55,6 +55,7 @@ TEST(Layouts, ValuesStraightFromTheWindowTables) {
       {kMain, "Muxbrisk v1.0", 814, 602},
       {kReminder, "更新", 260, 180},
       {kDownload, "更新下载器", 300, 241},
+      {kRunProgress, "运行进度", 360, 190},
   };
   for (const WindowCase& c : windows) {
     const UnitRecord* self = findUnit(c.id, kSelf);
@@ -144,7 +145,8 @@ TEST(Layouts, LabelsHaveTheirColoursAndStoredOption) {
       if (u.type != static_cast<uint32_t>(Kind::Label)) continue;
       SCOPED_TRACE(u.id);
       const PropertyBag p = propertiesOf(u);
-      if (w.id == kDownload) {
+      // The progress windows' labels are written as the window runs.
+      if (w.id == kDownload || w.id == kRunProgress) {
         EXPECT_TRUE(u.propertyData.empty());
         EXPECT_EQ(textOf(p, label::Caption), "标签");
         continue;
@@ -175,13 +177,20 @@ TEST(Layouts, TextStoresAndHintsStartHidden) {
   EXPECT_EQ(textOf(propertiesOf(kMain, 0x16010a52), edit::Content), "1.0");
 }
 
-TEST(Layouts, DownloadWindowTimerAndBar) {
-  EXPECT_EQ(intOf(propertiesOf(kDownload, 0x16010a72), timer::Interval), 100);
-  const PropertyBag bar = propertiesOf(kDownload, 0x16010a73);
-  EXPECT_EQ(intOf(bar, processbar::BorderStyle), 3);
-  EXPECT_EQ(intOf(bar, processbar::Minimum), 0);
-  EXPECT_EQ(intOf(bar, processbar::Maximum), 100);
-  EXPECT_EQ(intOf(bar, processbar::Position), 0);
+TEST(Layouts, ProgressWindowsTimersAndBars) {
+  struct Case {
+    Id window, timer, bar;
+    int interval;
+  };
+  for (const Case& c : {Case{kDownload, 0x16010a72, 0x16010a73, 100}, Case{kRunProgress, 0x16010b02, 0x16010b04, 200}}) {
+    SCOPED_TRACE(c.window);
+    EXPECT_EQ(intOf(propertiesOf(c.window, c.timer), timer::Interval), c.interval);
+    const PropertyBag bar = propertiesOf(c.window, c.bar);
+    EXPECT_EQ(intOf(bar, processbar::BorderStyle), 3);
+    EXPECT_EQ(intOf(bar, processbar::Minimum), 0);
+    EXPECT_EQ(intOf(bar, processbar::Maximum), 100);
+    EXPECT_EQ(intOf(bar, processbar::Position), 0);
+  }
 }
 
 void expectPicture(const std::string& bytes, int width, int height) {

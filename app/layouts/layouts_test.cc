@@ -62,8 +62,8 @@ uint32_t expectedFlags(std::string_view f) {
 
 int32_t eventIndex(Kind k) { return k == Kind::DropTarget ? 3 : 0; }
 
-TEST(Layouts, BlockHoldsTheThreeWindowsInOrder) {
-  ASSERT_EQ(block().windows.size(), 3u);
+TEST(Layouts, BlockHoldsTheFourWindowsInOrder) {
+  ASSERT_EQ(block().windows.size(), 4u);
   const auto tables = lt::windows();
   for (size_t i = 0; i < tables.size(); ++i) {
     SCOPED_TRACE(tables[i].name);
@@ -74,7 +74,7 @@ TEST(Layouts, BlockHoldsTheThreeWindowsInOrder) {
     EXPECT_EQ(w.units[0].id, 0x06010000u);
     EXPECT_EQ(w.units[0].type, static_cast<uint32_t>(Kind::Window));
   }
-  EXPECT_EQ(block().windows[0].units.size(), 75u);
+  EXPECT_EQ(block().windows[0].units.size(), 76u);
 }
 
 TEST(Layouts, EveryComponentMatchesItsTableRow) {

@@ -8,6 +8,12 @@
 //
 // With MUXBRISK_ARGV_HOLD set, the program then waits until the file it
 // names exists (at most 60 s) before it ends, so a test can keep a run going.
+//
+// With MUXBRISK_ARGV_MAKE set to a number, it acts as ffmpeg does: writes
+// "made" into the file its last argument names, writes a line into the log
+// that FFREPORT names ("file='PATH':level=N"), and ends with that number as
+// its exit code. Beside the record, in its name with ".ffreport" added, it
+// puts the FFREPORT value it received (UTF-8).
 #include <windows.h>
 #include <shellapi.h>
 
@@ -52,6 +58,22 @@ int main() {
     exists += GetFileAttributesW(argv[i]) != INVALID_FILE_ATTRIBUTES ? "1\n" : "0\n";
   }
   if (!writeWhole(std::wstring(target) + L".exists", exists) || !writeWhole(target, text)) return 2;
+  wchar_t make[16];
+  if (GetEnvironmentVariableW(L"MUXBRISK_ARGV_MAKE", make, 16)) {
+    const int code = _wtoi(make);
+    wchar_t report[2 * MAX_PATH] = L"";
+    GetEnvironmentVariableW(L"FFREPORT", report, 2 * MAX_PATH);
+    std::wstring value = report;
+    if (!writeWhole(std::wstring(target) + L".ffreport", utf8(report))) return 2;
+    const std::wstring head = L"file='", tail = L"':level=";
+    const size_t end = value.find(tail);
+    if (value.rfind(head, 0) == 0 && end != std::wstring::npos) {
+      const std::wstring log = value.substr(head.size(), end - head.size());
+      if (!writeWhole(log, "stand-in ffmpeg: exit " + std::to_string(code) + "\r\n")) return 2;
+    }
+    if (argc > 1 && !writeWhole(argv[argc - 1], "made")) return 2;
+    return code;
+  }
   wchar_t hold[MAX_PATH];
   if (GetEnvironmentVariableW(L"MUXBRISK_ARGV_HOLD", hold, MAX_PATH)) {
     for (int i = 0; i < 600 && GetFileAttributesW(hold) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(100);

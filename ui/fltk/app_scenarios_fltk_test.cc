@@ -291,7 +291,7 @@ class AppScenarios : public ::testing::Test {
                       subtitle1TitleEdit, audio2LangCombo, audio2TitleEdit, subtitle2LangCombo, subtitle2TitleEdit,
                       commandEdit, templateView, settingsToggleButton, jobCombo, generateButton, runButton,
                       helpCloseButton, helpTextEdit, helpButton, topMostCheck, autoCloseCheck, varHintCheck,
-                      updateReminderCheck})
+                      updateReminderCheck, progressInWindowCheck})
       if (control(id)->hasFocus()) return id;
     return 0;
   }
@@ -737,12 +737,12 @@ TEST_F(AppScenarios, TabFollowsTheReadingOrderAndLeavesTheCommandBox) {
   EXPECT_EQ(focused(), templateView);
   std::vector<rt::Id> settings;
   control(commandEdit)->focus();
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 7; ++i) {
     pressKey(win(), FL_Tab, FL_SHIFT);
     settings.push_back(focused());
   }
-  EXPECT_EQ(settings, (std::vector<rt::Id>{topMostCheck, helpButton, updateReminderCheck, varHintCheck, autoCloseCheck,
-                                           subtitle1PathEdit}));
+  EXPECT_EQ(settings, (std::vector<rt::Id>{topMostCheck, helpButton, updateReminderCheck, progressInWindowCheck,
+                                           varHintCheck, autoCloseCheck, subtitle1PathEdit}));
 }
 
 }  // namespace

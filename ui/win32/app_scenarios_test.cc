@@ -114,8 +114,13 @@ class Win32AppScenario : public ::testing::Test {
     fs::create_directories(bin);
     std::ofstream(bin / L"ffmpeg.bat", std::ios::binary)
         << "@echo off\r\necho started>>\"" << (dir_ / L"starts.txt").string() << "\"\r\nset /a n=0\r\n:wait\r\n"
-        << "if exist \"" << (dir_ / L"release").string() << "\" exit /b 0\r\nset /a n+=1\r\n"
-        << "if %n% lss 60 (ping -n 2 127.0.0.1 >nul & goto wait)\r\nexit /b 1\r\n";
+        << "if exist \"" << (dir_ / L"release").string() << "\" goto made\r\nset /a n+=1\r\n"
+        << "if %n% lss 60 (ping -n 2 127.0.0.1 >nul & goto wait)\r\nexit /b 1\r\n"
+        // Released, it writes its last argument, the file ffmpeg would make.
+        << ":made\r\nfor %%a in (%*) do set last=%%a\r\n<nul set /p=made>%last%\r\nexit /b 0\r\n";
+    // Found where the window looks for it before a composed run; the checks
+    // here ask a stand-in prober.
+    std::ofstream(bin / L"ffprobe.bat", std::ios::binary) << "@exit /b 1\r\n";
     setPath(bin.wstring() + L";" + path_);
   }
   static void setPath(const std::wstring& path) {
@@ -474,8 +479,8 @@ TEST_F(Win32AppScenario, AMissingFfmpegIsSaidWithWhereToPutIt) {
   EXPECT_FALSE(fs::exists(platform::gbkToWide(batch))) << "nothing ran";
 }
 
-// A check that reads a .srt file as SRT subtitles and any other as an MP4
-// video with sound.
+// A check that reads a .srt file as SRT subtitles, a run's temporary file as
+// the MP4 it makes, and any other as an MP4 video with sound.
 class ReadsAsMp4 final : public media::Prober {
  public:
   bool available() override { return true; }
@@ -485,6 +490,12 @@ class ReadsAsMp4 final : public media::Prober {
     if (path.size() > 4 && path.substr(path.size() - 4) == ".srt") {
       p.format["format_name"] = "srt";
       p.streams = {{{"codec_type", "subtitle"}, {"codec_name", "subrip"}}};
+    } else if (path.find(".muxbrisk-part-") != std::string::npos) {
+      // What the run made: the film and its subtitle.
+      p.format["format_name"] = "mov,mp4,m4a,3gp,3g2,mj2";
+      p.streams = {{{"codec_type", "video"}, {"codec_name", "h264"}},
+                   {{"codec_type", "audio"}, {"codec_name", "aac"}},
+                   {{"codec_type", "subtitle"}, {"codec_name", "mov_text"}, {"tags.language", "eng"}}};
     } else {
       p.format["format_name"] = "mov,mp4,m4a,3gp,3g2,mj2";
       p.streams = {{{"codec_type", "video"}, {"codec_name", "h264"}}, {{"codec_type", "audio"}, {"codec_name", "aac"}}};
@@ -528,10 +539,11 @@ TEST_F(Win32AppScenario, AEuroSignInANameIsACharacterLikeAnyOther) {
   EXPECT_EQ(seen.texts[0].find(L"\x8F93\x5165\x6587\x4EF6\x4E0D\x5B58\x5728"), std::wstring::npos) << "the input is found";
   EXPECT_NE(seen.texts[0].find(L"\x8F93\x51FA\x6587\x4EF6\x5DF2\x7ECF\x5B58\x5728\xFF1A\r\n" + output.wstring()),
             std::wstring::npos);
-  // The end: the run went well and made the output.
-  EXPECT_EQ(seen.texts[1], L"\x547D\x4EE4\x5DF2\x8FD0\x884C\x5B8C\x6BD5\xFF08\x9000\x51FA\x7801 0\xFF09\x3002\r\n"
-                           L"\x8F93\x51FA\x6587\x4EF6\xFF1A" + output.wstring());
+  // The end: the run went well and made the output, which ffprobe checked.
+  EXPECT_EQ(seen.texts[1], L"\x8FD0\x884C\x6210\x529F\xFF0C" L"ffprobe \x68C0\x67E5\x4E86\x8F93\x51FA\x6587\x4EF6"
+                           L"\x4E2D\x7684\x6D41\x3002\r\n\x8F93\x51FA\x6587\x4EF6\xFF1A" + output.wstring());
   EXPECT_EQ(readFile(dir_ / L"starts.txt"), "started\r\n");
+  EXPECT_EQ(readFile(output), "made") << "the run's file took the output's name";
 }
 
 // Pictures of the running program for a person to look at; skipped unless

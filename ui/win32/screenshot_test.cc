@@ -1,4 +1,4 @@
-// Pictures of the three windows as the screen shows them, for a person to
+// Pictures of the four windows as the screen shows them, for a person to
 // look at: run with MUXBRISK_SCREENSHOT_DIR set (under Xvfb with
 // ImageMagick's import); skipped otherwise.
 #include "platform/encoding.h"
@@ -19,7 +19,7 @@ class Win32Screenshots : public LayoutsTest {
   std::string dir_;
 };
 
-TEST_F(Win32Screenshots, ThreeWindows) {
+TEST_F(Win32Screenshots, FourWindows) {
   open(kMainWindow);
   // The working page as the program shows it after start: the help page and
   // the settings are put away, a job is chosen and its command shown.
@@ -65,6 +65,11 @@ TEST_F(Win32Screenshots, ThreeWindows) {
   api.writeText(ref("percentLabel"), rt::label::Caption, "进度：42%");
   api.writeText(ref("receivedLabel"), rt::label::Caption, "已下载：5.2MB");
   shoot(kDownloadWindow, "update_download_window");
+  open(kRunProgressWindow);
+  api.writeText(ref("runOutputLabel"), rt::label::Caption, "正在生成：电影_out.mp4");
+  api.writeInt(ref("runProgressBar"), rt::processbar::Position, 36);
+  api.writeText(ref("runTimeLabel"), rt::label::Caption, "已用 0:15　剩余 0:26　36%");
+  shoot(kRunProgressWindow, "run_progress_window");
 }
 
 }  // namespace

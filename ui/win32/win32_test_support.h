@@ -23,7 +23,8 @@ namespace lt = rt::layout_tables;
 using platform::ProcessHandles;
 using platform::UniqueHandle;
 
-constexpr rt::Id kMainWindow = 0x52010001, kReminderWindow = 0x52010a35, kDownloadWindow = 0x52010a70;
+constexpr rt::Id kMainWindow = 0x52010001, kReminderWindow = 0x52010a35, kDownloadWindow = 0x52010a70,
+                 kRunProgressWindow = 0x52010b00;
 
 // Handler names, in the order of the code table the templates index.
 const std::vector<std::string>& handlerNames();

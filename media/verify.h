@@ -7,7 +7,7 @@
 #include "media/ffmpeg_plan.h"
 #include "media/probe.h"
 
-namespace cli {
+namespace media {
 
 struct VerifyRow {
   std::string intended, actual;  // "audio ac3 eng \"title\" default", UTF-8
@@ -15,12 +15,13 @@ struct VerifyRow {
 };
 
 // Row by row, in the order the output holds its streams (MP4 puts a cover
-// picture after the tracks).
-std::vector<VerifyRow> verifyOutput(const media::Plan& plan, const media::Probe& output, media::Container container);
+// picture after the tracks), then a row for each stream that the command's
+// track options name but no map brings (Plan::unmatched).
+std::vector<VerifyRow> verifyOutput(const Plan& plan, const Probe& output, Container container);
 
 bool allMatch(const std::vector<VerifyRow>& rows);
 
 // The rows as a table with a head line.
 std::string verifyTable(const std::vector<VerifyRow>& rows);
 
-}  // namespace cli
+}  // namespace media

@@ -1,10 +1,10 @@
-#include "cli/verify.h"
+#include "media/verify.h"
 
 #include <algorithm>
 
 #include "platform/encoding.h"
 
-namespace cli {
+namespace media {
 
 namespace {
 
@@ -75,6 +75,8 @@ std::vector<VerifyRow> verifyOutput(const media::Plan& plan, const media::Probe&
     row.matches = ok;
     rows.push_back(row);
   }
+  for (const Plan::Unmatched& u : plan.unmatched)
+    rows.push_back({.intended = u.type + " (" + u.option + ")", .actual = "(missing)", .matches = false});
   return rows;
 }
 
@@ -95,4 +97,4 @@ std::string verifyTable(const std::vector<VerifyRow>& rows) {
   return text;
 }
 
-}  // namespace cli
+}  // namespace media
