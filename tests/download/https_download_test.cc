@@ -163,13 +163,32 @@ TEST(Https, CertificateNamesOfTheCaseTable) {
   }
 }
 
-// The connections of a TLS server that carried requests for `uri`, as
-// nginx logged them: for each, whether it resumed a TLS session.
-std::map<long, bool> resumedConnections(const testsupport::NginxPeer& peer, uint16_t port, const std::string& uri) {
-  std::map<long, bool> connections;
+// Whether the backend's TLS resumes sessions here: OpenSSL does; Wine's
+// SChannel (GnuTLS underneath) resumes none, as nginx's log shows, so the
+// Windows build checks only that the handshakes say what the server saw.
+#ifdef _WIN32
+constexpr bool kResumesSessions = false;
+#else
+constexpr bool kResumesSessions = true;
+#endif
+
+// The lines of nginx's log of requests to its TLS servers.
+std::vector<std::string> tlsAccessLines(const testsupport::NginxPeer& peer) {
+  std::vector<std::string> lines;
   std::ifstream in(peer.dir + "/tls-access.log");
-  std::string line;
-  while (std::getline(in, line)) {
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The connections of a TLS server that carried requests for `uri`, as
+// nginx logged them after its first `skipped` lines: for each, whether it
+// resumed a TLS session.
+std::map<long, bool> resumedConnections(const testsupport::NginxPeer& peer, uint16_t port, const std::string& uri,
+                                        size_t skipped) {
+  std::map<long, bool> connections;
+  const std::vector<std::string> lines = tlsAccessLines(peer);
+  for (size_t i = skipped; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
     std::istringstream fields(line);
     long loggedPort = 0, connection = 0;
     std::string reused, loggedUri;
@@ -181,14 +200,15 @@ std::map<long, bool> resumedConnections(const testsupport::NginxPeer& peer, uint
 }
 
 // A download over five connections: the first handshake with the server is
-// a full one (or resumes a session of an earlier test), every later one
-// resumes, as the log, the process's counts and nginx all say.
+// a full one, every later one resumes; the log, the process's counts and
+// nginx all say the same.
 TEST(Https, LaterConnectionsResumeTheTlsSession) {
   const auto peer = tlsPeer();
   ASSERT_TRUE(peer) << "no nginx peer with TLS servers: run through ctest (fixture nginx_peer)";
   const std::string source = readWhole(peer->servedFile("pattern-3m.bin"));
   const std::string uri = "/limited/pattern-3m.bin";
   const platform::TlsHandshakeCounts before = platform::tlsHandshakeCounts();
+  const size_t loggedBefore = tlsAccessLines(*peer).size();
   TestDirectory dir;
   // At 1 MiB/s per connection, all five take part.
   const DownloadRun run = runDownload({.url = peer->httpsUrl("good", "127.0.0.1", uri),
@@ -205,15 +225,19 @@ TEST(Https, LaterConnectionsResumeTheTlsSession) {
     if (line.text == full || line.text == resumed) handshakes.push_back(line.text == resumed);
   }
   ASSERT_GE(handshakes.size(), 5u) << run.logText();
+  // (Unless an earlier test of this process left a session to resume.)
+  if (before.full + before.resumed == 0) {
+    EXPECT_FALSE(handshakes[0]) << run.logText();
+  }
   for (size_t i = 1; i < handshakes.size(); ++i) {
-    EXPECT_TRUE(handshakes[i]) << "handshake " << i << "\n" << run.logText();
+    EXPECT_EQ(handshakes[i], kResumesSessions) << "handshake " << i << "\n" << run.logText();
   }
   const auto resumedCount = static_cast<uint64_t>(std::count(handshakes.begin(), handshakes.end(), true));
   const platform::TlsHandshakeCounts after = platform::tlsHandshakeCounts();
   EXPECT_EQ(after.resumed - before.resumed, resumedCount);
   EXPECT_EQ(after.full - before.full, handshakes.size() - resumedCount);
   // The server's side: one connection per handshake, resumed the same way.
-  const std::map<long, bool> served = resumedConnections(*peer, peer->tlsPort("good"), uri);
+  const std::map<long, bool> served = resumedConnections(*peer, peer->tlsPort("good"), uri, loggedBefore);
   EXPECT_EQ(served.size(), handshakes.size());
   EXPECT_EQ(static_cast<uint64_t>(std::count_if(served.begin(), served.end(), [](const auto& c) { return c.second; })),
             resumedCount);
@@ -265,7 +289,7 @@ TEST(Https, ASessionIsResumedOnlyForTheSameHostPortAndRoots) {
     SCOPED_TRACE(c.name);
     const platform::TlsHandshake shake = shakeAndFetch(c.host, c.roots, c.sessionPort);
     EXPECT_EQ(shake.result, c.result) << shake.reason;
-    EXPECT_EQ(shake.resumed, c.resumed);
+    EXPECT_EQ(shake.resumed, c.resumed && kResumesSessions);
     if (c.result != platform::TlsHandshakeResult::ok) {
       EXPECT_EQ(shake.reason, kNotTrusted);
     }
