@@ -4,7 +4,8 @@
 # on the suites' nginx peer serving TLS with a certificate of a CA made at
 # run time (tests/support/nginx_peer.sh), over loopback, in one run, side by
 # side. Prints a Markdown table of medians (wall time, CPU time, peak RSS,
-# throughput) and the targets:
+# throughput), the TCP connections and the full and resumed TLS handshakes
+# of one muxbrisk-cli -n 5 run (as nginx logged them), and the targets:
 #   muxbrisk-cli -n 5 ahead of aria2c -x5 -s5 -k1M
 #   muxbrisk-cli -n 1 at least 0.9 x curl (one connection each)
 # The file is M MiB (1024) of random bytes. Installs aria2 when it is
@@ -17,7 +18,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift 2 ;;
     --mib) mib=$2; shift 2 ;;
-    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "https.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -56,11 +57,24 @@ bench_run "$B" "muxbrisk-cli -n 5" "$big" big.bin "${mux[@]}" 5 "$base/big.bin"
 bench_run "$B" "curl -o" "$big" big.bin curl -s --cacert "$ca" -o "$out/big.bin" "$base/big.bin"
 bench_run "$B" "aria2c -x5 -s5" "$big" big.bin "${aria[@]}" big.bin "$base/big.bin"
 
+# ---- connections and TLS handshakes of one more muxbrisk-cli -n 5 run ----
+# nginx logs each request to a TLS server with its connection's number and
+# whether that connection resumed a TLS session (tls-access.log).
+tls_log=$work/nginx/tls-access.log
+from=$(($(wc -l <"$tls_log") + 1))
+rm -rf "$out" && mkdir -p "$out"
+"${mux[@]}" 5 "$base/big.bin" >/dev/null 2>&1
+handshakes=$(tail -n +"$from" "$tls_log" | awk -v p="$tls_port" '$1 == p && $4 == "/big.bin" { seen[$2] = $3 }
+  END { for (c in seen) { n++; if (seen[c] == "r") r++ }
+        printf "%d TCP connections, TLS handshakes: %d full, %d resumed", n, n - r, r }')
+
 # ---- the table ----
 echo
 echo "Medians of $runs runs; $(nproc) cores; $(uname -sr)."
 echo
 bench_table
+echo
+echo "muxbrisk-cli -n 5 (one run): $handshakes."
 
 bench_targets_head
 r=$(awk -v a="$(bench_value "$B" "aria2c -x5 -s5" 3)" -v m="$(bench_value "$B" "muxbrisk-cli -n 5" 3)" 'BEGIN { printf "%.2f", a / m }')

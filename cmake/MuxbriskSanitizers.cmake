@@ -4,8 +4,8 @@
 #
 # Under AddressSanitizer and UBSan: every suite that needs no window. Under
 # ThreadSanitizer: the download engine's suites, whose threads share the
-# segment table, the counters and the command queue, and the page fetch's,
-# which another thread cancels.
+# segment table, the counters and the command queue (and, over https, the
+# kept TLS sessions), and the page fetch's, which another thread cancels.
 set(MUXBRISK_ASAN_SUITES
   text_test core_test media_test
   muxbrisk_platform_files_test muxbrisk_platform_http_test muxbrisk_platform_socket_test
@@ -19,7 +19,7 @@ set(MUXBRISK_ASAN_SUITES
   test_support_test sign_tool_test)
 set(MUXBRISK_TSAN_SUITES
   downlib_test downlib_engine_test downlib_ftp_test downlib_mms_test downlib_proxy_test
-  downlib_resume_test download_faults_test download_nginx_test inet_test)
+  downlib_resume_test download_faults_test download_nginx_test download_https_test inet_test)
 
 if(MUXBRISK_SANITIZE STREQUAL "thread")
   set(suites ${MUXBRISK_TSAN_SUITES})

@@ -361,11 +361,13 @@ OpenResult HttpTransport::secure(const HttpTarget& t) {
   // The name the certificate must carry: an IPv6 address without its brackets.
   const std::string host =
       !t.host.empty() && t.host[0] == '[' ? t.host.substr(1, t.host.find(']') - 1) : hostName(t.host);
+  const std::optional<HostAndPort> server = splitHostPort(t.host);
+  const int port = server && server->port != 0 ? server->port : defaultPort(t);
   auto tls = std::make_unique<platform::TlsStream>(std::move(stream_));
-  const platform::TlsHandshake shake = tls->handshake(host, extraRoots, params().receiveTimeout, stop_);
+  const platform::TlsHandshake shake = tls->handshake(host, extraRoots, params().receiveTimeout, stop_, port);
   switch (shake.result) {
     case platform::TlsHandshakeResult::ok:
-      log(0, "TLS handshake with " + host + " done, certificate verified");
+      log(0, format(shake.resumed ? kLogTlsResumed : kLogTlsFull, host.c_str()));
       stream_ = std::move(tls);
       return OpenResult::ok;
     case platform::TlsHandshakeResult::stopped:

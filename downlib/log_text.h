@@ -66,6 +66,11 @@ inline constexpr std::string_view kNoticeNoValidator =
     "could come from different versions";
 inline constexpr std::string_view kNotices[] = {kNoticeHttpsToHttp, kNoticeNoValidator};
 
+// The line (level 0) of each TLS handshake done, with the host: a full one,
+// or one that resumed the session of an earlier connection to the server.
+inline constexpr const char* kLogTlsFull = "TLS handshake with %s done, certificate verified, full handshake";
+inline constexpr const char* kLogTlsResumed = "TLS handshake with %s done, certificate verified, session resumed";
+
 // The cause in plain English, lowercase, without a final period: "connection
 // refused", "404 Not Found", "host not found". "unknown error" for a code
 // without a text of its own; "HTTP status N" for a status without a reason.

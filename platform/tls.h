@@ -5,6 +5,14 @@
 // system's trusted roots, plus any given as PEM text, and its name (or IP
 // address) against the host the address names. There is no way to turn
 // verification off.
+//
+// A connection given the server's port resumes the TLS session of an earlier
+// connection to the same host and port with the same extra roots, when the
+// server agrees: a short handshake without the key exchange. The server's
+// name and chain are still checked for every connection (SChannel: anew;
+// OpenSSL: a session is offered only where it was verified, and keeps that
+// verification).
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -25,7 +33,15 @@ enum class TlsHandshakeResult {
 struct TlsHandshake {
   TlsHandshakeResult result = TlsHandshakeResult::failed;
   std::string reason;  // plain English: "certificate has expired", ...
+  bool resumed = false;  // ok by resuming an earlier connection's session
 };
+
+// The successful handshakes of the process so far: full ones and resumed ones.
+struct TlsHandshakeCounts {
+  uint64_t full = 0;
+  uint64_t resumed = 0;
+};
+TlsHandshakeCounts tlsHandshakeCounts();
 
 class TlsStream final : public ByteStream {
  public:
@@ -38,9 +54,10 @@ class TlsStream final : public ByteStream {
   // The client handshake with `host` (a name, or a dotted IPv4 address: its
   // certificate must name it). `extraRootsPem` holds certificates trusted
   // besides the system's (PEM, may be empty). The whole handshake must end
-  // within timeoutMs.
+  // within timeoutMs. `port`, the server's port, lets the connection resume
+  // and keep sessions of that host and port; 0 resumes and keeps none.
   TlsHandshake handshake(const std::string& host, const std::string& extraRootsPem, int timeoutMs,
-                         const StopCheck& stop);
+                         const StopCheck& stop, int port = 0);
 
   // After a successful handshake, as ByteStream. The peer's close_notify,
   // like a plain close, is kSocketClosedByPeer.

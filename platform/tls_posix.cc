@@ -8,9 +8,11 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/posix/openssl_library.h"
 #include "platform/tls.h"
+#include "platform/tls_counts.h"
 #include "platform/tls_names.h"
 
 namespace platform {
@@ -33,6 +35,50 @@ std::map<std::string, SSL_CTX*>& contexts() {
   return map;
 }
 
+// Sessions to resume: for each server (host and port) and context (the
+// extra roots), the newest one a connection received, oldest first. A
+// session keeps the verification of the connection that made it, so it is
+// offered only to connections with the same name to check and the same
+// roots. Few servers are met at a time: the oldest goes when the list is
+// full.
+constexpr size_t kKeptSessions = 16;
+struct KeptSession {
+  std::string key;
+  SSL_SESSION* session;
+};
+std::mutex gSessionsMutex;
+std::vector<KeptSession>& keptSessions() {
+  static std::vector<KeptSession> list;
+  return list;
+}
+
+std::string sessionKey(const SSL_CTX* ctx, const std::string& host, int port) {
+  return std::to_string(reinterpret_cast<uintptr_t>(ctx)) + " " + std::to_string(port) + " " + host;
+}
+
+// Takes over `session` as the one to resume for `key`.
+void keepSession(const OpenSslLibrary& api, const std::string& key, SSL_SESSION* session) {
+  std::lock_guard<std::mutex> lock(gSessionsMutex);
+  std::vector<KeptSession>& list = keptSessions();
+  auto found = std::find_if(list.begin(), list.end(), [&](const KeptSession& k) { return k.key == key; });
+  if (found != list.end()) {
+    api.SSL_SESSION_free(found->session);
+    list.erase(found);
+  } else if (list.size() >= kKeptSessions) {
+    api.SSL_SESSION_free(list.front().session);
+    list.erase(list.begin());
+  }
+  list.push_back({key, session});
+}
+
+// Offers the session kept for `key` to `ssl`, if there is one still good.
+void offerSession(const OpenSslLibrary& api, const std::string& key, SSL* ssl) {
+  std::lock_guard<std::mutex> lock(gSessionsMutex);
+  for (const KeptSession& k : keptSessions()) {
+    if (k.key == key && api.SSL_SESSION_is_resumable(k.session) == 1) api.SSL_set_session(ssl, k.session);
+  }
+}
+
 // Adds the certificates of PEM text to `store`; false when it holds none or
 // one is malformed.
 bool addPemRoots(const OpenSslLibrary& api, X509_STORE* store, const std::string& pem) {
@@ -53,6 +99,63 @@ bool addPemRoots(const OpenSslLibrary& api, X509_STORE* store, const std::string
   return good && added > 0;
 }
 
+}  // namespace
+
+class TlsStream::Backend {
+ public:
+  explicit Backend(std::unique_ptr<ByteStream> inner) : inner_(std::move(inner)) {}
+  ~Backend() { release(); }
+
+  TlsHandshake handshake(const std::string& host, const std::string& extraRootsPem, int timeoutMs,
+                         const StopCheck& stop, int port);
+  int send(std::string_view bytes, int timeoutMs);
+  int receive(char* buffer, size_t size, int idleTimeoutMs, const StopCheck& stop);
+  void close() {
+    release();
+    inner_->close();
+  }
+
+  // A session the server gave, kept for later connections to it when this
+  // connection resumes sessions and its certificate passed; 1: taken over.
+  static int newSession(SSL* ssl, SSL_SESSION* session);
+
+ private:
+  static BIO_METHOD* method(const OpenSslLibrary& api);
+  static int bioRead(BIO* bio, char* buffer, size_t size, size_t* done);
+  static int bioWrite(BIO* bio, const char* bytes, size_t size, size_t* done);
+  static long bioControl(BIO*, int command, long, void*) { return command == BIO_CTRL_FLUSH ? 1 : 0; }
+
+  // The socket-layer code behind a failed SSL call: what the inner stream
+  // said last, or kSocketClosedByPeer after the peer's close_notify.
+  int failureCode(int sslResult);
+
+  // Frees the connection (and the BIO). OpenSSL takes a connection ended
+  // without close_notify for a broken one and no longer resumes its session;
+  // one that met no protocol error is taken for closed, so that its session
+  // (or the one it resumed) stays good.
+  void release() {
+    if (!ssl_) return;
+    if (!brokenTls_) api_->SSL_set_shutdown(ssl_, SSL_SENT_SHUTDOWN);
+    api_->SSL_free(ssl_);
+    ssl_ = nullptr;
+  }
+
+  std::unique_ptr<ByteStream> inner_;
+  const OpenSslLibrary* api_ = nullptr;  // set by the handshake, with ssl_
+  SSL* ssl_ = nullptr;
+  std::string sessionKey_;  // of the sessions this connection resumes and keeps; empty: none
+  // The waits of the call in progress, for the BIO.
+  int readTimeoutMs_ = 0;
+  int writeTimeoutMs_ = 0;
+  const StopCheck* stop_ = nullptr;
+  std::chrono::steady_clock::time_point deadline_{};  // of the handshake; else unset
+  int lastCode_ = kSocketOk;
+  bool brokenTls_ = false;  // a handshake that failed, or a protocol error since
+  bool noWait_ = false;  // the BIO answers "later" instead of waiting for the inner stream
+};
+
+namespace {
+
 SSL_CTX* contextFor(const OpenSslLibrary& api, const std::string& extraRootsPem, std::string& error) {
   std::lock_guard<std::mutex> lock(gContextsMutex);
   auto found = contexts().find(extraRootsPem);
@@ -70,6 +173,12 @@ SSL_CTX* contextFor(const OpenSslLibrary& api, const std::string& extraRootsPem,
   api.SSL_CTX_ctrl(ctx, SSL_CTRL_SET_READ_AHEAD, 1, nullptr);
   api.SSL_CTX_set_default_read_buffer_len(ctx, kReadAheadBytes);
   api.SSL_CTX_ctrl(ctx, SSL_CTRL_MODE, SSL_MODE_AUTO_RETRY, nullptr);
+  // New sessions go to newSession (TLS 1.3 sends them after the handshake,
+  // with the first records read), not to a cache of the context's own.
+  // SSL_CTX_set_session_cache_mode is this control.
+  api.SSL_CTX_ctrl(ctx, SSL_CTRL_SET_SESS_CACHE_MODE, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE,
+                   nullptr);
+  api.SSL_CTX_sess_set_new_cb(ctx, TlsStream::Backend::newSession);
   if (!extraRootsPem.empty() && !addPemRoots(api, api.SSL_CTX_get_cert_store(ctx), extraRootsPem)) {
     api.SSL_CTX_free(ctx);
     error = "the CA certificate file holds no readable PEM certificate";
@@ -109,44 +218,13 @@ bool isAddressLiteral(const std::string& host) {
 
 }  // namespace
 
-class TlsStream::Backend {
- public:
-  explicit Backend(std::unique_ptr<ByteStream> inner) : inner_(std::move(inner)) {}
-  ~Backend() {
-    if (ssl_) api_->SSL_free(ssl_);  // frees the BIO too
-  }
-
-  TlsHandshake handshake(const std::string& host, const std::string& extraRootsPem, int timeoutMs,
-                         const StopCheck& stop);
-  int send(std::string_view bytes, int timeoutMs);
-  int receive(char* buffer, size_t size, int idleTimeoutMs, const StopCheck& stop);
-  void close() {
-    if (ssl_) api_->SSL_free(ssl_);
-    ssl_ = nullptr;
-    inner_->close();
-  }
-
- private:
-  static BIO_METHOD* method(const OpenSslLibrary& api);
-  static int bioRead(BIO* bio, char* buffer, size_t size, size_t* done);
-  static int bioWrite(BIO* bio, const char* bytes, size_t size, size_t* done);
-  static long bioControl(BIO*, int command, long, void*) { return command == BIO_CTRL_FLUSH ? 1 : 0; }
-
-  // The socket-layer code behind a failed SSL call: what the inner stream
-  // said last, or kSocketClosedByPeer after the peer's close_notify.
-  int failureCode(int sslResult);
-
-  std::unique_ptr<ByteStream> inner_;
-  const OpenSslLibrary* api_ = nullptr;  // set by the handshake, with ssl_
-  SSL* ssl_ = nullptr;
-  // The waits of the call in progress, for the BIO.
-  int readTimeoutMs_ = 0;
-  int writeTimeoutMs_ = 0;
-  const StopCheck* stop_ = nullptr;
-  std::chrono::steady_clock::time_point deadline_{};  // of the handshake; else unset
-  int lastCode_ = kSocketOk;
-  bool noWait_ = false;  // the BIO answers "later" instead of waiting for the inner stream
-};
+int TlsStream::Backend::newSession(SSL* ssl, SSL_SESSION* session) {
+  const OpenSslLibrary& api = *posix::openSsl();
+  const auto* self = static_cast<const Backend*>(api.SSL_get_ex_data(ssl, 0));
+  if (!self || self->sessionKey_.empty() || api.SSL_get_verify_result(ssl) != X509_V_OK) return 0;
+  keepSession(api, self->sessionKey_, session);
+  return 1;
+}
 
 BIO_METHOD* TlsStream::Backend::method(const OpenSslLibrary& api) {
   static BIO_METHOD* m = [&api] {
@@ -205,12 +283,13 @@ int TlsStream::Backend::bioWrite(BIO* bio, const char* bytes, size_t size, size_
 int TlsStream::Backend::failureCode(int sslResult) {
   const int error = api_->SSL_get_error(ssl_, sslResult);
   api_->ERR_clear_error();
+  if (error == SSL_ERROR_SSL) brokenTls_ = true;
   if (error == SSL_ERROR_ZERO_RETURN) return kSocketClosedByPeer;
   return lastCode_ != kSocketOk ? lastCode_ : kSocketFailed;
 }
 
 TlsHandshake TlsStream::Backend::handshake(const std::string& host, const std::string& extraRootsPem, int timeoutMs,
-                                           const StopCheck& stop) {
+                                           const StopCheck& stop, int port) {
   // OpenSSL would take a name with a NUL byte as no name to check.
   if (!isCheckableHostName(host)) {
     return {TlsHandshakeResult::certificateRefused, "certificate is for another host name"};
@@ -245,6 +324,11 @@ TlsHandshake TlsStream::Backend::handshake(const std::string& host, const std::s
     // SSL_set_tlsext_host_name is this control.
     api->SSL_ctrl(ssl_, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name, const_cast<char*>(host.c_str()));
   }
+  if (port > 0) {
+    sessionKey_ = sessionKey(ctx, host, port);
+    api->SSL_set_ex_data(ssl_, 0, this);
+    offerSession(*api, sessionKey_, ssl_);
+  }
   stop_ = &stop;
   readTimeoutMs_ = writeTimeoutMs_ = timeoutMs;
   deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -252,7 +336,12 @@ TlsHandshake TlsStream::Backend::handshake(const std::string& host, const std::s
   const int r = api->SSL_connect(ssl_);
   deadline_ = {};
   stop_ = nullptr;
-  if (r == 1) return {TlsHandshakeResult::ok, {}};
+  if (r == 1) {
+    const bool resumed = api->SSL_session_reused(ssl_) == 1;
+    countTlsHandshake(resumed);
+    return {TlsHandshakeResult::ok, {}, resumed};
+  }
+  brokenTls_ = true;
   const long verified = api->SSL_get_verify_result(ssl_);
   const unsigned long sslError = api->ERR_peek_last_error();
   api->ERR_clear_error();
@@ -311,8 +400,8 @@ TlsStream::TlsStream(std::unique_ptr<ByteStream> inner) : backend_(std::make_uni
 TlsStream::~TlsStream() = default;
 
 TlsHandshake TlsStream::handshake(const std::string& host, const std::string& extraRootsPem, int timeoutMs,
-                                  const StopCheck& stop) {
-  return backend_->handshake(host, extraRootsPem, timeoutMs, stop);
+                                  const StopCheck& stop, int port) {
+  return backend_->handshake(host, extraRootsPem, timeoutMs, stop, port);
 }
 int TlsStream::send(std::string_view bytes, int timeoutMs) { return backend_->send(bytes, timeoutMs); }
 int TlsStream::receive(char* buffer, size_t size, int idleTimeoutMs, const StopCheck& stop) {

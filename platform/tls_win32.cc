@@ -20,11 +20,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/tls.h"
+#include "platform/tls_counts.h"
 #include "platform/tls_names.h"
 
 namespace platform {
@@ -167,6 +170,50 @@ HCERTSTORE pemStore(const std::string& pem) {
   return store;
 }
 
+// SChannel resumes a session from its cache, which it keys by the
+// credentials handle and the target name. A connection that resumes sessions
+// takes the process's handle of its server (host and port) and extra roots,
+// made by the first such connection and kept until the process ends, so that
+// a session is only ever resumed with the same server and the same roots.
+// The certificate is checked in full on every connection all the same. Few
+// servers are met at a time; past kSharedCredentials, a connection has a
+// handle of its own and resumes nothing.
+constexpr size_t kSharedCredentials = 16;
+std::mutex gCredentialsMutex;
+std::map<std::string, CredHandle>& sharedCredentials() {
+  static std::map<std::string, CredHandle> map;
+  return map;
+}
+
+// A new handle for client connections whose certificates are checked here.
+SECURITY_STATUS newCredentials(CredHandle& handle) {
+  SCHANNEL_CRED cred{};
+  cred.dwVersion = SCHANNEL_CRED_VERSION;
+  cred.grbitEnabledProtocols = SP_PROT_TLS1_2_CLIENT;
+  cred.dwFlags = SCH_CRED_MANUAL_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS;
+  TimeStamp expiry;
+  return AcquireCredentialsHandleA(nullptr, const_cast<char*>(UNISP_NAME_A), SECPKG_CRED_OUTBOUND, nullptr, &cred,
+                                   nullptr, nullptr, &handle, &expiry);
+}
+
+// The shared handle for `key` into `handle`; false when there is none to
+// share (the map is full), and the caller makes one of its own.
+bool sharedCredentialsFor(const std::string& key, CredHandle& handle, SECURITY_STATUS& status) {
+  std::lock_guard<std::mutex> lock(gCredentialsMutex);
+  auto& map = sharedCredentials();
+  auto found = map.find(key);
+  if (found == map.end()) {
+    if (map.size() >= kSharedCredentials) return false;
+    CredHandle made;
+    status = newCredentials(made);
+    if (status != SEC_E_OK) return true;
+    found = map.emplace(key, made).first;
+  }
+  handle = found->second;
+  status = SEC_E_OK;
+  return true;
+}
+
 // Chain errors that only say revocation could not be checked: loopback test
 // servers and many real ones name no reachable revocation list.
 constexpr DWORD kRevocationUnknown = CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION;
@@ -240,7 +287,7 @@ class TlsStream::Backend {
   ~Backend() { release(); }
 
   TlsHandshake handshake(const std::string& host, const std::string& extraRootsPem, int timeoutMs,
-                         const StopCheck& stop);
+                         const StopCheck& stop, int port);
   int send(std::string_view bytes, int timeoutMs);
   int receive(char* buffer, size_t size, int idleTimeoutMs, const StopCheck& stop);
   void close() {
@@ -253,7 +300,7 @@ class TlsStream::Backend {
 
   void release() {
     if (SecIsValidHandle(&context_)) DeleteSecurityContext(&context_);
-    if (SecIsValidHandle(&credentials_)) FreeCredentialsHandle(&credentials_);
+    if (SecIsValidHandle(&credentials_) && ownCredentials_) FreeCredentialsHandle(&credentials_);
     SecInvalidateHandle(&context_);
     SecInvalidateHandle(&credentials_);
     ready_ = false;
@@ -267,6 +314,7 @@ class TlsStream::Backend {
 
   std::unique_ptr<ByteStream> inner_;
   CredHandle credentials_;
+  bool ownCredentials_ = true;  // else the process's shared handle, never freed here
   CtxtHandle context_;
   bool ready_ = false;
   SecPkgContext_StreamSizes sizes_{};
@@ -302,7 +350,7 @@ int TlsStream::Backend::receiveMore(int timeoutMs, const StopCheck& stop) {
 }
 
 TlsHandshake TlsStream::Backend::handshake(const std::string& host, const std::string& extraRootsPem, int timeoutMs,
-                                           const StopCheck& stop) {
+                                           const StopCheck& stop, int port) {
   // SChannel would take a name with a NUL byte as the name before it.
   if (!isCheckableHostName(host)) {
     return {TlsHandshakeResult::certificateRefused, "certificate is for another host name"};
@@ -318,13 +366,14 @@ TlsHandshake TlsStream::Backend::handshake(const std::string& host, const std::s
     }
   } closer{extraRoots};
 
-  SCHANNEL_CRED cred{};
-  cred.dwVersion = SCHANNEL_CRED_VERSION;
-  cred.grbitEnabledProtocols = SP_PROT_TLS1_2_CLIENT;
-  cred.dwFlags = SCH_CRED_MANUAL_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS;
-  TimeStamp expiry;
-  SECURITY_STATUS status = AcquireCredentialsHandleA(nullptr, const_cast<char*>(UNISP_NAME_A), SECPKG_CRED_OUTBOUND,
-                                                     nullptr, &cred, nullptr, nullptr, &credentials_, &expiry);
+  SECURITY_STATUS status = SEC_E_OK;
+  const std::string sharedKey = host + "\n" + std::to_string(port) + "\n" + extraRootsPem;
+  ownCredentials_ = port <= 0 || !sharedCredentialsFor(sharedKey, credentials_, status);
+  if (ownCredentials_) status = newCredentials(credentials_);
+  if (status != SEC_E_OK) {
+    SecInvalidateHandle(&credentials_);
+    ownCredentials_ = true;
+  }
   if (status != SEC_E_OK) return {TlsHandshakeResult::failed, "SChannel could not be set up (" + hexCode(status) + ")"};
 
   // A name goes in the hello, so that a server of several sites picks this
@@ -394,8 +443,12 @@ TlsHandshake TlsStream::Backend::handshake(const std::string& host, const std::s
   if (QueryContextAttributesA(&context_, SECPKG_ATTR_STREAM_SIZES, &sizes_) != SEC_E_OK) {
     return {TlsHandshakeResult::failed, "TLS record sizes unknown"};
   }
+  SecPkgContext_SessionInfo session{};
+  const bool resumed = QueryContextAttributesA(&context_, SECPKG_ATTR_SESSION_INFO, &session) == SEC_E_OK &&
+                       (session.dwFlags & SSL_SESSION_RECONNECT) != 0;
+  countTlsHandshake(resumed);
   ready_ = true;
-  return {TlsHandshakeResult::ok, {}};
+  return {TlsHandshakeResult::ok, {}, resumed};
 }
 
 int TlsStream::Backend::send(std::string_view bytes, int timeoutMs) {
@@ -469,8 +522,8 @@ TlsStream::TlsStream(std::unique_ptr<ByteStream> inner) : backend_(std::make_uni
 TlsStream::~TlsStream() = default;
 
 TlsHandshake TlsStream::handshake(const std::string& host, const std::string& extraRootsPem, int timeoutMs,
-                                  const StopCheck& stop) {
-  return backend_->handshake(host, extraRootsPem, timeoutMs, stop);
+                                  const StopCheck& stop, int port) {
+  return backend_->handshake(host, extraRootsPem, timeoutMs, stop, port);
 }
 int TlsStream::send(std::string_view bytes, int timeoutMs) { return backend_->send(bytes, timeoutMs); }
 int TlsStream::receive(char* buffer, size_t size, int idleTimeoutMs, const StopCheck& stop) {

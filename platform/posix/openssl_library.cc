@@ -80,6 +80,14 @@ void findSslFunctions(ExportFinder& find, OpenSslLibrary& api) {
   find("SSL_get_error", api.SSL_get_error);
   find("SSL_write_ex", api.SSL_write_ex);
   find("SSL_read_ex", api.SSL_read_ex);
+  find("SSL_CTX_sess_set_new_cb", api.SSL_CTX_sess_set_new_cb);
+  find("SSL_set_ex_data", api.SSL_set_ex_data);
+  find("SSL_get_ex_data", api.SSL_get_ex_data);
+  find("SSL_set_session", api.SSL_set_session);
+  find("SSL_session_reused", api.SSL_session_reused);
+  find("SSL_SESSION_is_resumable", api.SSL_SESSION_is_resumable);
+  find("SSL_SESSION_free", api.SSL_SESSION_free);
+  find("SSL_set_shutdown", api.SSL_set_shutdown);
 }
 
 }  // namespace

@@ -63,6 +63,15 @@ struct OpenSslLibrary {
   decltype(&::SSL_get_error) SSL_get_error = nullptr;
   decltype(&::SSL_write_ex) SSL_write_ex = nullptr;
   decltype(&::SSL_read_ex) SSL_read_ex = nullptr;
+  // Sessions kept between connections to the same server.
+  decltype(&::SSL_CTX_sess_set_new_cb) SSL_CTX_sess_set_new_cb = nullptr;
+  decltype(&::SSL_set_ex_data) SSL_set_ex_data = nullptr;
+  decltype(&::SSL_get_ex_data) SSL_get_ex_data = nullptr;
+  decltype(&::SSL_set_session) SSL_set_session = nullptr;
+  decltype(&::SSL_session_reused) SSL_session_reused = nullptr;
+  decltype(&::SSL_SESSION_is_resumable) SSL_SESSION_is_resumable = nullptr;
+  decltype(&::SSL_SESSION_free) SSL_SESSION_free = nullptr;
+  decltype(&::SSL_set_shutdown) SSL_set_shutdown = nullptr;
 };
 
 // The shared objects of OpenSSL 3, as the dynamic loader knows them (Debian's

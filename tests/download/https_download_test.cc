@@ -5,11 +5,14 @@
 // https.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "cli/cli_process.h"
+#include "downlib/log_text.h"
 #include "tests/download/download_checks.h"
 #include "tests/download/download_run.h"
 #include "platform/stream.h"
@@ -156,6 +159,139 @@ TEST(Https, CertificateNamesOfTheCaseTable) {
     } else {
       EXPECT_EQ(shake.result, platform::TlsHandshakeResult::certificateRefused) << shake.reason;
       EXPECT_EQ(shake.reason, "certificate is for another host name");
+    }
+  }
+}
+
+// Whether the backend's TLS resumes sessions here: OpenSSL does; Wine's
+// SChannel (GnuTLS underneath) resumes none, as nginx's log shows, so the
+// Windows build checks only that the handshakes say what the server saw.
+#ifdef _WIN32
+constexpr bool kResumesSessions = false;
+#else
+constexpr bool kResumesSessions = true;
+#endif
+
+// The lines of nginx's log of requests to its TLS servers.
+std::vector<std::string> tlsAccessLines(const testsupport::NginxPeer& peer) {
+  std::vector<std::string> lines;
+  std::ifstream in(peer.dir + "/tls-access.log");
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The connections of a TLS server that carried requests for `uri`, as
+// nginx logged them after its first `skipped` lines: for each, whether it
+// resumed a TLS session.
+std::map<long, bool> resumedConnections(const testsupport::NginxPeer& peer, uint16_t port, const std::string& uri,
+                                        size_t skipped) {
+  std::map<long, bool> connections;
+  const std::vector<std::string> lines = tlsAccessLines(peer);
+  for (size_t i = skipped; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    std::istringstream fields(line);
+    long loggedPort = 0, connection = 0;
+    std::string reused, loggedUri;
+    if (fields >> loggedPort >> connection >> reused >> loggedUri && loggedPort == port && loggedUri == uri) {
+      connections[connection] = reused == "r";
+    }
+  }
+  return connections;
+}
+
+// A download over five connections: the first handshake with the server is
+// a full one, every later one resumes; the log, the process's counts and
+// nginx all say the same.
+TEST(Https, LaterConnectionsResumeTheTlsSession) {
+  const auto peer = tlsPeer();
+  ASSERT_TRUE(peer) << "no nginx peer with TLS servers: run through ctest (fixture nginx_peer)";
+  const std::string source = readWhole(peer->servedFile("pattern-3m.bin"));
+  const std::string uri = "/limited/pattern-3m.bin";
+  const platform::TlsHandshakeCounts before = platform::tlsHandshakeCounts();
+  const size_t loggedBefore = tlsAccessLines(*peer).size();
+  TestDirectory dir;
+  // At 1 MiB/s per connection, all five take part.
+  const DownloadRun run = runDownload({.url = peer->httpsUrl("good", "127.0.0.1", uri),
+                                       .directory = dir.path(),
+                                       .connections = 5,
+                                       .caCertificateFile = peer->caFile(),
+                                       .allowed = 30s});
+  expectWholeOrFailed(run, dir.path() / "pattern-3m.bin", source);
+  ASSERT_TRUE(run.complete) << run.logText();
+  const std::string full = dl::format(dl::kLogTlsFull, "127.0.0.1");
+  const std::string resumed = dl::format(dl::kLogTlsResumed, "127.0.0.1");
+  std::vector<bool> handshakes;  // resumed or not, in order
+  for (const auto& line : run.log) {
+    if (line.text == full || line.text == resumed) handshakes.push_back(line.text == resumed);
+  }
+  ASSERT_GE(handshakes.size(), 5u) << run.logText();
+  // (Unless an earlier test of this process left a session to resume.)
+  if (before.full + before.resumed == 0) {
+    EXPECT_FALSE(handshakes[0]) << run.logText();
+  }
+  for (size_t i = 1; i < handshakes.size(); ++i) {
+    EXPECT_EQ(handshakes[i], kResumesSessions) << "handshake " << i << "\n" << run.logText();
+  }
+  const auto resumedCount = static_cast<uint64_t>(std::count(handshakes.begin(), handshakes.end(), true));
+  const platform::TlsHandshakeCounts after = platform::tlsHandshakeCounts();
+  EXPECT_EQ(after.resumed - before.resumed, resumedCount);
+  EXPECT_EQ(after.full - before.full, handshakes.size() - resumedCount);
+  // The server's side: one connection per handshake, resumed the same way.
+  const std::map<long, bool> served = resumedConnections(*peer, peer->tlsPort("good"), uri, loggedBefore);
+  EXPECT_EQ(served.size(), handshakes.size());
+  EXPECT_EQ(static_cast<uint64_t>(std::count_if(served.begin(), served.end(), [](const auto& c) { return c.second; })),
+            resumedCount);
+}
+
+// A session is resumed only for the same host name, port and extra roots:
+// after one connection to the good server by its address with the suite's
+// CA, another by its name or with no CA given shakes hands in full and is
+// checked in full (without the CA, refused), and so is one not given the
+// port.
+TEST(Https, ASessionIsResumedOnlyForTheSameHostPortAndRoots) {
+  const auto peer = tlsPeer();
+  ASSERT_TRUE(peer) << "no nginx peer with TLS servers: run through ctest (fixture nginx_peer)";
+  const std::string ca = readWhole(peer->caFile());
+  const uint16_t port = peer->tlsPort("good");
+  const platform::StopCheck never = [] { return false; };
+  // A whole request and answer, so that a session sent after the handshake
+  // (TLS 1.3) arrives.
+  const auto shakeAndFetch = [&](const std::string& host, const std::string& roots, int sessionPort) {
+    auto tcp = std::make_unique<platform::TcpStream>();
+    EXPECT_EQ(tcp->socket().connect("127.0.0.1", port, 10000, never), platform::kSocketOk);
+    platform::TlsStream tls(std::move(tcp));
+    const platform::TlsHandshake shake = tls.handshake(host, roots, 10000, never, sessionPort);
+    if (shake.result != platform::TlsHandshakeResult::ok) return shake;
+    const std::string request = "GET /pattern-100000.bin HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n";
+    EXPECT_EQ(tls.send(request, 10000), static_cast<int>(request.size()));
+    char buffer[16384];
+    size_t received = 0;
+    for (int n; (n = tls.receive(buffer, sizeof buffer, 10000, never)) > 0;) received += static_cast<size_t>(n);
+    EXPECT_GT(received, 100000u);
+    return shake;
+  };
+  const struct {
+    const char* name;
+    std::string host;
+    std::string roots;
+    int sessionPort;
+    platform::TlsHandshakeResult result;
+    bool resumed;
+  } cases[] = {
+      {"the same again", "127.0.0.1", ca, port, platform::TlsHandshakeResult::ok, true},
+      {"by name", "localhost", ca, port, platform::TlsHandshakeResult::ok, false},
+      {"without the CA", "127.0.0.1", "", port, platform::TlsHandshakeResult::certificateRefused, false},
+      {"without the port", "127.0.0.1", ca, 0, platform::TlsHandshakeResult::ok, false},
+      {"the same once more", "127.0.0.1", ca, port, platform::TlsHandshakeResult::ok, true},
+  };
+  ASSERT_EQ(shakeAndFetch("127.0.0.1", ca, port).result, platform::TlsHandshakeResult::ok);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const platform::TlsHandshake shake = shakeAndFetch(c.host, c.roots, c.sessionPort);
+    EXPECT_EQ(shake.result, c.result) << shake.reason;
+    EXPECT_EQ(shake.resumed, c.resumed && kResumesSessions);
+    if (c.result != platform::TlsHandshakeResult::ok) {
+      EXPECT_EQ(shake.reason, kNotTrusted);
     }
   }
 }

@@ -25,7 +25,10 @@
 #            (good names, from a root with the CA's subject and serial but a
 #            key of its own, sent along in the chain). Each case of
 #            tls_name_cases.txt (copied to DIR/tls/name-cases.txt) has a
-#            server "name-CASE". The plain server's /to-https redirects to the
+#            server "name-CASE". The TLS servers have /limited/ and
+#            /first-slow/ too, and log whether each connection resumed a TLS
+#            session (DIR/tls-access.log: "PORT CONNECTION REUSED URI",
+#            REUSED "r" or "."). The plain server's /to-https redirects to the
 #            good server's /pattern-3m.bin, the good server's /to-http to the
 #            plain one's.
 #   certificates  makes DIR/tls as fixture does (a later start serves TLS).
@@ -90,6 +93,9 @@ write_tls_conf() {
   local port=$1 tls=$dir/tls name tls_port good_port= names=()
   rm -f "$dir/http-tls.conf" "$dir/server-tls.conf" "$dir/tls-ports"
   [ -f "$tls/ca.pem" ] || return 0
+  # DIR/tls-access.log: "PORT CONNECTION REUSED URI" per request to a TLS
+  # server, REUSED being "r" when the connection resumed a TLS session, else ".".
+  echo "log_format peertls '\$server_port \$connection \$ssl_session_reused \$request_uri';" >"$dir/http-tls.conf"
   while read -r name _; do names+=("name-$name"); done < <(name_case_lines "$tls/name-cases.txt")
   for name in good wronghost expired selfsigned forgedroot "${names[@]}"; do
     tls_port=$(free_port)
@@ -100,7 +106,10 @@ server {
   listen 127.0.0.1:$tls_port ssl;
   ssl_certificate $tls/$name.pem;
   ssl_certificate_key $tls/$name.key;
+  access_log $dir/access.log peer;
+  access_log $dir/tls-access.log peertls;
   root $dir/www;
+  include $dir/server-limited*.conf;
   location = /to-http { return 302 http://127.0.0.1:$port/pattern-3m.bin; }
 }
 CONF

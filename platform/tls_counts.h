@@ -1,0 +1,6 @@
+#pragma once
+// For the TLS backends: counts a successful handshake (tlsHandshakeCounts,
+// tls.h).
+namespace platform {
+void countTlsHandshake(bool resumed);
+}  // namespace platform
