@@ -82,7 +82,9 @@ TEST_F(ConfigPlace, AProgramWhereThePackageManagerPutsProgramsIsInstalledEvenFor
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
     EXPECT_EQ(platform::isInstalledProgramFolder(c.folder), c.isInstalled);
-    if (c.isInstalled) EXPECT_EQ(configPathIn(c.folder), installed);
+    if (c.isInstalled) {
+      EXPECT_EQ(configPathIn(c.folder), installed);
+    }
   }
   EXPECT_EQ(configPathIn((root / "portable" / "bin").string()), (root / "portable" / "bin" / "data.ini").string());
 }
