@@ -360,10 +360,12 @@ int runBatch(const std::vector<std::string>& args) {
   int finished = 0, failed = 0;
   auto showProgress = [&] {  // under lock
     if (!terminal) return;
+    // A video stopped by Ctrl+C lost its partial output: it counts as not done.
     double sum = 0;
-    for (const Item& i : items) sum += i.result == Result::pending ? i.fraction : 1.0;
-    err("\r" + progressBar(sum / items.size()) + "  " + std::to_string(finished) + "/" + std::to_string(items.size()) +
-        " finished, " + std::to_string(failed) + " failed   ");
+    for (const Item& i : items)
+      sum += i.result == Result::pending ? i.fraction : i.result == Result::interrupted ? 0.0 : 1.0;
+    err("\r" + batchProgressLine(sum / items.size(), finished, failed, static_cast<int>(items.size()), interruptFlag(),
+                                 platform::terminalColumns(platform::Stream::err)));
   };
   std::atomic<size_t> next{0};
   auto worker = [&] {
@@ -381,7 +383,7 @@ int runBatch(const std::vector<std::string>& args) {
         item.note = std::string("unexpected error: ") + e.what();
       }
       std::lock_guard<std::mutex> hold(lock);
-      ++finished;
+      if (item.result != Result::interrupted) ++finished;
       if (item.result != Result::done && item.result != Result::skipped && item.result != Result::interrupted) ++failed;
       showProgress();
     }

@@ -56,4 +56,19 @@ std::string progressBar(double fraction, int cells) {
          std::to_string(static_cast<int>(fraction * 100 + 0.5)) + "%";
 }
 
+std::string batchProgressLine(double fraction, int finished, int failed, int total, bool interrupted,
+                              int columns) {
+  const size_t width = columns > 1 ? static_cast<size_t>(columns - 1) : 0;  // the last column would wrap
+  std::string counts = "  " + std::to_string(finished) + "/" + std::to_string(total) + " finished, " +
+                       std::to_string(failed) + " failed";
+  if (interrupted) counts += ", interrupted";
+  // "[" cells "] " and up to "100%".
+  const size_t barFrame = 7;
+  const size_t room = width > counts.size() + barFrame ? width - counts.size() - barFrame : 0;
+  std::string line = room >= 5 ? progressBar(fraction, static_cast<int>(std::min<size_t>(room, 30))) + counts
+                               : counts.substr(2);
+  line.resize(width, ' ');
+  return line;
+}
+
 }  // namespace cli

@@ -35,4 +35,11 @@ RunOutcome runFfmpeg(const std::vector<std::string>& argv, size_t outputAt,
 // A progress bar for a terminal line: "[#####.....]  50%".
 std::string progressBar(double fraction, int cells = 30);
 
+// batch's line on a terminal `columns` wide: the bar of all videos together,
+// how many of `total` are finished and failed, and "interrupted" once Ctrl+C
+// stopped the run. The bar shrinks, then goes, so that the line never wraps;
+// the line is padded to the width so that nothing of a longer one is left.
+std::string batchProgressLine(double fraction, int finished, int failed, int total, bool interrupted,
+                              int columns);
+
 }  // namespace cli
