@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "downlib/url.h"
+
 namespace cli {
 
 namespace {
@@ -15,17 +17,7 @@ std::string speed(int64_t bytes, double seconds) {
 
 }  // namespace
 
-std::string shownUrl(const std::string& url) {
-  const size_t scheme = url.find("://");
-  if (scheme == std::string::npos) return url;
-  const size_t hostFrom = scheme + 3;
-  const size_t slash = url.find('/', hostFrom);
-  const size_t at = url.substr(0, slash).rfind('@');
-  if (at == std::string::npos || at < hostFrom) return url;
-  const size_t colon = url.find(':', hostFrom);
-  if (colon == std::string::npos || colon > at) return url;
-  return url.substr(0, colon + 1) + "******" + url.substr(at);
-}
+std::string shownUrl(const std::string& url) { return dl::addressForLog(url); }
 
 std::string humanBytes(double bytes) {
   const char* units[] = {"B", "KiB", "MiB", "GiB", "TiB"};

@@ -107,6 +107,23 @@ std::string requestForLog(std::string request) {
   return request;
 }
 
+std::string responseForLog(std::string header) {
+  for (size_t line = 0; line < header.size();) {
+    const size_t end = std::min(header.find("\r\n", line), header.size());
+    constexpr std::string_view kLocation = "location:";
+    if (text::startsWithIgnoreCase(std::string_view(header).substr(line, end - line), kLocation)) {
+      size_t value = line + kLocation.size();
+      while (value < end && header[value] == ' ') ++value;
+      const std::string shown = addressForLog(std::string_view(header).substr(value, end - value));
+      header.replace(value, end - value, shown);
+      line = value + shown.size() + 2;
+    } else {
+      line = end + 2;
+    }
+  }
+  return header;
+}
+
 bool applyRedirect(HttpTarget& t, const HttpResponse& response, std::string& cookieLine) {
   cookieLine.clear();
   // A control byte or blank in the location would end a line of the next

@@ -56,6 +56,10 @@ std::string buildHttpRequest(const HttpTarget& t, std::string_view extraHeader, 
 // Proxy-Authorization values masked.
 std::string requestForLog(std::string request);
 
+// An answer's header as the log shows it: a password in its Location
+// masked (addressForLog).
+std::string responseForLog(std::string header);
+
 // Follows a redirect answer: updates `t` and sets `cookieLine` (the cookie
 // line for the next request, or empty). A cookie is passed on only when the
 // new address has the same scheme, host and port as the one that set it. An

@@ -109,6 +109,16 @@ TEST(BuildHttpRequest, AProxyLoginGoesToTheProxyAndTheLogMasksIt) {
             "GET / HTTP/1.1\r\nAuthorization: Basic ******\r\nProxy-Authorization: Basic ******\r\n\r\n");
 }
 
+// A redirect may name a login in its Location: the log shows the answer
+// with the password masked, and every other line as it came.
+TEST(ResponseForLog, MasksALocationsPassword) {
+  EXPECT_EQ(responseForLog("HTTP/1.1 302 Found\r\nlocation:  http://u:pw@h/g\r\nX: u:pw@h\r\n\r\n"),
+            "HTTP/1.1 302 Found\r\nlocation:  http://u:******@h/g\r\nX: u:pw@h\r\n\r\n");
+  EXPECT_EQ(responseForLog("HTTP/1.1 301 Moved\r\nLocation: //a:b@h/x\r\n"), "HTTP/1.1 301 Moved\r\nLocation: //a:******@h/x\r\n");
+  const std::string plain = "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n";
+  EXPECT_EQ(responseForLog(plain), plain);
+}
+
 TEST(InitialHttpTarget, AnIpv6HostKeepsItsBracketsInHostAndInTheProxyForm) {
   const std::optional<UrlParts> url = recognizeUrl("http://u:p@[::1]:8080/d/f.zip");
   ASSERT_TRUE(url.has_value());

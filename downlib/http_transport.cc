@@ -433,7 +433,7 @@ OpenResult HttpTransport::readHeader(HttpResponse& response, std::string& body) 
     context_.noteCause(kCauseHeaderTooLong);
     return OpenResult::fail;
   }
-  log(2, std::string(reader.header()));
+  log(2, responseForLog(std::string(reader.header())));
   bytesBeforeHeader_ = reader.bytesBeforeHeader();
   response = parseHttpHeader(reader.header());
   body.assign(reader.bodyStart());
@@ -584,7 +584,7 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
       return OpenResult::ok;
     }
     if (isRedirectStatus(status) && response.location) {
-      log(3, format("重定向到 [%s]", response.location->c_str()));
+      log(3, format("重定向到 [%s]", addressForLog(*response.location).c_str()));
       if (redirects >= kMaxRedirects) {
         log(3, format("重定向超过%d次, 停止跟随", kMaxRedirects));
         context_.noteCause(kCauseTooManyRedirects);

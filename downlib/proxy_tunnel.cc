@@ -60,7 +60,7 @@ OpenResult openProxyTunnel(platform::TcpSocket& socket, const ProxyServer& proxy
     context.log(3, "HTTP返回头部信息过长");
     return OpenResult::fail;
   }
-  context.log(2, std::string(reader.header()));
+  context.log(2, responseForLog(std::string(reader.header())));
   const StatusLine answer = readStatusLine(reader.header());
   if (answer.status != 200) {
     context.log(3, format("代理服务器拒绝建立到 [%.*s] 的隧道: %d %s", static_cast<int>(authority.size()),

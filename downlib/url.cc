@@ -125,6 +125,19 @@ std::string addressWithoutLogin(std::string_view url) {
   return std::string(url.substr(0, hostFrom)) + std::string(url.substr(at + 1));
 }
 
+std::string addressForLog(std::string_view url) {
+  const size_t scheme = url.find("://");
+  const size_t hostFrom = url.substr(0, 2) == "//" ? 2 : scheme == std::string_view::npos ? std::string_view::npos
+                                                                                            : scheme + 3;
+  if (hostFrom == std::string_view::npos) return std::string(url);
+  const size_t end = url.find_first_of("/?#", hostFrom);
+  const std::string_view authority = url.substr(hostFrom, end == std::string_view::npos ? end : end - hostFrom);
+  const size_t at = authority.rfind('@');
+  const size_t colon = authority.find(':');
+  if (at == std::string_view::npos || colon == std::string_view::npos || colon > at) return std::string(url);
+  return std::string(url.substr(0, hostFrom + colon + 1)) + "******" + std::string(url.substr(hostFrom + at));
+}
+
 namespace {
 
 // The five parts of a URI reference, split as RFC 3986 appendix B's

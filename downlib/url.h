@@ -83,6 +83,11 @@ std::string hostForUrl(std::string_view host);
 // may be kept on the disk.
 std::string addressWithoutLogin(std::string_view url);
 
+// The address as a log or message may show it: the password of its
+// "user:password@" masked ("ftp://u:******@h/"). Also for a scheme-relative
+// address ("//u:p@h/x"), as a redirect may name one.
+std::string addressForLog(std::string_view url);
+
 // The address that `reference` (a redirect's Location, say) names when it
 // is read beside the absolute address `base`, resolved as RFC 3986 section
 // 5.2 says, strictly: a reference with a scheme stands alone, "//host/x"

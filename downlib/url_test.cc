@@ -147,6 +147,21 @@ TEST(HostName, DropsUserPortAndBrackets) {
   }
 }
 
+TEST(AddressForLog, MasksThePasswordAndNothingElse) {
+  const struct {
+    const char* url;
+    const char* shown;
+  } cases[] = {
+      {"http://u:p%40ss@h/f?a=b:c@d", "http://u:******@h/f?a=b:c@d"},
+      {"ftp://user:secret@[::1]:21/x", "ftp://user:******@[::1]:21/x"},
+      {"//u:p@h/x", "//u:******@h/x"},
+      {"https://u@h/f", "https://u@h/f"},
+      {"http://h:8080/f@x", "http://h:8080/f@x"},
+      {"/just/a/path", "/just/a/path"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(addressForLog(c.url), c.shown) << c.url;
+}
+
 TEST(HostForUrl, BracketsOnlyAnIpv6Address) {
   EXPECT_EQ(hostForUrl("::1"), "[::1]");
   EXPECT_EQ(hostForUrl("127.0.0.1"), "127.0.0.1");
