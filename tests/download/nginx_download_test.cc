@@ -2,9 +2,11 @@
 // serving files with ranges, with and without a rate limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <set>
+#include <thread>
 #include <fstream>
 
 #include "tests/download/download_checks.h"
@@ -82,10 +84,21 @@ TEST(NginxKeepAlive, PiecesGoOverTheConnectionsTheTaskHas) {
                                          .allowed = 60s});
     expectWholeOrFailed(run, dir.path() / "pattern-3m.bin", source);
     EXPECT_TRUE(run.complete) << run.logText();
-    const auto requests = peer->accesses(query);
+    // nginx logs a request when its answer is out or its connection closed:
+    // the slow first one, given up by the engine at the end, may come a
+    // moment after the download finished.
+    auto requests = peer->accesses(query);
+    const auto lastWait = std::chrono::steady_clock::now() + 10s;
+    const auto holdsWhole = [&] {
+      return std::any_of(requests.begin(), requests.end(), [](const auto& r) { return r.range.empty(); });
+    };
+    while (!holdsWhole() && std::chrono::steady_clock::now() < lastWait) {
+      std::this_thread::sleep_for(50ms);
+      requests = peer->accesses(query);
+    }
     ASSERT_GE(requests.size(), 2u);
     std::set<long> used;
-    int whole = 0;  // nginx logs a request when its answer is out: the slow first one comes last
+    int whole = 0;
     for (const auto& r : requests) {
       used.insert(r.connection);
       if (r.range.empty() && ++whole) continue;
