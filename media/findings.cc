@@ -265,26 +265,18 @@ std::vector<Finding> findings(const CheckFacts& facts) {
         }
       }
 
-      // Audio tracks marked default: as the command sets them, else as the
-      // input marks them (ffmpeg keeps an input stream's marks).
+      // Audio tracks the command marks default. ffmpeg (5.1) keeps the
+      // inputs' marks only when the command sets none, and then on the first
+      // stream of each type alone; once it sets any, the streams it does not
+      // name lose theirs. Two defaults come only from the command.
       std::vector<StreamRef> defaults;
-      std::string defaultField;
       int audio = 0;
       for (const PlannedStream& s : plan.streams) {
         if (s.type != "audio") continue;
         const StreamRef name{s.type, audio++};
-        const auto* source = sourceOf(s);
-        const bool isDefault = s.dispositionSet ? s.isDefault == 1
-                                                : source && streamField(*source, "disposition.default") == "1";
-        if (!isDefault) continue;
-        defaults.push_back(name);
-        if (!s.dispositionSet) defaultField = boxOf(facts, parsed->inputs[s.input]);
+        if (s.dispositionSet && s.isDefault == 1) defaults.push_back(name);
       }
-      if (defaults.size() > 1) {
-        Finding& f = add(Kind::defaultAudioTwice);
-        f.streams = defaults;
-        f.field = defaultField;
-      }
+      if (defaults.size() > 1) add(Kind::defaultAudioTwice).streams = defaults;
 
       // An added audio or subtitle track that outlasts the video: the output
       // lasts as long as the longest of its streams, unless -shortest.

@@ -44,7 +44,7 @@ enum class Kind {
   commandTooLong,          // `length`: cmd of this build could not run it
   commandTooLongForCmd,    // `length`: only the Windows build's cmd could not
   streamsLeftOut,          // the output leaves out `streams` (audio, subtitles) of the video `input` (`path`)
-  defaultAudioTwice,       // `streams`, audio of the output, are all marked default; `field` the box of one
+  defaultAudioTwice,       // `streams`, audio of the output, are all marked default by the command
   trackLonger,             // `input` (`path`, `field`) lasts `lasts`, the video `videoLasts`: the output `outputLasts`
   stylesLost,              // `stream`, `codec` (ass, ssa) made mov_text, loses its styles
   outputNameTooLong,       // the output `path`'s name is `length` bytes as UTF-8

@@ -122,15 +122,19 @@ const std::vector<Case> kCases = {
      {"warning: the output leaves out audio stream 0, subtitle stream 0 of input 1 'v.mkv'"}},
     {"no map: ffmpeg picks the streams, nothing is said", "-i v.mkv -i a.mka o.mkv", {v, Box{"{a1}", "a.mka", true}},
      {kFullVideo, audioLasting("30")}, {}},
-    {"two audio tracks marked default by their inputs", "-i v.mkv -i a.mka -map 0 -map 1:a -c copy o.mkv",
-     {v, Box{"{a1}", "a.mka", true}}, {kFullVideo, audioLasting("10", true)},
-     {"warning: audio stream 0, audio stream 1 are all marked default; players choose among them as they like"}},
-    {"one marked default by the command, one by its input",
-     "-i v.mkv -i a.mka -i b.mka -map 0 -map 1:a -map 2:a -c copy -disposition:a:1 default o.mkv",
-     {v, Box{"{a1}", "a.mka", true}, Box{"{a2}", "b.mka", true}},
-     {kFullVideo, audioLasting("10"), audioLasting("10", true)},
-     {"warning: audio stream 0, audio stream 1, audio stream 2 are all marked default; players choose among them as "
-      "they like"}},
+    // ffmpeg keeps the inputs' default marks only where the command sets
+    // none, and then on the first stream of each type alone.
+    {"audio marked default by two inputs: ffmpeg keeps the first mark",
+     "-i v.mkv -i a.mka -map 0 -map 1:a -c copy o.mkv", {v, Box{"{a1}", "a.mka", true}},
+     {kFullVideo, audioLasting("10", true)}, {}},
+    {"audio marked default by the command", "-i v.mkv -i a.mka -i b.mka -map 0:v -map 1:a -map 2:a -c copy "
+     "-disposition:a:0 default -disposition:a:1 default+forced o.mkv",
+     {v, Box{"{a1}", "a.mka", true}, Box{"{a2}", "b.mka", true}}, {kFullVideo, audioLasting("10"), audioLasting("10")},
+     {"warning: the output leaves out audio stream 0, subtitle stream 0 of input 0 'v.mkv'",
+      "warning: audio stream 0, audio stream 1 are all marked default; players choose among them as they like"}},
+    {"a default mark set by the command takes the inputs' away",
+     "-i v.mkv -i a.mka -map 0 -map 1:a -c copy -disposition:a:1 default o.mkv", {v, Box{"{a1}", "a.mka", true}},
+     {kFullVideo, audioLasting("10", true)}, {}},
     {"the command takes the default mark away", "-i v.mkv -i a.mka -map 0 -map 1:a -c copy -disposition:a:1 0 o.mkv",
      {v, Box{"{a1}", "a.mka", true}}, {kFullVideo, audioLasting("10", true)}, {}},
     {"an added track longer than the video", "-i v.mkv -i a.mka -i b.mka -map 0 -map 1:a -map 2:a -c copy o.mkv",
