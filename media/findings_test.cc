@@ -149,7 +149,7 @@ const std::vector<Case> kCases = {
     {"ASS made mov_text in MP4 and MOV",
      "-i v.mkv -i s.ass -map 0 -map 1 -c:v copy -c:a copy -c:s mov_text -disposition:a:0 default o.mov",
      {v, Box{"{s1}", "s.ass", true}}, {kFullVideo, kAss},
-     {"warning: subtitle stream 1: the ass subtitle becomes mov_text and loses its styles (fonts, colours, places)"}},
+     {"warning: subtitle stream 1: the ass subtitle becomes mov_text and loses its styles (positions, outlines, effects)"}},
     {"SRT made mov_text keeps what it has", "-i v.mkv -i s.srt -map 0 -map 1 -c:v copy -c:a copy -c:s mov_text o.mp4",
      {v, s1}, {kFullVideo, kSrt}, {}},
     {"ASS copied into MKV keeps its styles", "-i v.mkv -i s.ass -map 0 -map 1 -c copy o.mkv",
