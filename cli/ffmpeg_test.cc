@@ -6,6 +6,9 @@
 namespace cli::testing {
 namespace {
 
+// Jobs 3 to 6 put other audio in place of the video's own.
+const std::string kVideoAudioLeftOut = "warning: the output leaves out audio stream 0 of input 0";
+
 TEST_F(CliFfmpeg, EachFindingComesFromMediaThatShowsIt) {
   struct Case {
     std::vector<std::string> args;  // after "check"; "@x" is media file x
@@ -17,17 +20,17 @@ TEST_F(CliFfmpeg, EachFindingComesFromMediaThatShowsIt) {
        {"error: subtitle stream 0: mov_text subtitles cannot go into MKV"}},
       {{"4", "--video", "@v.mp4", "--audio1", "@a.ac3"}, 1,
        {"error: -map 0:s names streams the input does not have",
-        "warning: MP4 keeps track titles where few players and not ffprobe read them (audio stream 0)"}},
+        "warning: MP4 keeps track titles where few players and not ffprobe read them (audio stream 0)", kVideoAudioLeftOut}},
       {{"3", "--video", "@v.mp4", "--audio1", "@c.flac"}, 1,
        {"error: audio stream 0: ffmpeg puts FLAC into MP4 only as an experiment, and refuses without -strict -2",
-        "warning: MP4 keeps track titles where few players and not ffprobe read them (audio stream 0)"}},
+        "warning: MP4 keeps track titles where few players and not ffprobe read them (audio stream 0)", kVideoAudioLeftOut}},
       {{"3", "--video", "@v.mkv", "--audio1", "@a.ac3", "--audio1-lang", "zh-CN"}, 0,
-       {"warning: audio stream 0: language 'zh-CN' is not a three-letter ISO 639-2 code; MKV players may not know it"}},
+       {"warning: audio stream 0: language 'zh-CN' is not a three-letter ISO 639-2 code; MKV players may not know it", kVideoAudioLeftOut}},
       // run keeps only an output as intended, which MKV's plain track is not.
       {{"0", "--video", "@v.mkv", "--cover", "@cover.jpg"}, 1,
        {"error: video stream 0: MKV keeps no cover picture; it would be lost or become a plain stream"}},
       {{"3", "--video", "@broken.mp4", "--audio1", "@a.ac3"}, 1, {"error: input 0 '@broken.mp4' cannot be read"}},
-      {{"3", "--video", "@v.mkv", "--audio1", "@s.srt"}, 1, {"error: input 1 '@s.srt' given as --audio1 has no audio stream"}},
+      {{"3", "--video", "@v.mkv", "--audio1", "@s.srt"}, 1, {"error: input 1 '@s.srt' given as --audio1 has no audio stream", kVideoAudioLeftOut}},
       // A file in a box of another kind, a video without the audio the job
       // maps, an output whose folder is not there.
       {{"1", "--video", "@v.mp4", "--subtitle1", "@cover.jpg"}, 1,
@@ -36,15 +39,16 @@ TEST_F(CliFfmpeg, EachFindingComesFromMediaThatShowsIt) {
        {"error: -map 0:a names streams the input does not have",
         "warning: MP4 keeps track titles where few players and not ffprobe read them (subtitle stream 0)"}},
       {{"3", "--video", "@v.mkv", "--audio1", "@a.ac3", "--output", "/no-such-folder/x.mkv"}, 1,
-       {"error: the output '/no-such-folder/x.mkv' cannot be written: its folder does not exist"}},
+       {kVideoAudioLeftOut, "error: the output '/no-such-folder/x.mkv' cannot be written: its folder does not exist"}},
       {{"3", "--video", "@v.mkv", "--audio1", "@a.ac3", "--output", "@s.srt/x.mkv"}, 1,
-       {"error: the output '@s.srt/x.mkv' cannot be written: what should be its folder is a file"}},
+       {kVideoAudioLeftOut, "error: the output '@s.srt/x.mkv' cannot be written: what should be its folder is a file"}},
       {{"3", "--video", "@v.mkv", "--audio1", "@a.ac3", "--audio1-title", std::string(9000, 't')}, 0,
-       {"warning: the command is 9"}},
-      // Media that is fine: no finding.
+       {kVideoAudioLeftOut, "warning: the command is 9"}},
+      // Media that is fine: no finding but the video's own audio that the
+  // audio jobs replace.
       {{"0", "--video", "@v.mp4", "--cover", "@cover.jpg"}, 0, {}},
-      {{"3", "--video", "@v.mkv", "--audio1", "@a.ac3"}, 0, {}},
-      {{"5", "--video", "@v.mkv", "--audio1", "@c.flac", "--audio2", "@a.ac3"}, 0, {}},
+      {{"3", "--video", "@v.mkv", "--audio1", "@a.ac3"}, 0, {kVideoAudioLeftOut}},
+      {{"5", "--video", "@v.mkv", "--audio1", "@c.flac", "--audio2", "@a.ac3"}, 0, {kVideoAudioLeftOut}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"check"};
@@ -80,6 +84,63 @@ TEST_F(CliFfmpeg, EachFindingComesFromMediaThatShowsIt) {
       EXPECT_EQ(lines[i].find("template", fix), std::string::npos) << lines[i];
     }
   }
+}
+
+// The video's own audio and subtitles that a job leaves out, and an added
+// track longer than the video, which the output then lasts.
+TEST_F(CliFfmpeg, CheckNamesWhatTheOutputLeavesOutAndHowLongItGrows) {
+  const std::string film = (dir / "film.mkv").string(), dub = (dir / "dub.ac3").string(),
+                    even = (dir / "even.ac3").string();
+  std::ofstream(dir / "film.srt") << "1\n00:00:01,000 --> 00:00:02,000\nhello\n";
+  const std::string ff = "cd " + dir.string() + " && ffmpeg -nostdin -v error -y ";
+  ASSERT_TRUE(shell(ff + "-f lavfi -i testsrc=size=64x48:rate=10:duration=10 -f lavfi -i sine=duration=10 -i film.srt "
+                         "-map 0 -map 1 -map 2 -c:v mpeg4 -c:a aac -c:s srt film.mkv") &&
+              shell(ff + "-f lavfi -i sine=duration=12 -c:a ac3 dub.ac3") &&
+              shell(ff + "-f lavfi -i sine=duration=10 -c:a ac3 even.ac3"));
+  auto lines = [](const std::string& out) {
+    std::vector<std::string> found;
+    for (size_t at = 0, nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1) {
+      const std::string line = out.substr(at, nl - at);
+      found.push_back(line.substr(0, line.find("; fix: ")));
+    }
+    if (!found.empty()) found.pop_back();  // the count
+    return found;
+  };
+  const std::string longer =
+      "warning: input 1 '" + dub + "' lasts 12.0 s and the video 10.0 s: the output will last 12.0 s";
+  struct Case {
+    std::vector<std::string> args;  // after "check"
+    std::vector<std::string> findings;
+  };
+  const Case cases[] = {
+      {{"3", "--video", film, "--audio1", dub},
+       {"warning: the output leaves out audio stream 0, subtitle stream 0 of input 0 '" + film + "'", longer}},
+      {{"4", "--video", film, "--audio1", dub},
+       {"warning: the output leaves out audio stream 0 of input 0 '" + film + "'", longer}},
+      {{"4", "--video", film, "--audio1", even},
+       {"warning: the output leaves out audio stream 0 of input 0 '" + film + "'"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    std::vector<std::string> args = {"check"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliRun r = cli(args);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(lines(r.out), c.findings) << r.out;
+  }
+
+  // The run makes what the check said: no audio or subtitles of the film,
+  // and 12 seconds.
+  const CliRun run = cli({"run", "3", "--video", film, "--audio1", dub, "--output", (dir / "out.mkv").string()});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const std::string streams = probeText(dir / "out.mkv");
+  EXPECT_EQ(streams.find("codec_name=\"aac\""), std::string::npos) << streams;
+  EXPECT_EQ(streams.find("codec_type=\"subtitle\""), std::string::npos) << streams;
+  std::string format;
+  platform::runChild({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
+                      (dir / "out.mkv").string()},
+                     [&](std::string_view piece) { format += piece; });
+  EXPECT_NEAR(std::atof(format.c_str()), 12.0, 0.2) << format;
 }
 
 TEST_F(CliFfmpeg, AnOutputThatExistsIsKeptUnlessOverwriteIsGiven) {

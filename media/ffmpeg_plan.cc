@@ -92,6 +92,7 @@ std::optional<FfmpegArgs> readFfmpegArgs(const std::vector<std::string>& args) {
     }
     if (isSwitch(a)) {
       if (a == "-y") f.overwrite = true;
+      if (a == "-shortest") f.shortest = true;
       continue;
     }
     if (i + 1 >= args.size()) break;

@@ -26,6 +26,7 @@ struct FfmpegArgs {
   std::vector<SelectorOption> dispositions;
   bool overwrite = false;           // -y
   bool experimental = false;        // -strict -2 or experimental
+  bool shortest = false;            // -shortest: the output ends with its shortest stream
   std::string output;               // the last argument
   size_t outputAt = 0;              // its index among the arguments
 };

@@ -1,5 +1,7 @@
 #include "media/finding_texts.h"
 
+#include <cmath>
+#include <cstdio>
 #include <optional>
 
 #include "core/fields.h"
@@ -111,6 +113,22 @@ const std::vector<FindingText> kTexts = {
      "the command is {length} characters long; cmd takes at most {limit} (the window on Windows could not run it)",
      "use shorter paths",
      "命令有 {length} 个字符，cmd 最多只接受 {limit} 个（Windows 上的窗口无法运行它）", "使用短一些的路径"},
+    {Kind::streamsLeftOut, false, "the output leaves out {streams} of input {input} '{path}'",
+     "choose a job that maps them (see 'muxbrisk-cli jobs') if they are to be kept",
+     "输出文件中没有视频 {path} 自带的{streams}", "要保留它们，选择映射这些流的项目"},
+    {Kind::defaultAudioTwice, false, "{streams} are all marked default; players choose among them as they like",
+     "choose a job that marks one audio track default (see 'muxbrisk-cli jobs')",
+     "{streams}都标为默认，播放器会自己从中选一条", "选择只把一条音轨标为默认的项目"},
+    {Kind::trackLonger, false, "input {input} '{path}' lasts {lasts} and the video {videoLasts}: the output will last {outputLasts}",
+     "give [{field} ]a track no longer than the video",
+     "{path} 长 {lasts}，视频只有 {videoLasts}：输出文件会长 {outputLasts}", "[为{field}]选择不比视频长的音轨或字幕"},
+    {Kind::stylesLost, false, "{stream}: the {codec} subtitle becomes mov_text and loses its styles (positions, outlines, effects)",
+     "give --output NAME.mkv and a job that copies the subtitle (-c:s copy) to keep them",
+     "{stream}：{codec} 字幕转为 mov_text 后会失去样式（位置、描边、特效）",
+     "要保留样式，输出为 .mkv 并选择原样复制字幕（-c:s copy）的项目"},
+    {Kind::outputNameTooLong, true, "the output's name is {length} bytes long as UTF-8; file systems take at most {nameLimit}: '{path}'",
+     "give --output FILE with a shorter name", "输出文件名按 UTF-8 有 {length} 字节，文件系统最多只接受 {nameLimit} 字节：{path}",
+     "换一个短一些的输出文件名"},
 };
 
 // The file boxes: the stream type their file must hold is a rule of the
@@ -153,6 +171,22 @@ std::string typeIn(const std::string& type, Language language) {
 std::string streamIn(const StreamRef& s, Language language) {
   if (language == Language::english) return s.type + " stream " + std::to_string(s.index);
   return "第" + std::to_string(s.index + 1) + "条" + typeIn(s.type, language) + "流";
+}
+
+// A length in seconds as a person reads it: "12.0 s" under a minute, else
+// "m:ss" or "h:mm:ss".
+std::string secondsIn(double seconds, Language language) {
+  char text[32];
+  if (seconds < 59.95) {
+    std::snprintf(text, sizeof text, "%.1f", seconds);
+    return std::string(text) + (language == Language::english ? " s" : " 秒");
+  }
+  const long whole = std::lround(seconds);
+  if (whole < 3600)
+    std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+  else
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
+  return text;
 }
 
 // A GBK fact in the language's encoding.
@@ -199,6 +233,10 @@ std::optional<std::string> fact(std::string_view name, const Finding& f, Languag
   if (name == "length") return std::to_string(f.length);
   if (name == "limit") return std::to_string(kCmdLineLimit);
   if (name == "job") return std::to_string(f.job);
+  if (name == "lasts") return secondsIn(f.lasts, language);
+  if (name == "videoLasts") return secondsIn(f.videoLasts, language);
+  if (name == "outputLasts") return secondsIn(f.outputLasts, language);
+  if (name == "nameLimit") return std::to_string(kNameLimit);
   return std::nullopt;
 }
 

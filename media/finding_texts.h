@@ -14,7 +14,8 @@ enum class Language { english, chinese };
 
 // One row of the table. A text names the finding's facts in braces:
 // {field} {given} {input} {path} {type} {files} {stream} {streams} {codec}
-// {map} {language} {encoding} {container} {instead} {detail} {folder} {length} {limit} {job}. A part in
+// {map} {language} {encoding} {container} {instead} {detail} {folder} {length} {limit} {job}
+// {lasts} {videoLasts} {outputLasts} {nameLimit}. A part in
 // square brackets is said only when every fact it names is known.
 struct FindingText {
   Kind kind;

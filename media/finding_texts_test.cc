@@ -21,7 +21,7 @@ std::set<std::string> factsNamed(std::string_view text) {
 
 TEST(FindingTexts, EveryKindHasItsRowInOrder) {
   const auto& rows = findingTexts();
-  ASSERT_EQ(rows.size(), static_cast<size_t>(Kind::commandTooLongForCmd) + 1);
+  ASSERT_EQ(rows.size(), static_cast<size_t>(Kind::outputNameTooLong) + 1);
   for (size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(static_cast<size_t>(rows[i].kind), i);
@@ -177,6 +177,34 @@ const Case kCases[] = {
     {Finding{.kind = Kind::commandTooLongForCmd, .length = 8192},
      "the command is 8192 characters long; cmd takes at most 8191 (the window on Windows could not run it)",
      "use shorter paths", "命令有 8192 个字符，cmd 最多只接受 8191 个（Windows 上的窗口无法运行它）", "使用短一些的路径"},
+    {Finding{.kind = Kind::streamsLeftOut, .field = "{v}", .input = 0, .path = "v.mkv",
+             .streams = {{"audio", 0}, {"subtitle", 1}}},
+     "the output leaves out audio stream 0, subtitle stream 1 of input 0 'v.mkv'",
+     "choose a job that maps them (see 'muxbrisk-cli jobs') if they are to be kept",
+     "输出文件中没有视频 v.mkv 自带的第1条音频流、第2条字幕流", "要保留它们，选择映射这些流的项目"},
+    {Finding{.kind = Kind::defaultAudioTwice, .streams = {{"audio", 0}, {"audio", 1}}},
+     "audio stream 0, audio stream 1 are all marked default; players choose among them as they like",
+     "choose a job that marks one audio track default (see 'muxbrisk-cli jobs')",
+     "第1条音频流、第2条音频流都标为默认，播放器会自己从中选一条", "选择只把一条音轨标为默认的项目"},
+    {Finding{.kind = Kind::trackLonger, .field = "{a1}", .input = 1, .path = "a.ac3", .lasts = 12.04, .videoLasts = 10,
+             .outputLasts = 12.04},
+     "input 1 'a.ac3' lasts 12.0 s and the video 10.0 s: the output will last 12.0 s",
+     "give --audio1 a track no longer than the video", "a.ac3 长 12.0 秒，视频只有 10.0 秒：输出文件会长 12.0 秒",
+     "为“音轨1”选择不比视频长的音轨或字幕"},
+    {Finding{.kind = Kind::trackLonger, .input = 2, .path = "b.mka", .lasts = 3725.4, .videoLasts = 59.96,
+             .outputLasts = 3725.4},
+     "input 2 'b.mka' lasts 1:02:05 and the video 1:00: the output will last 1:02:05",
+     "give a track no longer than the video", "b.mka 长 1:02:05，视频只有 1:00：输出文件会长 1:02:05",
+     "选择不比视频长的音轨或字幕"},
+    {stream(Kind::stylesLost, "subtitle", 0, "ass"),
+     "subtitle stream 0: the ass subtitle becomes mov_text and loses its styles (positions, outlines, effects)",
+     "give --output NAME.mkv and a job that copies the subtitle (-c:s copy) to keep them",
+     "第1条字幕流：ass 字幕转为 mov_text 后会失去样式（位置、描边、特效）",
+     "要保留样式，输出为 .mkv 并选择原样复制字幕（-c:s copy）的项目"},
+    {Finding{.kind = Kind::outputNameTooLong, .path = "d/n.mkv", .length = 256},
+     "the output's name is 256 bytes long as UTF-8; file systems take at most 255: 'd/n.mkv'",
+     "give --output FILE with a shorter name", "输出文件名按 UTF-8 有 256 字节，文件系统最多只接受 255 字节：d/n.mkv",
+     "换一个短一些的输出文件名"},
 };
 
 TEST(FindingTexts, EachKindSaysItsFactsInBothLanguages) {

@@ -1,6 +1,11 @@
 #include "media/findings.h"
 
+#include <algorithm>
+#include <charconv>
 #include <map>
+
+#include "platform/encoding.h"
+#include "platform/path.h"
 
 #include "media/containers.h"
 #include "media/ffmpeg_plan.h"
@@ -52,6 +57,37 @@ int inputOfMap(const std::string& map) {
     n = n * 10 + (map[i] - '0');
   }
   return i == 0 ? -1 : n;
+}
+
+std::string streamField(const std::map<std::string, std::string>& stream, const std::string& key) {
+  const auto it = stream.find(key);
+  return it == stream.end() ? std::string() : it->second;
+}
+
+// How long ffprobe says a file lasts, in seconds; 0 when it does not say
+// (a text subtitle file, a picture).
+double lastsOf(const Probe& probe) {
+  const auto it = probe.format.find("duration");
+  if (it == probe.format.end()) return 0;
+  double seconds = 0;
+  const char* begin = it->second.data();
+  const auto [end, error] = std::from_chars(begin, begin + it->second.size(), seconds);
+  return error == std::errc() && end == begin + it->second.size() && seconds > 0 ? seconds : 0;
+}
+
+// The -i index of the video: the input the video box gave, else the first.
+int mainInput(const CheckFacts& facts, const FfmpegArgs& parsed) {
+  for (const Box& b : facts.boxes)
+    if (b.field == "{v}" && !b.path.empty())
+      for (size_t i = 0; i < parsed.inputs.size(); ++i)
+        if (parsed.inputs[i] == b.path) return static_cast<int>(i);
+  return 0;
+}
+
+// The output's name (after its last separator) as UTF-8.
+std::string nameOf(const std::string& output) {
+  const size_t cut = output.find_last_of(std::string("/") + platform::kPathSeparator);
+  return platform::gbkToUtf8(cut == std::string::npos ? output : output.substr(cut + 1));
 }
 
 }  // namespace
@@ -196,9 +232,103 @@ std::vector<Finding> findings(const CheckFacts& facts) {
       }
     }
     if (!titled.empty()) add(Kind::titlesInMp4).streams = titled;
+
+    // Without a -map ffmpeg picks the streams itself: nothing below is known.
+    if (!plan.streams.empty()) {
+      const int video = mainInput(facts, *parsed);
+      const Probe* videoProbe = video < static_cast<int>(facts.probes.size()) ? &facts.probes[video] : nullptr;
+      auto sourceOf = [&](const PlannedStream& s) -> const std::map<std::string, std::string>* {
+        if (s.input < 0 || s.input >= static_cast<int>(facts.probes.size())) return nullptr;
+        const Probe& p = facts.probes[s.input];
+        return s.inputStream < static_cast<int>(p.streams.size()) ? &p.streams[s.inputStream] : nullptr;
+      };
+
+      // The video's own audio and subtitles that no map takes.
+      if (videoProbe) {
+        std::vector<StreamRef> left;
+        std::map<std::string, int> ofType;
+        for (size_t k = 0; k < videoProbe->streams.size(); ++k) {
+          const std::string type = streamField(videoProbe->streams[k], "codec_type");
+          const int index = ofType[type]++;
+          if (type != "audio" && type != "subtitle") continue;
+          const bool taken = std::any_of(plan.streams.begin(), plan.streams.end(), [&](const PlannedStream& s) {
+            return s.input == video && s.inputStream == static_cast<int>(k);
+          });
+          if (!taken) left.push_back({type, index});
+        }
+        if (!left.empty()) {
+          Finding& f = add(Kind::streamsLeftOut);
+          f.streams = left;
+          f.input = video;
+          f.path = parsed->inputs[video];
+          f.field = boxOf(facts, f.path);
+        }
+      }
+
+      // Audio tracks the command marks default. ffmpeg (5.1) keeps the
+      // inputs' marks only when the command sets none, and then on the first
+      // stream of each type alone; once it sets any, the streams it does not
+      // name lose theirs. Two defaults come only from the command.
+      std::vector<StreamRef> defaults;
+      int audio = 0;
+      for (const PlannedStream& s : plan.streams) {
+        if (s.type != "audio") continue;
+        const StreamRef name{s.type, audio++};
+        if (s.dispositionSet && s.isDefault == 1) defaults.push_back(name);
+      }
+      if (defaults.size() > 1) add(Kind::defaultAudioTwice).streams = defaults;
+
+      // An added audio or subtitle track that outlasts the video: the output
+      // lasts as long as the longest of its streams, unless -shortest.
+      const double videoLasts = videoProbe ? lastsOf(*videoProbe) : 0;
+      if (videoLasts > 0 && !parsed->shortest) {
+        std::vector<int> longer;
+        double outputLasts = videoLasts;
+        for (size_t i = 0; i < parsed->inputs.size() && i < facts.probes.size(); ++i) {
+          if (static_cast<int>(i) == video) continue;
+          const bool added = std::any_of(plan.streams.begin(), plan.streams.end(), [&](const PlannedStream& s) {
+            return s.input == static_cast<int>(i) && (s.type == "audio" || s.type == "subtitle");
+          });
+          const double lasts = lastsOf(facts.probes[i]);
+          if (!added || lasts <= videoLasts + kLongerBy) continue;
+          longer.push_back(static_cast<int>(i));
+          outputLasts = std::max(outputLasts, lasts);
+        }
+        for (int i : longer) {
+          Finding& f = add(Kind::trackLonger);
+          f.input = i;
+          f.path = parsed->inputs[i];
+          f.field = boxOf(facts, f.path);
+          f.lasts = lastsOf(facts.probes[i]);
+          f.videoLasts = videoLasts;
+          f.outputLasts = outputLasts;
+        }
+      }
+
+      // ASS and SSA made mov_text keep their text and lose their styles.
+      if (container == Container::mp4) {
+        int subtitle = 0;
+        for (const PlannedStream& s : plan.streams) {
+          if (s.type != "subtitle") continue;
+          const StreamRef name{s.type, subtitle++};
+          const auto* source = sourceOf(s);
+          const std::string from = source ? streamField(*source, "codec_name") : "";
+          if (s.codec == "mov_text" && (from == "ass" || from == "ssa")) {
+            Finding& f = add(Kind::stylesLost);
+            f.stream = name;
+            f.codec = from;
+          }
+        }
+      }
+    }
   }
 
   if (facts.outputExists) add(facts.overwrite ? Kind::outputReplaced : Kind::outputExists).path = parsed->output;
+  if (const size_t bytes = nameOf(parsed->output).size(); bytes > kNameLimit) {
+    Finding& f = add(Kind::outputNameTooLong);
+    f.path = parsed->output;
+    f.length = bytes;
+  }
   if (facts.outputFolder != FolderProblem::none) {
     Finding& f = add(Kind::outputFolder);
     f.path = parsed->output;

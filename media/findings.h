@@ -43,6 +43,11 @@ enum class Kind {
   outputFolder,            // `path` cannot be written: `folder` says why
   commandTooLong,          // `length`: cmd of this build could not run it
   commandTooLongForCmd,    // `length`: only the Windows build's cmd could not
+  streamsLeftOut,          // the output leaves out `streams` (audio, subtitles) of the video `input` (`path`)
+  defaultAudioTwice,       // `streams`, audio of the output, are all marked default by the command
+  trackLonger,             // `input` (`path`, `field`) lasts `lasts`, the video `videoLasts`: the output `outputLasts`
+  stylesLost,              // `stream`, `codec` (ass, ssa) made mov_text, loses its styles
+  outputNameTooLong,       // the output `path`'s name is `length` bytes as UTF-8
 };
 
 // Why the output's folder cannot take a new file.
@@ -74,6 +79,7 @@ struct Finding {
   FolderProblem folder = FolderProblem::none;
   size_t length = 0;
   int job = 0;
+  double lasts = 0, videoLasts = 0, outputLasts = 0;  // seconds
 };
 
 // Whether the finding stops a run (an error) or only warns.
@@ -82,6 +88,13 @@ bool anyError(const std::vector<Finding>& found);
 
 // The limit of a command line in cmd.
 inline constexpr size_t kCmdLineLimit = 8191;
+
+// The longest file name (its last part, as UTF-8 bytes) file systems take.
+inline constexpr size_t kNameLimit = 255;
+
+// An added track may outlast the video by this many seconds before the check
+// names it: audio frames and subtitle cues seldom end with the last picture.
+inline constexpr double kLongerBy = 1.0;
 
 // A file box of the job: its placeholder ("{v}", "{a1}"), the path it holds
 // (GBK; empty when not given) and whether the template names it.

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <random>
 
+#include "media/findings.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/path.h"
@@ -13,7 +14,6 @@ namespace media {
 namespace {
 
 constexpr std::string_view kPartMarker = ".muxbrisk-part-";
-constexpr size_t kNameLimit = 255;
 
 }  // namespace
 
