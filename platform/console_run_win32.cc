@@ -145,6 +145,11 @@ ConsoleRun::Started ConsoleRun::start(std::string_view bytes, EndReport onEnd, b
     process.close();
     DeleteFileW(file.c_str());
     claim.close();
+    // A deleted file goes once its last handle closes; the interpreter's
+    // copy of the claim may close a moment after its process ended (so
+    // under Wine, or with a scanner holding the file). The end is reported
+    // once the name is free, or after a second at most.
+    for (int i = 0; i < 50 && GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES; ++i) Sleep(20);
     follow->ended(end);
   }).detach();
   run.failure = Failure::none;

@@ -4,7 +4,8 @@
 // (the program's own name first). Beside it, in that name with ".exists"
 // added, one line per argument: "1" when the argument names an existing file
 // or folder, else "0". Each file appears whole, by a rename, the ".exists"
-// one first.
+// one first. Started as ffprobe.exe it records beside, in that name with
+// ".ffprobe" added, so that a run's ffprobe never covers its ffmpeg's record.
 //
 // With MUXBRISK_ARGV_HOLD set, the program then waits until the file it
 // names exists (at most 60 s) before it ends, so a test can keep a run going.
@@ -17,6 +18,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cwchar>
 #include <string>
 
 #include "platform/unique_handle_win32.h"
@@ -49,6 +51,11 @@ bool writeWhole(const std::wstring& target, const std::string& text) {
 int main() {
   wchar_t target[MAX_PATH];
   if (!GetEnvironmentVariableW(L"MUXBRISK_ARGV_RECORD", target, MAX_PATH)) return 2;
+  std::wstring record = target;
+  wchar_t self[MAX_PATH] = L"";
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  const wchar_t* base = wcsrchr(self, L'\\');
+  if (_wcsicmp(base ? base + 1 : self, L"ffprobe.exe") == 0) record += L".ffprobe";
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (!argv) return 2;
@@ -57,14 +64,14 @@ int main() {
     text += utf8(argv[i]) + "\n";
     exists += GetFileAttributesW(argv[i]) != INVALID_FILE_ATTRIBUTES ? "1\n" : "0\n";
   }
-  if (!writeWhole(std::wstring(target) + L".exists", exists) || !writeWhole(target, text)) return 2;
+  if (!writeWhole(record + L".exists", exists) || !writeWhole(record, text)) return 2;
   wchar_t make[16];
   if (GetEnvironmentVariableW(L"MUXBRISK_ARGV_MAKE", make, 16)) {
     const int code = _wtoi(make);
     wchar_t report[2 * MAX_PATH] = L"";
     GetEnvironmentVariableW(L"FFREPORT", report, 2 * MAX_PATH);
     std::wstring value = report;
-    if (!writeWhole(std::wstring(target) + L".ffreport", utf8(report))) return 2;
+    if (!writeWhole(record + L".ffreport", utf8(report))) return 2;
     const std::wstring head = L"file='", tail = L"':level=";
     const size_t end = value.find(tail);
     if (value.rfind(head, 0) == 0 && end != std::wstring::npos) {
