@@ -97,8 +97,13 @@ write_tls_conf() {
   # server, REUSED being "r" when the connection resumed a TLS session, else ".".
   echo "log_format peertls '\$server_port \$connection \$ssl_session_reused \$request_uri';" >"$dir/http-tls.conf"
   while read -r name _; do names+=("name-$name"); done < <(name_case_lines "$tls/name-cases.txt")
+  # Each server its own port: two servers on one port would share it, and
+  # the first one's certificate would answer for both.
+  local used=" $port "
   for name in good wronghost expired selfsigned forgedroot "${names[@]}"; do
     tls_port=$(free_port)
+    while [[ $used == *" $tls_port "* ]]; do tls_port=$(free_port); done
+    used+="$tls_port "
     [ "$name" = good ] && good_port=$tls_port
     echo "$name $tls_port" >>"$dir/tls-ports"
     cat >>"$dir/http-tls.conf" <<CONF
