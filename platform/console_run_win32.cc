@@ -148,8 +148,14 @@ ConsoleRun::Started ConsoleRun::start(std::string_view bytes, EndReport onEnd, b
     // A deleted file goes once its last handle closes; the interpreter's
     // copy of the claim may close a moment after its process ended (so
     // under Wine, or with a scanner holding the file). The end is reported
-    // once the name is free, or after a second at most.
-    for (int i = 0; i < 50 && GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES; ++i) Sleep(20);
+    // once the name is free, or after a second at most (a file waiting for
+    // its last handle reads as access denied, not as missing).
+    const auto nameFree = [&file] {
+      if (GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+      const DWORD error = GetLastError();
+      return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    };
+    for (int i = 0; i < 50 && !nameFree(); ++i) Sleep(20);
     follow->ended(end);
   }).detach();
   run.failure = Failure::none;
