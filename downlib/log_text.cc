@@ -43,11 +43,11 @@ std::optional<std::vector<std::string>> valuesOf(std::string_view pattern, std::
     if (percent == std::string_view::npos) break;
     pattern.remove_prefix(percent);
     bool number = false, known = false;
-    for (const std::string_view spec : {"%.*s", "%lld", "%d", "%s"}) {
-      if (!pattern.starts_with(spec)) continue;
-      number = spec.back() == 'd';
+    for (const std::string_view conversion : kLogConversions) {
+      if (!pattern.starts_with(conversion)) continue;
+      number = conversion.back() == 'd';
       known = true;
-      pattern.remove_prefix(spec.size());
+      pattern.remove_prefix(conversion.size());
       break;
     }
     if (!known) return std::nullopt;

@@ -23,6 +23,10 @@ std::string formatIsoTimestamp(const platform::LocalTime& t);
 // a reason the system gave) as it is.
 std::string englishLogText(std::string_view text);
 
+// The printf conversions the engine's log texts hold; those ending in 'd'
+// take a number.
+inline constexpr std::string_view kLogConversions[] = {"%.*s", "%lld", "%d", "%s"};
+
 // The text logged for a socket-layer code or a negated socket error number;
 // "未知错误" for any other.
 std::string_view errorText(int code);

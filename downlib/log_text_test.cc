@@ -118,9 +118,9 @@ TEST(EnglishLog, EveryEngineTextHasItsEnglishForm) {
   for (const LogTextPair& pair : kLogTexts) {
     SCOPED_TRACE(platform::gbkToUtf8(std::string(pair.chinese)));
     std::string text(pair.chinese);
-    for (const std::string_view spec : {"%.*s", "%lld", "%d", "%s"}) {
-      for (size_t at = text.find(spec); at != std::string::npos; at = text.find(spec)) {
-        text.replace(at, spec.size(), spec.back() == 'd' ? "42" : "v");
+    for (const std::string_view conversion : kLogConversions) {
+      for (size_t at = text.find(conversion); at != std::string::npos; at = text.find(conversion)) {
+        text.replace(at, conversion.size(), conversion.back() == 'd' ? "42" : "v");
       }
     }
     const std::string english = englishLogText(text);
