@@ -132,8 +132,13 @@ make_certificates() {
   [ -f "$tls/done" ] && [ "$(cat "$tls/done")" = "$stamp" ] && return 0
   rm -rf "$tls"
   mkdir -p "$tls"
-  local key=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
-  openssl req -x509 "${key[@]}" -keyout "$tls/ca.key" -out "$tls/ca.pem" -days 3650 \
+  # Servers' keys are EC; whatever signs a certificate has an RSA key. Wine's
+  # crypt32 takes an ECDSA signature whose r or s is shorter than the curve's
+  # size (one in about 128, a leading zero dropped) for a bad signature, so
+  # certificates signed with EC keys made the Windows suites fail at random
+  # whenever they were made anew.
+  local key=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes) signer=(-newkey rsa:2048 -nodes)
+  openssl req -x509 "${signer[@]}" -keyout "$tls/ca.key" -out "$tls/ca.pem" -days 3650 \
     -subj "/CN=Muxbrisk suite CA" 2>/dev/null
   printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\n' >"$tls/good.ext"
   printf 'subjectAltName=DNS:other.invalid\n' >"$tls/wronghost.ext"
@@ -162,13 +167,13 @@ CONF
   openssl ca -batch -notext -config "$tls/ca.cnf" -cert "$tls/ca.pem" -keyfile "$tls/ca.key" \
     -in "$tls/expired.csr" -out "$tls/expired.pem" -extfile "$tls/good.ext" \
     -startdate 20200101000000Z -enddate 20200201000000Z 2>/dev/null
-  openssl req -x509 "${key[@]}" -keyout "$tls/selfsigned.key" -out "$tls/selfsigned.pem" -days 3650 \
+  openssl req -x509 "${signer[@]}" -keyout "$tls/selfsigned.key" -out "$tls/selfsigned.pem" -days 3650 \
     -subj "/CN=localhost" -addext "subjectAltName=IP:127.0.0.1,DNS:localhost" 2>/dev/null
   # A root that copies the CA's subject and serial with a key of its own; the
   # server sends it along, so only its bytes tell it from the CA.
   local serial
   serial=$(openssl x509 -in "$tls/ca.pem" -noout -serial | sed 's/^serial=//')
-  openssl req -x509 "${key[@]}" -keyout "$tls/forged-ca.key" -out "$tls/forged-ca.pem" -days 3650 \
+  openssl req -x509 "${signer[@]}" -keyout "$tls/forged-ca.key" -out "$tls/forged-ca.pem" -days 3650 \
     -subj "/CN=Muxbrisk suite CA" -set_serial "0x$serial" 2>/dev/null
   openssl req "${key[@]}" -keyout "$tls/forgedroot.key" -out "$tls/forgedroot.csr" -subj "/CN=forgedroot" 2>/dev/null
   openssl x509 -req -in "$tls/forgedroot.csr" -CA "$tls/forged-ca.pem" -CAkey "$tls/forged-ca.key" \
