@@ -18,9 +18,10 @@ endfunction()
 
 # What a text is (text/): GBK's characters, the ASCII helpers, conversions,
 # GB18030's four-byte forms, the text services, an INI file's text, cmd's
-# quoting. Standard library only.
+# quoting, UTF-8 and UTF-16's sequences. Standard library only.
 muxbrisk_small_library(muxbrisk_text
-  SOURCES text/cmd_quoting.cc text/conversions.cc text/gb18030.cc text/gbk_text.cc text/ini_document.cc text/last_lines.cc)
+  SOURCES text/cmd_quoting.cc text/conversions.cc text/gb18030.cc text/gbk_text.cc text/ini_document.cc text/last_lines.cc
+    text/utf8.cc)
 
 # GBK texts to and from the system's own form.
 muxbrisk_small_library(muxbrisk_encoding

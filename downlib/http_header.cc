@@ -7,6 +7,7 @@
 #include "downlib/settings.h"
 #include "text/ascii.h"
 #include "text/gbk.h"
+#include "text/utf8.h"
 
 namespace dl {
 
@@ -193,14 +194,7 @@ std::optional<std::string> extendedFileName(std::string_view disposition) {
   }
   if (charset == "iso-8859-1") {
     std::string utf8;
-    for (unsigned char c : decoded) {
-      if (c < 0x80) {
-        utf8 += static_cast<char>(c);
-      } else {
-        utf8 += static_cast<char>(0xC0 | c >> 6);
-        utf8 += static_cast<char>(0x80 | (c & 0x3F));
-      }
-    }
+    for (unsigned char c : decoded) text::appendUtf8(utf8, c);
     decoded = std::move(utf8);
   } else if (charset != "utf-8") {
     return std::nullopt;

@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "platform/encoding.h"
+#include "text/gbk.h"
+#include "text/utf8.h"
 
 namespace media {
 
@@ -11,35 +13,10 @@ namespace {
 
 using Byte = unsigned char;
 
-// How many bytes the UTF-8 character at `s[i]` takes; 0 when it is not one.
-// `cut` turns true when it is cut off by the end of `s`.
-size_t utf8Length(std::string_view s, size_t i, bool& cut) {
-  const Byte c = static_cast<Byte>(s[i]);
-  if (c < 0x80) return 1;
-  size_t n = 0;
-  uint32_t min = 0;
-  if (c >= 0xC2 && c <= 0xDF) n = 2, min = 0x80;
-  else if (c >= 0xE0 && c <= 0xEF) n = 3, min = 0x800;
-  else if (c >= 0xF0 && c <= 0xF4) n = 4, min = 0x10000;
-  else return 0;
-  uint32_t code = c & (0x7F >> n);
-  for (size_t k = 1; k < n; ++k) {
-    if (i + k >= s.size()) {
-      cut = true;
-      return 0;
-    }
-    const Byte t = static_cast<Byte>(s[i + k]);
-    if ((t & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (t & 0x3F);
-  }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return n;
-}
-
 bool isUtf8(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
     bool cut = false;
-    const size_t n = utf8Length(s, i, cut);
+    const size_t n = text::utf8SequenceLength(s, i, &cut);
     if (cut) return true;
     if (n == 0) return false;
     i += n;
@@ -77,18 +54,16 @@ bool readGb18030(std::string_view s, size_t& hits) {
       ++i;
       continue;
     }
-    if (c == 0x80 || c == 0xFF) return false;
+    if (!text::isGbkLead(c)) return false;
     if (i + 1 >= s.size()) return true;  // cut off
-    const Byte t = static_cast<Byte>(s[i + 1]);
-    if (t >= 0x30 && t <= 0x39) {  // four bytes
+    if (text::isAsciiDigit(s[i + 1])) {  // four bytes
       if (i + 3 >= s.size()) return true;
-      const Byte t2 = static_cast<Byte>(s[i + 2]), t3 = static_cast<Byte>(s[i + 3]);
-      if (t2 < 0x81 || t2 > 0xFE || t3 < 0x30 || t3 > 0x39) return false;
+      if (!text::startsGb18030Quad(s, i)) return false;
       i += 4;
       continue;
     }
-    if (t < 0x40 || t == 0x7F || t == 0xFF) return false;
-    if (frequent(kFrequentGbk, c, t)) ++hits;
+    if (!text::startsGbkPair(s, i)) return false;
+    if (frequent(kFrequentGbk, c, static_cast<Byte>(s[i + 1]))) ++hits;
     i += 2;
   }
   return true;
@@ -111,49 +86,6 @@ bool readBig5(std::string_view s, size_t& hits) {
     i += 2;
   }
   return true;
-}
-
-void appendUtf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | code >> 6);
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | code >> 12);
-    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | code >> 18);
-    out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
-// UTF-16 after its mark; an unpaired surrogate becomes U+FFFD.
-std::string utf16ToUtf8(std::string_view s, bool bigEndian) {
-  std::string out;
-  auto unit = [&](size_t i) -> uint32_t {
-    const Byte a = static_cast<Byte>(s[i]), b = static_cast<Byte>(s[i + 1]);
-    return bigEndian ? (a << 8 | b) : (b << 8 | a);
-  };
-  for (size_t i = 0; i + 1 < s.size(); i += 2) {
-    uint32_t code = unit(i);
-    if (code >= 0xD800 && code <= 0xDBFF && i + 3 < s.size()) {
-      const uint32_t low = unit(i + 2);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-        i += 2;
-      } else {
-        code = 0xFFFD;
-      }
-    } else if (code >= 0xD800 && code <= 0xDFFF) {
-      code = 0xFFFD;
-    }
-    appendUtf8(out, code);
-  }
-  return out;
 }
 
 }  // namespace
@@ -207,7 +139,7 @@ std::string toUtf8(std::string_view bytes, TextEncoding encoding, bool& ok) {
       return std::string(bytes);
     case TextEncoding::utf16le:
     case TextEncoding::utf16be:
-      return utf16ToUtf8(bytes.substr(2), encoding == TextEncoding::utf16be);
+      return text::utf16ToUtf8(bytes.substr(2), encoding == TextEncoding::utf16be);
     case TextEncoding::gb18030:
       return platform::gbkToUtf8(bytes);
     default:

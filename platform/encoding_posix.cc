@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include "text/gbk.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -54,26 +55,6 @@ std::string_view bytesOf(std::wstring_view wide) {
 // the private-use character U+F700 + B, and back out as the byte itself, so
 // that every name the file system holds survives the round trip.
 constexpr char32_t kByteEscapeFirst = 0xF780;
-
-// How many bytes the UTF-8 character at s[i] takes; 0 when none starts there.
-size_t utf8Length(std::string_view s, size_t i) {
-  const unsigned char c = static_cast<unsigned char>(s[i]);
-  size_t n = 0;
-  char32_t min = 0, code = 0;
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) n = 2, min = 0x80, code = c & 0x1F;
-  else if (c >= 0xE0 && c <= 0xEF) n = 3, min = 0x800, code = c & 0x0F;
-  else if (c >= 0xF0 && c <= 0xF4) n = 4, min = 0x10000, code = c & 0x07;
-  else return 0;
-  if (i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; ++k) {
-    const unsigned char t = static_cast<unsigned char>(s[i + k]);
-    if ((t & 0xC0) != 0x80) return 0;
-    code = code << 6 | (t & 0x3F);
-  }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return n;
-}
 
 // Code page 936's euro sign is the single byte 0x80, which GB18030 lacks
 // (glibc reads it as a byte of no character and writes the euro sign
@@ -136,16 +117,13 @@ std::string utf8ToGbk(std::string_view utf8) {
   std::string escaped;
   escaped.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
-    const size_t n = utf8Length(utf8, i);
+    const size_t n = text::utf8SequenceLength(utf8, i);
     if (n > 0) {
       escaped.append(utf8.substr(i, n));
       i += n;
       continue;
     }
-    const char32_t code = kByteEscapeFirst + static_cast<unsigned char>(utf8[i]) - 0x80;
-    escaped += static_cast<char>(0xE0 | code >> 12);
-    escaped += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-    escaped += static_cast<char>(0x80 | (code & 0x3F));
+    text::appendUtf8(escaped, kByteEscapeFirst + static_cast<unsigned char>(utf8[i]) - 0x80);
     ++i;
   }
   return toGbk("UTF-8", escaped, kUtf8Euro, 1);
