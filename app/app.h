@@ -18,7 +18,7 @@
 namespace app {
 
 // Where the update download stands, as the download window shows it.
-enum class UpdateState { Idle, Downloading, Failed, Rejected, Replacing };
+enum class UpdateState { Idle, Downloading, Checking, Failed, Rejected, Replacing };
 
 // What the last click on the generate button composed: a run of that same
 // command knows its output file and can compose it again for another one.
@@ -64,6 +64,11 @@ struct Globals {
   std::unique_ptr<platform::FetchCancel> versionCheckCancel;
   std::atomic<bool> versionCheckPending{false};
   uint64_t versionCheckRun = 0;
+  // The check of a downloaded file against its signed manifest fetches the
+  // manifest on a thread of its own too (state Checking); the verdict comes
+  // back as posted work of the download run it belongs to.
+  std::thread updateCheck;
+  std::unique_ptr<platform::FetchCancel> updateCheckCancel;
   // The note the check fetched, which the reminder shows: the one fetch of
   // the check is the reminder's too.
   std::string versionNote;

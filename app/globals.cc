@@ -39,6 +39,9 @@ void releaseGlobals(int32_t) {
   if (g.versionCheckCancel) g.versionCheckCancel->cancel();
   if (g.versionCheck.joinable()) g.versionCheck.join();
   g.versionCheckCancel.reset();
+  if (g.updateCheckCancel) g.updateCheckCancel->cancel();
+  if (g.updateCheck.joinable()) g.updateCheck.join();
+  g.updateCheckCancel.reset();
   g.versionNote.clear();
   // A run goes on without the window; its end is no longer reported.
   g.consoleRun.reset();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 #include "app/app.h"
@@ -42,11 +43,11 @@ std::string downloadPath() {
 // A downloaded file counts only as the signed manifest beside it on the
 // server describes it: signed with the key built into the program, for this
 // platform, newer than the running version, of that size and SHA-256.
-bool downloadIsAccepted(const std::string& path) {
+bool downloadIsAccepted(const std::string& path, platform::FetchCancel* cancel) {
   auto bytes = platform::readFile(path);
   if (!bytes) return false;
   const std::optional<UpdateManifest> manifest =
-      verifiedManifest(inet::httpReadFile(manifestUrl()), updateSource().publicKey);
+      verifiedManifest(inet::httpReadFile(manifestUrl(), cancel), updateSource().publicKey);
   return manifest && manifest->platform == updateSource().platform &&
          isNewerThanRunning(manifest->version) &&
          fileMatches(*manifest, *bytes);
@@ -91,17 +92,67 @@ void replaceExecutable(const std::string& downloaded) {
                          true, 1, directory);
 }
 
-// Checks the downloaded file and, when it is accepted, replaces the
-// program; otherwise the file goes and nothing runs.
-void replaceWhenAccepted(const std::string& path) {
+// Downloads the new executable to `path` with the engine.
+void startDownload(const std::string& path) {
   auto& g = globals();
-  if (!downloadIsAccepted(path)) {
+  // A partial file left by an earlier run would make the engine choose
+  // another name: the update always downloads afresh.
+  platform::deleteFile(dl::partialPath(path));
+  platform::deleteFile(dl::resumeRecordPath(path));
+
+  auto& p = *g.updateTaskParam;
+  // operationFlags keeps its default: the engine adds the download bit to
+  // it, and a record that has it already (4096) would name another
+  // operation, under which the task never downloads.
+  p.url = executableUrl();
+  p.localPath = path;
+  p.connectionCount = 5;
+  p.connectTimeout = 5000;
+  p.sendTimeout = 5000;
+  p.receiveTimeout = 10000;
+  p.stopWait = 1000;
+  p.readBlockSize = 10240;
+  p.eventCallback = onUpdateDownloadEvent;
+
+  g.updateTotalSize = 0;
+  g.updateReceivedTotal = 0;
+  ++g.updateRun;
+  g.updateState = UpdateState::Downloading;
+  if (!g.updateDownloader->startTask(p)) g.updateState = UpdateState::Failed;
+}
+
+// Checks `path` against the signed manifest on a thread of its own, so that
+// a slow or silent server never holds the window; the verdict comes back to
+// the user-interface thread, which replaces the program with an accepted
+// file or hands a refused one to `refused` (the file is still there).
+void checkThenReplace(const std::string& path, std::function<void()> refused) {
+  auto& g = globals();
+  if (g.updateCheck.joinable()) g.updateCheck.join();  // an earlier check has posted its verdict
+  g.updateState = UpdateState::Checking;
+  g.updateCheckCancel = std::make_unique<platform::FetchCancel>();
+  const uint64_t run = g.updateRun;
+  g.updateCheck = std::thread([run, path, refused = std::move(refused), cancel = g.updateCheckCancel.get()] {
+    const bool accepted = downloadIsAccepted(path, cancel);
+    if (cancel->cancelled()) return;
+    rt::services::calls::postToUiThread([run, path, accepted, refused] {
+      auto& g = globals();
+      if (run != g.updateRun || g.updateState != UpdateState::Checking) return;
+      if (!accepted) {
+        refused();
+        return;
+      }
+      g.updateState = UpdateState::Replacing;
+      replaceExecutable(path);
+    });
+  });
+}
+
+// A downloaded file that the manifest refuses goes, and nothing runs.
+void replaceWhenAccepted(const std::string& path) {
+  checkThenReplace(path, [path] {
     platform::deleteFile(path);
-    g.updateState = UpdateState::Rejected;
-    return;
-  }
-  g.updateState = UpdateState::Replacing;
-  replaceExecutable(path);
+    globals().updateState = UpdateState::Rejected;
+  });
 }
 
 // The end of a task, on the user-interface thread. `path` is the file the
@@ -266,7 +317,9 @@ int onUpdateDownloadEvent(int kind, const void*, int64_t value, int64_t value2, 
 
 int64_t onUpdateButton(const Args&) {
   auto& g = globals();
-  if (g.updateDownloader->hasTask() || g.updateState == UpdateState::Replacing) return 0;
+  if (g.updateDownloader->hasTask() || g.updateState == UpdateState::Replacing ||
+      g.updateState == UpdateState::Checking)
+    return 0;
   if (!canReplaceItself()) {
     rt::services::calls::messageBox("这份 Muxbrisk 由软件包管理器安装，它所在的文件夹不可写：\r\n"
                         "请用软件包管理器安装新版本。",
@@ -274,40 +327,19 @@ int64_t onUpdateButton(const Args&) {
     return 0;
   }
   const std::string path = downloadPath();
+  // A file an earlier download left is put in place when the manifest
+  // accepts it; otherwise it goes and the download starts afresh.
   if (rt::services::calls::fileExists(path)) {
-    if (downloadIsAccepted(path)) {
-      g.updateState = UpdateState::Replacing;
-      replaceExecutable(path);
-      return 0;
-    }
-    // When it cannot go (in use, read-only), the engine downloads under
-    // another name and the end of the task names that file.
-    platform::deleteFile(path);
+    ++g.updateRun;
+    checkThenReplace(path, [path] {
+      // When it cannot go (in use, read-only), the engine downloads under
+      // another name and the end of the task names that file.
+      platform::deleteFile(path);
+      startDownload(path);
+    });
+    return 0;
   }
-  // A partial file left by an earlier run would make the engine choose
-  // another name: the update always downloads afresh.
-  platform::deleteFile(dl::partialPath(path));
-  platform::deleteFile(dl::resumeRecordPath(path));
-
-  auto& p = *g.updateTaskParam;
-  // operationFlags keeps its default: the engine adds the download bit to
-  // it, and a record that has it already (4096) would name another
-  // operation, under which the task never downloads.
-  p.url = executableUrl();
-  p.localPath = path;
-  p.connectionCount = 5;
-  p.connectTimeout = 5000;
-  p.sendTimeout = 5000;
-  p.receiveTimeout = 10000;
-  p.stopWait = 1000;
-  p.readBlockSize = 10240;
-  p.eventCallback = onUpdateDownloadEvent;
-
-  g.updateTotalSize = 0;
-  g.updateReceivedTotal = 0;
-  ++g.updateRun;
-  g.updateState = UpdateState::Downloading;
-  if (!g.updateDownloader->startTask(p)) g.updateState = UpdateState::Failed;
+  startDownload(path);
   return 0;
 }
 

@@ -100,7 +100,10 @@ class UpdateTest : public AppTest {
     return true;
   }
   bool downloadEnded() {
-    return waitUntil([] { return globals().updateState != UpdateState::Downloading; });
+    return waitUntil([] {
+      const UpdateState state = globals().updateState;
+      return state != UpdateState::Downloading && state != UpdateState::Checking;
+    });
   }
   // Waits, without running the loop, until the start-up check has its
   // answer; the reminder it may open is then the loop's next work, and the
@@ -589,9 +592,38 @@ TEST_F(UpdateTest, AnExistingAcceptedDownloadIsUsedAtOnceAndAnyOtherIsFetchedAga
   fs::remove((dir / exeName).string() + ".started");
   writeFile(dir / "update.exe.tmp", image);
   const size_t before = server.requestCount(updateSource().executablePath);
-  session({[&] { awaitVersionCheck(); }, [&] { acceptReminder(); }, [&] { clickUpdate(); }});
+  session({[&] { awaitVersionCheck(); }, [&] { acceptReminder(); },
+           [&] {
+             clickUpdate();
+             ASSERT_TRUE(downloadEnded());
+             EXPECT_EQ(globals().updateState, UpdateState::Replacing);
+           }});
   EXPECT_EQ(server.requestCount(updateSource().executablePath), before);
   EXPECT_TRUE(waitUntil([&] { return fs::exists((dir / exeName).string() + ".started"); }, 30000));
+}
+
+// The manifest is fetched off the window's thread: while its server says
+// nothing the window works, nothing is replaced, and closing the window
+// abandons the check at once.
+TEST_F(UpdateTest, TheWindowWorksWhileTheManifestServerIsSilent) {
+  const std::string image = newExecutable();
+  serveUpdate(image, keys.secretHex);
+  Answer silent;
+  silent.mode = Answer::Mode::Silent;
+  server.answer(updateSource().executablePath + ".manifest", silent);
+  std::chrono::steady_clock::time_point closed;
+  session({[&] { awaitVersionCheck(); }, [&] { acceptReminder(); },
+           [&] {
+             clickUpdate();
+             ASSERT_TRUE(waitUntil([] { return globals().updateState == UpdateState::Checking; }));
+             ASSERT_TRUE(waitUntil([&] { return server.requestCount(updateSource().executablePath + ".manifest") > 0; }));
+             type(commandEdit, "x");
+             EXPECT_EQ(globals().updateState, UpdateState::Checking);
+             closed = std::chrono::steady_clock::now();
+           }});
+  EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::milliseconds(inet::kReceiveTimeoutMs))
+      << "the end waited for the silent server";
+  EXPECT_FALSE(fs::exists((dir / exeName).string() + ".started"));
 }
 
 TEST(UpdateScript, SevenLinesWithFullPathsQuotedWhereNeeded) {
