@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "cli/output_place.h"
+#include "media/ffmpeg_plan.h"
 #include "platform/child_process.h"
 #include "platform/files.h"
 
@@ -16,6 +17,11 @@ RunOutcome runFfmpeg(const std::vector<std::string>& argv, size_t outputAt,
   outcome.partial = media::partialNameFor(argv[outputAt]);
   outcome.claim = platform::FileClaim(outcome.partial);
   args[outputAt] = outcome.partial;
+  // A template's -n would make ffmpeg refuse the temporary file it is to
+  // write (and refuse -y beside it). What -n protects, an existing output,
+  // the check has already refused unless --overwrite was given.
+  if (const auto read = media::readFfmpegArgs({args.begin() + 1, args.end()}))
+    for (auto at = read->keepAt.rbegin(); at != read->keepAt.rend(); ++at) args.erase(args.begin() + 1 + *at);
   const std::string watch[] = {"-progress", "pipe:1", "-nostats", "-v", "error", "-y"};
   args.insert(args.begin() + 1, std::begin(watch), std::end(watch));
 

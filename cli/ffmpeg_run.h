@@ -26,7 +26,7 @@ struct RunOutcome {
 // -v error -y" added after the program's name (-y as the temporary file is
 // made, and claimed, before ffmpeg starts) and its output argument,
 // argv[outputAt], replaced by a fresh temporary name beside the output
-// (partialNameFor). `onProgress` gets the seconds of output written so far.
+// (partialNameFor); a -n of the command is left out. `onProgress` gets the seconds of output written so far.
 // When `stop` becomes true ffmpeg is ended. After a failure or a stop the
 // temporary file is removed.
 RunOutcome runFfmpeg(const std::vector<std::string>& argv, size_t outputAt,

@@ -2,6 +2,7 @@
 // finding from a file that shows it, none for files that are fine, a run
 // verified good and bad, and a folder of episodes with one broken on purpose.
 #include "cli/ffmpeg_fixture.h"
+#include "core/config_file.h"
 
 namespace cli::testing {
 namespace {
@@ -190,6 +191,27 @@ TEST_F(CliFfmpeg, AnOutputThatExistsIsKeptUnlessOverwriteIsGiven) {
     EXPECT_NE(probeText(dir / c.output).find("streams.stream.0"), std::string::npos);
     EXPECT_TRUE(fs::exists(dir / (c.output + ".muxbrisk"))) << "the record of the job that made it";
   }
+}
+
+// A template that says -n (never overwrite) runs: ffmpeg writes a temporary
+// file the program made first, which -n would refuse, so the run leaves -n
+// out, and an existing output is refused by the check instead.
+TEST_F(CliFfmpeg, ATemplateThatSaysNeverOverwriteRuns) {
+  const fs::path folder = dir / "program";
+  fs::create_directories(folder);
+  const fs::path program = installCli(folder);
+  std::string config = core::defaultConfig();
+  const size_t at = config.find("attached_pic -y {o}");
+  ASSERT_NE(at, std::string::npos);
+  config.replace(at, std::string_view("attached_pic -y").size(), "attached_pic -n");
+  std::ofstream(folder / "data.ini", std::ios::binary) << config;
+  const std::vector<std::string> args = {"run", "0", "--video", media("v.mp4"), "--cover", media("cover.jpg")};
+  const CliRun made = runCli(program, args);
+  EXPECT_EQ(made.status, 0) << made.out << made.err;
+  EXPECT_NE(probeText(dir / "v_out.mp4").find("attached_pic=1"), std::string::npos);
+  const CliRun again = runCli(program, args);
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.err.find("exists; give --overwrite to replace it"), std::string::npos) << again.err;
 }
 
 TEST_F(CliFfmpeg, RunVerifiesTheOutputAgainstTheCommand) {

@@ -92,6 +92,7 @@ std::optional<FfmpegArgs> readFfmpegArgs(const std::vector<std::string>& args) {
     }
     if (isSwitch(a)) {
       if (a == "-y") f.overwrite = true;
+      if (a == "-n") f.keepAt.push_back(i);
       if (a == "-shortest") f.shortest = true;
       continue;
     }

@@ -25,6 +25,7 @@ struct FfmpegArgs {
   std::vector<SelectorOption> metadata; // -metadata:s:STREAMS key=value (without "s:")
   std::vector<SelectorOption> dispositions;
   bool overwrite = false;           // -y
+  std::vector<size_t> keepAt;       // where each -n (never overwrite) stands among the arguments
   bool experimental = false;        // -strict -2 or experimental
   bool shortest = false;            // -shortest: the output ends with its shortest stream
   std::string output;               // the last argument
