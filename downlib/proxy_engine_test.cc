@@ -48,7 +48,7 @@ class ProxyEngineTest : public testsupport::EngineSuite {
   ProxyEngineTest() : EngineSuite("proxy") {}
 
   TaskParam param(const std::string& url, int connections) {
-    TaskParam p = testsupport::engineTask(url, dir_.path(), connections);
+    TaskParam p = testsupport::engineTask(url, dir_.path(), connections, recorder_);
     p.retryCount = 2;
     p.retryWaitMs = 50;
     return p;
@@ -118,12 +118,11 @@ TEST_F(ProxyEngineTest, AProxyThatRefusesEndsTheTaskWithItsStatusAndNoRetry) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::TaskRecorder recorder;
-    testsupport::TaskRecorder::current() = &recorder;
     RangeFileServer server("never sent");
     ForwardingProxy proxy(c.options);
     TaskParam p = param(server.url("/refused.bin"), 3);
     p.proxy = proxy.hostAndPort();
-    ASSERT_TRUE(download_->startTask(p));
+    ASSERT_TRUE(download_->startTask(testsupport::reportingTo(recorder, p)));
     ASSERT_TRUE(recorder.waitForEnd());
     EXPECT_EQ(recorder.endComplete, 0);
     EXPECT_TRUE(recorder.logged(c.status)) << recorder.dump();
@@ -164,7 +163,6 @@ TEST_F(ProxyEngineTest, TheEnvironmentsProxyServesWhenTheTaskNamesNone) {
     platform::setEnvironment(c.variable, "http://" + fromEnvironment.hostAndPort());
     platform::setEnvironment("no_proxy", c.noProxy);
     testsupport::TaskRecorder recorder;
-    testsupport::TaskRecorder::current() = &recorder;
     dir_.clear();
     const size_t environmentBefore = fromEnvironment.requests().size();
     const size_t taskBefore = fromTask.requests().size();
@@ -172,7 +170,7 @@ TEST_F(ProxyEngineTest, TheEnvironmentsProxyServesWhenTheTaskNamesNone) {
     TaskParam p = param(server.url("/env.bin"), 2);
     if (c.taskProxy) p.proxy = fromTask.hostAndPort();
     p.ignoreProxyEnvironment = c.ignoreEnvironment;
-    ASSERT_TRUE(download_->startTask(p));
+    ASSERT_TRUE(download_->startTask(testsupport::reportingTo(recorder, p)));
     ASSERT_TRUE(recorder.waitForEnd());
     EXPECT_EQ(recorder.endComplete, 1) << recorder.dump();
     EXPECT_TRUE(readWhole(dir_.path() / "env.bin") == body);
@@ -210,10 +208,9 @@ TEST_F(ProxyEngineTest, AnUnreadableProxySettingFailsRatherThanGoDirect) {
     ClearedProxyVariables scope;
     if (*c.variable) platform::setEnvironment(c.variable, "socks5://u:secret@127.0.0.1:1");
     testsupport::TaskRecorder recorder;
-    testsupport::TaskRecorder::current() = &recorder;
     TaskParam p = param(server.url("/x.bin"), 1);
     p.proxy = c.taskProxy;
-    ASSERT_TRUE(download_->startTask(p));
+    ASSERT_TRUE(download_->startTask(testsupport::reportingTo(recorder, p)));
     ASSERT_TRUE(recorder.waitForEnd());
     EXPECT_EQ(recorder.endComplete, 0);
     EXPECT_TRUE(recorder.logged(c.text)) << recorder.dump();
@@ -327,7 +324,7 @@ TEST_F(ProxyFtpTest, FtpGoesDirectAndSaysSoOnce) {
   const std::string body = testsupport::randomBytes(200000, 7);
   testsupport::ScriptedFtpServer server(body, {});
   ForwardingProxy proxy;
-  TaskParam p = testsupport::engineTask(server.url("/f.bin"), dir_.path(), 3);
+  TaskParam p = testsupport::engineTask(server.url("/f.bin"), dir_.path(), 3, recorder_);
   p.proxy = proxy.hostAndPort();
   ASSERT_TRUE(run(p)) << recorder_.dump();
   EXPECT_TRUE(readWhole(dir_.path() / "f.bin") == body);

@@ -40,9 +40,8 @@ class ScratchFolder {
   std::filesystem::path path_;
 };
 
-// What the callbacks of one download task saw. The engine's callbacks carry
-// no pointer of ours: the recorder that current() names records, one task
-// at a time.
+// What the callbacks of one download task saw: the task's callerData is its
+// recorder, so tasks that run at once each record their own.
 struct TaskRecorder {
   struct Line {
     int level;
@@ -59,10 +58,12 @@ struct TaskRecorder {
   int fileExistsAnswer = dl::kFileExistsRename;  // the answer to kEventFileExists
   int64_t resumedBytes = -1;  // kEventResumed's value, when it came
   int64_t resumeRefusal = 0;  // kEventResumeRefused's value, when it came
+  std::string written;        // the bytes that reached the file, at their positions (listenToBytes)
 
-  static std::atomic<TaskRecorder*>& current();
-  static int onEvent(int kind, const void*, int64_t value, int64_t value2, const dl::DownloadTask*);
-  static void onLog(const void*, const char*, const char* text, int level, const dl::DownloadTask*);
+  // Makes `p`'s callbacks report to this recorder.
+  void listenTo(dl::TaskParam& p);
+  // As listenTo, and the bytes that reach the file are kept in `written`.
+  void listenToBytes(dl::TaskParam& p);
 
   // Waits for kEventTaskEnded; false when it did not come within `limit`.
   bool waitForEnd(std::chrono::seconds limit = std::chrono::seconds(120));
@@ -78,21 +79,23 @@ struct TaskRecorder {
 };
 
 // A task for `url` into `folder` over `connections` connections, reporting
-// to TaskRecorder::current(). Retries and time-outs are the suite's.
-dl::TaskParam engineTask(const std::string& url, const std::filesystem::path& folder, int connections);
+// to `recorder`. Retries and time-outs are the suite's.
+dl::TaskParam engineTask(const std::string& url, const std::filesystem::path& folder, int connections,
+                         TaskRecorder& recorder);
 
-// A gtest fixture for the engine's suites: a recorder that the callbacks
-// reach, a scratch folder and a Download.
+// `p` reporting to `recorder`: for a case that keeps a recorder of its own.
+dl::TaskParam reportingTo(TaskRecorder& recorder, dl::TaskParam p);
+
+// A gtest fixture for the engine's suites: the recorder of the suite's
+// tasks, a scratch folder and a Download.
 class EngineSuite : public ::testing::Test {
  protected:
   explicit EngineSuite(std::string_view prefix) : dir_(prefix) {}
-  void SetUp() override { TaskRecorder::current() = &recorder_; }
-  void TearDown() override {
-    download_.reset();
-    TaskRecorder::current() = nullptr;
-  }
-  // Runs one task to its end; true when it completed.
+  void TearDown() override { download_.reset(); }
+  // Runs one task that reports to recorder_ to its end; true when it
+  // completed.
   bool run(const dl::TaskParam& p) {
+    EXPECT_EQ(p.callerData, &recorder_);
     EXPECT_TRUE(download_->startTask(p));
     EXPECT_TRUE(recorder_.waitForEnd());
     return recorder_.endComplete == 1;
