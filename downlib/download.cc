@@ -5,6 +5,7 @@
 #include "downlib/log_text.h"
 #include "downlib/naming.h"
 #include "downlib/resume_record.h"
+#include "downlib/schemes.h"
 #include "downlib/settings.h"
 #include "downlib/task.h"
 #include "platform/files.h"
