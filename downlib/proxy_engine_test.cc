@@ -219,26 +219,6 @@ TEST_F(ProxyEngineTest, AnUnreadableProxySettingFailsRatherThanGoDirect) {
   EXPECT_TRUE(server.requests().empty());
 }
 
-// The services a transport step needs, recorded.
-class RecordingContext : public ConnectionContext {
- public:
-  RecordingContext() {
-    param_.receiveTimeout = 5000;
-    param_.sendTimeout = 5000;
-  }
-  const TaskParam& params() const override { return param_; }
-  void log(int level, std::string text) override { logs.push_back(std::to_string(level) + " " + text); }
-  void noteCause(int) override {}
-  bool stopRequested() const override { return false; }
-  void countReceived(int64_t) override {}
-  int64_t totalSize() const override { return -1; }
-  void refuseCompletion(std::string) override {}
-  std::vector<std::string> logs;
-
- private:
-  TaskParam param_;
-};
-
 // Everything a socket receives until the peer closes or 5 s of silence.
 std::string receiveAll(platform::TcpSocket& socket) {
   std::string got;
@@ -256,7 +236,7 @@ TEST(ProxyTunnel, AfterTheProxys200TheSocketCarriesTheServersBytes) {
   ForwardingProxy proxy({"", "Basic dTpw"});
   platform::TcpSocket socket;
   ASSERT_TRUE(testsupport::connectLoopback(socket, proxy.port()));
-  RecordingContext context;
+  testsupport::RecordingContext context;
   ProxyServer settings{"127.0.0.1", proxy.port(), "Basic dTpw"};
   const std::string authority = "127.0.0.1:" + std::to_string(server.port());
   ASSERT_EQ(openProxyTunnel(socket, settings, authority, context, nullptr), OpenResult::ok);
@@ -289,7 +269,7 @@ TEST(ProxyTunnel, AnyAnswerButTwoHundredFailsWithItsStatusAndReason) {
     ForwardingProxy proxy(c.options);
     platform::TcpSocket socket;
     ASSERT_TRUE(testsupport::connectLoopback(socket, proxy.port()));
-    RecordingContext context;
+    testsupport::RecordingContext context;
     EXPECT_EQ(openProxyTunnel(socket, ProxyServer{"127.0.0.1", proxy.port(), ""}, c.authority, context, nullptr),
               OpenResult::fail);
     ASSERT_FALSE(context.logs.empty());
@@ -310,7 +290,7 @@ TEST(ProxyTunnel, AProxyThatClosesOrSaysNothingIsRetried) {
   });
   platform::TcpSocket socket;
   ASSERT_TRUE(testsupport::connectLoopback(socket, closing.port()));
-  RecordingContext context;
+  testsupport::RecordingContext context;
   EXPECT_EQ(openProxyTunnel(socket, ProxyServer{"127.0.0.1", closing.port(), ""}, "127.0.0.1:9", context, nullptr),
             OpenResult::retry);
 }

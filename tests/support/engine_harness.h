@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "downlib/task_param.h"
+#include "downlib/transport.h"
 
 namespace testsupport {
 
@@ -104,6 +105,29 @@ class EngineSuite : public ::testing::Test {
   TaskRecorder recorder_;
   ScratchFolder dir_;
   std::unique_ptr<dl::Download> download_ = std::make_unique<dl::Download>();
+};
+
+// The services a transport step needs, recorded: for a step run without a
+// task (a connect, a proxy's tunnel).
+class RecordingContext : public dl::ConnectionContext {
+ public:
+  RecordingContext() {
+    param_.connectTimeout = 5000;
+    param_.receiveTimeout = 5000;
+    param_.sendTimeout = 5000;
+  }
+  const dl::TaskParam& params() const override { return param_; }
+  void log(int level, std::string text) override { logs.push_back(std::to_string(level) + " " + text); }
+  void noteCause(int cause) override { causes.push_back(cause); }
+  bool stopRequested() const override { return false; }
+  void countReceived(int64_t) override {}
+  int64_t totalSize() const override { return -1; }
+  void refuseCompletion(std::string) override {}
+  std::vector<std::string> logs;  // "LEVEL text", GBK
+  std::vector<int> causes;
+
+ private:
+  dl::TaskParam param_;
 };
 
 // Whether this system's environment tells variable names apart by case.
