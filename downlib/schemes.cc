@@ -24,13 +24,15 @@ bool isDownloadable(std::string_view url) {
 }
 
 std::string downloadableSchemes() {
-  // A secure scheme is named right after the plain one of its protocol.
+  // A secure scheme is named right after the first plain one of its
+  // protocol.
   std::vector<std::string_view> names;
-  for (const Scheme& s : kSchemes) {
-    if (!s.makeSession || s.secure) continue;
-    names.push_back(s.text);
-    for (const Scheme& t : kSchemes)
-      if (t.secure && t.protocol == s.protocol && t.makeSession && &s == &schemeOf(s.protocol)) names.push_back(t.text);
+  for (const Scheme& plain : kSchemes) {
+    if (!plain.makeSession || plain.secure) continue;
+    names.push_back(plain.text);
+    if (&plain != &schemeOf(plain.protocol)) continue;
+    for (const Scheme& secure : kSchemes)
+      if (secure.secure && secure.protocol == plain.protocol && secure.makeSession) names.push_back(secure.text);
   }
   std::string text;
   for (size_t i = 0; i < names.size(); ++i) {
