@@ -131,7 +131,7 @@ bool isNewerThanRunning(std::string_view version);
 // updated by the package manager instead.
 bool canReplaceItself();
 // The update download's event callback, on the engine's threads.
-int onUpdateDownloadEvent(int kind, const void* connection, int64_t value, int64_t value2,
+int onUpdateDownloadEvent(void* callerData, int kind, const void* connection, int64_t value, int64_t value2,
                           const dl::DownloadTask* task);
 
 // Handlers, bound to events by name in the window layouts. app/handlers.txt

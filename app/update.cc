@@ -290,7 +290,7 @@ int64_t onUpdateNo(const Args&) {
   return 0;
 }
 
-int onUpdateDownloadEvent(int kind, const void*, int64_t value, int64_t value2, const dl::DownloadTask* task) {
+int onUpdateDownloadEvent(void*, int kind, const void*, int64_t value, int64_t value2, const dl::DownloadTask* task) {
   auto& g = globals();
   if (kind == dl::kEventTotalSize) g.updateTotalSize = static_cast<double>(value);
   if (kind == dl::kEventBytesReceived) g.updateReceivedTotal += value;

@@ -16,6 +16,7 @@
 #include "cli/command.h"
 #include "cli/get_report.h"
 #include "cli/get_status.h"
+#include "cli/interrupt.h"
 #include "core/shell_syntax.h"
 #include "downlib/log_text.h"
 #include "downlib/resume_record.h"
@@ -61,10 +62,6 @@ struct GetState {
   std::atomic<int64_t> streamed{0};
 };
 
-std::atomic<bool> gInterrupted{false};
-
-GetState* stateOf(const dl::DownloadTask* task) { return static_cast<GetState*>(dl::taskCallerData(task)); }
-
 // Standard error on a terminal, shared by the downloads that run at once:
 // a line said there first clears the progress line, which comes back with
 // the next progress.
@@ -103,7 +100,14 @@ class Terminal {
   size_t shown_ = 0;  // the width of the progress line on the terminal, 0 when none
 };
 
-Terminal gTerminal;
+// What the downloads of one run share: the request, the terminal they
+// write to, the bytes they have received so far, and the stop asked for.
+struct GetRun {
+  const GetRequest& request;
+  Terminal terminal;
+  std::atomic<int64_t> bytes{0};
+  const std::atomic<bool>& interrupted;
+};
 
 // The cause in English; an unknown one is told by the last error line of the
 // log, as the engine wrote it.
@@ -126,8 +130,8 @@ std::string shownPath(const std::string& pathGbk, const std::string& impliedPref
   return platform::gbkToUtf8(pathGbk);
 }
 
-int onEvent(int kind, const void*, int64_t value, int64_t value2, const dl::DownloadTask* task) {
-  GetState* const state = stateOf(task);
+int onEvent(void* callerData, int kind, const void*, int64_t value, int64_t value2, const dl::DownloadTask* task) {
+  GetState* const state = static_cast<GetState*>(callerData);
   std::lock_guard<std::mutex> lock(state->mutex);
   switch (kind) {
     case dl::kEventTotalSize:
@@ -178,8 +182,9 @@ int onEvent(int kind, const void*, int64_t value, int64_t value2, const dl::Down
   return dl::kFileExistsRename;  // an existing file is kept: the download gets a new name
 }
 
-void onLog(const void*, const char* timestamp, const char* text, int level, const dl::DownloadTask* task) {
-  GetState* const state = stateOf(task);
+void onLog(void* callerData, const void*, const char* timestamp, const char* text, int level,
+           const dl::DownloadTask*) {
+  GetState* const state = static_cast<GetState*>(callerData);
   std::lock_guard<std::mutex> lock(state->mutex);
   // A notice (a step down to plain http, parts that could mix versions) is
   // said without -v, and is no error that a failure is told by.
@@ -192,8 +197,6 @@ void onLog(const void*, const char* timestamp, const char* text, int level, cons
     state->lines.push_back("muxbrisk-cli get: warning: " + std::string(text));
   }
 }
-
-void onInterrupt() { gInterrupted = true; }
 
 // -o -: the bytes that follow those already on standard output go there as
 // they reach the file (one connection: in order).
@@ -249,9 +252,10 @@ bool copyToStandardOutput(const std::string& pathGbk, int64_t from) {
 
 // Downloads one URL to its end, a stop, or a failure, and says how it went.
 // With `ownProgress` it shows its progress line; it adds the bytes it
-// receives to `runBytes` (this run's bytes of every download).
-Result downloadOne(const GetRequest& request, const std::string& url, bool ownProgress,
-                   std::atomic<int64_t>& runBytes) {
+// receives to the run's.
+Result downloadOne(GetRun& run, const std::string& url, bool ownProgress) {
+  const GetRequest& request = run.request;
+  Terminal& terminal = run.terminal;
   dl::TaskParam param = request.param;
   param.url = platform::utf8ToGbk(url);
   param.endOnPermanentFailure = true;
@@ -287,15 +291,15 @@ Result downloadOne(const GetRequest& request, const std::string& url, bool ownPr
   const auto started = Clock::now();
   dl::Download download;
   if (!download.startTask(param)) {
-    gTerminal.say(platform::Stream::err,
-                  "muxbrisk-cli get: cannot download " + shownUrl(url) + ": the downloader cannot start it\n");
+    terminal.say(platform::Stream::err,
+                 "muxbrisk-cli get: cannot download " + shownUrl(url) + ": the downloader cannot start it\n");
     return result;
   }
   // Progress goes where curl and wget put it, on standard error, and only
   // when that is a terminal.
   const bool showProgress = ownProgress && !request.quiet && platform::isTerminal(platform::Stream::err);
   auto lastShown = Clock::now();
-  int64_t counted = 0;  // of this run's bytes, those added to runBytes
+  int64_t counted = 0;  // of this run's bytes, those added to run.bytes
   SpeedMeter meter;
   std::unique_lock<std::mutex> lock(state.mutex);
   bool stopped = false;
@@ -306,11 +310,11 @@ Result downloadOne(const GetRequest& request, const std::string& url, bool ownPr
       for (const std::string& line : state.lines) text += line + "\n";
       state.lines.clear();
       lock.unlock();
-      gTerminal.say(platform::Stream::err, text);
+      terminal.say(platform::Stream::err, text);
       lock.lock();
     }
     if (state.done) break;
-    if (gInterrupted && !stopped) {
+    if (run.interrupted && !stopped) {
       stopped = true;
       lock.unlock();
       download.stopTask();
@@ -327,13 +331,13 @@ Result downloadOne(const GetRequest& request, const std::string& url, bool ownPr
       // download had before.
       const int64_t own = std::max<int64_t>(0, received - earlier);
       if (own > counted) {
-        runBytes += own - counted;
+        run.bytes += own - counted;
         counted = own;
       }
       meter.add(std::chrono::duration<double>(now - started).count(), received - earlier);
       if (showProgress && now - lastShown >= std::chrono::milliseconds(500)) {
         const int columns = platform::terminalColumns(platform::Stream::err);
-        gTerminal.progress(progressLine(received, total, meter.bytesPerSecond(), columns), columns);
+        terminal.progress(progressLine(received, total, meter.bytesPerSecond(), columns), columns);
         lastShown = now;
       }
       lock.lock();
@@ -349,7 +353,7 @@ Result downloadOne(const GetRequest& request, const std::string& url, bool ownPr
   const std::string localPath = state.path;
   result.status = getExitStatusOf(state.lastCause);
   lock.unlock();
-  if (showProgress) gTerminal.clear();
+  if (showProgress) terminal.clear();
   if (request.toStandardOutput) {
     // The temporary file goes whatever the end: standard output cannot be
     // continued.
@@ -361,12 +365,12 @@ Result downloadOne(const GetRequest& request, const std::string& url, bool ownPr
     platform::deleteFile(dl::resumeRecordPathOfPartial(localPath));
     if (complete && copied) {
       result.outcome = Outcome::complete;
-      if (!request.quiet) gTerminal.say(platform::Stream::err, savedLine("standard output", result.bytes, result.seconds) + "\n");
+      if (!request.quiet) terminal.say(platform::Stream::err, savedLine("standard output", result.bytes, result.seconds) + "\n");
     } else if (stopped) {
       result.outcome = Outcome::stopped;
       result.status = kInterrupted;
     } else {
-      gTerminal.say(platform::Stream::err, "muxbrisk-cli get: cannot download " + shownUrl(url) + ": " +
+      terminal.say(platform::Stream::err, "muxbrisk-cli get: cannot download " + shownUrl(url) + ": " +
           (complete ? std::string("cannot read the temporary file") : reason) + "\n");
       if (complete) result.status = getExitStatusOf(dl::kCauseCannotWriteFile);
     }
@@ -377,7 +381,7 @@ Result downloadOne(const GetRequest& request, const std::string& url, bool ownPr
   const std::string finalPath = partialLeft ? localPath.substr(0, localPath.size() - suffix.size()) : localPath;
   if (complete && alreadyComplete) {
     result.outcome = Outcome::complete;
-    if (!request.quiet) gTerminal.say(platform::Stream::out, path + " is already complete (" + humanBytes(static_cast<double>(result.bytes)) +
+    if (!request.quiet) terminal.say(platform::Stream::out, path + " is already complete (" + humanBytes(static_cast<double>(result.bytes)) +
                             "); nothing was fetched\n");
     result.bytes = 0;  // none fetched in this run
   } else if (complete) {
@@ -388,17 +392,17 @@ Result downloadOne(const GetRequest& request, const std::string& url, bool ownPr
       line.insert(line.find(" (", 6 + path.size() - 1) + 2,
                   humanBytes(static_cast<double>(state.endValue)) + " file, ");
     }
-    if (!request.quiet) gTerminal.say(platform::Stream::out, line + "\n");
+    if (!request.quiet) terminal.say(platform::Stream::out, line + "\n");
   } else if (stopped) {
     result.outcome = Outcome::stopped;
     result.status = kInterrupted;
-    gTerminal.say(platform::Stream::err, "muxbrisk-cli get: interrupted after " + std::to_string(result.bytes) + " bytes; the partial file stays at " +
+    terminal.say(platform::Stream::err, "muxbrisk-cli get: interrupted after " + std::to_string(result.bytes) + " bytes; the partial file stays at " +
         path + "\n");
-    gTerminal.say(platform::Stream::err, "muxbrisk-cli get: to continue, run: " + continuingCommand(request, shownPath(finalPath, impliedPrefix), url) + "\n");
+    terminal.say(platform::Stream::err, "muxbrisk-cli get: to continue, run: " + continuingCommand(request, shownPath(finalPath, impliedPrefix), url) + "\n");
   } else {
-    gTerminal.say(platform::Stream::err, "muxbrisk-cli get: cannot download " + shownUrl(url) + ": " + reason + "\n");
+    terminal.say(platform::Stream::err, "muxbrisk-cli get: cannot download " + shownUrl(url) + ": " + reason + "\n");
     if (partialLeft) {
-      gTerminal.say(platform::Stream::err, "muxbrisk-cli get: the partial file stays at " + path + "; to continue, run: " +
+      terminal.say(platform::Stream::err, "muxbrisk-cli get: the partial file stays at " + path + "; to continue, run: " +
           continuingCommand(request, shownPath(finalPath, impliedPrefix), url) + "\n");
     }
   }
@@ -412,17 +416,15 @@ int runGet(const std::vector<std::string>& args) {
   const std::optional<GetRequest> request = readGetRequest(args, error);
   if (!request) return usageError("get", error);
 
-  gInterrupted = false;
-  platform::onInterrupt(onInterrupt);
+  GetRun run{*request, {}, {0}, stopOnCtrlC()};
   const auto started = Clock::now();
   const size_t count = request->urls.size();
   const size_t jobs = std::min(count, static_cast<size_t>(request->jobs));
   std::vector<Result> results(count);
-  std::atomic<int64_t> runBytes{0};
   if (jobs <= 1) {
     for (size_t i = 0; i < count; ++i) {
-      results[i] = downloadOne(*request, request->urls[i], true, runBytes);
-      if (results[i].outcome == Outcome::stopped || gInterrupted) return kInterrupted;
+      results[i] = downloadOne(run, request->urls[i], true);
+      if (results[i].outcome == Outcome::stopped || run.interrupted) return kInterrupted;
     }
   } else {
     // Several at once (aria2c's -j): each worker takes the next URL; the
@@ -432,8 +434,8 @@ int runGet(const std::vector<std::string>& args) {
     std::vector<std::thread> workers;
     for (size_t w = 0; w < jobs; ++w) {
       workers.emplace_back([&] {
-        for (size_t i = next++; i < count && !gInterrupted; i = next++) {
-          results[i] = downloadOne(*request, request->urls[i], false, runBytes);
+        for (size_t i = next++; i < count && !run.interrupted; i = next++) {
+          results[i] = downloadOne(run, request->urls[i], false);
           ++finished;
         }
       });
@@ -441,19 +443,19 @@ int runGet(const std::vector<std::string>& args) {
     const bool showProgress = !request->quiet && platform::isTerminal(platform::Stream::err);
     SpeedMeter meter;
     auto lastShown = Clock::now();
-    while (finished < count && !gInterrupted) {
+    while (finished < count && !run.interrupted) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       const auto now = Clock::now();
-      meter.add(std::chrono::duration<double>(now - started).count(), runBytes);
-      if (showProgress && now - lastShown >= std::chrono::milliseconds(500) && !gInterrupted) {
+      meter.add(std::chrono::duration<double>(now - started).count(), run.bytes);
+      if (showProgress && now - lastShown >= std::chrono::milliseconds(500) && !run.interrupted) {
         lastShown = now;
         const int columns = platform::terminalColumns(platform::Stream::err);
-        gTerminal.progress(severalLine(finished, count, runBytes, meter.bytesPerSecond(), columns), columns);
+        run.terminal.progress(severalLine(finished, count, run.bytes, meter.bytesPerSecond(), columns), columns);
       }
     }
     for (std::thread& w : workers) w.join();
-    gTerminal.clear();
-    if (gInterrupted) return kInterrupted;
+    run.terminal.clear();
+    if (run.interrupted) return kInterrupted;
   }
   int saved = 0, failed = 0;
   int status = kSuccess;

@@ -8,6 +8,7 @@
 #include "cli/command.h"
 #include "cli/get_report.h"
 #include "cli/get_status.h"
+#include "downlib/schemes.h"
 #include "downlib/url.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
@@ -64,7 +65,7 @@ std::string usageText() {
       "                        [--proxy HOST:PORT] [--ca-certificate FILE] [--retries N]\n"
       "                        [--retry-wait MS] [-q] [-v] URL...\n"
       "\n"
-      "Downloads each URL (http://, https://, ftp://, mms:// or mmst://) over several\n"
+      "Downloads each URL (" + dl::downloadableSchemes() + ") over several\n"
       "connections, one after another (-j N at once). An FTP login goes into the URL:\n"
       "ftp://USER:PASSWORD@HOST/PATH.\n"
       "\n";
@@ -223,7 +224,7 @@ std::string withScheme(std::string_view url) {
   while (!url.empty() && (url.front() == ' ' || url.front() == '\t')) url.remove_prefix(1);
   while (!url.empty() && (url.back() == ' ' || url.back() == '\t')) url.remove_suffix(1);
   if (url.find("://") != std::string_view::npos) return std::string(url);
-  return "http://" + std::string(url);
+  return std::string(dl::httpScheme(false)) + std::string(url);
 }
 
 std::vector<std::string> urlsOfInputFile(std::string_view text) {
@@ -314,7 +315,7 @@ std::optional<GetRequest> readGetRequest(const std::vector<std::string>& args, s
   for (std::string& url : request.urls) {
     const std::string given = url;
     url = withScheme(url);
-    if (!dl::recognizeUrl(platform::utf8ToGbk(url))) {
+    if (!dl::isDownloadable(platform::utf8ToGbk(url))) {
       url = given;  // shown as the user wrote it, without a password
       // Control bytes are shown as '?', so that the message cannot steer the terminal.
       std::string shown = shownUrl(url);

@@ -72,6 +72,8 @@ TEST_F(GetCommand, EveryOptionsErrorIsAUsageErrorThatSaysWhatIsWrong) {
       {{"--frobnicate", u}, "unknown option '--frobnicate'"},
       {{"--continue=yes", u}, "option '--continue' takes no value"},
       {{"gopher://127.0.0.1/a"}, "not a URL the downloader knows: 'gopher://127.0.0.1/a'"},
+      // Recognised by the engine, but a scheme without a transport.
+      {{"rtsp://127.0.0.1/live.rm"}, "not a URL the downloader knows: 'rtsp://127.0.0.1/live.rm'"},
       {{u, "ftp:/x"}, "not a URL the downloader knows: 'ftp:/x'"},
       {{"-c", "-o", "-", u}, "-c continues a file, and -o - writes to standard output"},
       {{"-n", "0", u}, "--connections takes a number from 1 to 64, not '0'"},

@@ -20,9 +20,16 @@ void onStop(platform::StopSignal signal) {
   gInterrupted = true;
 }
 
+void onCtrlC() { gInterrupted = true; }
+
 }  // namespace
 
 void stopOnInterrupt() { platform::onStopSignal(onStop); }
+
+const std::atomic<bool>& stopOnCtrlC() {
+  platform::onInterrupt(onCtrlC);
+  return gInterrupted;
+}
 
 const std::atomic<bool>& interruptFlag() { return gInterrupted; }
 

@@ -503,7 +503,7 @@ std::optional<std::string> ConnectionRun::resolveExistingFile(std::string path, 
   const std::optional<int64_t> existing = takenSize(path, replaceable);
   if (!existing) return path;
   const int answer = params().eventCallback
-                         ? params().eventCallback(kEventFileExists, &connection_, *existing, total, &task_)
+                         ? params().eventCallback(params().callerData, kEventFileExists, &connection_, *existing, total, &task_)
                          : kFileExistsRename;
   if (answer == kFileExistsGiveUp) {
     log(0, "发现同名文件, 用户选择放弃下载");

@@ -5,6 +5,7 @@
 #include "downlib/log_text.h"
 #include "downlib/naming.h"
 #include "downlib/resume_record.h"
+#include "downlib/schemes.h"
 #include "downlib/settings.h"
 #include "downlib/task.h"
 #include "platform/files.h"
@@ -91,8 +92,6 @@ void setTaskLocalPath(const DownloadTask* task, const std::string& path) {
 }
 
 std::string taskLocalPath(const DownloadTask* task) { return const_cast<DownloadTask*>(task)->localPath(); }
-
-void* taskCallerData(const DownloadTask* task) { return task->callerData(); }
 
 // ---- the task --------------------------------------------------------------
 
@@ -208,13 +207,14 @@ void DownloadTask::controllerLoop() {
         break;
       case kCommandLog:
         if (param_.logCallback) {
-          param_.logCallback(command.connection, command.timestamp.c_str(), command.text.c_str(), command.level,
-                             this);
+          param_.logCallback(param_.callerData, command.connection, command.timestamp.c_str(), command.text.c_str(),
+                             command.level, this);
         }
         break;
       case kCommandEvent:
         if (param_.eventCallback) {
-          param_.eventCallback(command.kind, command.connection, command.value, command.value2, this);
+          param_.eventCallback(param_.callerData, command.kind, command.connection, command.value, command.value2,
+                               this);
         }
         break;
       case kCommandFinish:
@@ -347,7 +347,9 @@ void DownloadTask::endTask() {
     if (owner_ != nullptr) owner_->task_.reset();
     owner_ = nullptr;
   }
-  if (param_.eventCallback) param_.eventCallback(kEventTaskEnded, nullptr, value, complete ? 1 : 0, this);
+  if (param_.eventCallback) {
+    param_.eventCallback(param_.callerData, kEventTaskEnded, nullptr, value, complete ? 1 : 0, this);
+  }
   // The last reference may be this one: nothing of the task is used after.
   std::shared_ptr<DownloadTask> keep = std::move(self_);
   for (auto& c : connections_) {

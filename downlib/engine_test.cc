@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,7 +29,7 @@ class EngineTest : public testsupport::EngineSuite {
   EngineTest() : EngineSuite("engine") {}
 
   TaskParam param(const std::string& url, int connections) {
-    TaskParam p = testsupport::engineTask(url, dir_.path(), connections);
+    TaskParam p = testsupport::engineTask(url, dir_.path(), connections, recorder_);
     p.retryCount = 2;
     p.retryWaitMs = 50;
     return p;
@@ -40,10 +41,10 @@ TEST_F(EngineTest, CompletesWithOneAndWithFiveConnections) {
   for (int connections : {1, 5}) {
     SCOPED_TRACE(connections);
     TaskRecorder recorder;
-    TaskRecorder::current() = &recorder;
     RangeFileServer server(body);
     const std::string name = "file" + std::to_string(connections) + ".bin";
-    ASSERT_TRUE(download_->startTask(param(server.url("/dir/" + name), connections)));
+    ASSERT_TRUE(download_->startTask(testsupport::reportingTo(recorder,
+        param(server.url("/dir/" + name), connections))));
     ASSERT_TRUE(recorder.waitForEnd());
     EXPECT_EQ(recorder.endComplete, 1) << recorder.dump();
     EXPECT_EQ(recorder.endValue, static_cast<int64_t>(body.size()));
@@ -83,6 +84,53 @@ TEST_F(EngineTest, CompletesWithOneAndWithFiveConnections) {
       EXPECT_EQ(requests.size(), 1u);
     }
   }
+}
+
+// Two tasks at once in one process, each on a server of its own and with a
+// recorder of its own: every event, log line and byte reaches the caller of
+// its own task only.
+TEST_F(EngineTest, TasksRunningAtOnceReportToTheirOwnCallers) {
+  struct Side {
+    std::string name;
+    std::string body;
+    std::unique_ptr<RangeFileServer> server;
+    TaskRecorder recorder;
+    Download download;
+    // How this side's log names its server: "连接 [127.0.0.1:PORT]成功".
+    std::string address() const { return "127.0.0.1:" + std::to_string(server->port()) + "]"; }
+  };
+  Side sides[2];
+  sides[0].name = "first-task.bin";
+  sides[0].body = testsupport::randomBytes(600011, 1);
+  sides[1].name = "second-task.bin";
+  sides[1].body = testsupport::randomBytes(400009, 2);
+  for (Side& s : sides) {
+    // Slow enough that the two overlap.
+    s.server = std::make_unique<RangeFileServer>(s.body, RangeFileServer::Options{"", 2});
+    TaskParam p = param(s.server->url("/" + s.name), 3);
+    s.recorder.listenToBytes(p);
+    ASSERT_TRUE(s.download.startTask(p));
+  }
+  EXPECT_TRUE(sides[0].download.hasTask() && sides[1].download.hasTask()) << "the tasks did not run at once";
+  for (Side& s : sides) ASSERT_TRUE(s.recorder.waitForEnd());
+  for (int i = 0; i < 2; ++i) {
+    const Side& own = sides[i];
+    const Side& other = sides[1 - i];
+    SCOPED_TRACE(own.name);
+    TaskRecorder& r = sides[i].recorder;
+    EXPECT_EQ(r.endComplete, 1) << r.dump();
+    EXPECT_EQ(r.count(kEventTaskEnded), 1);
+    EXPECT_EQ(r.count(kEventTotalSize), 1);
+    EXPECT_EQ(r.totalSize, static_cast<int64_t>(own.body.size()));
+    EXPECT_EQ(r.endValue, static_cast<int64_t>(own.body.size()));
+    EXPECT_TRUE(r.written == own.body) << "the bytes handed to this caller are not its file's";
+    EXPECT_TRUE(readWhole(dir_.path() / own.name) == own.body);
+    EXPECT_TRUE(r.logged(own.address())) << r.dump();
+    EXPECT_TRUE(r.logged(own.name)) << r.dump();
+    EXPECT_FALSE(r.logged(other.address())) << r.dump();
+    EXPECT_FALSE(r.logged(other.name)) << r.dump();
+  }
+  EXPECT_TRUE(recorder_.kinds.empty() && recorder_.logs.empty()) << "the suite's own recorder heard a task";
 }
 
 TEST_F(EngineTest, StopDetachesAtOnceAndLeavesThePartialFile) {
@@ -151,11 +199,10 @@ TEST_F(EngineTest, AnExistingFileIsRenamedOrGivenUpByTheAnswer) {
     SCOPED_TRACE(c.answer);
     TaskRecorder recorder;
     recorder.fileExistsAnswer = c.answer;
-    TaskRecorder::current() = &recorder;
     dir_.clear();
     std::ofstream(dir_.path() / "f.bin") << "old";
     RangeFileServer server(body);
-    ASSERT_TRUE(download_->startTask(param(server.url("/f.bin"), 1)));
+    ASSERT_TRUE(download_->startTask(testsupport::reportingTo(recorder, param(server.url("/f.bin"), 1))));
     ASSERT_TRUE(recorder.waitForEnd());
     EXPECT_EQ(recorder.endComplete, c.complete ? 1 : 0);
     EXPECT_TRUE(recorder.logged(c.logText));

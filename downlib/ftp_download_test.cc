@@ -20,7 +20,7 @@ class FtpDownloadTest : public testsupport::EngineSuite {
   FtpDownloadTest() : EngineSuite("ftp") {}
 
   TaskParam param(const std::string& url, int connections) {
-    TaskParam p = testsupport::engineTask(url, dir_.path(), connections);
+    TaskParam p = testsupport::engineTask(url, dir_.path(), connections, recorder_);
     p.retryCount = 1;
     p.retryWaitMs = 50;
     p.connectTimeout = 3000;
@@ -104,11 +104,10 @@ TEST_F(FtpDownloadTest, RefusedSizeEndsTheDownloadAfterTheLoggedReply) {
   for (const Case& c : {Case{"500 SIZE not understood", false}, Case{"550 No such file", true}}) {
     SCOPED_TRACE(c.reply);
     TaskRecorder recorder;
-    TaskRecorder::current() = &recorder;
     ScriptedFtpServer::Options o;
     o.sizeReply = c.reply;
     ScriptedFtpServer server(testsupport::randomBytes(1000, 4), o);
-    ASSERT_TRUE(download_->startTask(param(server.url("/gone.bin"), 1)));
+    ASSERT_TRUE(download_->startTask(testsupport::reportingTo(recorder, param(server.url("/gone.bin"), 1))));
     ASSERT_TRUE(recorder.waitForEnd());
     EXPECT_EQ(recorder.endComplete, 0);
     EXPECT_EQ(recorder.levelOf(c.reply), 2);
@@ -129,13 +128,12 @@ TEST_F(FtpDownloadTest, RefusedPassiveSwitchesTheWholeTaskToActiveMode) {
                         Case{"five numbers", "227 Entering Passive Mode (127,0,0,1,4)"}}) {
     SCOPED_TRACE(c.name);
     TaskRecorder recorder;
-    TaskRecorder::current() = &recorder;
     ScriptedFtpServer::Options o;
     o.pasvReply = c.pasvReply;
     o.chunkDelayMs = 10;
     ScriptedFtpServer server(body, o);
     const std::string name = std::string("active-") + c.name[0] + ".bin";
-    ASSERT_TRUE(download_->startTask(param(server.url("/" + name), 3)));
+    ASSERT_TRUE(download_->startTask(testsupport::reportingTo(recorder, param(server.url("/" + name), 3))));
     ASSERT_TRUE(recorder.waitForEnd());
     ASSERT_EQ(recorder.endComplete, 1) << recorder.dump();
     EXPECT_TRUE(testsupport::readWhole(dir_.path() / name) == body);
@@ -197,11 +195,10 @@ TEST_F(FtpDownloadTest, TransferTypeFollowsTheExtensionList) {
   for (const Case& c : {Case{"/t.zip", "TYPE I"}, Case{"/t.txt", "TYPE A"}}) {
     SCOPED_TRACE(c.path);
     TaskRecorder recorder;
-    TaskRecorder::current() = &recorder;
     ScriptedFtpServer server(testsupport::randomBytes(5000, 8), {});
     TaskParam p = param(server.url(c.path), 1);
     p.ftpTransferType = 3;
-    ASSERT_TRUE(download_->startTask(p));
+    ASSERT_TRUE(download_->startTask(testsupport::reportingTo(recorder, p)));
     ASSERT_TRUE(recorder.waitForEnd());
     EXPECT_EQ(server.count(c.type), 1);
     EXPECT_EQ(recorder.levelOf(c.type), 2);
@@ -282,7 +279,6 @@ TEST_F(FtpDownloadTest, AnEndlessReplyFailsWithinItsBoundsOnEveryTry) {
   for (const Case& c : {Case{"fast", 0}, Case{"one line every 100 ms", 100}}) {
     SCOPED_TRACE(c.name);
     TaskRecorder recorder;
-    TaskRecorder::current() = &recorder;
     ScriptedFtpServer::Options o;
     o.greeting = {"220-welcome"};
     o.endlessGreeting = true;
@@ -290,7 +286,7 @@ TEST_F(FtpDownloadTest, AnEndlessReplyFailsWithinItsBoundsOnEveryTry) {
     ScriptedFtpServer server(testsupport::randomBytes(1000, 14), o);
     TaskParam p = param(server.url("/e.bin"), 1);
     p.connectTimeout = 1000;  // the greeting's time-out
-    ASSERT_TRUE(download_->startTask(p));
+    ASSERT_TRUE(download_->startTask(testsupport::reportingTo(recorder, p)));
     ASSERT_TRUE(recorder.waitForEnd());
     EXPECT_EQ(recorder.endComplete, 0);
     EXPECT_EQ(recorder.levelOf("获得返回命令失败"), 3) << recorder.dump();

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <vector>
 
+#include "downlib/connect.h"
 #include "downlib/ftp_commands.h"
 #include "downlib/ftp_reply.h"
 #include "downlib/log_text.h"
@@ -65,20 +66,8 @@ class FtpSession : public ProtocolSession {
   // The path as the address writes it (escapes not decoded).
   const std::string& rawPath() const { return rawPath_; }
 
-  std::vector<std::string> addresses() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return addresses_;
-  }
-  void setAddresses(std::vector<std::string> addresses) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    addresses_ = std::move(addresses);
-  }
-  // The address that answered goes first for the connections after it.
-  void preferAddress(const std::string& address) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto found = std::find(addresses_.begin(), addresses_.end(), address);
-    if (found != addresses_.end()) std::rotate(addresses_.begin(), found, found + 1);
-  }
+  // The server's addresses, resolved by the first connection.
+  ResolvedHost& resolvedHost() { return resolved_; }
 
   std::atomic<bool> resumeSupported_{false};
   std::atomic<DataMode> mode_{DataMode::passive};
@@ -92,8 +81,7 @@ class FtpSession : public ProtocolSession {
   const std::string rawPath_;
   const std::string path_;
   const bool binary_;
-  std::mutex mutex_;
-  std::vector<std::string> addresses_;  // resolved by the first connection
+  ResolvedHost resolved_;
 };
 
 class FtpTransport : public Transport {
@@ -195,35 +183,13 @@ int FtpTransport::command(const std::string& text, int timeoutMs) {
 
 OpenResult FtpTransport::connectAndLogin(bool first) {
   if (session_.proxyToNote_.exchange(false)) log(1, "代理服务器只用于 HTTP, FTP 直接连接服务器");
-  if (first) {
-    const std::string& host = session_.host();
-    if (!platform::isNumericAddress(host)) log(0, format("正在解析域名 [%s]", host.c_str()));
-    std::vector<std::string> addresses = platform::resolveHostAddresses(host);
-    if (addresses.empty()) {
-      log(3, format("解析域名 [%s]出错", host.c_str()));
-      context_.noteCause(kCauseHostNotFound);
-      return OpenResult::fail;
-    }
-    session_.setAddresses(std::move(addresses));
-  }
-  const std::vector<std::string> addresses = session_.addresses();
-  const int port = session_.port();
-  if (addresses.empty()) return OpenResult::retry;
-  log(0, format("正在连接 [%s:%d]", hostForUrl(addresses[0]).c_str(), port));
-  size_t answered = 0;
-  const int connected = control_.connectFirst(
-      addresses, port, params().connectTimeout, stop_, &answered, [&](const std::string& address, int code) {
-        const std::string shown = hostForUrl(address);
-        log(3, format(code == platform::kSocketConnectTimedOut ? "连接 [%s:%d]超时" : "连接 [%s:%d]失败",
-                      shown.c_str(), port));
-      });
-  // A stop ends the connection without a message; the engine sees the stop.
-  if (connected != platform::kSocketOk) {
-    if (connected != platform::kSocketStopped) context_.noteCause(connected);
-    return OpenResult::retry;
-  }
-  session_.preferAddress(addresses[answered]);
-  log(0, "连接成功, 等待欢迎消息");
+  // The first connection resolves the host; a name that does not resolve
+  // ends it. A stop ends the connection without a message; the engine sees
+  // the stop.
+  ConnectRequest request{kFtpConnectTexts, session_.host(), session_.port(), first};
+  request.notFound = OpenResult::fail;
+  const OpenResult connected = connectStep(request, session_.resolvedHost(), control_, context_, stop_);
+  if (connected != OpenResult::ok) return connected;
   if (readReply(params().connectTimeout) != 220) {
     log(3, "无法得到欢迎消息");
     context_.noteCause(kCauseUnexpectedAnswer);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "downlib/schemes.h"
 #include "downlib/url.h"
 #include "downlib/version.h"
 #include "text/ascii.h"
@@ -29,7 +30,7 @@ std::string withEscapedBlanks(std::string_view target) {
 std::string cookieScope(std::string_view hostPart, bool secure) {
   const std::optional<HostAndPort> split = splitHostPort(hostPart);
   if (!split) return std::string(httpScheme(secure)) + text::lowerAscii(hostPart);
-  const int port = split->port != 0 ? split->port : (secure ? 443 : 80);
+  const int port = split->port != 0 ? split->port : schemeOf(Protocol::http, secure).defaultPort;
   return std::string(httpScheme(secure)) + text::lowerAscii(hostForUrl(split->host)) + ":" + std::to_string(port);
 }
 
@@ -142,9 +143,9 @@ bool applyRedirect(HttpTarget& t, const HttpResponse& response, std::string& coo
   const std::string base = t.viaProxy ? t.target : std::string(httpScheme(t.secure)) + t.host + t.target;
   std::string next = resolveReference(base, location);
   next.erase(std::min(next.find('#'), next.size()));
-  const bool secure = text::startsWithIgnoreCase(next, "https://");
+  const bool secure = text::startsWithIgnoreCase(next, httpScheme(true));
   // ftp:// and every other scheme: this transport cannot follow it.
-  if (!secure && !text::startsWithIgnoreCase(next, "http://")) return false;
+  if (!secure && !text::startsWithIgnoreCase(next, httpScheme(false))) return false;
   // An address without a path asks for the server's root.
   const size_t hostFrom = httpScheme(secure).size();
   const size_t pathFrom = std::min(next.find_first_of("/?", hostFrom), next.size());

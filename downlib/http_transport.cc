@@ -6,14 +6,15 @@
 #include <mutex>
 #include <vector>
 
+#include "downlib/connect.h"
 #include "downlib/http_header.h"
 #include "downlib/http_request.h"
 #include "downlib/log_text.h"
 #include "downlib/naming.h"
 #include "downlib/progress_window.h"
 #include "downlib/resume_record.h"
+#include "downlib/schemes.h"
 #include "downlib/proxy.h"
-#include "downlib/proxy_tunnel.h"
 #include "downlib/segments.h"
 #include "downlib/settings.h"
 #include "downlib/transport.h"
@@ -67,21 +68,9 @@ class HttpSession : public ProtocolSession {
     std::lock_guard<std::mutex> lock(mutex_);
     target_ = t;
   }
-  void setAddresses(std::vector<std::string> addresses, int port) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    addresses_ = std::move(addresses);
-    port_ = port;
-  }
-  std::pair<std::vector<std::string>, int> addresses() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return {addresses_, port_};
-  }
-  // The address that answered goes first for the connections after it.
-  void preferAddress(const std::string& address) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto found = std::find(addresses_.begin(), addresses_.end(), address);
-    if (found != addresses_.end()) std::rotate(addresses_.begin(), found, found + 1);
-  }
+  // The server's (or the proxy's) addresses, resolved by the first
+  // connection.
+  ResolvedHost& resolvedHost() { return resolved_; }
   int urlPort() const { return urlPort_; }
 
   // Whether positioned requests ask for closed ranges over connections that
@@ -152,8 +141,7 @@ class HttpSession : public ProtocolSession {
   std::mutex mutex_;
   HttpTarget target_;
   std::optional<std::string> etag_, lastModified_;
-  std::vector<std::string> addresses_;
-  int port_ = 0;
+  ResolvedHost resolved_;
   const int urlPort_;
   std::atomic<bool> keepsConnections_;
   const size_t maxIdle_;
@@ -200,13 +188,12 @@ class HttpTransport : public Transport {
   const TaskParam& params() const { return context_.params(); }
   void log(int level, std::string text) { context_.log(level, std::move(text)); }
   // The port of a host written without one.
-  static int defaultPort(const HttpTarget& t) { return t.secure ? 443 : 80; }
+  static int defaultPort(const HttpTarget& t) { return schemeOf(Protocol::http, t.secure).defaultPort; }
 
-  // Finds the server (or proxy) of `t` and remembers it for the task.
-  OpenResult resolve(const HttpTarget& t);
-  // Connects to the server, or to the proxy and through its tunnel to the
-  // server of `t`.
-  OpenResult connect(const HttpTarget& t, const char* connectingText, const char* connectedText);
+  // Connects to the server of `t`, or to the proxy and through its tunnel
+  // to that server. The `first` request of a task resolves the host (each
+  // redirect's anew); later ones connect to what it found.
+  OpenResult connect(const HttpTarget& t, bool first);
   // For an https target, wraps the connected stream in TLS: the server's
   // certificate must be good for the target's host.
   OpenResult secure(const HttpTarget& t);
@@ -276,69 +263,35 @@ std::unique_ptr<Transport> HttpSession::newTransport(ConnectionContext& context)
   return std::make_unique<HttpTransport>(*this, context);
 }
 
-OpenResult HttpTransport::resolve(const HttpTarget& t) {
+OpenResult HttpTransport::connect(const HttpTarget& t, bool first) {
   const ProxyRoute& route = session_.route();
-  if (!route.unreadable.empty()) {
+  if (first && !route.unreadable.empty()) {
     log(3, format("代理服务器设置 [%s] 无法读取", route.unreadable.c_str()));
     return OpenResult::fail;
   }
   const bool viaProxy = route.mode != ProxyMode::direct;
-  std::string host = route.server.host;
-  int port = route.server.port;
-  if (!viaProxy) {
-    const std::optional<HostAndPort> split = splitHostPort(t.host);
-    host = split ? split->host : t.host;
-    port = split && split->port != 0 ? split->port : defaultPort(t);
+  const std::optional<HostAndPort> server = splitHostPort(t.host);
+  const std::string serverHost = server ? server->host : t.host;
+  const int serverPort = server && server->port != 0 ? server->port : defaultPort(t);
+  ConnectRequest request{!first ? kNextHttpConnectTexts : viaProxy ? kProxyConnectTexts : kHttpConnectTexts};
+  request.host = viaProxy ? route.server.host : serverHost;
+  request.port = viaProxy ? route.server.port : serverPort;
+  request.resolve = first;
+  request.notFoundCause = viaProxy ? kCauseProxyNotFound : kCauseHostNotFound;
+  request.notFound = params().endOnPermanentFailure ? OpenResult::fail : OpenResult::retry;
+  // Through a proxy the connection that fails is the proxy's, and the
+  // failure is named so.
+  if (viaProxy) request.unreachableCause = kCauseProxyUnreachable;
+  if (route.mode == ProxyMode::tunnel) {
+    // The tunnel goes to the server's host and port as the address names them.
+    request.tunnelProxy = &route.server;
+    request.tunnelAuthority = hostForUrl(serverHost) + ":" + std::to_string(serverPort);
   }
-  if (platform::isNumericAddress(host)) {
-    session_.setAddresses({host}, port);
-    return OpenResult::ok;
-  }
-  log(0, format(viaProxy ? "正在代理服务器解析域名 [%s]" : "正在解析域名 [%s]", host.c_str()));
-  std::vector<std::string> addresses = platform::resolveHostAddresses(host);
-  if (addresses.empty()) {
-    log(3, format(viaProxy ? "解析代理服务器域名 [%s]出错" : "解析域名 [%s]出错", host.c_str()));
-    context_.noteCause(viaProxy ? kCauseProxyNotFound : kCauseHostNotFound);
-    return params().endOnPermanentFailure ? OpenResult::fail : OpenResult::retry;
-  }
-  session_.setAddresses(std::move(addresses), port);
-  return OpenResult::ok;
-}
-
-OpenResult HttpTransport::connect(const HttpTarget& t, const char* connectingText, const char* connectedText) {
-  const auto [addresses, port] = session_.addresses();
-  if (addresses.empty()) return OpenResult::retry;
-  log(0, format(connectingText, hostForUrl(addresses[0]).c_str(), port));
   closeStream();
   auto tcp = std::make_unique<platform::TcpStream>();
-  size_t answered = 0;
-  const int result = tcp->socket().connectFirst(addresses, port, params().connectTimeout, stop_, &answered,
-                                                [&](const std::string& address, int code) {
-                                                  const std::string shown = hostForUrl(address);
-                                                  log(3, format(code == platform::kSocketConnectTimedOut
-                                                                    ? "连接 [%s:%d]超时"
-                                                                    : "连接 [%s:%d]失败",
-                                                                shown.c_str(), port));
-                                                });
-  if (result != platform::kSocketOk) {
-    // Through a proxy the connection that failed is the proxy's, and the
-    // failure is named so.
-    const bool viaProxy = session_.route().mode != ProxyMode::direct;
-    if (result != platform::kSocketStopped) context_.noteCause(viaProxy ? kCauseProxyUnreachable : result);
-    return OpenResult::retry;
-  }
-  session_.preferAddress(addresses[answered]);
-  log(0, format(connectedText, hostForUrl(addresses[answered]).c_str(), port));
-  if (session_.route().mode == ProxyMode::tunnel) {
-    // The tunnel goes to the server's host and port as the address names them.
-    const std::optional<HostAndPort> server = splitHostPort(t.host);
-    const int serverPort = server && server->port != 0 ? server->port : defaultPort(t);
-    const std::string authority = hostForUrl(server ? server->host : t.host) + ":" + std::to_string(serverPort);
-    const OpenResult tunnel = openProxyTunnel(tcp->socket(), session_.route().server, authority, context_, stop_);
-    if (tunnel != OpenResult::ok) return tunnel;
-  }
-  stream_ = std::move(tcp);
-  return OpenResult::ok;
+  const OpenResult r = connectStep(request, session_.resolvedHost(), tcp->socket(), context_, stop_);
+  if (r == OpenResult::ok) stream_ = std::move(tcp);
+  return r;
 }
 
 OpenResult HttpTransport::secure(const HttpTarget& t) {
@@ -513,11 +466,7 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
   askedEnd_ = -1;
   for (int redirects = 0;; ++redirects) {
     HttpTarget t = session_.target();
-    OpenResult r = resolve(t);
-    if (r == OpenResult::ok) {
-      const bool viaProxy = session_.route().mode != ProxyMode::direct;
-      r = connect(t, viaProxy ? "正在连接代理服务器 [%s:%d]" : "正在连接 [%s:%d]", "连接 [%s:%d]成功");
-    }
+    OpenResult r = connect(t, true);
     if (r == OpenResult::ok) r = secure(t);
     // Continuing a partial file: from its first missing byte, if the
     // server's file is still the one the record names.
@@ -682,7 +631,7 @@ OpenResult HttpTransport::openPositioned(int64_t position, int64_t end, std::str
     if (!reused) {
       answersBefore_ = 0;
       origin_ = originOf(t);
-      r = connect(t, "正在连接 [%s:%d]", "连接[%s:%d]成功");
+      r = connect(t, false);
       if (r == OpenResult::ok) r = secure(t);
     }
     askedEnd_ = closedRange ? end : -1;
@@ -762,19 +711,6 @@ OpenResult HttpTransport::answerToStatus(int status) const {
 
 std::unique_ptr<ProtocolSession> makeHttpSession(const TaskParam& param, const UrlParts& url) {
   return std::make_unique<HttpSession>(param, url);
-}
-
-std::unique_ptr<ProtocolSession> makeProtocolSession(const TaskParam& param, const UrlParts& url) {
-  switch (url.protocol) {
-    case Protocol::http:
-      return makeHttpSession(param, url);
-    case Protocol::ftp:
-      return makeFtpSession(param, url);
-    case Protocol::mms:
-      return makeMmsSession(param, url);
-    default:
-      return nullptr;
-  }
 }
 
 }  // namespace dl

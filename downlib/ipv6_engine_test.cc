@@ -41,7 +41,7 @@ class Ipv6EngineTest : public testsupport::EngineSuite {
   }
 
   TaskParam param(const std::string& url, int connections) {
-    TaskParam p = testsupport::engineTask(url, dir_.path(), connections);
+    TaskParam p = testsupport::engineTask(url, dir_.path(), connections, recorder_);
     p.retryCount = 2;
     p.retryWaitMs = 50;
     return p;
@@ -60,12 +60,11 @@ TEST_F(Ipv6EngineTest, HttpFromABracketedAddressWithOneAndFiveConnections) {
   for (int connections : {1, 5}) {
     SCOPED_TRACE(connections);
     testsupport::TaskRecorder recorder;
-    testsupport::TaskRecorder::current() = &recorder;
     const std::string name = "v6-" + std::to_string(connections) + ".bin";
     const size_t before = server.requests().size();
     const std::string url = "http://[::1]:" + std::to_string(server.port()) + "/d/" + name;
     ASSERT_EQ(server.url("/d/" + name), url);
-    ASSERT_TRUE(download_->startTask(param(url, connections)));
+    ASSERT_TRUE(download_->startTask(testsupport::reportingTo(recorder, param(url, connections))));
     ASSERT_TRUE(recorder.waitForEnd());
     EXPECT_EQ(recorder.endComplete, 1) << recorder.dump();
     EXPECT_TRUE(readWhole(dir_.path() / name) == body);
@@ -84,7 +83,6 @@ TEST_F(Ipv6EngineTest, LocalhostReachesAServerOnEitherFamily) {
   for (const char* address : {"127.0.0.1", "::1"}) {
     SCOPED_TRACE(address);
     testsupport::TaskRecorder recorder;
-    testsupport::TaskRecorder::current() = &recorder;
     RangeFileServer::Options options;
     options.address = address;
     RangeFileServer server(body, options);
@@ -98,7 +96,8 @@ TEST_F(Ipv6EngineTest, LocalhostReachesAServerOnEitherFamily) {
       std::cout << "localhost has no IPv6 address here; the ::1 case is left out\n";
       continue;
     }
-    ASSERT_TRUE(download_->startTask(param("http://localhost:" + std::to_string(server.port()) + "/l.bin", 3)));
+    ASSERT_TRUE(download_->startTask(testsupport::reportingTo(recorder,
+        param("http://localhost:" + std::to_string(server.port()) + "/l.bin", 3))));
     ASSERT_TRUE(recorder.waitForEnd());
     EXPECT_EQ(recorder.endComplete, 1) << recorder.dump();
     EXPECT_TRUE(readWhole(dir_.path() / "l.bin") == body);
@@ -119,14 +118,13 @@ TEST_F(Ipv6EngineTest, FtpOnIpv6UsesEpsvAndEprt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::TaskRecorder recorder;
-    testsupport::TaskRecorder::current() = &recorder;
     dir_.clear();
     testsupport::ScriptedFtpServer::Options options;
     options.address = "::1";
     options.pasvReply = c.passiveReply;
     testsupport::ScriptedFtpServer server(body, options);
     ASSERT_GT(server.port(), 0);
-    ASSERT_TRUE(download_->startTask(param(server.url("/v6.bin"), 3)));
+    ASSERT_TRUE(download_->startTask(testsupport::reportingTo(recorder, param(server.url("/v6.bin"), 3))));
     ASSERT_TRUE(recorder.waitForEnd());
     EXPECT_EQ(recorder.endComplete, 1) << recorder.dump();
     EXPECT_TRUE(readWhole(dir_.path() / "v6.bin") == body);

@@ -46,17 +46,18 @@ class MmsDownloadTest : public testsupport::EngineSuite {
   }
 
   TaskParam param(const std::string& url, int connections) {
-    TaskParam p = testsupport::engineTask(url, dir_.path(), connections);
+    TaskParam p = testsupport::engineTask(url, dir_.path(), connections, recorder_);
     p.retryCount = 2;
     p.retryWaitMs = 100;
     p.receiveTimeout = 10000;
     return p;
   }
 
-  // Runs one task on a Download of its own to its end; true when it completed.
+  // Runs one task on a Download of its own, reporting to `recorder`, to its
+  // end; true when it completed.
   bool run(TaskRecorder& recorder, const TaskParam& p) {
     Download download;
-    EXPECT_TRUE(download.startTask(p));
+    EXPECT_TRUE(download.startTask(testsupport::reportingTo(recorder, p)));
     EXPECT_TRUE(recorder.waitForEnd());
     return recorder.endComplete == 1;
   }
@@ -71,7 +72,6 @@ TEST_F(MmsDownloadTest, HeaderAndEveryPacketWithOneAndFiveConnections) {
   for (const Case& c : {Case{1, "mms://127.0.0.1:8080/media/x.asf"}, Case{5, "MMST://127.0.0.1/media/x.asf"}}) {
     SCOPED_TRACE(c.connections);
     TaskRecorder recorder;
-    TaskRecorder::current() = &recorder;
     FakeMmsServer::Options o;
     o.packetDelayMs = 3;  // slow enough that every connection gets its segment
     FakeMmsServer server(asfFile(), o);

@@ -10,11 +10,13 @@
 #include <mutex>
 
 #include "downlib/asf_header.h"
+#include "downlib/connect.h"
 #include "downlib/log_text.h"
 #include "downlib/mms_command.h"
 #include "downlib/mms_packet.h"
 #include "downlib/mms_segments.h"
 #include "downlib/naming.h"
+#include "downlib/schemes.h"
 #include "downlib/transport.h"
 #include "platform/socket.h"
 #include "text/ascii.h"
@@ -23,7 +25,8 @@ namespace dl {
 
 namespace {
 
-constexpr int kMmsPort = 1755;
+// The port of every MMS connection: the scheme's, whatever the address says.
+constexpr int kMmsPort = schemeOf(Protocol::mms).defaultPort;
 constexpr int64_t kDefaultBandwidth = 524300;  // bits per second, until the server says
 constexpr size_t kMaxAsfHeader = 16 << 20;
 constexpr int64_t kMaxPacketLength = 0xFFFF - 8;
@@ -184,31 +187,17 @@ OpenResult MmsTransport::open(int64_t packet) {
     log(3, "错误的url");
     return OpenResult::retry;
   }
-  const std::string scheme = text::lowerAscii(address->scheme);
-  if (scheme != "mms" && scheme != "mmst") {
+  const Scheme* const scheme = schemeNamed(address->scheme);
+  if (!scheme || scheme->protocol != Protocol::mms) {
     log(3, "不支持的协议");
     return OpenResult::retry;
   }
   if (session_.proxyToNote_.exchange(false)) log(1, "代理服务器只用于 HTTP, MMS 直接连接服务器");
-  const std::string& host = address->host;
-  if (!platform::isNumericAddress(host)) log(0, format("正在解析域名 [%s]", host.c_str()));
-  const std::vector<std::string> addresses = platform::resolveHostAddresses(host);
-  if (addresses.empty()) {
-    log(3, format("解析域名 [%s]出错", host.c_str()));
-    context_.noteCause(kCauseHostNotFound);
-    return OpenResult::retry;
-  }
-  log(0, format("正在连接 [%s:%d]", hostForUrl(addresses[0]).c_str(), kMmsPort));
-  size_t answered = 0;
-  const int connected = socket_.connectFirst(addresses, kMmsPort, params().connectTimeout, stop_, &answered,
-                                             [&](const std::string& a, int) {
-                                               log(3, format("连接 [%s:%d]失败", hostForUrl(a).c_str(), kMmsPort));
-                                             });
-  if (connected != platform::kSocketOk) {
-    if (connected != platform::kSocketStopped) context_.noteCause(connected);
-    return OpenResult::retry;
-  }
-  log(3, format("连接 [%s:%d]成功", hostForUrl(addresses[answered]).c_str(), kMmsPort));
+  // Every opening resolves the host anew.
+  ResolvedHost resolved;
+  const OpenResult connected =
+      connectStep({kMmsConnectTexts, address->host, kMmsPort}, resolved, socket_, context_, stop_);
+  if (connected != OpenResult::ok) return connected;
 
   log(1, "发送初始化连接消息");
   const auto now = std::chrono::system_clock::now().time_since_epoch();

@@ -48,7 +48,7 @@ class ProxyEngineTest : public testsupport::EngineSuite {
   ProxyEngineTest() : EngineSuite("proxy") {}
 
   TaskParam param(const std::string& url, int connections) {
-    TaskParam p = testsupport::engineTask(url, dir_.path(), connections);
+    TaskParam p = testsupport::engineTask(url, dir_.path(), connections, recorder_);
     p.retryCount = 2;
     p.retryWaitMs = 50;
     return p;
@@ -118,12 +118,11 @@ TEST_F(ProxyEngineTest, AProxyThatRefusesEndsTheTaskWithItsStatusAndNoRetry) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::TaskRecorder recorder;
-    testsupport::TaskRecorder::current() = &recorder;
     RangeFileServer server("never sent");
     ForwardingProxy proxy(c.options);
     TaskParam p = param(server.url("/refused.bin"), 3);
     p.proxy = proxy.hostAndPort();
-    ASSERT_TRUE(download_->startTask(p));
+    ASSERT_TRUE(download_->startTask(testsupport::reportingTo(recorder, p)));
     ASSERT_TRUE(recorder.waitForEnd());
     EXPECT_EQ(recorder.endComplete, 0);
     EXPECT_TRUE(recorder.logged(c.status)) << recorder.dump();
@@ -164,7 +163,6 @@ TEST_F(ProxyEngineTest, TheEnvironmentsProxyServesWhenTheTaskNamesNone) {
     platform::setEnvironment(c.variable, "http://" + fromEnvironment.hostAndPort());
     platform::setEnvironment("no_proxy", c.noProxy);
     testsupport::TaskRecorder recorder;
-    testsupport::TaskRecorder::current() = &recorder;
     dir_.clear();
     const size_t environmentBefore = fromEnvironment.requests().size();
     const size_t taskBefore = fromTask.requests().size();
@@ -172,7 +170,7 @@ TEST_F(ProxyEngineTest, TheEnvironmentsProxyServesWhenTheTaskNamesNone) {
     TaskParam p = param(server.url("/env.bin"), 2);
     if (c.taskProxy) p.proxy = fromTask.hostAndPort();
     p.ignoreProxyEnvironment = c.ignoreEnvironment;
-    ASSERT_TRUE(download_->startTask(p));
+    ASSERT_TRUE(download_->startTask(testsupport::reportingTo(recorder, p)));
     ASSERT_TRUE(recorder.waitForEnd());
     EXPECT_EQ(recorder.endComplete, 1) << recorder.dump();
     EXPECT_TRUE(readWhole(dir_.path() / "env.bin") == body);
@@ -210,10 +208,9 @@ TEST_F(ProxyEngineTest, AnUnreadableProxySettingFailsRatherThanGoDirect) {
     ClearedProxyVariables scope;
     if (*c.variable) platform::setEnvironment(c.variable, "socks5://u:secret@127.0.0.1:1");
     testsupport::TaskRecorder recorder;
-    testsupport::TaskRecorder::current() = &recorder;
     TaskParam p = param(server.url("/x.bin"), 1);
     p.proxy = c.taskProxy;
-    ASSERT_TRUE(download_->startTask(p));
+    ASSERT_TRUE(download_->startTask(testsupport::reportingTo(recorder, p)));
     ASSERT_TRUE(recorder.waitForEnd());
     EXPECT_EQ(recorder.endComplete, 0);
     EXPECT_TRUE(recorder.logged(c.text)) << recorder.dump();
@@ -221,26 +218,6 @@ TEST_F(ProxyEngineTest, AnUnreadableProxySettingFailsRatherThanGoDirect) {
   }
   EXPECT_TRUE(server.requests().empty());
 }
-
-// The services a transport step needs, recorded.
-class RecordingContext : public ConnectionContext {
- public:
-  RecordingContext() {
-    param_.receiveTimeout = 5000;
-    param_.sendTimeout = 5000;
-  }
-  const TaskParam& params() const override { return param_; }
-  void log(int level, std::string text) override { logs.push_back(std::to_string(level) + " " + text); }
-  void noteCause(int) override {}
-  bool stopRequested() const override { return false; }
-  void countReceived(int64_t) override {}
-  int64_t totalSize() const override { return -1; }
-  void refuseCompletion(std::string) override {}
-  std::vector<std::string> logs;
-
- private:
-  TaskParam param_;
-};
 
 // Everything a socket receives until the peer closes or 5 s of silence.
 std::string receiveAll(platform::TcpSocket& socket) {
@@ -259,7 +236,7 @@ TEST(ProxyTunnel, AfterTheProxys200TheSocketCarriesTheServersBytes) {
   ForwardingProxy proxy({"", "Basic dTpw"});
   platform::TcpSocket socket;
   ASSERT_TRUE(testsupport::connectLoopback(socket, proxy.port()));
-  RecordingContext context;
+  testsupport::RecordingContext context;
   ProxyServer settings{"127.0.0.1", proxy.port(), "Basic dTpw"};
   const std::string authority = "127.0.0.1:" + std::to_string(server.port());
   ASSERT_EQ(openProxyTunnel(socket, settings, authority, context, nullptr), OpenResult::ok);
@@ -292,7 +269,7 @@ TEST(ProxyTunnel, AnyAnswerButTwoHundredFailsWithItsStatusAndReason) {
     ForwardingProxy proxy(c.options);
     platform::TcpSocket socket;
     ASSERT_TRUE(testsupport::connectLoopback(socket, proxy.port()));
-    RecordingContext context;
+    testsupport::RecordingContext context;
     EXPECT_EQ(openProxyTunnel(socket, ProxyServer{"127.0.0.1", proxy.port(), ""}, c.authority, context, nullptr),
               OpenResult::fail);
     ASSERT_FALSE(context.logs.empty());
@@ -313,7 +290,7 @@ TEST(ProxyTunnel, AProxyThatClosesOrSaysNothingIsRetried) {
   });
   platform::TcpSocket socket;
   ASSERT_TRUE(testsupport::connectLoopback(socket, closing.port()));
-  RecordingContext context;
+  testsupport::RecordingContext context;
   EXPECT_EQ(openProxyTunnel(socket, ProxyServer{"127.0.0.1", closing.port(), ""}, "127.0.0.1:9", context, nullptr),
             OpenResult::retry);
 }
@@ -327,7 +304,7 @@ TEST_F(ProxyFtpTest, FtpGoesDirectAndSaysSoOnce) {
   const std::string body = testsupport::randomBytes(200000, 7);
   testsupport::ScriptedFtpServer server(body, {});
   ForwardingProxy proxy;
-  TaskParam p = testsupport::engineTask(server.url("/f.bin"), dir_.path(), 3);
+  TaskParam p = testsupport::engineTask(server.url("/f.bin"), dir_.path(), 3, recorder_);
   p.proxy = proxy.hostAndPort();
   ASSERT_TRUE(run(p)) << recorder_.dump();
   EXPECT_TRUE(readWhole(dir_.path() / "f.bin") == body);

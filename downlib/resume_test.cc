@@ -36,7 +36,7 @@ class ResumeTest : public testsupport::EngineSuite {
   ResumeTest() : EngineSuite("resume") {}
 
   TaskParam param(const std::string& url, bool resume) {
-    TaskParam p = testsupport::engineTask(url, dir_.path(), kConnections);
+    TaskParam p = testsupport::engineTask(url, dir_.path(), kConnections, recorder_);
     p.retryCount = 0;
     p.retryWaitMs = 50;
     p.resume = resume;
@@ -47,16 +47,14 @@ class ResumeTest : public testsupport::EngineSuite {
   // waits for its end.
   void stopAtHalf(const TaskParam& p, int64_t size) {
     TaskRecorder recorder;
-    TaskRecorder::current() = &recorder;
     Download download;
-    ASSERT_TRUE(download.startTask(p));
+    ASSERT_TRUE(download.startTask(testsupport::reportingTo(recorder, p)));
     for (int i = 0; i < 3000 && download.receivedBytes() < size / 2 && download.hasTask(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     download.stopTask();
     ASSERT_TRUE(recorder.waitForEnd());
     EXPECT_EQ(recorder.endComplete, 0);
-    TaskRecorder::current() = &recorder_;
   }
 
   fs::path file(const std::string& name) const { return dir_.path() / name; }
@@ -197,9 +195,8 @@ TEST_F(ResumeTest, ADifferentFileOrAServerWithoutRangesStartsOverAndSaysWhy) {
     server.change(second, o);
 
     TaskRecorder recorder;
-    TaskRecorder::current() = &recorder;
     Download download;
-    ASSERT_TRUE(download.startTask(param(url, true)));
+    ASSERT_TRUE(download.startTask(testsupport::reportingTo(recorder, param(url, true))));
     ASSERT_TRUE(recorder.waitForEnd());
     EXPECT_EQ(recorder.endComplete, 1) << recorder.dump();
     EXPECT_EQ(recorder.resumeRefusal, static_cast<int64_t>(c.expected));
@@ -207,7 +204,6 @@ TEST_F(ResumeTest, ADifferentFileOrAServerWithoutRangesStartsOverAndSaysWhy) {
     EXPECT_TRUE(recorder.logged(std::string(resumeRefusalText(static_cast<int64_t>(c.expected)))));
     EXPECT_TRUE(readWhole(file("b.bin")) == second);
     EXPECT_EQ(dir_.fileNames(), std::vector<std::string>{"b.bin"});
-    TaskRecorder::current() = &recorder_;
   }
 }
 
@@ -231,15 +227,13 @@ TEST_F(ResumeTest, AfterTheServerDiedMidTransferTheRecordCarriesOn) {
   o.cutAfter.reset();
   server.change(body, o);
   TaskRecorder recorder;
-  TaskRecorder::current() = &recorder;
   Download download;
-  ASSERT_TRUE(download.startTask(param(url, true)));
+  ASSERT_TRUE(download.startTask(testsupport::reportingTo(recorder, param(url, true))));
   ASSERT_TRUE(recorder.waitForEnd());
   EXPECT_EQ(recorder.endComplete, 1) << recorder.dump();
   EXPECT_EQ(recorder.resumedBytes, present);
   EXPECT_TRUE(readWhole(file("c.bin")) == body);
   EXPECT_EQ(dir_.fileNames(), std::vector<std::string>{"c.bin"});
-  TaskRecorder::current() = &recorder_;
 }
 
 // Without resume a partial file is another download's: it is neither used

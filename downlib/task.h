@@ -72,7 +72,6 @@ class DownloadTask {
   // Changes the local path; meant for the file-exists event.
   void setLocalPath(const std::string& path);
   std::string localPath();
-  void* callerData() const { return param_.callerData; }
 
  private:
   friend class ConnectionRun;

@@ -44,28 +44,32 @@ inline constexpr int kFileExistsRename = 0;
 inline constexpr int kFileExistsGiveUp = 1;
 inline constexpr int kFileExistsRenamedByCaller = 2;
 
+// Every callback gets the record's callerData first: the caller's own
+// context, so that a caller running several tasks at once (the console
+// program's -j, a test with two servers) needs no global state to tell them
+// apart. Plain function pointers keep the record a plain value that is
+// copied into the task as it stands.
+
 // Called on the task's controller thread (kEventFileExists: on the asking
 // connection thread, which waits for the answer). `connection` is an opaque
 // handle, null for kEventTaskEnded. The return value matters only for
 // kEventFileExists.
-using EventCallback = int (*)(int kind, const void* connection, int64_t value, int64_t value2,
+using EventCallback = int (*)(void* callerData, int kind, const void* connection, int64_t value, int64_t value2,
                               const DownloadTask* task);
 // Called on the controller thread with a GBK timestamp and text; level 0
 // progress, 1 requests sent, 2 text received, 3 errors and outcomes.
-using LogCallback = void (*)(const void* connection, const char* timestamp, const char* text,
+using LogCallback = void (*)(void* callerData, const void* connection, const char* timestamp, const char* text,
                              int level, const DownloadTask* task);
 
 // Called on a connection's thread with bytes that have just reached the
-// file at `position`, and the record's callerData. With one connection the
-// positions follow each other from the start (a retry may repeat a few
-// bytes); with several they come in any order.
+// file at `position`. With one connection the positions follow each other
+// from the start (a retry may repeat a few bytes); with several they come
+// in any order.
 using WrittenCallback = void (*)(void* callerData, int64_t position, std::string_view bytes);
 
 // Changes the local path of `task`; for an event callback that answers
 // kEventFileExists with kFileExistsRenamedByCaller (GBK path).
 void setTaskLocalPath(const DownloadTask* task, const std::string& path);
-// The callerData of `task`'s record; for the callbacks.
-void* taskCallerData(const DownloadTask* task);
 // The local path of `task` as far as it is known (the file's full path once
 // the first connection has chosen it); for the callbacks.
 std::string taskLocalPath(const DownloadTask* task);
@@ -132,8 +136,8 @@ struct TaskParam {
   // Not one of the twenty: the environment's proxy variables are not read
   // (curl's --proxy ''), so that an empty `proxy` means no proxy at all.
   bool ignoreProxyEnvironment = false;
-  // Not one of the twenty: the caller's own pointer, for its callbacks to
-  // tell its tasks apart (taskCallerData); never touched by the engine.
+  // Not one of the twenty: the caller's own pointer, handed to each of its
+  // callbacks first; never touched by the engine.
   void* callerData = nullptr;
   // Not one of the twenty: told of the bytes as they reach the file (the
   // console program's standard output); null for none.

@@ -131,10 +131,7 @@ class ProtocolSession {
   virtual std::unique_ptr<Transport> newTransport(ConnectionContext& context) = 0;
 };
 
-// The session for an address of `url.protocol`; nullptr for a protocol
-// without a transport (RTSP).
-std::unique_ptr<ProtocolSession> makeProtocolSession(const TaskParam& param, const UrlParts& url);
-
+// The sessions of the protocols, named by the scheme table (schemes.h).
 std::unique_ptr<ProtocolSession> makeHttpSession(const TaskParam& param, const UrlParts& url);
 std::unique_ptr<ProtocolSession> makeFtpSession(const TaskParam& param, const UrlParts& url);
 std::unique_ptr<ProtocolSession> makeMmsSession(const TaskParam& param, const UrlParts& url);

@@ -1,10 +1,12 @@
 #include "downlib/url.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <iterator>
 
 #include "downlib/http_header.h"
+#include "downlib/schemes.h"
 #include "platform/socket.h"
 #include "text/ascii.h"
 
@@ -21,18 +23,36 @@ constexpr int codeSum(std::string_view lower, size_t from, size_t to) {
   return sum;
 }
 
-// The entry of kSchemes that `url` starts with: a secure one exactly, the
-// others by the character sums that recognizeUrl describes. A failed entry
-// falls through to the next one.
-const SchemeEntry* recognizeScheme(std::string_view url) {
+// What recognition reads of each row of kSchemes, copied from it as the
+// program compiles. The table also names each scheme's session factory, and
+// these readers, which the fuzz targets link without the transports, must
+// not refer to them at run time.
+struct SchemeSyntax {
+  std::string_view text;
+  int defaultPort = 0;
+  Protocol protocol = Protocol::http;
+  bool secure = false;
+};
+constexpr std::array<SchemeSyntax, std::size(kSchemes)> kSchemeSyntax = [] {
+  std::array<SchemeSyntax, std::size(kSchemes)> rows{};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    rows[i] = {kSchemes[i].text, kSchemes[i].defaultPort, kSchemes[i].protocol, kSchemes[i].secure};
+  }
+  return rows;
+}();
+
+// The row that `url` starts with: a secure one exactly, the others by the
+// character sums that recognizeUrl describes. A failed row falls through to
+// the next one.
+const SchemeSyntax* recognizeScheme(std::string_view url) {
   const std::string lower = text::lowerAscii(url.substr(0, 8));
   if (lower.empty()) return nullptr;
-  const SchemeEntry* const end = std::end(kSchemes);
-  for (const SchemeEntry& e : kSchemes) {
+  const SchemeSyntax* const end = kSchemeSyntax.end();
+  for (const SchemeSyntax& e : kSchemeSyntax) {
     if (e.secure && std::string_view(lower).substr(0, e.text.size()) == e.text) return &e;
   }
-  const SchemeEntry* entry = std::find_if(std::begin(kSchemes), end,
-                                          [&](const SchemeEntry& e) { return e.text[0] == lower[0]; });
+  const SchemeSyntax* entry = std::find_if(kSchemeSyntax.begin(), end,
+                                           [&](const SchemeSyntax& e) { return e.text[0] == lower[0]; });
   for (; entry != end; ++entry) {
     if (entry->secure) continue;
     const size_t last = entry->text.size() - 1;
@@ -62,7 +82,7 @@ bool holdsControlOrBlank(std::string_view text) {
 
 std::optional<UrlParts> recognizeUrl(std::string_view url) {
   if (holdsControlOrBlank(url)) return std::nullopt;
-  const SchemeEntry* scheme = recognizeScheme(url);
+  const SchemeSyntax* scheme = recognizeScheme(url);
   if (!scheme) return std::nullopt;
   const std::string_view rest = url.substr(scheme->text.size());
   const size_t slash = rest.find('/');

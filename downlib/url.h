@@ -17,28 +17,8 @@ struct UrlParts {
   std::string path;      // from that '/' to the end
 };
 
-// The schemes of download addresses: the text, the port when the address
-// names none, the protocol that serves it and whether it runs over TLS. The
-// one list of schemes; the order is that of the recognition below.
-struct SchemeEntry {
-  std::string_view text;  // "scheme://", lowercase
-  int defaultPort;
-  Protocol protocol;
-  bool secure = false;
-};
-inline constexpr SchemeEntry kSchemes[] = {
-    {"http://", 80, Protocol::http},
-    {"ftp://", 21, Protocol::ftp},
-    {"mms://", 1755, Protocol::mms},
-    {"mmst://", 1755, Protocol::mms},
-    {"rtsp://", 554, Protocol::rtsp},
-    {"https://", 443, Protocol::http, true},
-};
-
-// The scheme text of an HTTP address: "https://" or "http://".
-inline std::string_view httpScheme(bool secure) { return secure ? "https://" : "http://"; }
-
-// Splits a download address. A secure scheme of kSchemes is recognised only
+// Splits a download address, by the schemes of kSchemes (schemes.h): their
+// texts, protocols and default ports. A secure scheme is recognised only
 // as it is written there (in any case). The others are told as the engine
 // has always told them, which addresses that users saved depend on: the
 // first character picks the first entry that starts with it; from there each

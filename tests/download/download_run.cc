@@ -28,7 +28,8 @@ std::string DownloadRun::logText() const {
 
 DownloadRun runDownload(const RunOptions& options) {
   DownloadRun run;
-  dl::TaskParam param = testsupport::engineTask(options.url, options.directory, options.connections);
+  testsupport::TaskRecorder recorder;
+  dl::TaskParam param = testsupport::engineTask(options.url, options.directory, options.connections, recorder);
   param.speedLimit = options.speedLimit;
   param.connectTimeout = options.connectTimeoutMs;
   param.receiveTimeout = options.receiveTimeoutMs;
@@ -40,8 +41,6 @@ DownloadRun runDownload(const RunOptions& options) {
   param.referer = options.referer;
 
   const auto began = std::chrono::steady_clock::now();
-  testsupport::TaskRecorder recorder;
-  testsupport::TaskRecorder::current() = &recorder;
   {
     dl::Download download;
     run.started = download.startTask(param);
@@ -51,7 +50,6 @@ DownloadRun runDownload(const RunOptions& options) {
   // A stopped task still reports its end; wait for it so that nothing
   // writes into the recorder once it is gone.
   if (run.started && !run.ended) recorder.waitForEnd(std::chrono::seconds(30));
-  testsupport::TaskRecorder::current() = nullptr;
   run.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
 
   std::lock_guard lock(recorder.mutex);

@@ -86,12 +86,11 @@ TEST(FtpRealServer, PassiveAndActiveWithOneAndFiveConnections) {
       for (int connections : {1, 5}) {
         SCOPED_TRACE(host + (active ? " active" : " passive") + " x" + std::to_string(connections));
         TaskRecorder recorder;
-        TaskRecorder::current() = &recorder;
         const bool v6 = host[0] == '[';
         const fs::path target =
             dir / (std::string(v6 ? "v6-" : "v4-") + (active ? "a" : "p") + std::to_string(connections) + ".bin");
         TaskParam p = testsupport::engineTask("ftp://" + host + ":" + std::to_string(server.port()) + "/big%20file.bin",
-                                              dir, connections);
+                                              dir, connections, recorder);
         p.localPath = target.string();  // a file name, not a folder
         p.retryCount = 3;
         p.retryWaitMs = 200;
@@ -112,7 +111,6 @@ TEST(FtpRealServer, PassiveAndActiveWithOneAndFiveConnections) {
       }
     }
   }
-  TaskRecorder::current() = nullptr;
 }
 
 }  // namespace

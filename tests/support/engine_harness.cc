@@ -39,14 +39,10 @@ void ScratchFolder::clear() const {
   fs::create_directories(path_);
 }
 
-std::atomic<TaskRecorder*>& TaskRecorder::current() {
-  static std::atomic<TaskRecorder*> recorder{nullptr};
-  return recorder;
-}
+namespace {
 
-int TaskRecorder::onEvent(int kind, const void*, int64_t value, int64_t value2, const dl::DownloadTask*) {
-  TaskRecorder* r = current();
-  if (!r) return 0;
+int recordEvent(void* recorder, int kind, const void*, int64_t value, int64_t value2, const dl::DownloadTask*) {
+  TaskRecorder* const r = static_cast<TaskRecorder*>(recorder);
   std::lock_guard<std::mutex> lock(r->mutex);
   r->kinds.push_back(kind);
   if (kind == dl::kEventTotalSize) r->totalSize = value;
@@ -62,11 +58,31 @@ int TaskRecorder::onEvent(int kind, const void*, int64_t value, int64_t value2, 
   return 0;
 }
 
-void TaskRecorder::onLog(const void*, const char*, const char* text, int level, const dl::DownloadTask*) {
-  TaskRecorder* r = current();
-  if (!r) return;
+void recordLog(void* recorder, const void*, const char*, const char* text, int level, const dl::DownloadTask*) {
+  TaskRecorder* const r = static_cast<TaskRecorder*>(recorder);
   std::lock_guard<std::mutex> lock(r->mutex);
   r->logs.push_back({level, text});
+}
+
+void recordWritten(void* recorder, int64_t position, std::string_view bytes) {
+  TaskRecorder* const r = static_cast<TaskRecorder*>(recorder);
+  std::lock_guard<std::mutex> lock(r->mutex);
+  const size_t at = static_cast<size_t>(position);
+  if (r->written.size() < at + bytes.size()) r->written.resize(at + bytes.size());
+  r->written.replace(at, bytes.size(), bytes);
+}
+
+}  // namespace
+
+void TaskRecorder::listenTo(dl::TaskParam& p) {
+  p.callerData = this;
+  p.eventCallback = recordEvent;
+  p.logCallback = recordLog;
+}
+
+void TaskRecorder::listenToBytes(dl::TaskParam& p) {
+  listenTo(p);
+  p.writtenCallback = recordWritten;
 }
 
 bool TaskRecorder::waitForEnd(std::chrono::seconds limit) {
@@ -102,15 +118,19 @@ std::string TaskRecorder::dump() {
   return text;
 }
 
-dl::TaskParam engineTask(const std::string& url, const fs::path& folder, int connections) {
+dl::TaskParam engineTask(const std::string& url, const fs::path& folder, int connections, TaskRecorder& recorder) {
   // The engine takes GBK paths.
   const std::u8string utf8 = folder.u8string();
   dl::TaskParam p;
   p.url = url;
   p.localPath = platform::utf8ToGbk(std::string(utf8.begin(), utf8.end())) + platform::kPathSeparator;
   p.connectionCount = connections;
-  p.eventCallback = TaskRecorder::onEvent;
-  p.logCallback = TaskRecorder::onLog;
+  recorder.listenTo(p);
+  return p;
+}
+
+dl::TaskParam reportingTo(TaskRecorder& recorder, dl::TaskParam p) {
+  recorder.listenTo(p);
   return p;
 }
 

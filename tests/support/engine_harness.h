@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "downlib/task_param.h"
+#include "downlib/transport.h"
 
 namespace testsupport {
 
@@ -40,9 +41,8 @@ class ScratchFolder {
   std::filesystem::path path_;
 };
 
-// What the callbacks of one download task saw. The engine's callbacks carry
-// no pointer of ours: the recorder that current() names records, one task
-// at a time.
+// What the callbacks of one download task saw: the task's callerData is its
+// recorder, so tasks that run at once each record their own.
 struct TaskRecorder {
   struct Line {
     int level;
@@ -59,10 +59,12 @@ struct TaskRecorder {
   int fileExistsAnswer = dl::kFileExistsRename;  // the answer to kEventFileExists
   int64_t resumedBytes = -1;  // kEventResumed's value, when it came
   int64_t resumeRefusal = 0;  // kEventResumeRefused's value, when it came
+  std::string written;        // the bytes that reached the file, at their positions (listenToBytes)
 
-  static std::atomic<TaskRecorder*>& current();
-  static int onEvent(int kind, const void*, int64_t value, int64_t value2, const dl::DownloadTask*);
-  static void onLog(const void*, const char*, const char* text, int level, const dl::DownloadTask*);
+  // Makes `p`'s callbacks report to this recorder.
+  void listenTo(dl::TaskParam& p);
+  // As listenTo, and the bytes that reach the file are kept in `written`.
+  void listenToBytes(dl::TaskParam& p);
 
   // Waits for kEventTaskEnded; false when it did not come within `limit`.
   bool waitForEnd(std::chrono::seconds limit = std::chrono::seconds(120));
@@ -78,21 +80,23 @@ struct TaskRecorder {
 };
 
 // A task for `url` into `folder` over `connections` connections, reporting
-// to TaskRecorder::current(). Retries and time-outs are the suite's.
-dl::TaskParam engineTask(const std::string& url, const std::filesystem::path& folder, int connections);
+// to `recorder`. Retries and time-outs are the suite's.
+dl::TaskParam engineTask(const std::string& url, const std::filesystem::path& folder, int connections,
+                         TaskRecorder& recorder);
 
-// A gtest fixture for the engine's suites: a recorder that the callbacks
-// reach, a scratch folder and a Download.
+// `p` reporting to `recorder`: for a case that keeps a recorder of its own.
+dl::TaskParam reportingTo(TaskRecorder& recorder, dl::TaskParam p);
+
+// A gtest fixture for the engine's suites: the recorder of the suite's
+// tasks, a scratch folder and a Download.
 class EngineSuite : public ::testing::Test {
  protected:
   explicit EngineSuite(std::string_view prefix) : dir_(prefix) {}
-  void SetUp() override { TaskRecorder::current() = &recorder_; }
-  void TearDown() override {
-    download_.reset();
-    TaskRecorder::current() = nullptr;
-  }
-  // Runs one task to its end; true when it completed.
+  void TearDown() override { download_.reset(); }
+  // Runs one task that reports to recorder_ to its end; true when it
+  // completed.
   bool run(const dl::TaskParam& p) {
+    EXPECT_EQ(p.callerData, &recorder_);
     EXPECT_TRUE(download_->startTask(p));
     EXPECT_TRUE(recorder_.waitForEnd());
     return recorder_.endComplete == 1;
@@ -101,6 +105,29 @@ class EngineSuite : public ::testing::Test {
   TaskRecorder recorder_;
   ScratchFolder dir_;
   std::unique_ptr<dl::Download> download_ = std::make_unique<dl::Download>();
+};
+
+// The services a transport step needs, recorded: for a step run without a
+// task (a connect, a proxy's tunnel).
+class RecordingContext : public dl::ConnectionContext {
+ public:
+  RecordingContext() {
+    param_.connectTimeout = 5000;
+    param_.receiveTimeout = 5000;
+    param_.sendTimeout = 5000;
+  }
+  const dl::TaskParam& params() const override { return param_; }
+  void log(int level, std::string text) override { logs.push_back(std::to_string(level) + " " + text); }
+  void noteCause(int cause) override { causes.push_back(cause); }
+  bool stopRequested() const override { return false; }
+  void countReceived(int64_t) override {}
+  int64_t totalSize() const override { return -1; }
+  void refuseCompletion(std::string) override {}
+  std::vector<std::string> logs;  // "LEVEL text", GBK
+  std::vector<int> causes;
+
+ private:
+  dl::TaskParam param_;
 };
 
 // Whether this system's environment tells variable names apart by case.
