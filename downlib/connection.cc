@@ -141,29 +141,30 @@ End ConnectionRun::openFirstAndPlan() {
   // A task asked to resume looks for the partial file and record of the
   // name it expects; the first request then asks for the first missing byte.
   file_.lookForPartial(*this);
-  FirstOpen opened;
   for (;;) {
-    opened = FirstOpen();
+    FirstOpen opened;
     file_.askFor(opened);
     const OpenResult r = transport_->openFirst(opened);
     if (r == OpenResult::ok) {
-      const TaskFile::Verdict verdict = file_.judgeAnswer(opened, *this);
-      if (verdict == TaskFile::Verdict::startNew) break;
-      if (verdict == TaskFile::Verdict::continuePartial) return continuePartial(opened);
-      if (verdict == TaskFile::Verdict::refused) return End::failure;
-      if (verdict == TaskFile::Verdict::alreadyWhole) {
-        task_.setTotal(opened.totalSize);
-        return End::normal;
+      switch (file_.judgeAnswer(opened, *this)) {
+        case TaskFile::Verdict::startNew:
+          return startNewFile(opened);
+        case TaskFile::Verdict::continuePartial:
+          return continuePartial(opened);
+        case TaskFile::Verdict::alreadyWhole:
+          task_.setTotal(opened.totalSize);
+          return End::normal;
+        case TaskFile::Verdict::refused:
+          return End::failure;
+        case TaskFile::Verdict::askAgain:  // from the start, at once
+          transport_->finish(false);
+          continue;
       }
-      // askAgain: from the start, at once.
-      transport_->finish(false);
-      continue;
     }
     transport_->finish(false);
     if (r == OpenResult::fail) return End::failure;
     if (!waitForRetry()) return stopRequested() ? End::normal : End::failure;
   }
-  return startNewFile(opened);
 }
 
 End ConnectionRun::startNewFile(FirstOpen& opened) {
@@ -175,13 +176,16 @@ End ConnectionRun::startNewFile(FirstOpen& opened) {
   const int64_t total = opened.totalSize;
   const int count = opened.wholeInBody ? 1 : task_.session()->plannedConnections(total, params().connectionCount);
   if (count > 1 && opened.validator.empty()) log(3, std::string(kNoticeNoValidator));
-  segments_.plan(task_.session()->planSegments(total, count), 0, connection_.number);
+  std::vector<Segment> table = task_.session()->planSegments(total, count);
+  // A plan may hold fewer segments than asked for (a small file, few packets).
+  const int planned = static_cast<int>(table.size());
+  segments_.plan(std::move(table), 0, connection_.number);
   if (!file_.createNew(total, opened, *this)) return End::failure;
   task_.setTotal(total);
   segment_ = 0;
   event(kEventFirstSegment, 0, segments_.at(0).end());
   event(kEventTotalSize, total);
-  task_.requestConnections(count - 1);
+  task_.requestConnections(planned - 1);
   keepFirstStream(opened);
   return End::normal;
 }
