@@ -3,12 +3,10 @@
 
 #include "downlib/ftp_commands.h"
 #include "downlib/log_text.h"
-#include "downlib/naming.h"
-#include "downlib/resume_record.h"
 #include "downlib/schemes.h"
 #include "downlib/settings.h"
 #include "downlib/task.h"
-#include "platform/files.h"
+#include "platform/clock.h"
 
 namespace dl {
 
@@ -55,7 +53,7 @@ bool Download::startTask(const TaskParam& param) {
     std::lock_guard<std::mutex> lock(ownerLock());
     task_ = task;
   }
-  if (!task->start(this, task)) {
+  if (!task->start(&task_, task)) {
     std::lock_guard<std::mutex> lock(ownerLock());
     task_.reset();
     return false;
@@ -96,10 +94,9 @@ std::string taskLocalPath(const DownloadTask* task) { return const_cast<Download
 // ---- the task --------------------------------------------------------------
 
 DownloadTask::DownloadTask(const TaskParam& param, const UrlParts& url)
-    : param_(param), url_(url), session_(makeProtocolSession(param, url)) {
+    : param_(param), url_(url), session_(makeProtocolSession(param, url)), file_(param_, url_.path) {
   operation_ = (param_.operationFlags >> 8) & 0xFF;
   speedShare_ = param_.speedLimit;
-  localPath_ = param_.localPath;
 }
 
 DownloadTask::~DownloadTask() {
@@ -108,10 +105,10 @@ DownloadTask::~DownloadTask() {
   }
 }
 
-bool DownloadTask::start(Download* owner, const std::shared_ptr<DownloadTask>& self) {
+bool DownloadTask::start(std::shared_ptr<DownloadTask>* ownerSlot, const std::shared_ptr<DownloadTask>& self) {
   {
     std::lock_guard<std::mutex> lock(ownerLock());
-    owner_ = owner;
+    ownerSlot_ = ownerSlot;
   }
   // Such a task never starts a thread and idles until it is stopped.
   if (operation_ == kOperationNoThreads) return true;
@@ -131,15 +128,7 @@ bool DownloadTask::start(Download* owner, const std::shared_ptr<DownloadTask>& s
   return true;
 }
 
-std::string DownloadTask::localPath() {
-  std::lock_guard<std::mutex> lock(segmentsMutex_);
-  return localPath_;
-}
-
-void DownloadTask::setLocalPath(const std::string& path) {
-  std::lock_guard<std::mutex> lock(segmentsMutex_);
-  localPath_ = withoutLineBreaks(path);
-}
+void DownloadTask::setLocalPath(const std::string& path) { file_.setLocalPath(withoutLineBreaks(path)); }
 
 void DownloadTask::post(Command command) {
   {
@@ -187,8 +176,8 @@ void DownloadTask::stop() {
   finishing.code = kCommandFinish;
   post(std::move(finishing));
   std::lock_guard<std::mutex> lock(ownerLock());
-  if (owner_ != nullptr) owner_->task_.reset();
-  owner_ = nullptr;
+  if (ownerSlot_ != nullptr) ownerSlot_->reset();
+  ownerSlot_ = nullptr;
 }
 
 void DownloadTask::controllerLoop() {
@@ -228,78 +217,15 @@ void DownloadTask::controllerLoop() {
       default:
         break;
     }
-    saveRecord(false);
+    file_.saveRecord(segments_, false);
   }
-}
-
-void DownloadTask::saveRecord(bool now) {
-  if (settled_ && !now) return;
-  const auto time = std::chrono::steady_clock::now();
-  if (!now && time - recordSaved_ < std::chrono::seconds(1)) return;
-  recordSaved_ = time;
-  std::string text, path;
-  {
-    std::lock_guard<std::mutex> lock(segmentsMutex_);
-    if (finalPath_.empty() || total_ < 0) return;
-    text = formatResumeRecord(recordOfSegments(param_.url, total_, validator_, segments_));
-    path = resumeRecordPath(finalPath_);
-  }
-  // Written whole beside it and renamed over it, so that a reader sees the
-  // old record or the new one; created new and never through a link, as the
-  // partial file is. A record that cannot be written costs only the chance
-  // to continue.
-  const std::string fresh = path + ".new";
-  platform::deleteFile(fresh);
-  // Only its owner may read it or write it.
-  std::unique_ptr<platform::OutputFile> file =
-      platform::OutputFile::create(fresh, static_cast<int64_t>(text.size()), true);
-  bool written = file && file->writeAt(0, text);
-  file.reset();
-  std::string error;
-  if (written) written = platform::moveFile(fresh, path, true, error);
-  if (!written) platform::deleteFile(fresh);
 }
 
 void DownloadTask::settleFile() {
-  if (settled_) return;
-  std::string part, path;
-  bool whole;
-  {
-    std::lock_guard<std::mutex> lock(segmentsMutex_);
-    if (finalPath_.empty()) return;
-    part = localPath_;
-    path = finalPath_;
-    whole = !stopping_ && !writeFailed_ && !unsound_ && total_ >= 0 && !segments_.empty() &&
-            allComplete(segments_) && bytesDone(segments_) == total_ && received_ == total_;
-  }
-  settled_ = true;
-  if (!whole) {
-    saveRecord(true);
-    return;
-  }
-  // The final name may have appeared while the file was coming: it is
-  // never replaced, the file takes the next free name instead.
-  std::string target = path;
-  for (int i = 0; i <= kMaxAutoRenames; ++i) {
-    std::string error;
-    // A name the caller chose to replace is replaced; any other is never.
-    if (platform::moveFile(part, target, param_.replaceExisting && target == path, error)) {
-      platform::deleteFile(resumeRecordPath(path));
-      if (target != path) postLog(nullptr, 0, format("发现同名文件, 系统自动更名为%s", target.c_str()));
-      std::lock_guard<std::mutex> lock(segmentsMutex_);
-      localPath_ = target;
-      renamed_ = true;
-      return;
-    }
-    const std::optional<std::string> next =
-        platform::existingFileSize(target) ? nextAutomaticName(target) : std::nullopt;
-    if (!next) {
-      postLog(nullptr, 3, format("文件下载完成, 但不能改名为%s: %s", target.c_str(), error.c_str()));
-      break;
-    }
-    target = *next;
-  }
-  saveRecord(true);
+  const std::vector<Segment> table = segments_.snapshot();
+  const bool whole = !stopping_ && !writeFailed_ && !unsound_ && total_ >= 0 && !table.empty() &&
+                     allComplete(table) && bytesDone(table) == total_ && received_ == total_;
+  file_.settle(whole, segments_, [this](int level, std::string text) { postLog(nullptr, level, std::move(text)); });
 }
 
 void DownloadTask::finish() {
@@ -315,7 +241,7 @@ void DownloadTask::finish() {
   for (auto& c : connections_) {
     if (c->thread.joinable()) c->thread.join();
   }
-  file_.reset();
+  file_.close();
   settleFile();
   Command end;
   end.code = kCommandEndLoop;
@@ -324,28 +250,66 @@ void DownloadTask::finish() {
   queueOpen_ = false;
 }
 
+void DownloadTask::startConnection(bool first) {
+  auto connection = std::make_unique<Connection>();
+  connection->number = static_cast<int>(connections_.size());
+  if (!first) {
+    connection->segment = segments_.claim(connection->number, [this](std::vector<Segment>& table, int owner) {
+      return session_->chooseSegment(table, owner);
+    });
+    if (connection->segment < 0) return;
+  }
+  ++active_;
+  if (param_.speedLimit > 0) speedShare_ = param_.speedLimit / active_;
+  Connection* c = connection.get();
+  {
+    std::lock_guard<std::mutex> lock(connectionsMutex_);
+    connections_.push_back(std::move(connection));
+  }
+  try {
+    c->thread = std::thread([this, c] { runConnection(*this, *c); });
+  } catch (const std::system_error&) {
+    --active_;
+  }
+}
+
+void DownloadTask::requestConnections(int count) {
+  for (int i = 0; i < count; ++i) {
+    Command start;
+    start.code = kCommandStartConnection;
+    post(std::move(start));
+  }
+}
+
+void DownloadTask::connectionEnded() {
+  const int stillActive = --active_;
+  // The connections that remain share the limit.
+  if (stillActive > 0 && param_.speedLimit > 0) speedShare_ = param_.speedLimit / stillActive;
+  if (stillActive == 0) {
+    Command finishing;
+    finishing.code = kCommandFinish;
+    post(std::move(finishing));
+  }
+}
+
 void DownloadTask::endTask() {
   {
     std::lock_guard<std::mutex> lock(queueMutex_);
     queueOpen_ = false;
     queue_.clear();
   }
-  bool complete = false;
   int64_t value = total_;
-  {
-    std::lock_guard<std::mutex> lock(segmentsMutex_);
-    if (stopping_) {
-      value = bytesDone(segments_);
-      received_ = value;
-    }
-    // An empty file is complete once its one empty segment is planned; a
-    // complete file has been given its final name.
-    complete = renamed_;
+  if (stopping_) {
+    value = bytesDone(segments_.snapshot());
+    received_ = value;
   }
+  // An empty file is complete once its one empty segment is planned; a
+  // complete file has been given its final name.
+  const bool complete = file_.renamed();
   {
     std::lock_guard<std::mutex> lock(ownerLock());
-    if (owner_ != nullptr) owner_->task_.reset();
-    owner_ = nullptr;
+    if (ownerSlot_ != nullptr) ownerSlot_->reset();
+    ownerSlot_ = nullptr;
   }
   if (param_.eventCallback) {
     param_.eventCallback(param_.callerData, kEventTaskEnded, nullptr, value, complete ? 1 : 0, this);

@@ -1,5 +1,7 @@
 #include "downlib/segments.h"
 
+#include <algorithm>
+
 #include "downlib/settings.h"
 
 namespace dl {
@@ -105,6 +107,102 @@ int64_t bytesDone(const std::vector<Segment>& table) {
   int64_t sum = 0;
   for (const Segment& s : table) sum += s.done;
   return sum;
+}
+
+// ---- SegmentTable ------------------------------------------------------------
+
+void SegmentTable::plan(std::vector<Segment> table, int first, int owner) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  table_ = std::move(table);
+  Segment& own = table_[first];
+  own.active = true;
+  own.confirmed = true;
+  own.owner = owner;
+}
+
+int SegmentTable::planFrom(std::vector<Segment> table, int64_t dataFrom, int owner) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  table_ = std::move(table);
+  // When the record had every byte, the last byte was asked for again and
+  // is taken back here.
+  for (size_t i = 0; i < table_.size(); ++i) {
+    Segment& s = table_[i];
+    if (dataFrom < s.start || dataFrom >= s.end()) continue;
+    s.done = s.written = dataFrom - s.start;
+    s.active = true;
+    s.confirmed = true;
+    s.owner = owner;
+    return static_cast<int>(i);
+  }
+  return -1;
+}
+
+Segment SegmentTable::at(int index) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return table_[index];
+}
+
+bool SegmentTable::confirm(int index, int owner) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Segment& s = table_[index];
+  if (s.owner != owner) return false;
+  s.confirmed = true;
+  return true;
+}
+
+NextSegment SegmentTable::takeNext(int finished, int owner, bool streamOpen, bool maySplit) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return takeNextSegment(table_, finished, owner, streamOpen, maySplit, minimumSplit_);
+}
+
+void SegmentTable::raiseMinimumSplit(int64_t asked) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (minimumSplit_ < 2 * asked) minimumSplit_ = 2 * asked;
+}
+
+SegmentTable::Claimed SegmentTable::claimBytes(int index, int owner, int64_t at, int64_t size) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Claimed claimed;
+  Segment& s = table_[index];
+  claimed.count = std::min(std::max<int64_t>(0, s.end() - at), size);
+  if (claimed.count > 0) {
+    s.done += claimed.count;
+    claimed.kind = Claimed::counted;
+    return claimed;
+  }
+  // The bytes belong to the segment split off at this position: the stream
+  // reads on into it while its own connection has no answer yet.
+  claimed.next = segmentContinuingAt(table_, at);
+  if (claimed.next < 0) return claimed;
+  s.active = false;
+  s.owner = -1;
+  Segment& next = table_[claimed.next];
+  next.active = true;
+  next.confirmed = true;
+  next.owner = owner;
+  claimed.kind = Claimed::movedOn;
+  claimed.nextSegment = next;
+  return claimed;
+}
+
+void SegmentTable::confirmWritten(int index, int64_t count) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  table_[index].written += count;
+}
+
+void SegmentTable::releaseAll(int owner) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (Segment& s : table_) {
+    if (s.owner != owner) continue;
+    s.active = false;
+    s.confirmed = false;
+    s.owner = -1;
+  }
+}
+
+std::vector<Segment> SegmentTable::snapshot() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return table_;
 }
 
 }  // namespace dl

@@ -1,8 +1,10 @@
 #pragma once
 // The segment table of a task: planning, choosing a segment for a new
-// connection and splitting, as plain functions over the table. The caller
-// holds the task's segment lock.
+// connection and splitting, as plain functions over the table; and
+// SegmentTable, the task's one table with its lock, offering these as the
+// steps its connections take.
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace dl {
@@ -70,5 +72,85 @@ int segmentContinuingAt(const std::vector<Segment>& table, int64_t position);
 
 bool allComplete(const std::vector<Segment>& table);
 int64_t bytesDone(const std::vector<Segment>& table);
+
+// The segment table of one task, shared by its connections and its
+// controller: every step below takes the table's lock for itself, so a
+// caller never holds it. Segments are named by their index, which stays
+// valid (a split appends). A connection is named by its number, the owner
+// of the segments it works on.
+class SegmentTable {
+ public:
+  // Planned: the table of the first answer, where connection `owner` reads
+  // segment `first` from its answer on (active, confirmed). Before that the
+  // table is empty and nothing can be claimed.
+  void plan(std::vector<Segment> table, int first, int owner);
+  // A continued download: the table of its record, where the first answer's
+  // data begins at `dataFrom` in a segment that connection `owner` reads
+  // from there (its bytes before dataFrom are done and written; any after
+  // it are read again). The index of that segment, -1 when no segment holds
+  // dataFrom (the table is set all the same).
+  int planFrom(std::vector<Segment> table, int64_t dataFrom, int owner);
+
+  // A new connection's segment, picked by `choose` (a protocol's
+  // chooseSegment: (table, owner) -> index, marking it active and owned);
+  // -1 when the table is not planned yet or nothing is left to take.
+  template <class Choose>
+  int claim(int owner, Choose&& choose) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (table_.empty()) return -1;
+    return choose(table_, owner);
+  }
+
+  // A copy of segment `index` as it stands now.
+  Segment at(int index) const;
+
+  // Connection `owner` got its answer for `index`: true and the segment is
+  // confirmed, or false when another connection's stream reached the
+  // segment first and keeps it.
+  bool confirm(int index, int owner);
+
+  // Segment `finished` is done for connection `owner`: takeNextSegment
+  // over the table, with the smallest split this table allows
+  // (raiseMinimumSplit).
+  NextSegment takeNext(int finished, int owner, bool streamOpen, bool maySplit);
+  // A split's answer came after the stream it was split from had read the
+  // `asked` bytes: from now on only a segment with at least twice as many
+  // left is split for a finished connection. The least never shrinks.
+  void raiseMinimumSplit(int64_t asked);
+
+  // What becomes of `size` received bytes at file position `at`, read by
+  // connection `owner` for segment `index`.
+  struct Claimed {
+    enum Kind {
+      counted,  // `count` bytes (> 0) from `at` are the segment's, counted as done
+      movedOn,  // none: the segment ends at `at`, and the stream reads on into
+                // segment `next`, now owned by `owner` and confirmed
+      overrun,  // none: no segment of this stream starts at `at`
+    } kind = overrun;
+    int64_t count = 0;
+    int next = -1;
+    Segment nextSegment;  // a copy of `next` when movedOn
+  };
+  // Counts the bytes as done before they are written, so that no split can
+  // hand them out again; a split may have moved the segment's end closer
+  // meanwhile, so only the bytes up to its end are counted.
+  Claimed claimBytes(int index, int owner, int64_t at, int64_t size);
+  // `count` bytes counted by claimBytes have reached the file: the record
+  // may name them from now on.
+  void confirmWritten(int index, int64_t count);
+
+  // Connection `owner` ends: every segment it owns becomes idle.
+  void releaseAll(int owner);
+
+  // The whole table as it stands now (for the record, the end of the task).
+  std::vector<Segment> snapshot() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Segment> table_;
+  // The fewest bytes a segment must have left for a finished connection to
+  // split it.
+  int64_t minimumSplit_ = 2 * 20480;
+};
 
 }  // namespace dl

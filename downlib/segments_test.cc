@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 namespace dl {
@@ -260,6 +261,156 @@ TEST(Segments, CompleteOnlyWhenEverySegmentIs) {
   table[1].done -= 1;
   EXPECT_FALSE(allComplete(table));
   EXPECT_FALSE(allComplete({}));
+}
+
+
+// ---- SegmentTable: the steps connections take on the shared table ----
+
+// A 300000-byte table in three segments, each claimed by the connection of
+// its number as new connections claim them.
+void claimThree(SegmentTable& segments) {
+  segments.plan(planSegments(300000, 3), 0, 0);
+  for (int owner = 1; owner <= 2; ++owner) {
+    ASSERT_EQ(segments.claim(owner, [](std::vector<Segment>& table, int o) { return chooseSegment(table, o); }),
+              owner);
+  }
+}
+
+TEST(SegmentTable, NothingIsClaimedBeforeThePlan) {
+  SegmentTable segments;
+  bool asked = false;
+  EXPECT_EQ(segments.claim(1, [&](std::vector<Segment>&, int) {
+    asked = true;
+    return 0;
+  }), -1);
+  EXPECT_FALSE(asked);
+  EXPECT_TRUE(segments.snapshot().empty());
+}
+
+// Connection 0 completes its segment and splits off the tail of segment 1,
+// which connection 1 is reading; connection 1's stream then reaches the
+// split point. Whether it reads on into the tail depends on whether
+// connection 0 has its answer for the tail yet.
+struct TailCase {
+  const char* name;
+  bool tailAnswered;
+  SegmentTable::Claimed::Kind kind;
+  int tailOwner;  // after connection 1's bytes at the split point
+};
+
+TEST(SegmentTable, AStreamReachingASplitTailByTable) {
+  const TailCase cases[] = {
+      {"tail not answered: the stream reads on into it", false, SegmentTable::Claimed::movedOn, 1},
+      {"tail answered: the bytes are dropped", true, SegmentTable::Claimed::overrun, 0},
+  };
+  for (const TailCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SegmentTable segments;
+    claimThree(segments);
+    ASSERT_EQ(segments.claimBytes(0, 0, 0, 100000).count, 100000);
+    ASSERT_EQ(segments.claimBytes(1, 1, 100000, 20000).count, 20000);
+    ASSERT_EQ(segments.claimBytes(2, 2, 200000, 50000).count, 50000);
+    const NextSegment next = segments.takeNext(0, 0, false, true);
+    ASSERT_EQ(next.index, 3);
+    EXPECT_TRUE(next.split);
+    // Segment 1 had 80000 left: the tail takes 40000 at 160000.
+    const Segment tail = segments.at(3);
+    EXPECT_EQ(tail.start, 160000);
+    EXPECT_EQ(tail.length, 40000);
+    EXPECT_EQ(segments.at(1).end(), 160000);
+    if (c.tailAnswered) {
+      EXPECT_TRUE(segments.confirm(3, 0));
+    }
+
+    // Connection 1 has 50000 more bytes: only 40000 are its segment's now.
+    const SegmentTable::Claimed upToSplit = segments.claimBytes(1, 1, 120000, 50000);
+    EXPECT_EQ(upToSplit.kind, SegmentTable::Claimed::counted);
+    EXPECT_EQ(upToSplit.count, 40000);
+    EXPECT_TRUE(segments.at(1).complete());
+    const SegmentTable::Claimed past = segments.claimBytes(1, 1, 160000, 10000);
+    EXPECT_EQ(past.kind, c.kind);
+    EXPECT_EQ(past.count, 0);
+    EXPECT_EQ(segments.at(3).owner, c.tailOwner);
+    if (c.kind == SegmentTable::Claimed::movedOn) {
+      EXPECT_EQ(past.next, 3);
+      EXPECT_EQ(past.nextSegment.position(), 160000);
+      EXPECT_TRUE(segments.at(3).confirmed);
+      EXPECT_FALSE(segments.at(1).active);
+      // Connection 0's answer comes late: the tail stays with the stream.
+      EXPECT_FALSE(segments.confirm(3, 0));
+    }
+    expectTiled(segments.snapshot(), 300000);
+  }
+}
+
+TEST(SegmentTable, ARaisedMinimumSplitKeepsSmallerSegmentsWhole) {
+  SegmentTable segments;
+  claimThree(segments);
+  ASSERT_EQ(segments.claimBytes(0, 0, 0, 100000).count, 100000);
+  segments.raiseMinimumSplit(50001);  // segments need 100002 bytes left now
+  segments.raiseMinimumSplit(10);     // never lowered
+  EXPECT_EQ(segments.takeNext(0, 0, false, true).index, -1);
+  EXPECT_EQ(segments.snapshot().size(), 3u);
+}
+
+TEST(SegmentTable, AReleasedSegmentIsRetakenWhereItStopped) {
+  SegmentTable segments;
+  claimThree(segments);
+  ASSERT_EQ(segments.claimBytes(1, 1, 100000, 30000).count, 30000);
+  segments.confirmWritten(1, 30000);
+  segments.releaseAll(1);
+  const Segment released = segments.at(1);
+  EXPECT_FALSE(released.active);
+  EXPECT_FALSE(released.confirmed);
+  EXPECT_EQ(released.owner, -1);
+
+  const int retaken =
+      segments.claim(7, [](std::vector<Segment>& table, int owner) { return chooseSegment(table, owner); });
+  ASSERT_EQ(retaken, 1);
+  EXPECT_EQ(segments.at(1).position(), 130000);
+  EXPECT_EQ(segments.at(1).written, 30000);
+  EXPECT_FALSE(segments.confirm(1, 1));  // the old owner's late answer
+  EXPECT_TRUE(segments.confirm(1, 7));
+  // Releasing another connection's segments leaves this one alone.
+  segments.releaseAll(1);
+  EXPECT_EQ(segments.at(1).owner, 7);
+}
+
+TEST(SegmentTable, AContinuedTableStartsWhereTheAnswerDoes) {
+  std::vector<Segment> record = planSegments(300000, 3);
+  record[1].done = record[1].written = 5000;
+  SegmentTable segments;
+  EXPECT_EQ(segments.planFrom(record, 105000, 4), 1);
+  EXPECT_EQ(segments.at(1).owner, 4);
+  EXPECT_TRUE(segments.at(1).confirmed);
+  // Every byte present: the last one asked again is read again.
+  for (Segment& s : record) s.done = s.written = s.length;
+  EXPECT_EQ(segments.planFrom(record, 299999, 4), 2);
+  EXPECT_EQ(segments.at(2).remaining(), 1);
+  EXPECT_EQ(segments.planFrom(record, 300000, 4), -1);
+}
+
+TEST(SegmentTable, ASnapshotWhileAnotherThreadWritesIsConsistent) {
+  SegmentTable segments;
+  segments.plan(planSegments(1000000, 1), 0, 0);
+  std::thread writer([&] {
+    for (int64_t at = 0; at < 1000000; at += 1000) {
+      const SegmentTable::Claimed claimed = segments.claimBytes(0, 0, at, 1000);
+      segments.confirmWritten(0, claimed.count);
+    }
+  });
+  int64_t lastWritten = 0;
+  for (int i = 0; i < 2000 && lastWritten < 1000000; ++i) {
+    const std::vector<Segment> table = segments.snapshot();
+    ASSERT_EQ(table.size(), 1u);
+    // The record may name written bytes only, and they only grow.
+    EXPECT_LE(table[0].written, table[0].done);
+    EXPECT_GE(table[0].written, lastWritten);
+    lastWritten = table[0].written;
+  }
+  writer.join();
+  EXPECT_EQ(segments.snapshot()[0].written, 1000000);
+  EXPECT_TRUE(allComplete(segments.snapshot()));
 }
 
 }  // namespace

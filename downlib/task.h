@@ -15,10 +15,10 @@
 
 #include "downlib/segments.h"
 #include "downlib/settings.h"
+#include "downlib/task_file.h"
 #include "downlib/task_param.h"
 #include "downlib/transport.h"
 #include "downlib/url.h"
-#include "platform/output_file.h"
 
 namespace dl {
 
@@ -60,7 +60,9 @@ class DownloadTask {
   ~DownloadTask();
 
   // Starts the controller thread; false when it cannot be created.
-  bool start(Download* owner, const std::shared_ptr<DownloadTask>& self);
+  // `ownerSlot` is the owning Download's handle of this task, which the
+  // task clears when it stops or ends (under the owner lock).
+  bool start(std::shared_ptr<DownloadTask>* ownerSlot, const std::shared_ptr<DownloadTask>& self);
 
   // Bytes a split took back after they were counted may make the counter
   // dip below zero for a moment; the caller never sees that.
@@ -71,26 +73,50 @@ class DownloadTask {
   void stop();
   // Changes the local path; meant for the file-exists event.
   void setLocalPath(const std::string& path);
-  std::string localPath();
+  std::string localPath() const { return file_.localPath(); }
+
+  // ---- What its connections use (connection.cc), from their threads ----
+
+  const TaskParam& param() const { return param_; }
+  // nullptr for a protocol without a transport.
+  ProtocolSession* session() const { return session_.get(); }
+  SegmentTable& segments() { return segments_; }
+  TaskFile& file() { return file_; }
+  bool stopping() const { return stopping_; }
+  // The file's size; -1 until the first answer has told it.
+  int64_t total() const { return total_; }
+  void setTotal(int64_t total) { total_ = total; }
+  // Bytes received, or (negative) received bytes no segment took.
+  void countReceived(int64_t bytes) {
+    received_ += bytes;
+    recent_ += bytes;
+  }
+  // Bytes a continued download finds in its partial file.
+  void countPresent(int64_t bytes) { received_ += bytes; }
+  // Bytes counted as done never reached the file.
+  void noteWriteFailed() { writeFailed_ = true; }
+  // A transport refused completion (holes, untrusted bytes).
+  void noteUnsound() { unsound_ = true; }
+  // Each connection's share of the speed limit, bytes a second.
+  int64_t speedShare() const { return speedShare_; }
+  // Asks the controller to start `count` more connections.
+  void requestConnections(int count);
+  // A connection's thread is done with the task: the others share the
+  // speed limit, and the last one's end finishes the task.
+  void connectionEnded();
+  void postEvent(int kind, const Connection* c, int64_t value, int64_t value2);
+  void postLog(const Connection* c, int level, std::string text);
 
  private:
-  friend class ConnectionRun;
-
   void controllerLoop();
   void startConnection(bool first);
   void finish();
   void endTask();
-  // Writes the record beside the partial file (a snapshot of what has
-  // reached the file), at most once a second unless `now`.
-  void saveRecord(bool now);
-  // After the last connection: a whole file takes its final name (the next
-  // free one when that appeared meanwhile) and its record goes; any other
-  // end leaves the partial file and a last record.
+  // After the last connection: the file takes its final name when it is
+  // whole, else keeps its partial file and a last record.
   void settleFile();
 
   void post(Command command);
-  void postEvent(int kind, const Connection* c, int64_t value, int64_t value2);
-  void postLog(const Connection* c, int level, std::string text);
 
   TaskParam param_;
   UrlParts url_;
@@ -98,27 +124,16 @@ class DownloadTask {
   int operation_ = 0;
 
   std::atomic<bool> stopping_{false};
-  std::atomic<bool> writeFailed_{false};  // bytes counted as done never reached the file
-  std::atomic<bool> unsound_{false};      // a transport refused completion (holes, untrusted bytes)
+  std::atomic<bool> writeFailed_{false};
+  std::atomic<bool> unsound_{false};
   std::atomic<int64_t> total_{-1};
   std::atomic<int64_t> received_{0};
   std::atomic<int64_t> recent_{0};
   std::atomic<int> active_{0};
   std::atomic<int32_t> speedShare_{0};
-  // The fewest bytes a segment must have left for a finished connection to
-  // split it. It grows when a split's answer comes after the stream it was
-  // split from has read the bytes it asked for (ConnectionRun::readSegments).
-  std::atomic<int64_t> minimumSplit_{2 * kReceiveUnit};
 
-  std::mutex segmentsMutex_;
-  std::vector<Segment> segments_;
-  std::string localPath_;  // the partial file once it exists; the final name once complete
-  std::unique_ptr<platform::OutputFile> file_;
-  std::string finalPath_;  // the name the partial file takes when complete; empty before
-  std::string validator_;  // the server's, in the record's form
-  bool settled_ = false;   // controller thread: the partial file is renamed or has its last record
-  bool renamed_ = false;   // the whole file has its final name
-  std::chrono::steady_clock::time_point recordSaved_{};
+  SegmentTable segments_;
+  TaskFile file_;
 
   std::mutex queueMutex_;
   std::condition_variable queueReady_;
@@ -128,9 +143,15 @@ class DownloadTask {
   std::mutex connectionsMutex_;
   std::vector<std::unique_ptr<Connection>> connections_;
 
-  Download* owner_ = nullptr;  // guarded by the engine's owner lock
+  std::shared_ptr<DownloadTask>* ownerSlot_ = nullptr;  // guarded by the engine's owner lock
   std::shared_ptr<DownloadTask> self_;  // held while the controller runs
 };
+
+// A connection's thread: opens the transfer (the first connection: learns
+// the file and plans the segments), reads its segments into the file,
+// goes on with further segments and retries what can be retried; at its
+// end reports to the task (connectionEnded).
+void runConnection(DownloadTask& task, Connection& connection);
 
 // The lock that guards the link between a Download and its task.
 std::mutex& ownerLock();

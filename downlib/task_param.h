@@ -169,8 +169,8 @@ class Download {
   void stopTask();
 
  private:
-  friend class DownloadTask;
-  std::shared_ptr<DownloadTask> task_;  // guarded by the engine's owner lock
+  // Guarded by the engine's owner lock; the task clears it when it ends.
+  std::shared_ptr<DownloadTask> task_;
 };
 
 }  // namespace dl
