@@ -17,6 +17,7 @@
 #include "cli/get_report.h"
 #include "cli/get_status.h"
 #include "core/shell_syntax.h"
+#include "downlib/connection_pool.h"
 #include "downlib/log_text.h"
 #include "downlib/resume_record.h"
 #include "downlib/task_param.h"
@@ -407,10 +408,20 @@ Result downloadOne(const GetRequest& request, const std::string& url, bool ownPr
 
 }  // namespace
 
+// The most connections a `get` keeps open between its downloads.
+constexpr int64_t kMostIdleConnections = 64;
+
 int runGet(const std::vector<std::string>& args) {
   std::string error;
-  const std::optional<GetRequest> request = readGetRequest(args, error);
+  std::optional<GetRequest> request = readGetRequest(args, error);
   if (!request) return usageError("get", error);
+  // The URLs share the connections they keep, as one curl with several
+  // URLs does: the next URL on a server goes over a connection an earlier
+  // one left open. At most as many wait as the downloads at once can use;
+  // they close with the pool when the last download is done.
+  const int64_t mostInUse = int64_t{request->jobs} * std::max<int32_t>(1, request->param.connectionCount);
+  request->param.connectionPool =
+      std::make_shared<dl::ConnectionPool>(static_cast<size_t>(std::min<int64_t>(mostInUse, kMostIdleConnections)));
 
   gInterrupted = false;
   platform::onInterrupt(onInterrupt);
