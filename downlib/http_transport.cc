@@ -62,7 +62,9 @@ class HttpSession : public ProtocolSession {
         target_(initialHttpTarget(url, route_.mode == ProxyMode::absoluteForm, param.referer)),
         urlPort_(url.port),
         keepsConnections_(route_.mode != ProxyMode::absoluteForm),
-        sharedPool_(param.connectionPool != nullptr),
+        // A task whose proxy setting cannot be read fails rather than go
+        // direct: it takes no connection from a pool, which may hold direct ones.
+        sharedPool_(param.connectionPool != nullptr && route_.unreadable.empty()),
         pool_(sharedPool_ ? param.connectionPool
                           : std::make_shared<ConnectionPool>(
                                 static_cast<size_t>(std::clamp(param.connectionCount, 1, kMaxIdleConnections)))),
@@ -492,6 +494,11 @@ bool hasTransferCoding(const HttpResponse& r) {
 
 bool isChunked(const HttpResponse& r) { return r.transferEncoding && *r.transferEncoding == "chunked"; }
 
+// The server ends the connection after this answer.
+bool saysClose(const HttpResponse& r) {
+  return r.connection && text::lowerAscii(*r.connection).find("close") != std::string::npos;
+}
+
 void HttpTransport::expectBody(int64_t length, std::string& body) {
   if (length < 0) return;
   if (static_cast<int64_t>(body.size()) > length) {
@@ -751,8 +758,7 @@ std::optional<OpenResult> HttpTransport::judgeBytesBeforeAnswer() {
 }
 
 bool HttpTransport::keepsFirst(const HttpResponse& r, int64_t length) {
-  if (!r.http11) return false;
-  if (r.connection && text::lowerAscii(*r.connection).find("close") != std::string::npos) return false;
+  if (!r.http11 || saysClose(r)) return false;
   return length < 0 ? isChunked(r) : r.bodyLength == length && !hasTransferCoding(r);
 }
 
@@ -760,7 +766,7 @@ bool HttpTransport::keepAfter(const HttpResponse& r, int64_t position, int64_t e
   std::string why;
   if (!r.http11) {
     why = "HTTP/1.0";
-  } else if (r.connection && text::lowerAscii(*r.connection).find("close") != std::string::npos) {
+  } else if (saysClose(r)) {
     why = "Connection: close";
   } else if (r.bodyLength != end - position || hasTransferCoding(r)) {
     why = "Content-Length";
