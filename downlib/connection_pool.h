@@ -33,8 +33,9 @@ class ConnectionPool {
   };
 
   // As many idle connections as a `get` of several jobs keeps, for half a
-  // minute: nginx's and Apache's own keep-alive time-outs are longer, so a
-  // connection idle for less is most likely still open at the server.
+  // minute: within nginx's own keep-alive time-out (75 s). A server that
+  // closes sooner (Apache after 5 s) is found out by the check before the
+  // next request, which then opens a new connection.
   static constexpr size_t kDefaultMaxIdle = 16;
   static constexpr std::chrono::milliseconds kDefaultIdleTime{30000};
 
