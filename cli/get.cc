@@ -18,6 +18,7 @@
 #include "cli/get_status.h"
 #include "cli/interrupt.h"
 #include "core/shell_syntax.h"
+#include "downlib/connection_pool.h"
 #include "downlib/log_text.h"
 #include "downlib/resume_record.h"
 #include "downlib/task_param.h"
@@ -411,10 +412,20 @@ Result downloadOne(GetRun& run, const std::string& url, bool ownProgress) {
 
 }  // namespace
 
+// The most connections a `get` keeps open between its downloads.
+constexpr int64_t kMostIdleConnections = 64;
+
 int runGet(const std::vector<std::string>& args) {
   std::string error;
-  const std::optional<GetRequest> request = readGetRequest(args, error);
+  std::optional<GetRequest> request = readGetRequest(args, error);
   if (!request) return usageError("get", error);
+  // The URLs share the connections they keep, as one curl with several
+  // URLs does: the next URL on a server goes over a connection an earlier
+  // one left open. At most as many wait as the downloads at once can use;
+  // they close with the pool when the last download is done.
+  const int64_t mostInUse = int64_t{request->jobs} * std::max<int32_t>(1, request->param.connectionCount);
+  request->param.connectionPool =
+      std::make_shared<dl::ConnectionPool>(static_cast<size_t>(std::min<int64_t>(mostInUse, kMostIdleConnections)));
 
   GetRun run{*request, {}, {0}, stopOnCtrlC()};
   const auto started = Clock::now();

@@ -66,10 +66,11 @@ HttpTarget initialHttpTarget(const UrlParts& parts, bool viaProxy, std::string_v
 }
 
 std::string buildHttpRequest(const HttpTarget& t, std::string_view extraHeader, std::optional<int64_t> rangeFrom,
-                             std::string_view ifRange, std::optional<int64_t> rangeLast) {
-  const bool kept = rangeFrom && rangeLast;
+                             std::string_view ifRange, std::optional<int64_t> rangeLast, bool keepOpen) {
+  const bool closedRange = rangeFrom && rangeLast;
+  const bool kept = closedRange || keepOpen;
   std::string range = rangeFrom ? "Range: bytes=" + std::to_string(*rangeFrom) + "-" +
-                                      (kept ? std::to_string(*rangeLast) : std::string()) + "\r\n"
+                                      (closedRange ? std::to_string(*rangeLast) : std::string()) + "\r\n"
                                 : std::string();
   if (rangeFrom && !ifRange.empty()) range += "If-Range: " + std::string(ifRange) + "\r\n";
   const bool authorized = !t.authorization.empty() && cookieScope(t.host, t.secure) == t.authorizationScope;

@@ -46,11 +46,16 @@ using platform::basicCredentials;
 // adds "Range: bytes=N-", and with a validator (an ETag or a date)
 // "If-Range: " and it. With `rangeLast` too the range is closed,
 // "Range: bytes=N-M", and the request leaves out "Connection: close": the
-// connection may carry the next request. Blanks in the target are written
-// as %20. Through a proxy the short form is sent, with its Range and
-// If-Range lines and the proxy's login but no other extra line.
+// connection may carry the next request. `keepOpen` leaves that line out
+// of any other request too: the first request of an address that may go
+// over a connection of a pool shared by several downloads, whose
+// connection the next address may use when its answer is read to its end.
+// Blanks in the target are written as %20. Through a proxy the short form
+// is sent, with its Range and If-Range lines and the proxy's login but no
+// other extra line.
 std::string buildHttpRequest(const HttpTarget& t, std::string_view extraHeader, std::optional<int64_t> rangeFrom,
-                             std::string_view ifRange = {}, std::optional<int64_t> rangeLast = std::nullopt);
+                             std::string_view ifRange = {}, std::optional<int64_t> rangeLast = std::nullopt,
+                             bool keepOpen = false);
 
 // A request as the log shows it: the Authorization and
 // Proxy-Authorization values masked.

@@ -77,6 +77,30 @@ TEST(BuildHttpRequest, ClosedRangeKeepsTheConnection) {
             std::string::npos);
 }
 
+// The first request of an address that may go over a connection of a pool
+// shared by several downloads: the same lines as ever, the cookie after a
+// redirect and a resume's open range among them, without "Connection: close"
+// alone.
+TEST(BuildHttpRequest, AFirstRequestThatKeepsItsConnectionLeavesOutOnlyTheCloseLine) {
+  HttpTarget t{false, "example.com", "/f.zip", "http://example.com"};
+  struct Case {
+    std::string_view extra;
+    std::optional<int64_t> from;
+    std::string_view ifRange;
+  };
+  const Case cases[] = {{{}, std::nullopt, {}}, {"Cookie: id=7\r\n", std::nullopt, {}}, {{}, int64_t{4096}, "\"v1\""}};
+  for (const Case& c : cases) {
+    const std::string closing = buildHttpRequest(t, c.extra, c.from, c.ifRange);
+    SCOPED_TRACE(closing);
+    const std::string kept = buildHttpRequest(t, c.extra, c.from, c.ifRange, std::nullopt, true);
+    std::string expected = closing;
+    expected.replace(expected.find("Connection: close\r\n"), 19, "");
+    EXPECT_EQ(kept, expected);
+    EXPECT_EQ(kept.find("Range: bytes=") != std::string::npos, c.from.has_value());
+    EXPECT_EQ(kept.find("-\r\n") != std::string::npos, c.from.has_value()) << "a resume's range stays open-ended";
+  }
+}
+
 TEST(BuildHttpRequest, ThroughAProxyByteForByte) {
   HttpTarget t{true, "example.com", "http://example.com/f.zip", "http://example.com"};
   EXPECT_EQ(buildHttpRequest(t, "Cookie: id=7\r\n", std::nullopt),

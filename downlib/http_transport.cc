@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "downlib/connect.h"
+#include "downlib/connection_pool.h"
 #include "downlib/http_header.h"
 #include "downlib/http_request.h"
 #include "downlib/log_text.h"
@@ -31,11 +32,25 @@ namespace {
 
 constexpr int kHeaderReceiveSize = 4096;
 
-// The most idle connections a task keeps.
+// The most idle connections a task without a pool of its caller's keeps.
 constexpr int kMaxIdleConnections = 8;
 
-// Scheme and host part: the server a kept connection talks to.
-std::string originOf(const HttpTarget& t) { return std::string(httpScheme(t.secure)) + t.host; }
+// What else than the server decides whether a kept connection may carry a
+// task's request: the proxy it goes through and the roots its certificate
+// was checked against (the file's text, or its name when it cannot be read,
+// which then fails every handshake anyway).
+std::string routeKey(const ProxyRoute& route, const TaskParam& param) {
+  std::string key = "|proxy:";
+  if (route.mode == ProxyMode::tunnel) {
+    key += route.server.host + ":" + std::to_string(route.server.port) + "|" + route.server.authorization;
+  }
+  key += "|roots:";
+  if (!param.caCertificateFile.empty()) {
+    const std::optional<std::string> pem = platform::readFile(param.caCertificateFile);
+    key += pem ? *pem : "unreadable " + param.caCertificateFile;
+  }
+  return key;
+}
 
 // What the connections of one task share: the request data (redirects change
 // it), the proxy route chosen for the address, and the addresses the first
@@ -48,7 +63,13 @@ class HttpSession : public ProtocolSession {
         target_(initialHttpTarget(url, route_.mode == ProxyMode::absoluteForm, param.referer)),
         urlPort_(url.port),
         keepsConnections_(route_.mode != ProxyMode::absoluteForm),
-        maxIdle_(static_cast<size_t>(std::clamp(param.connectionCount, 1, kMaxIdleConnections))) {
+        // A task whose proxy setting cannot be read fails rather than go
+        // direct: it takes no connection from a pool, which may hold direct ones.
+        sharedPool_(param.connectionPool != nullptr && route_.unreadable.empty()),
+        pool_(sharedPool_ ? param.connectionPool
+                          : std::make_shared<ConnectionPool>(
+                                static_cast<size_t>(std::clamp(param.connectionCount, 1, kMaxIdleConnections)))),
+        routeKey_(keepsConnections_ ? routeKey(route_, param) : std::string()) {
     if (route_.mode == ProxyMode::absoluteForm) target_.proxyAuthorization = route_.server.authorization;
   }
 
@@ -77,6 +98,10 @@ class HttpSession : public ProtocolSession {
   // stay open: not through a proxy that takes whole addresses, and no
   // longer once the server showed that it does not keep them.
   bool keepsConnections() const { return keepsConnections_.load(); }
+  // Whether the first request of the task may go over a connection that an
+  // earlier task of the caller's pool left, and leave its own there: only
+  // with a pool of the caller's, and while the task keeps connections.
+  bool sharesConnections() const { return sharedPool_ && keepsConnections(); }
   // From now on every piece goes over a connection of its own with an
   // open-ended range and "Connection: close", as servers that do not keep
   // connections need; logs why, once per task.
@@ -84,35 +109,24 @@ class HttpSession : public ProtocolSession {
     if (keepsConnections_.exchange(false)) {
       context.log(2, format("服务器不支持在保持的连接上分段下载 (%s), 以后每段用一个新连接", why.c_str()));
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    idle_.clear();
+    // The connections of other tasks in a shared pool are theirs to judge.
+    if (!sharedPool_) pool_->clear();
   }
 
-  // A connection whose last answer was read whole, kept for another
-  // request to the same server (`origin`: scheme and host part).
-  struct IdleConnection {
-    std::unique_ptr<platform::ByteStream> stream;
-    std::string origin;
-    int answers = 0;  // answers it has carried
-  };
-  // The task's idle connections are few: the oldest goes when there are
-  // more than the task has connections.
-  void keepIdle(IdleConnection c) {
+  // The key of the connections that may carry a request for `t`: scheme,
+  // host part as written (with its port), proxy and roots.
+  std::string poolKey(const HttpTarget& t) const {
+    return std::string(httpScheme(t.secure)) + t.host + routeKey_;
+  }
+  // This task's number in the pool's records (ConnectionPool::Kept::owner).
+  uint64_t ownerId() const { return ownerId_; }
+  // Hands a connection whose last answer was read whole to the pool.
+  void keepIdle(const std::string& key, ConnectionPool::Kept kept) {
     if (!keepsConnections()) return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    idle_.push_back(std::move(c));
-    if (idle_.size() > maxIdle_) idle_.erase(idle_.begin());
+    kept.owner = ownerId_;
+    pool_->put(key, std::move(kept));
   }
-  std::optional<IdleConnection> takeIdle(const std::string& origin) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto it = idle_.rbegin(); it != idle_.rend(); ++it) {
-      if (it->origin != origin) continue;
-      IdleConnection found = std::move(*it);
-      idle_.erase(std::next(it).base());
-      return found;
-    }
-    return std::nullopt;
-  }
+  std::optional<ConnectionPool::Kept> takeIdle(const std::string& key) { return pool_->take(key); }
 
   // The first answer's validator, which every later answer must carry too.
   void setValidator(const HttpResponse& first) {
@@ -144,8 +158,10 @@ class HttpSession : public ProtocolSession {
   ResolvedHost resolved_;
   const int urlPort_;
   std::atomic<bool> keepsConnections_;
-  const size_t maxIdle_;
-  std::vector<IdleConnection> idle_;  // oldest first
+  const bool sharedPool_;
+  const std::shared_ptr<ConnectionPool> pool_;  // the caller's, or the task's own
+  const std::string routeKey_;
+  const uint64_t ownerId_ = ConnectionPool::newOwnerId();
 };
 
 class HttpTransport : public Transport {
@@ -156,7 +172,9 @@ class HttpTransport : public Transport {
   OpenResult openFirst(FirstOpen& out) override;
   OpenResult openAt(int64_t position, std::string& body) override;
   OpenResult openRange(int64_t position, int64_t end, std::string& body) override;
-  bool answerDone() const override { return askedEnd_ >= 0 && stream_ != nullptr && left_ == 0; }
+  // A closed range, or a first answer on a connection that stays open,
+  // read to its last byte.
+  bool answerDone() const override { return (askedEnd_ >= 0 || kept_) && stream_ != nullptr && left_ == 0; }
 
   // Never reads past the end the answer announced: there the answer has
   // ended, as if the server had closed.
@@ -168,11 +186,11 @@ class HttpTransport : public Transport {
     return n;
   }
 
-  // After a normal end a connection whose answer was read whole joins the
-  // task's idle ones; any other is closed.
+  // After a normal end a connection whose answer was read whole goes to
+  // the pool; any other is closed.
   void finish(bool normal) override {
     if (normal && keptAndDone()) {
-      session_.keepIdle({std::move(stream_), origin_, answersBefore_ + 1});
+      session_.keepIdle(key_, {std::move(stream_), answersBefore_ + 1});
     }
     closeStream();
     left_ = -1;
@@ -222,15 +240,36 @@ class HttpTransport : public Transport {
   // connection when `end` is past `position`, else open-ended over a new
   // connection.
   OpenResult openPositioned(int64_t position, int64_t end, std::string& body);
+  // What looking for a kept connection found.
+  enum class Reuse {
+    none,         // none to this server that is still open and quiet: connect anew
+    reused,       // stream_ is one
+    bytesWaiting, // one of this task had bytes waiting past the end of its last answer
+  };
   // Takes the connection kept from the last answer, or an idle one of the
-  // task to this server, when one is still open and quiet: true when
-  // stream_ is such a connection. Bytes waiting on it came past the end of
-  // the answer before, which makes that answer's bytes untrusted.
-  bool takeKeptConnection(const HttpTarget& t, bool& bytesWaiting);
+  // pool to this server, when one is still open and quiet. Bytes waiting on
+  // a connection of this task came past the end of an answer it wrote,
+  // which makes that answer's bytes untrusted (Reuse::bytesWaiting); on one
+  // that an earlier task left they are logged and the connection closed
+  // (that task has ended), and the next one is looked at.
+  Reuse takeKeptConnection(const HttpTarget& t);
+  // Where the bytes of a reused connection's answer cannot be trusted: the
+  // task will not report a complete file.
+  OpenResult refuseReusedAnswer();
+  // The answer on a reused connection came after other bytes: those of an
+  // earlier answer of this task make its data untrusted (fail); after those
+  // of another task's, the request is asked again on a new connection
+  // (retry). nullopt when the answer started at once.
+  std::optional<OpenResult> judgeBytesBeforeAnswer();
   // Whether the answer to a closed range request from `position` to `end`
   // leaves its connection good for another request; the first answer on
   // a connection that cannot be kept turns keeping off for the task.
   bool keepAfter(const HttpResponse& r, int64_t position, int64_t end);
+  // Whether a first answer whose body runs `length` bytes (-1: a chunked
+  // body, decoded to its end) leaves its connection good for another
+  // request once that body is read: HTTP/1.1, no "Connection: close", and a
+  // Content-Length of exactly that many bytes.
+  static bool keepsFirst(const HttpResponse& r, int64_t length);
 
   HttpSession& session_;
   ConnectionContext& context_;
@@ -242,7 +281,8 @@ class HttpTransport : public Transport {
   bool kept_ = false;     // the current answer's connection stays open after its body
   int64_t askedEnd_ = -1;  // the end of the current answer's closed range; -1: open-ended
   int answersBefore_ = 0;  // answers the current connection carried before the current one
-  std::string origin_;     // the server of the current connection
+  bool reusedOwn_ = true;  // the current connection carried only this task's answers
+  std::string key_;        // the pool key of the current connection
   // A reused connection that the server closed meanwhile is replaced at
   // once: readHeader then logs nothing when nothing arrived.
   bool quietIfNothing_ = false;
@@ -276,7 +316,9 @@ OpenResult HttpTransport::connect(const HttpTarget& t, bool first) {
   ConnectRequest request{!first ? kNextHttpConnectTexts : viaProxy ? kProxyConnectTexts : kHttpConnectTexts};
   request.host = viaProxy ? route.server.host : serverHost;
   request.port = viaProxy ? route.server.port : serverPort;
-  request.resolve = first;
+  // A later connection connects to the addresses the first one resolved;
+  // when the first request went over a kept connection, none were.
+  request.resolve = first || session_.resolvedHost().get().first.empty();
   request.notFoundCause = viaProxy ? kCauseProxyNotFound : kCauseHostNotFound;
   request.notFound = params().endOnPermanentFailure ? OpenResult::fail : OpenResult::retry;
   // Through a proxy the connection that fails is the proxy's, and the
@@ -407,6 +449,11 @@ bool hasTransferCoding(const HttpResponse& r) {
 
 bool isChunked(const HttpResponse& r) { return r.transferEncoding && *r.transferEncoding == "chunked"; }
 
+// The server ends the connection after this answer.
+bool saysClose(const HttpResponse& r) {
+  return r.connection && text::lowerAscii(*r.connection).find("close") != std::string::npos;
+}
+
 void HttpTransport::expectBody(int64_t length, std::string& body) {
   if (length < 0) return;
   if (static_cast<int64_t>(body.size()) > length) {
@@ -424,8 +471,11 @@ bool HttpTransport::bytesPastEnd() {
   // line, which catches any that come later. The file's last bytes are
   // watched as long as on a connection that closes.
   const bool insideFile = kept_ && askedEnd_ >= 0 && askedEnd_ < context_.totalSize();
+  // So is one that goes back to a pool that later tasks share: the next
+  // request on it, whichever task makes it, looks for bytes first.
+  const bool lookedAtAgain = kept_ && session_.sharesConnections();
   char c;
-  return receiveSome(&c, 1, insideFile ? 0 : kPastEndWaitMs) > 0;
+  return receiveSome(&c, 1, insideFile || lookedAtAgain ? 0 : kPastEndWaitMs) > 0;
 }
 
 OpenResult HttpTransport::readChunkedBody(std::string& body) {
@@ -464,20 +514,58 @@ OpenResult HttpTransport::readChunkedBody(std::string& body) {
 OpenResult HttpTransport::openFirst(FirstOpen& out) {
   std::string cookieLine;
   askedEnd_ = -1;
+  // With a pool of the caller's, the first request may go over a
+  // connection an earlier task left, and asks the server to keep its own
+  // open: the one place where the first request leaves out "Connection:
+  // close". Without one it is sent as it always was, and its connection
+  // ends with its answer.
+  bool mayReuse = session_.sharesConnections();
   for (int redirects = 0;; ++redirects) {
     HttpTarget t = session_.target();
-    OpenResult r = connect(t, true);
-    if (r == OpenResult::ok) r = secure(t);
+    const bool keepOpen = session_.sharesConnections();
+    const Reuse reuse = mayReuse && keepOpen ? takeKeptConnection(t) : Reuse::none;
+    if (reuse == Reuse::bytesWaiting) return refuseReusedAnswer();
+    const bool reused = reuse == Reuse::reused;
+    OpenResult r = OpenResult::ok;
+    if (reused) {
+      // The addresses the task knows may be another server's (before a
+      // redirect): a later connection resolves this one's anew.
+      session_.resolvedHost().set({}, 0);
+    } else {
+      answersBefore_ = 0;
+      reusedOwn_ = true;
+      key_ = session_.poolKey(t);
+      r = connect(t, true);
+      if (r == OpenResult::ok) r = secure(t);
+    }
     // Continuing a partial file: from its first missing byte, if the
     // server's file is still the one the record names.
     const bool resuming = out.resumeFrom >= 0;
     if (r == OpenResult::ok) {
       r = sendRequest(buildHttpRequest(t, cookieLine, resuming ? std::optional<int64_t>(out.resumeFrom) : std::nullopt,
-                                       validatorText(out.resumeValidator)));
+                                       validatorText(out.resumeValidator), std::nullopt, keepOpen));
     }
     HttpResponse response;
+    quietIfNothing_ = reused;
     if (r == OpenResult::ok) r = readHeader(response, out.body);
+    quietIfNothing_ = false;
+    // The server closed the kept connection as the request went out: a
+    // new one asks again.
+    if (r == OpenResult::retry && reused && nothingArrived_ && !context_.stopRequested()) {
+      closeStream();
+      mayReuse = false;
+      --redirects;
+      continue;
+    }
     if (r != OpenResult::ok) return r;
+    if (reused) {
+      if (const std::optional<OpenResult> judged = judgeBytesBeforeAnswer()) {
+        if (*judged != OpenResult::retry) return *judged;
+        mayReuse = false;
+        --redirects;
+        continue;
+      }
+    }
     if (response.disposition) out.fileName = dispositionFileName(*response.disposition);
     out.targetName = nameFromTarget(t.target);
     out.validator = recordValidator(response);
@@ -487,7 +575,9 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
           !hasTransferCoding(response)) {
         out.totalSize = response.rangeTotal;
         out.dataFrom = out.resumeFrom;
-        expectBody((response.rangeEnd >= 0 ? response.rangeEnd + 1 : response.rangeTotal) - out.resumeFrom, out.body);
+        const int64_t length = (response.rangeEnd >= 0 ? response.rangeEnd + 1 : response.rangeTotal) - out.resumeFrom;
+        expectBody(length, out.body);
+        kept_ = keepOpen && keepsFirst(response, length);
         session_.setValidator(response);
         return OpenResult::ok;
       }
@@ -516,6 +606,8 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
         if (decoded != OpenResult::ok) return decoded;
         out.totalSize = static_cast<int64_t>(out.body.size());
         out.wholeInBody = true;
+        // The last chunk ends the answer: its connection may carry another.
+        kept_ = keepOpen && keepsFirst(response, -1);
         return OpenResult::ok;
       }
       if (hasTransferCoding(response)) {
@@ -526,6 +618,7 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
       if (!response.http11) session_.stopKeepingConnections(context_, "HTTP/1.0");
       out.totalSize = response.contentLength;
       expectBody(response.contentLength, out.body);
+      kept_ = keepOpen && keepsFirst(response, response.contentLength);
       session_.setValidator(response);
       if (session_.validator().empty()) {
         log(2, "服务器没有给出ETag或Last-Modified, 各连接取得的是否同一版本无法核对");
@@ -574,34 +667,57 @@ OpenResult HttpTransport::openRange(int64_t position, int64_t end, std::string& 
   return openPositioned(position, session_.keepsConnections() ? end : -1, body);
 }
 
-bool HttpTransport::takeKeptConnection(const HttpTarget& t, bool& bytesWaiting) {
-  bytesWaiting = false;
-  const std::string origin = originOf(t);
-  if (stream_ && !(keptAndDone() && origin_ == origin)) closeStream();
-  if (!stream_) {
-    std::optional<HttpSession::IdleConnection> idle = session_.takeIdle(origin);
-    if (!idle) return false;
-    stream_ = std::move(idle->stream);
-    answersBefore_ = idle->answers;
-    origin_ = origin;
-  } else {
+HttpTransport::Reuse HttpTransport::takeKeptConnection(const HttpTarget& t) {
+  const std::string key = session_.poolKey(t);
+  if (stream_ && !(keptAndDone() && key_ == key)) closeStream();
+  if (stream_) {
     ++answersBefore_;
+    reusedOwn_ = true;  // its last answer was this task's
   }
-  // A quiet connection times out at once; one the server closed meanwhile
-  // says so, and is replaced.
-  char c;
-  const int n = receiveSome(&c, 1, 0);
-  if (n == platform::kSocketReceiveTimedOut) return true;
-  bytesWaiting = n > 0;
+  for (;;) {
+    if (!stream_) {
+      std::optional<ConnectionPool::Kept> idle = session_.takeIdle(key);
+      if (!idle) return Reuse::none;
+      stream_ = std::move(idle->stream);
+      answersBefore_ = idle->answers;
+      reusedOwn_ = idle->owner == session_.ownerId();
+      key_ = key;
+    }
+    // A quiet connection times out at once; one the server closed meanwhile
+    // says so, and is replaced.
+    char c;
+    const int n = receiveSome(&c, 1, 0);
+    if (n == platform::kSocketReceiveTimedOut) return Reuse::reused;
+    closeStream();
+    if (n > 0 && reusedOwn_) return Reuse::bytesWaiting;
+    if (n > 0) log(3, "服务器在以前一个下载的回应结尾之后还发送了数据, 不再使用这个连接");
+  }
+}
+
+OpenResult HttpTransport::refuseReusedAnswer() {
+  context_.refuseCompletion("服务器在上一个回应的结尾之后还发送了数据, 不能信任它写入的数据");
+  context_.noteCause(kCauseBytesPastEnd);
+  return OpenResult::fail;
+}
+
+std::optional<OpenResult> HttpTransport::judgeBytesBeforeAnswer() {
+  if (bytesBeforeHeader_ == 0) return std::nullopt;
   closeStream();
-  return false;
+  if (reusedOwn_) return refuseReusedAnswer();
+  log(3, "服务器在以前一个下载的回应结尾之后还发送了数据, 不再使用这个连接");
+  return OpenResult::retry;
+}
+
+bool HttpTransport::keepsFirst(const HttpResponse& r, int64_t length) {
+  if (!r.http11 || saysClose(r)) return false;
+  return length < 0 ? isChunked(r) : r.bodyLength == length && !hasTransferCoding(r);
 }
 
 bool HttpTransport::keepAfter(const HttpResponse& r, int64_t position, int64_t end) {
   std::string why;
   if (!r.http11) {
     why = "HTTP/1.0";
-  } else if (r.connection && text::lowerAscii(*r.connection).find("close") != std::string::npos) {
+  } else if (saysClose(r)) {
     why = "Connection: close";
   } else if (r.bodyLength != end - position || hasTransferCoding(r)) {
     why = "Content-Length";
@@ -620,17 +736,14 @@ OpenResult HttpTransport::openPositioned(int64_t position, int64_t end, std::str
   const bool closedRange = end > position;
   HttpResponse response;
   for (bool mayReuse = closedRange;;) {
-    bool bytesWaiting = false;
-    const bool reused = mayReuse && takeKeptConnection(t, bytesWaiting);
-    if (bytesWaiting) {
-      context_.refuseCompletion("服务器在上一个回应的结尾之后还发送了数据, 不能信任它写入的数据");
-      context_.noteCause(kCauseBytesPastEnd);
-      return OpenResult::fail;
-    }
+    const Reuse reuse = mayReuse ? takeKeptConnection(t) : Reuse::none;
+    if (reuse == Reuse::bytesWaiting) return refuseReusedAnswer();
+    const bool reused = reuse == Reuse::reused;
     OpenResult r = OpenResult::ok;
     if (!reused) {
       answersBefore_ = 0;
-      origin_ = originOf(t);
+      reusedOwn_ = true;
+      key_ = session_.poolKey(t);
       r = connect(t, false);
       if (r == OpenResult::ok) r = secure(t);
     }
@@ -650,11 +763,12 @@ OpenResult HttpTransport::openPositioned(int64_t position, int64_t end, std::str
       continue;
     }
     if (r != OpenResult::ok) return r;
-    if (reused && bytesBeforeHeader_ > 0) {
-      closeStream();
-      context_.refuseCompletion("服务器在上一个回应的结尾之后还发送了数据, 不能信任它写入的数据");
-      context_.noteCause(kCauseBytesPastEnd);
-      return OpenResult::fail;
+    if (reused) {
+      if (const std::optional<OpenResult> judged = judgeBytesBeforeAnswer()) {
+        if (*judged != OpenResult::retry) return *judged;
+        mayReuse = false;
+        continue;
+      }
     }
     break;
   }

@@ -69,6 +69,8 @@ inline constexpr LogTextPair kLogTexts[] = {
      "the server does not serve pieces over a kept connection ({}): each piece now gets a new connection"},
     {"服务器在上一个回应的结尾之后还发送了数据, 不能信任它写入的数据",
      "the server sent bytes after the end of its previous answer: what it wrote cannot be trusted"},
+    {"服务器在以前一个下载的回应结尾之后还发送了数据, 不再使用这个连接",
+     "the server sent bytes after the end of an earlier download's answer: that connection is not used again"},
     {"出现错误", "the server answered with an error"},
     // FTP.
     {"获得返回命令失败", "no reply from the server"},

@@ -12,6 +12,7 @@
 
 namespace dl {
 
+class ConnectionPool;
 class DownloadTask;
 
 // Event kinds handed to the event callback.
@@ -142,6 +143,12 @@ struct TaskParam {
   // Not one of the twenty: told of the bytes as they reach the file (the
   // console program's standard output); null for none.
   WrittenCallback writtenCallback = nullptr;
+  // Not one of the twenty: where the task leaves the HTTP connections it
+  // could keep, and looks for one to the same server before it opens a
+  // new one; a caller that downloads several addresses gives each task the
+  // same pool (connection_pool.h). Null: the task keeps its own, closed at
+  // its end.
+  std::shared_ptr<ConnectionPool> connectionPool;
 };
 
 // Holds the handle of its current task, or none. Its commands are called

@@ -173,7 +173,8 @@ int TcpSocket::receive(char* buffer, size_t size, int idleTimeoutMs, const StopC
     if (n == 0) return kSocketClosedByPeer;
     if (errno != EAGAIN && errno != EINTR) return errorCode(errno);
     if (stop && stop()) return kSocketStopped;
-    if (idle > idleTimeoutMs) return kSocketReceiveTimedOut;
+    // A time-out of 0 asks only for bytes that are there already.
+    if (idleTimeoutMs <= 0 || idle > idleTimeoutMs) return kSocketReceiveTimedOut;
     const int ready = waitSlice(fd, POLLIN, kSliceMs);
     if (ready < 0) return ready;
     if (ready == 0) idle += kSliceMs;

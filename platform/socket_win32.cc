@@ -159,7 +159,8 @@ int TcpSocket::receive(char* buffer, size_t size, int idleTimeoutMs, const StopC
     const int error = WSAGetLastError();
     if (error != WSAEWOULDBLOCK) return errorCode(error);
     if (stop && stop()) return kSocketStopped;
-    if (idle > idleTimeoutMs) return kSocketReceiveTimedOut;
+    // A time-out of 0 asks only for bytes that are there already.
+    if (idleTimeoutMs <= 0 || idle > idleTimeoutMs) return kSocketReceiveTimedOut;
     const int ready = waitSlice(s, false, kSliceMs);
     if (ready < 0) return ready;
     if (ready == 0) idle += kSliceMs;

@@ -39,6 +39,7 @@ DownloadRun runDownload(const RunOptions& options) {
   param.proxy = options.proxy;
   param.caCertificateFile = options.caCertificateFile;
   param.referer = options.referer;
+  param.connectionPool = options.pool;
 
   const auto began = std::chrono::steady_clock::now();
   {

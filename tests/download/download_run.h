@@ -5,10 +5,12 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "downlib/connection_pool.h"
 #include "tests/support/engine_harness.h"
 
 namespace dltest {
@@ -27,6 +29,9 @@ struct RunOptions {
   std::string caCertificateFile;  // PEM roots trusted for https besides the system's
   std::string referer;
   std::chrono::seconds allowed{60};  // the run is stopped after this
+  // Kept connections shared with other runs given the same pool; none: the
+  // task keeps its own.
+  std::shared_ptr<dl::ConnectionPool> pool;
 };
 
 using LogLine = testsupport::TaskRecorder::Line;

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "cli/cli_process.h"
 #include "downlib/log_text.h"
@@ -241,6 +243,53 @@ TEST(Https, LaterConnectionsResumeTheTlsSession) {
   EXPECT_EQ(served.size(), handshakes.size());
   EXPECT_EQ(static_cast<uint64_t>(std::count_if(served.begin(), served.end(), [](const auto& c) { return c.second; })),
             resumedCount);
+}
+
+// Downloads that share a pool of kept connections, one connection each:
+// the first shakes hands, the next ones of the same server (address, port
+// and roots) go over its connection without a handshake; another host name
+// for the same server is another origin, with a connection of its own.
+TEST(Https, DownloadsSharingAPoolGoOverOneConnectionToTheSameServer) {
+  const auto peer = tlsPeer();
+  ASSERT_TRUE(peer) << "no nginx peer with TLS servers: run through ctest (fixture nginx_peer)";
+  const std::string source = readWhole(peer->servedFile("pattern-100000.bin"));
+  const std::string uri = "/pattern-100000.bin?pool=" +
+                          std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+  const size_t loggedBefore = tlsAccessLines(*peer).size();
+  const auto pool = std::make_shared<dl::ConnectionPool>();
+  const struct {
+    const char* host;
+    int handshakes;  // the run's own
+  } runs[] = {{"127.0.0.1", 1}, {"127.0.0.1", 0}, {"localhost", 1}, {"127.0.0.1", 0}, {"localhost", 0}};
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.host);
+    TestDirectory dir;
+    const DownloadRun run = runDownload({.url = peer->httpsUrl("good", r.host, uri),
+                                         .directory = dir.path(),
+                                         .caCertificateFile = peer->caFile(),
+                                         .allowed = 30s,
+                                         .pool = pool});
+    expectWholeOrFailed(run, dir.path() / "pattern-100000.bin", source);
+    EXPECT_TRUE(run.complete) << run.logText();
+    const int handshakes = static_cast<int>(std::count_if(run.log.begin(), run.log.end(), [&](const auto& line) {
+      return line.text == dl::format(dl::kLogTlsFull, r.host) || line.text == dl::format(dl::kLogTlsResumed, r.host);
+    }));
+    EXPECT_EQ(handshakes, r.handshakes) << run.logText();
+  }
+  // nginx saw the five requests on two connections: one per host name.
+  // (It logs a request as its answer ends, which may be a moment after the
+  // client has the last byte.)
+  const auto logged = [&] {
+    const std::vector<std::string> lines = tlsAccessLines(*peer);
+    return std::count_if(lines.begin() + static_cast<std::ptrdiff_t>(std::min(loggedBefore, lines.size())), lines.end(),
+                         [&](const std::string& line) { return line.find(uri) != std::string::npos; });
+  };
+  for (const auto last = std::chrono::steady_clock::now() + 10s; logged() < 5 && std::chrono::steady_clock::now() < last;) {
+    std::this_thread::sleep_for(20ms);
+  }
+  const std::map<long, bool> served = resumedConnections(*peer, peer->tlsPort("good"), uri, loggedBefore);
+  EXPECT_EQ(served.size(), 2u);
+  EXPECT_EQ(pool->idleCount(), 2u);
 }
 
 // A session is resumed only for the same host name, port and extra roots:
