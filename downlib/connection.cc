@@ -217,6 +217,7 @@ End ConnectionRun::openFirstAndPlan() {
     opened = FirstOpen();
     if (record) {
       opened.resumeFrom = askedFrom;
+      opened.resumeEnd = firstMissingEnd(*record);
       opened.resumeTotal = record->total;
       opened.resumeValidator = record->validator;
     } else if (!adopting.empty()) {

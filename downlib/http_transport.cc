@@ -520,11 +520,16 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
     }
     if (r == OpenResult::ok) r = secure(t);
     // Continuing a partial file: from its first missing byte, if the
-    // server's file is still the one the record names.
+    // server's file is still the one the record names; up to where the
+    // file has bytes again when the task keeps its connections.
     const bool resuming = out.resumeFrom >= 0;
+    const bool closedRange = resuming && out.resumeEnd > out.resumeFrom && session_.keepsConnections();
+    answersBefore_ = 0;
+    origin_ = originOf(t);
     if (r == OpenResult::ok) {
       r = sendRequest(buildHttpRequest(t, cookieLine, resuming ? std::optional<int64_t>(out.resumeFrom) : std::nullopt,
-                                       validatorText(out.resumeValidator)));
+                                       validatorText(out.resumeValidator),
+                                       closedRange ? std::optional<int64_t>(out.resumeEnd - 1) : std::nullopt));
     }
     HttpResponse response;
     if (r == OpenResult::ok) r = readHeader(response, out.body);
@@ -538,6 +543,10 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
           !hasTransferCoding(response)) {
         out.totalSize = response.rangeTotal;
         out.dataFrom = out.resumeFrom;
+        if (closedRange && response.rangeEnd == out.resumeEnd - 1) {
+          askedEnd_ = out.resumeEnd;
+          kept_ = keepAfter(response, out.resumeFrom, out.resumeEnd);
+        }
         expectBody((response.rangeEnd >= 0 ? response.rangeEnd + 1 : response.rangeTotal) - out.resumeFrom, out.body);
         session_.setValidator(response);
         return OpenResult::ok;

@@ -27,6 +27,10 @@ struct RunOptions {
   std::string caCertificateFile;  // PEM roots trusted for https besides the system's
   std::string referer;
   std::chrono::seconds allowed{60};  // the run is stopped after this
+  // Stops the task once it has received this many bytes, leaving a partial
+  // file and its record; -1: runs to its end.
+  int64_t stopAfterBytes = -1;
+  bool resume = false;  // continue the partial file of the address
 };
 
 using LogLine = testsupport::TaskRecorder::Line;
