@@ -89,7 +89,9 @@ class DownloadTask {
   // end leaves the partial file and a last record.
   void settleFile();
 
-  void post(Command command);
+  // Queues a command; `wake` wakes the controller for it at once, else it
+  // is taken on the controller's next turn (at most its 100 ms wait later).
+  void post(Command command, bool wake = true);
   void postEvent(int kind, const Connection* c, int64_t value, int64_t value2);
   void postLog(const Connection* c, int level, std::string text);
 
