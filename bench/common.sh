@@ -25,8 +25,12 @@
 #   bench_targets_head               the head of a table of targets, then
 #   bench_target TEXT MEASURED VALUE OP LIMIT
 #                                    its row: met when VALUE OP (>= or <=) LIMIT
+#   bench_load_line                  the machine's load averages when the
+#                                    script began and now (other builds on
+#                                    the machine move CPU-bound figures)
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=${MUXBRISK_JOBS:-2}
+bench_load_begin=$(cut -d' ' -f1-3 /proc/loadavg)
 
 bench_exit_commands=()
 bench_on_exit() { bench_exit_commands+=("$*"); }
@@ -119,4 +123,7 @@ bench_targets_head() {
 bench_target() {
   printf '| %s | %s | %s |\n' "$1" "$2" \
     "$(awk -v v="$3" -v op="$4" -v lim="$5" 'BEGIN { print ((op == ">=" ? v >= lim : v <= lim) ? "yes" : "no") }')"
+}
+bench_load_line() {
+  echo "Load averages (1, 5, 15 min): $bench_load_begin at the start, $(cut -d' ' -f1-3 /proc/loadavg) at the end."
 }

@@ -7,7 +7,7 @@
 # throughput), the TCP connections and the full and resumed TLS handshakes
 # of one muxbrisk-cli -n 5 run (as nginx logged them), and the targets:
 #   muxbrisk-cli -n 5 ahead of aria2c -x5 -s5 -k1M
-#   muxbrisk-cli -n 1 at least 0.9 x curl (one connection each)
+#   muxbrisk-cli -n 1 at least 0.95 x curl's throughput (one connection each)
 # The file is M MiB (1024) of random bytes. Installs aria2 when it is
 # missing (Debian package). Files go to BENCH_DIR (a new folder under /tmp)
 # and are removed at the end.
@@ -71,6 +71,7 @@ handshakes=$(tail -n +"$from" "$tls_log" | awk -v p="$tls_port" '$1 == p && $4 =
 # ---- the table ----
 echo
 echo "Medians of $runs runs; $(nproc) cores; $(uname -sr)."
+bench_load_line
 echo
 bench_table
 echo
@@ -80,4 +81,4 @@ bench_targets_head
 r=$(awk -v a="$(bench_value "$B" "aria2c -x5 -s5" 3)" -v m="$(bench_value "$B" "muxbrisk-cli -n 5" 3)" 'BEGIN { printf "%.2f", a / m }')
 bench_target "throughput at 5 connections ahead of aria2c" "${r} x" "$r" ">=" 1.0
 r=$(awk -v c="$(bench_value "$B" "curl -o" 3)" -v m="$(bench_value "$B" "muxbrisk-cli -n 1" 3)" 'BEGIN { printf "%.2f", c / m }')
-bench_target "one connection >= 0.9 x curl" "${r} x" "$r" ">=" 0.9
+bench_target "one connection >= 0.95 x curl" "${r} x" "$r" ">=" 0.95
