@@ -59,6 +59,7 @@ struct TaskRecorder {
   int fileExistsAnswer = dl::kFileExistsRename;  // the answer to kEventFileExists
   int64_t resumedBytes = -1;  // kEventResumed's value, when it came
   int64_t resumeRefusal = 0;  // kEventResumeRefused's value, when it came
+  int64_t bytesReported = 0;  // the values of kEventBytesReceived, summed
 
   static std::atomic<TaskRecorder*>& current();
   static int onEvent(int kind, const void*, int64_t value, int64_t value2, const dl::DownloadTask*);
