@@ -65,6 +65,22 @@ INSTANTIATE_TEST_SUITE_P(
                       NginxCase{"EngineLimitFiveConnections", "/pattern-3m.bin", "pattern-3m.bin", 5, 2000000}),
     [](const auto& info) { return std::string(info.param.name); });
 
+using Accesses = std::vector<testsupport::NginxPeer::Access>;
+
+// The requests of `query` that nginx has logged once `done` holds for them,
+// or after ten seconds. nginx logs a request when its answer is out or its
+// connection closed: one the engine gave up or stopped, a moment later.
+Accesses accessesOnce(const testsupport::NginxPeer& peer, const std::string& query,
+                      const std::function<bool(const Accesses&)>& done) {
+  Accesses requests = peer.accesses(query);
+  for (const auto until = std::chrono::steady_clock::now() + 10s;
+       !done(requests) && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(50ms);
+    requests = peer.accesses(query);
+  }
+  return requests;
+}
+
 // Connections kept with a real server. The first answer (no Range) comes at
 // 100 KiB/s: the other connections finish their own pieces first and go on
 // with the tails of the first one's, each over the connection it has. Every
@@ -87,18 +103,11 @@ TEST(NginxKeepAlive, PiecesGoOverTheConnectionsTheTaskHas) {
                                          .allowed = 60s});
     expectWholeOrFailed(run, dir.path() / "pattern-3m.bin", source);
     EXPECT_TRUE(run.complete) << run.logText();
-    // nginx logs a request when its answer is out or its connection closed:
-    // the slow first one, given up by the engine at the end, may come a
-    // moment after the download finished.
-    auto requests = peer->accesses(query);
-    const auto lastWait = std::chrono::steady_clock::now() + 10s;
-    const auto holdsWhole = [&] {
-      return std::any_of(requests.begin(), requests.end(), [](const auto& r) { return r.range.empty(); });
-    };
-    while (!holdsWhole() && std::chrono::steady_clock::now() < lastWait) {
-      std::this_thread::sleep_for(50ms);
-      requests = peer->accesses(query);
-    }
+    // The slow first request, given up by the engine at the end, may be
+    // logged a moment after the download finished.
+    const Accesses requests = accessesOnce(*peer, query, [](const Accesses& r) {
+      return std::any_of(r.begin(), r.end(), [](const auto& a) { return a.range.empty(); });
+    });
     ASSERT_GE(requests.size(), 2u);
     std::set<long> used;
     int whole = 0;
@@ -145,18 +154,7 @@ TEST(NginxKeepAlive, AContinuedDownloadAsksOnlyForTheMissingBytes) {
   const std::optional<dl::ResumeRecord> record = dl::parseResumeRecord(*text);
   ASSERT_TRUE(record);
   ASSERT_LT(dl::bytesInRecord(*record), static_cast<int64_t>(source.size()));
-  // nginx logs a request when its answer is out or its connection closed:
-  // the stopped ones a moment after the stop.
-  const auto loggedOnce = [&](const std::function<bool(const std::vector<testsupport::NginxPeer::Access>&)>& done) {
-    auto requests = peer->accesses(query);
-    for (const auto until = std::chrono::steady_clock::now() + 10s;
-         !done(requests) && std::chrono::steady_clock::now() < until;) {
-      std::this_thread::sleep_for(50ms);
-      requests = peer->accesses(query);
-    }
-    return requests;
-  };
-  const size_t before = loggedOnce([](const auto& r) { return r.size() >= 5; }).size();
+  const size_t before = accessesOnce(*peer, query, [](const Accesses& r) { return r.size() >= 5; }).size();
 
   const DownloadRun second =
       runDownload({.url = url, .directory = dir.path(), .connections = 5, .allowed = 60s, .resume = true});
@@ -165,7 +163,7 @@ TEST(NginxKeepAlive, AContinuedDownloadAsksOnlyForTheMissingBytes) {
   const int64_t from = dl::firstMissingPosition(*record);
   const std::string firstRange =
       "bytes=" + std::to_string(from) + "-" + std::to_string(dl::firstMissingEnd(*record) - 1);
-  const auto all = loggedOnce([&](const auto& r) {
+  const Accesses all = accessesOnce(*peer, query, [&](const Accesses& r) {
     return std::any_of(r.begin() + static_cast<std::ptrdiff_t>(std::min(before, r.size())), r.end(),
                        [&](const auto& a) { return a.range.starts_with("bytes=" + std::to_string(from) + "-"); });
   });
