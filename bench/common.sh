@@ -20,6 +20,9 @@
 #                                    $out under /usr/bin/time, checks $out/NAME
 #                                    against SOURCE and appends the medians
 #                                    (wall, CPU, peak RSS) to $results
+#   bench_medians RAW                appends to $results the medians of the
+#                                    rows of RAW (bench_run's, one per run),
+#                                    a row per case and tool, in RAW's order
 #   bench_table                      the Markdown table of $results
 #   bench_value CASE TOOL FIELD      one field of a row of $results
 #   bench_targets_head               the head of a table of targets, then
@@ -106,6 +109,19 @@ bench_run() {
   done
   printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$scenario" "$tool" "$(bench_median "${walls[@]}")" \
     "$(bench_median "${cpus[@]}")" "$(bench_median "${rss[@]}")" "$(stat -c %s "$source")" "$ok" >>"$results"
+}
+
+bench_medians() {
+  local raw=$1 key rows ok
+  col() { cut -f "$1" <<<"$rows"; }
+  while IFS= read -r key; do
+    rows=$(awk -F'\t' -v k="$key" '$1 "\t" $2 == k' "$raw")
+    ok=yes
+    if grep -qv $'\tyes$' <<<"$rows"; then ok=$(grep -v $'\tyes$' <<<"$rows" | head -n 1 | cut -f 7); fi
+    # shellcheck disable=SC2046
+    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$key" "$(bench_median $(col 3))" "$(bench_median $(col 4))" \
+      "$(bench_median $(col 5))" "$(head -n 1 <<<"$rows" | cut -f 6)" "$ok" >>"$results"
+  done < <(cut -f 1,2 "$raw" | awk '!seen[$0]++')
 }
 
 bench_table() {

@@ -222,15 +222,7 @@ for round in $(seq "$runs"); do
   done
 done
 # The medians of each tool's runs, as bench_run writes them.
-for tool in "${tools[@]}"; do
-  rows=$(awk -F'\t' -v t="$tool" '$2 == t' "$raw")
-  col() { cut -f "$1" <<<"$rows"; }
-  ok=yes
-  if grep -qv $'\tyes$' <<<"$rows"; then ok=$(grep -v $'\tyes$' <<<"$rows" | head -n 1 | cut -f 7); fi
-  # shellcheck disable=SC2046
-  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$case_name" "$tool" "$(bench_median $(col 3))" \
-    "$(bench_median $(col 4))" "$(bench_median $(col 5))" "$(stat -c %s "$src")" "$ok" >>"$results"
-done
+bench_medians "$raw"
 
 # ---- the table ----
 drops="server side $(tun_drops "$srv" "$srv_tun"), client side $(tun_drops "$cln" "$cln_tun")"
