@@ -20,13 +20,20 @@
 #                                    $out under /usr/bin/time, checks $out/NAME
 #                                    against SOURCE and appends the medians
 #                                    (wall, CPU, peak RSS) to $results
+#   bench_medians RAW                appends to $results the medians of the
+#                                    rows of RAW (bench_run's, one per run),
+#                                    a row per case and tool, in RAW's order
 #   bench_table                      the Markdown table of $results
 #   bench_value CASE TOOL FIELD      one field of a row of $results
 #   bench_targets_head               the head of a table of targets, then
 #   bench_target TEXT MEASURED VALUE OP LIMIT
 #                                    its row: met when VALUE OP (>= or <=) LIMIT
+#   bench_load_line                  the machine's load averages when the
+#                                    script began and now (other builds on
+#                                    the machine move CPU-bound figures)
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=${MUXBRISK_JOBS:-2}
+bench_load_begin=$(cut -d' ' -f1-3 /proc/loadavg)
 
 bench_exit_commands=()
 bench_on_exit() { bench_exit_commands+=("$*"); }
@@ -104,6 +111,19 @@ bench_run() {
     "$(bench_median "${cpus[@]}")" "$(bench_median "${rss[@]}")" "$(stat -c %s "$source")" "$ok" >>"$results"
 }
 
+bench_medians() {
+  local raw=$1 key rows ok
+  col() { cut -f "$1" <<<"$rows"; }
+  while IFS= read -r key; do
+    rows=$(awk -F'\t' -v k="$key" '$1 "\t" $2 == k' "$raw")
+    ok=yes
+    if grep -qv $'\tyes$' <<<"$rows"; then ok=$(grep -v $'\tyes$' <<<"$rows" | head -n 1 | cut -f 7); fi
+    # shellcheck disable=SC2046
+    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$key" "$(bench_median $(col 3))" "$(bench_median $(col 4))" \
+      "$(bench_median $(col 5))" "$(head -n 1 <<<"$rows" | cut -f 6)" "$ok" >>"$results"
+  done < <(cut -f 1,2 "$raw" | awk '!seen[$0]++')
+}
+
 bench_table() {
   echo "| Case | Tool | Wall s | MiB/s | CPU s | Peak RSS MiB | File |"
   echo "|---|---|---:|---:|---:|---:|---|"
@@ -119,4 +139,7 @@ bench_targets_head() {
 bench_target() {
   printf '| %s | %s | %s |\n' "$1" "$2" \
     "$(awk -v v="$3" -v op="$4" -v lim="$5" 'BEGIN { print ((op == ">=" ? v >= lim : v <= lim) ? "yes" : "no") }')"
+}
+bench_load_line() {
+  echo "Load averages (1, 5, 15 min): $bench_load_begin at the start, $(cut -d' ' -f1-3 /proc/loadavg) at the end."
 }

@@ -90,6 +90,7 @@ bench_run "$U" "axel -n 5" "$small" small.bin "${axl[@]}" "$out/small.bin" "$bas
 # ---- the table ----
 echo
 echo "Medians of $runs runs; $(nproc) cores; $(uname -sr)."
+bench_load_line
 echo
 bench_table
 

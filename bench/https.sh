@@ -3,11 +3,11 @@
 # muxbrisk-cli get over https (release build, -O2) against curl and aria2c,
 # on the suites' nginx peer serving TLS with a certificate of a CA made at
 # run time (tests/support/nginx_peer.sh), over loopback, in one run, side by
-# side. Prints a Markdown table of medians (wall time, CPU time, peak RSS,
+# side (rounds of one run of each tool). Prints a Markdown table of medians (wall time, CPU time, peak RSS,
 # throughput), the TCP connections and the full and resumed TLS handshakes
 # of one muxbrisk-cli -n 5 run (as nginx logged them), and the targets:
 #   muxbrisk-cli -n 5 ahead of aria2c -x5 -s5 -k1M
-#   muxbrisk-cli -n 1 at least 0.9 x curl (one connection each)
+#   muxbrisk-cli -n 1 at least 0.95 x curl's throughput (one connection each)
 # The file is M MiB (1024) of random bytes. Installs aria2 when it is
 # missing (Debian package). Files go to BENCH_DIR (a new folder under /tmp)
 # and are removed at the end.
@@ -52,10 +52,18 @@ aria=(aria2c -x5 -s5 -k1M --file-allocation=falloc -q --allow-overwrite=true --c
 
 big=$www/big.bin
 B="${mib} MiB https"
-bench_run "$B" "muxbrisk-cli -n 1" "$big" big.bin "${mux[@]}" 1 "$base/big.bin"
-bench_run "$B" "muxbrisk-cli -n 5" "$big" big.bin "${mux[@]}" 5 "$base/big.bin"
-bench_run "$B" "curl -o" "$big" big.bin curl -s --cacert "$ca" -o "$out/big.bin" "$base/big.bin"
-bench_run "$B" "aria2c -x5 -s5" "$big" big.bin "${aria[@]}" big.bin "$base/big.bin"
+# Rounds of one run of each tool, so that a change in the machine's load
+# falls on all of them alike.
+raw=$work/raw.tsv
+: >"$raw"
+for round in $(seq "$runs"); do
+  echo "bench: round $round of $runs" >&2
+  runs=1 results=$raw bench_run "$B" "muxbrisk-cli -n 1" "$big" big.bin "${mux[@]}" 1 "$base/big.bin"
+  runs=1 results=$raw bench_run "$B" "muxbrisk-cli -n 5" "$big" big.bin "${mux[@]}" 5 "$base/big.bin"
+  runs=1 results=$raw bench_run "$B" "curl -o" "$big" big.bin curl -s --cacert "$ca" -o "$out/big.bin" "$base/big.bin"
+  runs=1 results=$raw bench_run "$B" "aria2c -x5 -s5" "$big" big.bin "${aria[@]}" big.bin "$base/big.bin"
+done
+bench_medians "$raw"
 
 # ---- connections and TLS handshakes of one more muxbrisk-cli -n 5 run ----
 # nginx logs each request to a TLS server with its connection's number and
@@ -71,6 +79,7 @@ handshakes=$(tail -n +"$from" "$tls_log" | awk -v p="$tls_port" '$1 == p && $4 =
 # ---- the table ----
 echo
 echo "Medians of $runs runs; $(nproc) cores; $(uname -sr)."
+bench_load_line
 echo
 bench_table
 echo
@@ -80,4 +89,4 @@ bench_targets_head
 r=$(awk -v a="$(bench_value "$B" "aria2c -x5 -s5" 3)" -v m="$(bench_value "$B" "muxbrisk-cli -n 5" 3)" 'BEGIN { printf "%.2f", a / m }')
 bench_target "throughput at 5 connections ahead of aria2c" "${r} x" "$r" ">=" 1.0
 r=$(awk -v c="$(bench_value "$B" "curl -o" 3)" -v m="$(bench_value "$B" "muxbrisk-cli -n 1" 3)" 'BEGIN { printf "%.2f", c / m }')
-bench_target "one connection >= 0.9 x curl" "${r} x" "$r" ">=" 0.9
+bench_target "one connection >= 0.95 x curl" "${r} x" "$r" ">=" 0.95

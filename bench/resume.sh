@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# bench/resume.sh [--runs N] [--mib M] [--rate R]
+# bench/resume.sh [--runs N] [--mib M] [--rate R] [--baseline CLI]
 # Continuing an interrupted download: muxbrisk-cli get (release build, -O2)
 # against aria2c, both over 5 connections from an nginx on loopback. Each
 # tool downloads an M MiB file (256) from a server that sends R (20m) per
@@ -9,30 +9,35 @@
 # server without the limit (nginx reloaded in between: the same address).
 # nginx's access log counts the bytes it sent ($bytes_sent, headers
 # included) over both parts. For reference each tool also downloads the file
-# once uninterrupted, paced. Prints a Markdown table of medians: bytes sent
-# in all versus the file's size, the excess, the requests made, the wall
-# time of the second part; and the target: no byte fetched twice beyond one
-# receive unit (20480 bytes) per request.
+# once uninterrupted, paced. --baseline CLI adds rows for another
+# muxbrisk-cli build (e.g. before an engine change). Prints a Markdown table
+# of medians: bytes sent in all versus the file's size, the excess (what the
+# server sent beyond the file the tool wrote), the requests made, the wall
+# time of the second part; and the target: an excess of at most 1 MiB over
+# both parts.
 #
-# What the excess is: both tools ask a later connection for "the rest of the
-# file from here" (an open-ended Range) and close it where its part ends.
-# Neither reads past that point by more than one receive unit, but the
+# Where an excess comes from: a request whose answer runs past the bytes
+# its connection still wants (an open-ended Range, or a closed one whose
+# tail another connection took) is cut by closing the connection, and the
 # server has by then sent what the connection's socket buffers and the
 # network hold, and counts it as sent: a few hundred kB per request paced,
-# megabytes on unpaced loopback, whose socket buffers grow large. The bytes
-# a tool's first part had written are never asked for again.
+# megabytes on unpaced loopback, whose socket buffers grow large. The same
+# holds for the connections the interruption closes. The bytes a tool's
+# first part had written are never asked for again.
 # Installs aria2 when missing. Files go to BENCH_DIR (a new folder under /tmp)
 # and are removed at the end.
 set -euo pipefail
 runs=3
 mib=256
 rate=20m
+baseline=
 while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift 2 ;;
     --mib) mib=$2; shift 2 ;;
     --rate) rate=$2; shift 2 ;;
-    -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --baseline) baseline=$(realpath "$2"); shift 2 ;;
+    -h|--help) sed -n '2,28p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "resume.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -142,25 +147,42 @@ whole() {
   printf '%s\t%s\t%s\n' "$tool" "$((s - size))" "$n" >>"$work/whole.tsv"
 }
 
-mux=("$cli" get -n 5 -d "$out" --retries 3 --retry-wait 500)
+mux_args=(get -n 5 -d "$out" --retries 3 --retry-wait 500)
 aria=(aria2c -x5 -s5 -k1M --file-allocation=falloc -q -d "$out" -o big.bin)
+tools=("muxbrisk-cli get -n 5")
+[ -z "$baseline" ] || tools+=("baseline muxbrisk-cli get -n 5")
+tools+=("aria2c -x5 -s5")
+# command_of TOOL: sets $command to the tool's command line, without -c and
+# the address.
+command_of() {
+  case $1 in
+    "muxbrisk-cli get -n 5") command=("$cli" "${mux_args[@]}") ;;
+    "baseline muxbrisk-cli get -n 5") command=("$baseline" "${mux_args[@]}") ;;
+    *) command=("${aria[@]}") ;;
+  esac
+}
 for i in $(seq "$runs"); do
   for pace in "$rate" 0; do
-    one "muxbrisk-cli get -n 5" "$pace" "${mux[@]}" "$url" -- "${mux[@]}" -c "$url"
-    one "aria2c -x5 -s5" "$pace" "${aria[@]}" "$url" -- "${aria[@]}" -c "$url"
+    for tool in "${tools[@]}"; do
+      command_of "$tool"
+      one "$tool" "$pace" "${command[@]}" "$url" -- "${command[@]}" -c "$url"
+    done
   done
-  whole "muxbrisk-cli get -n 5" "${mux[@]}" "$url"
-  whole "aria2c -x5 -s5" "${aria[@]}" "$url"
+  for tool in "${tools[@]}"; do
+    command_of "$tool"
+    whole "$tool" "${command[@]}" "$url"
+  done
 done
 
 # ---- the table ----
 echo
 echo "Medians of $runs runs; file ${mib} MiB ($size bytes); first part at $rate per connection,"
 echo "interrupted after ${half_seconds}s; the second part paced alike or unpaced; $(nproc) cores; $(uname -sr)."
+bench_load_line
 echo
 echo "| Tool | Second part | Sent, first part | Sent, second part | Sent in all / size | Excess bytes | Requests | Excess per request | Second part s | Uninterrupted: excess bytes (requests) | File |"
 echo "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---|"
-for tool in "muxbrisk-cli get -n 5" "aria2c -x5 -s5"; do
+for tool in "${tools[@]}"; do
   we=$(bench_median $(awk -F'\t' -v t="$tool" '$1 == t { print $2 }' "$work/whole.tsv"))
   wn=$(bench_median $(awk -F'\t' -v t="$tool" '$1 == t { print $3 }' "$work/whole.tsv"))
   for pace in "$rate" 0; do
@@ -174,16 +196,17 @@ for tool in "muxbrisk-cli get -n 5" "aria2c -x5 -s5"; do
     awk -v t="$tool" -v l="$label" -v s1="$s1" -v s2="$s2" -v n="$n" -v w="$wall" -v e="$excess" -v size="$size" \
       -v f="$files" -v we="$we" -v wn="$wn" \
       'BEGIN { printf "| %s | %s | %d | %d | %.4f | %d | %d | %.0f | %.2f | %d (%d) | %s |\n", t, l, s1, s2, (s1 + s2) / size, e, n, e / n, w, we, wn, f }'
-    echo "$pace $tool $excess $n" >>"$work/excess.txt"
+    printf '%s\t%s\t%s\t%s\n' "$pace" "$tool" "$excess" "$n" >>"$work/excess.tsv"
   done
 done
 echo
-echo "| Target (muxbrisk) | Measured | Met |"
+echo "| Target (muxbrisk-cli) | Measured | Met |"
 echo "|---|---|---|"
+limit=1048576
 for pace in "$rate" 0; do
-  read -r e n < <(awk -v p="$pace" '$1 == p && $2 == "muxbrisk-cli" { print $(NF-1), $NF }' "$work/excess.txt")
-  met=$(awk -v e="$e" -v n="$n" 'BEGIN { print (e <= n * 20480 ? "yes" : "no") }')
+  read -r e n < <(awk -F'\t' -v p="$pace" '$1 == p && $2 == "muxbrisk-cli get -n 5" { print $3, $4 }' "$work/excess.tsv")
   label="paced ($rate)"
   [ "$pace" != 0 ] || label=unpaced
-  echo "| $label: no byte sent twice by the server beyond one receive unit per request | $e bytes over $n requests (bound $((n * 20480))) | $met |"
+  bench_target "$label: the server sends at most 1 MiB beyond the file over both parts" \
+    "$e bytes over $n requests" "$e" "<=" "$limit"
 done

@@ -15,9 +15,9 @@
 # connections (from the link emulator's record of every TCP connection: how
 # many it opened per download, the bytes carried to it, retransmissions and
 # overrun included, the packets dropped, the bytes per second of an open
-# connection and how many were open on average) and the target:
-# muxbrisk-cli's median wall time at most 0.8 x that of aria2c -x5, with the
-# ratio to aria2c -x5 -s5 -k1M beside it. aria2c -x5 keeps its defaults
+# connection and how many were open on average) and the targets:
+# muxbrisk-cli's median wall time at most 0.8 x that of aria2c -x5 and at
+# most 0.9 x that of aria2c -x5 -s5 -k1M. aria2c -x5 keeps its defaults
 # (-s5 -k20M), under which it opens two connections for 64 MiB; -k1M lets
 # it use five.
 #
@@ -40,7 +40,10 @@
 # dropped because the emulator had not read them yet are printed too: if
 # there are many, the emulator is the bottleneck.
 # --rate RATE (tc's units, e.g. 20mbit) adds a bottleneck: an htb class on
-# the server's TUN device (none by default).
+# the server's TUN device (none by default), and a second target:
+# muxbrisk-cli's goodput (the file's bytes over its median wall time) at
+# least 0.9 x RATE. TCP and IP headers take some 3.5 % of a full packet, so
+# no tool can pass about 0.96 x RATE.
 # --baseline CLI adds a row for another muxbrisk-cli build (e.g. before an
 # engine change). --log FILE keeps the emulator's record (a line per TCP
 # connection, in the order they ended, after a line naming each download).
@@ -75,7 +78,7 @@ while [ $# -gt 0 ]; do
     --seed) seed=$2; shift 2 ;;
     --baseline) baseline=$(realpath "$2"); shift 2 ;;
     --log) log_copy=$(realpath "$2"); shift 2 ;;
-    -h|--help) sed -n '2,52p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,53p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "slow_network.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -219,15 +222,7 @@ for round in $(seq "$runs"); do
   done
 done
 # The medians of each tool's runs, as bench_run writes them.
-for tool in "${tools[@]}"; do
-  rows=$(awk -F'\t' -v t="$tool" '$2 == t' "$raw")
-  col() { cut -f "$1" <<<"$rows"; }
-  ok=yes
-  if grep -qv $'\tyes$' <<<"$rows"; then ok=$(grep -v $'\tyes$' <<<"$rows" | head -n 1 | cut -f 7); fi
-  # shellcheck disable=SC2046
-  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$case_name" "$tool" "$(bench_median $(col 3))" \
-    "$(bench_median $(col 4))" "$(bench_median $(col 5))" "$(stat -c %s "$src")" "$ok" >>"$results"
-done
+bench_medians "$raw"
 
 # ---- the table ----
 drops="server side $(tun_drops "$srv" "$srv_tun"), client side $(tun_drops "$cln" "$cln_tun")"
@@ -240,6 +235,7 @@ echo "Emulated by bench/slow_link between two network namespaces (no netem here)
 echo "$((rtt_ms / 2)) ms each way, at most $queue held per direction, each packet to the client lost with"
 echo "probability $loss, each packet to the server with probability $loss_up; the kernel's TCP at both ends."
 echo "Bottleneck: ${rate:-none}. Each round runs every tool once, in this order: ${tools[*]}."
+bench_load_line
 echo "The emulator:"
 grep -E '^slow_link: (down|up|[0-9.]+ s CPU)' "$work/link.log" | sed 's/^slow_link: /    /'
 echo "    packets the TUN devices dropped before the emulator read them: $drops"
@@ -259,7 +255,19 @@ ratio() { awk -v m="$1" -v a="$2" 'BEGIN { printf "%.2f", (a > 0 ? m / a : 99) }
 m=$(value "muxbrisk-cli -n 5")
 r=$(ratio "$m" "$(value "aria2c -x5")")
 r1m=$(ratio "$m" "$(value "aria2c -x5 -s5 -k1M")")
-echo
-echo "| Target | Measured | Met | Against aria2c -x5 -s5 -k1M (its best case, not the target) |"
-echo "|---|---|---|---|"
-echo "| muxbrisk-cli -n 5 wall time <= 0.8 x aria2c -x5's | ${r} x | $(awk -v r="$r" 'BEGIN { print (r <= 0.8 ? "yes" : "no") }') | ${r1m} x |"
+bench_targets_head
+bench_target "muxbrisk-cli -n 5 wall time <= 0.8 x aria2c -x5's" "${r} x" "$r" "<=" 0.8
+bench_target "muxbrisk-cli -n 5 wall time <= 0.9 x aria2c -x5 -s5 -k1M's (its best case here)" "${r1m} x" "$r1m" "<=" 0.9
+if [ -n "$rate" ]; then
+  # tc's rate units: bit, kbit, mbit, gbit (powers of 1000), and bps, kbps,
+  # mbps, gbps (bytes per second).
+  link_bits=$(awk -v r="$rate" 'BEGIN {
+    n = r + 0; u = tolower(substr(r, length(n "") + 1))
+    f["bit"] = 1; f["kbit"] = 1e3; f["mbit"] = 1e6; f["gbit"] = 1e9
+    f["bps"] = 8; f["kbps"] = 8e3; f["mbps"] = 8e6; f["gbps"] = 8e9
+    print (u in f) ? n * f[u] : 0 }')
+  bytes=$(stat -c %s "$src")
+  share=$(awk -v b="$bytes" -v w="$m" -v l="$link_bits" 'BEGIN { printf "%.2f", (w > 0 && l > 0 ? b * 8 / w / l : 0) }')
+  goodput=$(awk -v b="$bytes" -v w="$m" 'BEGIN { printf "%.1f", (w > 0 ? b * 8 / w / 1e6 : 0) }')
+  bench_target "muxbrisk-cli -n 5 goodput >= 0.9 x the bottleneck's $rate" "${share} x ($goodput Mbit/s)" "$share" ">=" 0.9
+fi

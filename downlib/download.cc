@@ -130,13 +130,13 @@ bool DownloadTask::start(std::shared_ptr<DownloadTask>* ownerSlot, const std::sh
 
 void DownloadTask::setLocalPath(const std::string& path) { file_.setLocalPath(withoutLineBreaks(path)); }
 
-void DownloadTask::post(Command command) {
+void DownloadTask::post(Command command, bool wake) {
   {
     std::lock_guard<std::mutex> lock(queueMutex_);
     if (!queueOpen_) return;
     queue_.push_back(std::move(command));
   }
-  queueReady_.notify_one();
+  if (wake) queueReady_.notify_one();
 }
 
 void DownloadTask::postEvent(int kind, const Connection* c, int64_t value, int64_t value2) {
@@ -146,7 +146,10 @@ void DownloadTask::postEvent(int kind, const Connection* c, int64_t value, int64
   e.connection = c;
   e.value = value;
   e.value2 = value2;
-  post(std::move(e));
+  // A received-bytes event comes with every receive and nothing waits for
+  // one: waking the controller for each would cost two thread switches per
+  // receive, so they wait for its next turn (the events keep their order).
+  post(std::move(e), kind != kEventBytesReceived);
 }
 
 void DownloadTask::postLog(const Connection* c, int level, std::string text) {

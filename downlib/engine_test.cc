@@ -51,6 +51,14 @@ TEST_F(EngineTest, CompletesWithOneAndWithFiveConnections) {
     EXPECT_EQ(recorder.totalSize, static_cast<int64_t>(body.size()));
     EXPECT_TRUE(readWhole(dir_.path() / name) == body);
     EXPECT_FALSE(download_->hasTask());
+    {
+      // Every received-bytes event came before the end: one connection
+      // reports the file once; more may also report bytes a stream read
+      // past its piece and dropped.
+      std::lock_guard<std::mutex> lock(recorder.mutex);
+      if (connections == 1) EXPECT_EQ(recorder.bytesReported, static_cast<int64_t>(body.size()));
+      EXPECT_GE(recorder.bytesReported, static_cast<int64_t>(body.size()));
+    }
     // Every later request asks from inside the file: a closed range inside
     // it, on a connection that may stay open, until the server's
     // "Connection: close" answers have been seen; from then on to its end,

@@ -539,11 +539,14 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
       if (r == OpenResult::ok) r = secure(t);
     }
     // Continuing a partial file: from its first missing byte, if the
-    // server's file is still the one the record names.
+    // server's file is still the one the record names; up to where the
+    // file has bytes again when the task keeps its connections.
     const bool resuming = out.resumeFrom >= 0;
+    const bool closedRange = resuming && out.resumeEnd > out.resumeFrom && session_.keepsConnections();
     if (r == OpenResult::ok) {
       r = sendRequest(buildHttpRequest(t, cookieLine, resuming ? std::optional<int64_t>(out.resumeFrom) : std::nullopt,
-                                       validatorText(out.resumeValidator), std::nullopt, keepOpen));
+                                       validatorText(out.resumeValidator),
+                                       closedRange ? std::optional<int64_t>(out.resumeEnd - 1) : std::nullopt, keepOpen));
     }
     HttpResponse response;
     quietIfNothing_ = reused;
@@ -576,8 +579,13 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
         out.totalSize = response.rangeTotal;
         out.dataFrom = out.resumeFrom;
         const int64_t length = (response.rangeEnd >= 0 ? response.rangeEnd + 1 : response.rangeTotal) - out.resumeFrom;
+        if (closedRange && response.rangeEnd == out.resumeEnd - 1) {
+          askedEnd_ = out.resumeEnd;
+          kept_ = keepAfter(response, out.resumeFrom, out.resumeEnd);
+        } else {
+          kept_ = keepOpen && keepsFirst(response, length);
+        }
         expectBody(length, out.body);
-        kept_ = keepOpen && keepsFirst(response, length);
         session_.setValidator(response);
         return OpenResult::ok;
       }

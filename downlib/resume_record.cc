@@ -142,6 +142,13 @@ int64_t firstMissingPosition(const ResumeRecord& record) {
   return record.total - 1;
 }
 
+int64_t firstMissingEnd(const ResumeRecord& record) {
+  for (const ResumeRecord::Piece& p : record.pieces) {
+    if (p.reached < p.end) return p.end;
+  }
+  return record.total;
+}
+
 std::optional<ResumeRefusal> judgeResume(const ResumeRecord& record, int64_t askedFrom, int64_t total,
                                          const std::string& validator, int64_t dataFrom) {
   if (total != record.total) return ResumeRefusal::sizeChanged;

@@ -60,6 +60,9 @@ int64_t bytesInRecord(const ResumeRecord& record);
 // none is (so that the server's answer is still checked), -1 for an empty
 // file.
 int64_t firstMissingPosition(const ResumeRecord& record);
+// The end (not included) of the piece in which firstMissingPosition lies:
+// where the file has bytes again, or the file's size.
+int64_t firstMissingEnd(const ResumeRecord& record);
 
 // Why a download starts over instead of continuing.
 enum class ResumeRefusal {

@@ -57,6 +57,7 @@ TEST(ResumeRecordTest, ReadsBackWhatItWrites) {
   EXPECT_EQ(back->pieces[0].reached, 250);
   EXPECT_EQ(bytesInRecord(*back), 250 + 300 + 0);
   EXPECT_EQ(firstMissingPosition(*back), 250);
+  EXPECT_EQ(firstMissingEnd(*back), 400);
   ResumeRecord none = r;
   none.validator.clear();
   EXPECT_EQ(parseResumeRecord(formatResumeRecord(none))->validator, "");
@@ -123,6 +124,17 @@ TEST(ResumeRecordTest, AWholeRecordAsksForItsLastByteAgain) {
   ResumeRecord r = sample();
   r.pieces = {{0, 1000, 1000}};
   EXPECT_EQ(firstMissingPosition(r), 999);
+  EXPECT_EQ(firstMissingEnd(r), 1000);
+}
+
+// The first request of a continued download stops where the file has
+// bytes again: at the end of the first piece with bytes missing, even when
+// a piece before it is whole and one after it is missing too.
+TEST(ResumeRecordTest, TheFirstMissingBytesEndWithTheirPiece) {
+  ResumeRecord r = sample();
+  r.pieces = {{0, 400, 400}, {400, 700, 550}, {700, 1000, 700}};
+  EXPECT_EQ(firstMissingPosition(r), 550);
+  EXPECT_EQ(firstMissingEnd(r), 700);
 }
 
 TEST(ResumeRecordTest, JudgesTheFirstAnswerBySizeValidatorAndPosition) {

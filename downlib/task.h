@@ -116,7 +116,9 @@ class DownloadTask {
   // whole, else keeps its partial file and a last record.
   void settleFile();
 
-  void post(Command command);
+  // Queues a command; `wake` wakes the controller for it at once, else it
+  // is taken on the controller's next turn (at most its 100 ms wait later).
+  void post(Command command, bool wake = true);
 
   TaskParam param_;
   UrlParts url_;

@@ -46,6 +46,9 @@ void TaskFile::lookForPartial(FileReporter& report) {
 void TaskFile::askFor(FirstOpen& request) const {
   if (record_) {
     request.resumeFrom = askedFrom_;
+    // Up to where the file has bytes again: the connection may then carry
+    // the next piece's request.
+    request.resumeEnd = firstMissingEnd(*record_);
     request.resumeTotal = record_->total;
     request.resumeValidator = record_->validator;
   } else if (!adopting_.empty()) {

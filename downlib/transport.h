@@ -65,6 +65,12 @@ struct FirstOpen {
   // the file of `resumeTotal` bytes and `resumeValidator` (the record's
   // form, resume_record.h). -1: from the start, a new download.
   int64_t resumeFrom = -1;
+  // With resumeFrom: the end (not included) of the missing bytes there,
+  // where the partial file has bytes again. A transport that keeps its
+  // connections asks for just that range, so that the server sends nothing
+  // the file has and the connection can carry the next request; -1: the
+  // rest of the file.
+  int64_t resumeEnd = -1;
   int64_t resumeTotal = -1;
   std::string resumeValidator;
   // The position in the file where the answer's data begins: resumeFrom when

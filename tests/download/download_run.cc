@@ -1,6 +1,7 @@
 #include "tests/download/download_run.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "downlib/task_param.h"
 #include "platform/encoding.h"
@@ -40,11 +41,20 @@ DownloadRun runDownload(const RunOptions& options) {
   param.caCertificateFile = options.caCertificateFile;
   param.referer = options.referer;
   param.connectionPool = options.pool;
+  param.resume = options.resume;
 
   const auto began = std::chrono::steady_clock::now();
   {
     dl::Download download;
     run.started = download.startTask(param);
+    if (run.started && options.stopAfterBytes >= 0) {
+      const auto stopBy = began + options.allowed;
+      while (download.receivedBytes() < options.stopAfterBytes && download.hasTask() &&
+             std::chrono::steady_clock::now() < stopBy) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      download.stopTask();
+    }
     if (run.started) run.ended = recorder.waitForEnd(options.allowed);
     if (!run.ended) download.stopTask();
   }

@@ -32,6 +32,10 @@ struct RunOptions {
   // Kept connections shared with other runs given the same pool; none: the
   // task keeps its own.
   std::shared_ptr<dl::ConnectionPool> pool;
+  // Stops the task once it has received this many bytes, leaving a partial
+  // file and its record; -1: runs to its end.
+  int64_t stopAfterBytes = -1;
+  bool resume = false;  // continue the partial file of the address
 };
 
 using LogLine = testsupport::TaskRecorder::Line;

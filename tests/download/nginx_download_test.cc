@@ -8,7 +8,10 @@
 #include <set>
 #include <thread>
 #include <fstream>
+#include <functional>
 
+#include "downlib/resume_record.h"
+#include "platform/files.h"
 #include "tests/download/download_checks.h"
 #include "tests/download/download_run.h"
 #include "tests/support/nginx_peer.h"
@@ -62,6 +65,22 @@ INSTANTIATE_TEST_SUITE_P(
                       NginxCase{"EngineLimitFiveConnections", "/pattern-3m.bin", "pattern-3m.bin", 5, 2000000}),
     [](const auto& info) { return std::string(info.param.name); });
 
+using Accesses = std::vector<testsupport::NginxPeer::Access>;
+
+// The requests of `query` that nginx has logged once `done` holds for them,
+// or after ten seconds. nginx logs a request when its answer is out or its
+// connection closed: one the engine gave up or stopped, a moment later.
+Accesses accessesOnce(const testsupport::NginxPeer& peer, const std::string& query,
+                      const std::function<bool(const Accesses&)>& done) {
+  Accesses requests = peer.accesses(query);
+  for (const auto until = std::chrono::steady_clock::now() + 10s;
+       !done(requests) && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(50ms);
+    requests = peer.accesses(query);
+  }
+  return requests;
+}
+
 // Connections kept with a real server. The first answer (no Range) comes at
 // 100 KiB/s: the other connections finish their own pieces first and go on
 // with the tails of the first one's, each over the connection it has. Every
@@ -84,18 +103,11 @@ TEST(NginxKeepAlive, PiecesGoOverTheConnectionsTheTaskHas) {
                                          .allowed = 60s});
     expectWholeOrFailed(run, dir.path() / "pattern-3m.bin", source);
     EXPECT_TRUE(run.complete) << run.logText();
-    // nginx logs a request when its answer is out or its connection closed:
-    // the slow first one, given up by the engine at the end, may come a
-    // moment after the download finished.
-    auto requests = peer->accesses(query);
-    const auto lastWait = std::chrono::steady_clock::now() + 10s;
-    const auto holdsWhole = [&] {
-      return std::any_of(requests.begin(), requests.end(), [](const auto& r) { return r.range.empty(); });
-    };
-    while (!holdsWhole() && std::chrono::steady_clock::now() < lastWait) {
-      std::this_thread::sleep_for(50ms);
-      requests = peer->accesses(query);
-    }
+    // The slow first request, given up by the engine at the end, may be
+    // logged a moment after the download finished.
+    const Accesses requests = accessesOnce(*peer, query, [](const Accesses& r) {
+      return std::any_of(r.begin(), r.end(), [](const auto& a) { return a.range.empty(); });
+    });
     ASSERT_GE(requests.size(), 2u);
     std::set<long> used;
     int whole = 0;
@@ -115,6 +127,65 @@ TEST(NginxKeepAlive, PiecesGoOverTheConnectionsTheTaskHas) {
     // piece opens one more: a slow run may open a few beyond the count.
     EXPECT_LE(static_cast<int>(used.size()), 2 * connections + 1);
   }
+}
+
+// A download stopped halfway is continued from its record without a byte
+// the partial file has: the first request asks for just the missing bytes
+// of the first piece with any (so that its connection can carry another
+// request), and every request is a closed range of missing bytes.
+TEST(NginxKeepAlive, AContinuedDownloadAsksOnlyForTheMissingBytes) {
+  const auto peer = testsupport::nginxPeer();
+  ASSERT_TRUE(peer) << "no nginx peer: run through ctest (fixture nginx_peer)";
+  const std::string source = readWhole(peer->servedFile("pattern-3m.bin"));
+  const std::string query =
+      "?continued=" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+  // At 1 MiB/s per connection the stop comes well before the end.
+  const std::string url = peer->url("/limited/pattern-3m.bin" + query);
+  TestDirectory dir;
+  const DownloadRun first = runDownload({.url = url,
+                                         .directory = dir.path(),
+                                         .connections = 5,
+                                         .allowed = 60s,
+                                         .stopAfterBytes = static_cast<int64_t>(source.size() / 2)});
+  ASSERT_TRUE(first.ended) << first.logText();
+  ASSERT_FALSE(first.complete) << first.logText();
+  const std::optional<std::string> text = platform::readFile((dir.path() / "pattern-3m.bin.part.muxbrisk").string());
+  ASSERT_TRUE(text);
+  const std::optional<dl::ResumeRecord> record = dl::parseResumeRecord(*text);
+  ASSERT_TRUE(record);
+  ASSERT_LT(dl::bytesInRecord(*record), static_cast<int64_t>(source.size()));
+  const size_t before = accessesOnce(*peer, query, [](const Accesses& r) { return r.size() >= 5; }).size();
+
+  const DownloadRun second =
+      runDownload({.url = url, .directory = dir.path(), .connections = 5, .allowed = 60s, .resume = true});
+  expectWholeOrFailed(second, dir.path() / "pattern-3m.bin", source);
+  ASSERT_TRUE(second.complete) << second.logText();
+  const int64_t from = dl::firstMissingPosition(*record);
+  const std::string firstRange =
+      "bytes=" + std::to_string(from) + "-" + std::to_string(dl::firstMissingEnd(*record) - 1);
+  const Accesses all = accessesOnce(*peer, query, [&](const Accesses& r) {
+    return std::any_of(r.begin() + static_cast<std::ptrdiff_t>(std::min(before, r.size())), r.end(),
+                       [&](const auto& a) { return a.range.starts_with("bytes=" + std::to_string(from) + "-"); });
+  });
+  ASSERT_GT(all.size(), before);
+  bool sawFirst = false;
+  for (size_t i = before; i < all.size(); ++i) {
+    const std::string& range = all[i].range;
+    SCOPED_TRACE(range);
+    EXPECT_EQ(all[i].status, 206);
+    ASSERT_TRUE(range.starts_with("bytes="));
+    const size_t dash = range.find('-');
+    ASSERT_NE(dash, std::string::npos);
+    ASSERT_LT(dash + 1, range.size()) << "open-ended";
+    const int64_t start = std::stoll(range.substr(6, dash - 6));
+    const int64_t last = std::stoll(range.substr(dash + 1));
+    // Every byte asked for is one the partial file lacked.
+    for (const dl::ResumeRecord::Piece& p : record->pieces) {
+      EXPECT_FALSE(start < p.reached && last >= p.start) << "asks for bytes the file has";
+    }
+    sawFirst = sawFirst || (start == from && range == firstRange);
+  }
+  EXPECT_TRUE(sawFirst) << "no request " << firstRange << "\n" << second.logText();
 }
 
 // The file over 2 GiB is zeros with a few marks (nginx_peer.sh): its copy is

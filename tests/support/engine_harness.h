@@ -60,6 +60,7 @@ struct TaskRecorder {
   int64_t resumedBytes = -1;  // kEventResumed's value, when it came
   int64_t resumeRefusal = 0;  // kEventResumeRefused's value, when it came
   std::string written;        // the bytes that reached the file, at their positions (listenToBytes)
+  int64_t bytesReported = 0;  // the values of kEventBytesReceived, summed
 
   // Makes `p`'s callbacks report to this recorder.
   void listenTo(dl::TaskParam& p);
