@@ -164,9 +164,12 @@ std::vector<std::string> attachCover(const Cure& c, const std::vector<std::strin
   return out;
 }
 
-// The finding the cure was made for, as a later check names it.
+// The finding the cure was made for, as a later check names it: the same
+// kind, on the same input or stream, in the same container (a cover MPEG-TS
+// loses is cured by MKV, where it is another finding with another cure).
 bool cures(const Cure& c, const Finding& f) {
-  return c.cures == f.kind && c.input == f.input && c.stream.type == f.stream.type && c.stream.index == f.stream.index;
+  return c.cures == f.kind && c.input == f.input && c.stream.type == f.stream.type &&
+         c.stream.index == f.stream.index && c.container == f.container;
 }
 
 // The first finding `level` cures that no cure in `done` was made for:
@@ -188,7 +191,7 @@ std::optional<Cure> cureOf(const Finding& f, const Checked& checked, CureLevel l
   const auto args = readFfmpegArgs(argsOf(checked));
   if (!args) return std::nullopt;
   const Plan plan = planOutput(*args, checked.probes);
-  Cure c{.cures = f.kind, .stream = f.stream, .input = f.input, .facts = f};
+  Cure c{.cures = f.kind, .stream = f.stream, .input = f.input, .container = f.container, .facts = f};
   const auto container = [&](const std::string& ext) -> std::optional<Cure> {
     if (ext.empty()) return std::nullopt;
     c.kind = CureKind::container;

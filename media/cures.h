@@ -36,6 +36,7 @@ struct Cure {
   Kind cures{};       // the kind of the finding it cures
   StreamRef stream;   // the output stream the finding names, if any
   int input = -1;     // the -i input the finding names, if any
+  std::string container;  // the container the finding names, if any
   // The cure's facts as the texts name them (finding_texts.h: describeCure).
   Finding facts;
 };
