@@ -335,10 +335,10 @@ TEST_F(FfmpegJobs, TheCheckBeforeARunReadsTheMediaWithFfprobe) {
   };
   const Case cases[] = {
       {"cover-mkv", 0, "v.mkv", {coverPathEdit, "cover.jpg"},
-       "提醒：第1条视频流：MKV 把封面存成普通的视频轨，在影片前播放\r\n    办法：要保留封面，在命令框中把输出的扩展名改为 .mp4",
+       "提醒：第1条视频流：MKV 把封面存成普通的视频轨，在影片前播放\r\n    办法：选“修正后运行”，把封面作为 MKV 的附件放进去；或把输出的扩展名改为 .mp4",
        ui::mb::IconWarning},
       {"subtitle-mkv", 1, "v.mkv", {subtitle1PathEdit, "s1.srt"},
-       "错误：第1条字幕流：mov_text 字幕不能放进 MKV\r\n    办法：在命令框中把输出的扩展名改为 .mp4，或选择写入 srt 字幕的项目",
+       "错误：第1条字幕流：mov_text 字幕不能放进 MKV\r\n    办法：选“修正后运行”，把它写成 srt（ASS 字幕写成 ass）；或把输出的扩展名改为 .mp4",
        ui::mb::IconError},
       {"cover-mp4", 0, "v.mp4", {coverPathEdit, "cover.jpg"}, "", 0},
   };
@@ -374,6 +374,49 @@ TEST_F(FfmpegJobs, TheCheckBeforeARunReadsTheMediaWithFfprobe) {
     if (!c.finding.empty()) {
       EXPECT_FALSE(fs::exists(output)) << "going back writes nothing";
     }
+  }
+}
+
+// 修正后运行 with Debian's ffmpeg: the cured command makes an output that
+// the run's verification keeps, with the cover attached to the MKV and the
+// subtitle written as srt.
+TEST_F(FfmpegJobs, TheCuredCommandMakesAVerifiedOutput) {
+  setRunProber(nullptr);
+  struct Case {
+    std::string name;
+    int job;
+    std::pair<Id, std::string> drop;
+    std::string stream;  // a field ffprobe gives the output's last stream
+  };
+  const Case cases[] = {
+      {"cover", 0, {coverPathEdit, "cover.jpg"}, "tags.mimetype=image/jpeg"},
+      {"subtitle", 1, {subtitle1PathEdit, "s1.srt"}, "codec_name=subrip"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path caseDir = dir / ("cured-" + c.name);
+    fs::create_directories(caseDir);
+    fs::copy_file(media() / "v.mkv", caseDir / "v.mkv");
+    const fs::path output = caseDir / "v_out.mkv";
+    session({[&] {
+      pick(jobCombo, c.job);
+      dropFiles(videoPathEdit, {(caseDir / "v.mkv").string()});
+      dropFiles(c.drop.first, {(media() / c.drop.second).string()});
+      click(generateButton);
+      driver.answerMessageBox(ui::mb::IdYes);
+      click(runButton);
+      waitForRunEnd(std::chrono::seconds(60));
+      driver.settle();
+    }});
+    const Probe made = probe(output);
+    ASSERT_TRUE(made.ok) << "the cured run made its output";
+    ASSERT_FALSE(made.streams.empty());
+    const auto& last = made.streams.back();
+    const size_t eq = c.stream.find('=');
+    const auto field = last.find(c.stream.substr(0, eq));
+    ASSERT_NE(field, last.end());
+    EXPECT_EQ(field->second, c.stream.substr(eq + 1));
+    EXPECT_EQ(readFile(configPath()).find("-attach"), std::string::npos) << "data.ini stays as it is";
   }
 }
 

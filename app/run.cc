@@ -13,6 +13,7 @@
 #include "platform/console_run.h"
 #include "core/shell_syntax.h"
 #include "text/ascii.h"
+#include "media/cures.h"
 #include "media/findings.h"
 #include "media/partial_output.h"
 #include "ui/ui.h"
@@ -92,6 +93,44 @@ bool confirmRun(const std::vector<media::Finding>& found, std::string& command, 
   command = composed.command;
   output = kept;
   return true;
+}
+
+enum class CureAnswer { cure, asItIs, back };
+
+// What the check found, with the cures it has, one line each: the user runs
+// the cured command (是), the command as it stands (否), or goes back (取消,
+// and Esc). After an error the default button is 取消, so that Enter never
+// runs a command the check refused; after warnings alone it is 否, which
+// runs the command as it stands, as Enter does when there is no cure.
+CureAnswer askAboutCures(const std::vector<media::Finding>& found, const std::vector<media::Cure>& cures) {
+  const bool error = media::anyError(found);
+  const std::string text = findingsText(found) + "\r\n修正（只改本次运行的命令，data.ini 不变）：\r\n" +
+                           curesText(cures) + "\r\n是：修正后运行\r\n否：仍然运行，不修正\r\n取消：返回，不运行";
+  const uint32_t flags = error ? ui::mb::IconError | ui::mb::DefButton3 : ui::mb::IconWarning | ui::mb::DefButton2;
+  const int32_t pressed = rt::services::calls::messageBox(text, ui::mb::YesNoCancel | flags, kCheckCaption);
+  return pressed == answer::Yes ? CureAnswer::cure : pressed == answer::No ? CureAnswer::asItIs : CureAnswer::back;
+}
+
+// The check's findings before a run, and its cures when it has any: the
+// findings the user should still hear (none once they chose to run the
+// command as it stands), or nullopt when the user goes back. A cured command
+// is checked again, so its remaining warnings come as any command's do.
+std::optional<std::vector<media::Finding>> checkAndCure(std::string& command, std::string& output,
+                                                        media::Checked& checked) {
+  std::vector<media::Finding> found = checkBeforeRun(command, &checked);
+  if (found.empty()) return found;
+  const media::Cured cured = cureBeforeRun(command, checked);
+  if (cured.applied.empty()) return found;
+  switch (askAboutCures(found, cured.applied)) {
+    case CureAnswer::back:
+      return std::nullopt;
+    case CureAnswer::asItIs:
+      return std::vector<media::Finding>{};
+    case CureAnswer::cure:
+      break;
+  }
+  if (!takeCuredCommand(cured, command, output)) return std::nullopt;
+  return checkBeforeRun(command, &checked);
 }
 
 // Where every run shares one batch file, one run at a time: a second would
@@ -299,9 +338,11 @@ int64_t onRun(const Args&) {
     return 0;
   }
   media::Checked checked;
+  const std::optional<std::vector<media::Finding>> found = checkAndCure(command, output, checked);
+  if (!found) return 0;
   const std::string checkedOutput = output;
   bool replace = false;
-  if (!confirmRun(checkBeforeRun(command, &checked), command, output, replace)) return 0;
+  if (!confirmRun(*found, command, output, replace)) return 0;
   if (!output.empty() && outputBeingMade(output)) {
     sayTheOutputIsBeingMade(output);
     return 0;

@@ -7,7 +7,10 @@
 #include "core/fields.h"
 #include "core/shell_syntax.h"
 #include "media/check.h"
+#include "media/ffmpeg_plan.h"
 #include "media/finding_texts.h"
+#include "runtime/services/calls.h"
+#include "ui/ui.h"
 #include "text/gbk_text.h"
 
 namespace app {
@@ -81,6 +84,64 @@ std::string findingsText(const std::vector<media::Finding>& found) {
             media::describeFix(f, media::Language::chinese) + "\r\n";
   }
   return text;
+}
+
+media::Cured cureBeforeRun(const std::string& command, const media::Checked& checked) {
+  if (checked.argv.empty()) return media::Cured{.checked = checked, .command = command};
+  return media::cure(subjectOf(command), checked, runProber(), media::CureLevel::all);
+}
+
+std::string curesText(const std::vector<media::Cure>& cures) {
+  std::string text;
+  for (const media::Cure& c : cures) text += "    " + media::describeCure(c, media::Language::chinese) + "\r\n";
+  return text;
+}
+
+namespace {
+
+bool sayTheCuredCommandIsUnsafe() {
+  rt::services::calls::messageBox("修正后的命令不能安全地生成：有的参数经过命令解释器后会变样。命令没有运行。",
+                                  ui::mb::IconError, kErrorCaption);
+  return false;
+}
+
+// The composition of a cured command: its arguments as a template whose one
+// placeholder is the output, so that a numbered output or the run's
+// temporary name composes it again through both locks.
+std::optional<Composition> curedComposition(const std::vector<std::string>& argv) {
+  const core::Shell shell = core::nativeShell();
+  const auto args = media::readFfmpegArgs({argv.begin() + 1, argv.end()});
+  if (!args) return std::nullopt;
+  const auto outputAt = argv.begin() + 1 + static_cast<long>(args->outputAt);
+  const std::vector<std::string> before(argv.begin(), outputAt), after(outputAt + 1, argv.end());
+  Composition c;
+  c.templateText = core::argumentsLine(before, shell) + " {o}" + (after.empty() ? "" : " " + core::argumentsLine(after, shell));
+  c.inputs = globals().composed.inputs;
+  c.inputs.output = args->output;
+  core::CommandFault fault{};
+  const auto line = core::composeChecked(c.templateText, c.inputs, shell, fault);
+  std::string error;
+  if (!line || core::splitCommand(*line, shell, error) != argv) return std::nullopt;
+  c.command = *line;
+  return c;
+}
+
+}  // namespace
+
+bool takeCuredCommand(const media::Cured& cured, std::string& command, std::string& output) {
+  if (cured.refused || cured.checked.argv.empty()) return sayTheCuredCommandIsUnsafe();
+  Composition& composed = globals().composed;
+  if (!output.empty() && command == composed.command) {
+    std::optional<Composition> c = curedComposition(cured.checked.argv);
+    if (!c) return sayTheCuredCommandIsUnsafe();
+    composed = std::move(*c);
+    command = composed.command;
+    output = composed.inputs.output;
+  } else {
+    command = cured.command;  // the user's own line, cured: lineOfArguments made it
+  }
+  main_window::setEditText(main_ids::commandEdit, command);
+  return true;
 }
 
 }  // namespace app

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/app_fixture.h"
+#include "core/shell_syntax.h"
 #include "platform/batch_file.h"
 #include "platform/console_run.h"
 #include "platform/process.h"
@@ -25,6 +26,16 @@ const std::string kSrt =
 const std::string kJpeg =
     "format.format_name=\"image2\"\nstreams.stream.0.codec_type=\"video\"\nstreams.stream.0.codec_name=\"mjpeg\"\n";
 
+// A command line's words as this build's shell splits them.
+std::vector<std::string> words(const std::string& line) {
+  std::string error;
+  return core::splitCommand(line, core::nativeShell(), error).value_or(std::vector<std::string>{});
+}
+std::vector<std::string> lastWords(const std::string& line) {
+  const std::vector<std::string> all = words(line);
+  return all.size() < 3 ? all : std::vector<std::string>(all.end() - 3, all.end());
+}
+
 class RunCheckTest : public AppTest {
  protected:
   RunCheckTest() {
@@ -37,22 +48,24 @@ class RunCheckTest : public AppTest {
   std::string path(const char* name) const { return (dir / name).string(); }
   HeldRuns held{dir};
   // Job 1 (one subtitle, converted to mov_text) on the MKV video: MKV cannot
-  // take mov_text.
-  void composeSubtitleJobOnMkv() {
-    pick(jobCombo, 1);
-    dropFiles(videoPathEdit, {path("v.mkv")});
-    dropFiles(subtitle1PathEdit, {path("s.srt")});
+  // take mov_text, which the check cures.
+  void composeSubtitleJobOnMkv() { compose(1, {{videoPathEdit, "v.mkv"}, {subtitle1PathEdit, "s.srt"}}); }
+  // The same with a picture as its subtitle: an error without a cure.
+  void composePictureAsSubtitle() { compose(1, {{videoPathEdit, "v.mkv"}, {subtitle1PathEdit, "c.jpg"}}); }
+  void compose(int job, std::initializer_list<std::pair<Id, const char*>> files) {
+    pick(jobCombo, job);
+    for (const auto& [box, name] : files) dropFiles(box, {path(name)});
     click(generateButton);
   }
-  const std::string kFinding = "第1条字幕流：mov_text 字幕不能放进 MKV";
-  const std::string kFix = "办法：在命令框中把输出的扩展名改为 .mp4，或选择写入 srt 字幕的项目";
+  std::string finding() const { return "“字幕1”的文件 " + path("c.jpg") + " 中没有字幕流"; }
+  const std::string kFix = "办法：为“字幕1”选择字幕文件（.srt、.ass）";
 };
 
 TEST_F(RunCheckTest, FindingsAreListedWithTheirFixesAndTheUserGoesBackOrRunsAnyway) {
   prober.atHand = true;
   const std::string batch = *platform::batchFilePath();
   session({[&] {
-    composeSubtitleJobOnMkv();
+    composePictureAsSubtitle();
     const std::string command = text(commandEdit);
     auto& boxes = driver.backend().messageBoxes;
 
@@ -62,9 +75,9 @@ TEST_F(RunCheckTest, FindingsAreListedWithTheirFixesAndTheUserGoesBackOrRunsAnyw
     const auto& box = boxes[0].request;
     EXPECT_EQ(box.caption, "----> 运行前检查 <----");
     EXPECT_EQ(box.flags & 0xFFF, ui::mb::OkCancel | ui::mb::IconError | ui::mb::DefButton2);
-    EXPECT_EQ(box.text, "运行前的检查发现：\r\n\r\n错误：" + kFinding + "\r\n    " + kFix +
+    EXPECT_EQ(box.text, "运行前的检查发现：\r\n\r\n错误：" + finding() + "\r\n    " + kFix +
                             "\r\n\r\n确定：仍然运行\r\n取消：返回，不运行");
-    EXPECT_EQ(prober.probed, (std::vector<std::string>{path("v.mkv"), path("s.srt")}));
+    EXPECT_EQ(prober.probed, (std::vector<std::string>{path("v.mkv"), path("c.jpg")}));
     EXPECT_FALSE(fs::exists(batch)) << "going back runs nothing";
 
     driver.answerMessageBox(ui::mb::IdOk);
@@ -90,7 +103,7 @@ TEST_F(RunCheckTest, AnExistingOutputIsAskedAboutInTheSameMessage) {
   writeFile(dir / "v_out.mkv", "old");
   const std::string batch = *platform::batchFilePath();
   session({[&] {
-    composeSubtitleJobOnMkv();
+    composePictureAsSubtitle();
     const std::string command = text(commandEdit);
     auto& boxes = driver.backend().messageBoxes;
     driver.answerMessageBox(ui::mb::IdCancel);
@@ -99,7 +112,7 @@ TEST_F(RunCheckTest, AnExistingOutputIsAskedAboutInTheSameMessage) {
     const auto& box = boxes[0].request;
     EXPECT_EQ(box.caption, "----> 运行前检查 <----");
     EXPECT_EQ(box.flags & 0xFFF, ui::mb::YesNoCancel | ui::mb::IconError | ui::mb::DefButton3);
-    EXPECT_EQ(box.text, "运行前的检查发现：\r\n\r\n错误：" + kFinding + "\r\n    " + kFix + "\r\n\r\n输出文件已经存在：\r\n" +
+    EXPECT_EQ(box.text, "运行前的检查发现：\r\n\r\n错误：" + finding() + "\r\n    " + kFix + "\r\n\r\n输出文件已经存在：\r\n" +
                             path("v_out.mkv") + "\r\n\r\n是：仍然运行，替换它（本次运行给 ffmpeg 加上 -y）\r\n否：仍然运行，保留它，输出到 " +
                             path("v_out(1).mkv") + "\r\n取消：返回，不运行");
     EXPECT_FALSE(fs::exists(batch));
@@ -188,7 +201,7 @@ TEST_F(RunCheckTest, EnterAfterAnErrorRunsNothingInEitherForm) {
     SCOPED_TRACE(c.name);
     if (c.outputThere) writeFile(dir / "v_out.mkv", "good");
     session({[&] {
-      composeSubtitleJobOnMkv();
+      composePictureAsSubtitle();
       const std::string command = text(commandEdit);
       auto& boxes = driver.backend().messageBoxes;
       const size_t before = boxes.size();
@@ -224,6 +237,151 @@ TEST_F(RunCheckTest, AMissingInputAndAFileOfAnotherKindNameTheirBoxes) {
     EXPECT_NE(shown.find("错误：“字幕1”的文件 " + path("c.jpg") + " 中没有字幕流\r\n    办法：为“字幕1”选择字幕文件（.srt、.ass）"),
               std::string::npos)
         << shown;
+  }});
+}
+
+// What the check can cure is offered in the same message, a line per cure:
+// 是 runs the cured command, which goes into the command box (and into the
+// composition, whose output the run then makes); 否 runs the command as it
+// stands; 取消 goes back. After an error Enter is 取消.
+TEST_F(RunCheckTest, TheCheckOffersItsCuresAndRunsTheCuredCommandOnOneClick) {
+  prober.atHand = true;
+  const std::string batch = *platform::batchFilePath();
+  const std::string question = "\r\n修正（只改本次运行的命令，data.ini 不变）：\r\n    第1条字幕流写成 srt\r\n\r\n"
+                               "是：修正后运行\r\n否：仍然运行，不修正\r\n取消：返回，不运行";
+  session({[&] {
+    composeSubtitleJobOnMkv();
+    const std::string command = text(commandEdit);
+    auto& boxes = driver.backend().messageBoxes;
+
+    driver.pressEnterInMessageBox();
+    click(runButton);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].request.flags & 0xFFF, ui::mb::YesNoCancel | ui::mb::IconError | ui::mb::DefButton3);
+    EXPECT_EQ(boxes[0].request.text,
+              "运行前的检查发现：\r\n\r\n错误：第1条字幕流：mov_text 字幕不能放进 MKV\r\n    办法：选“修正后运行”，把它写成 "
+              "srt（ASS 字幕写成 ass）；或把输出的扩展名改为 .mp4\r\n" + question);
+    EXPECT_EQ(boxes[0].answer, ui::mb::IdCancel);
+    EXPECT_FALSE(fs::exists(batch)) << "Enter runs nothing";
+    EXPECT_EQ(text(commandEdit), command);
+
+    driver.answerMessageBox(ui::mb::IdNo);
+    click(runButton);
+    ASSERT_EQ(boxes.size(), 2u) << "running it as it stands asks nothing more";
+    EXPECT_NE(withoutPartialNames(readFile(batch)).find(command), std::string::npos) << readFile(batch);
+    EXPECT_EQ(text(commandEdit), command);
+    ASSERT_TRUE(held.release());
+    driver.settle();
+    std::filesystem::remove(batch);
+    const size_t told = boxes.size();
+
+    driver.answerMessageBox(ui::mb::IdYes);
+    click(runButton);
+    ASSERT_EQ(boxes.size(), told + 1) << "the cured command passes the check: nothing more to ask";
+    const std::string cured = text(commandEdit);
+    std::vector<std::string> want = words(command);
+    want.insert(want.end() - 1, {"-c:s:0", "srt"});
+    EXPECT_EQ(words(cured), want) << cured;
+    EXPECT_EQ(globals().composed.command, cured);
+    EXPECT_NE(withoutPartialNames(readFile(batch)).find(cured), std::string::npos) << readFile(batch);
+    EXPECT_EQ(readFile(configPath()).find("-c:s:0"), std::string::npos) << "data.ini stays as it is";
+    ASSERT_TRUE(held.release());
+  }});
+}
+
+// The cures follow one another without going in a circle: MP4 with a title
+// warns (MKV keeps titles), and MKV cannot take mov_text (srt). The cured
+// output's name is the one the run makes, and whose existence it asks about.
+TEST_F(RunCheckTest, CuresFollowOneAnotherAndTheCuredOutputIsAskedAbout) {
+  prober.atHand = true;
+  writeFile(dir / "v.mp4", "");
+  prober.flat[path("v.mp4")] = kMkvVideo;
+  writeFile(dir / "v_out.mkv", "old");
+  const std::string batch = *platform::batchFilePath();
+  session({[&] {
+    compose(1, {{videoPathEdit, "v.mp4"}, {subtitle1PathEdit, "s.srt"}});
+    auto& boxes = driver.backend().messageBoxes;
+    driver.answerMessageBox(ui::mb::IdYes);
+    driver.answerMessageBox(ui::mb::IdCancel);
+    click(runButton);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].request.flags & 0xFFF, ui::mb::YesNoCancel | ui::mb::IconWarning | ui::mb::DefButton2);
+    EXPECT_NE(boxes[0].request.text.find("\r\n    输出改为 .mkv：" + path("v_out.mkv") +
+                                         "\r\n    第1条字幕流写成 srt\r\n"),
+              std::string::npos)
+        << boxes[0].request.text;
+    EXPECT_NE(boxes[1].request.text.find("输出文件已经存在：\r\n" + path("v_out.mkv")), std::string::npos)
+        << boxes[1].request.text;
+    EXPECT_EQ(text(commandEdit), globals().composed.command);
+    EXPECT_EQ(lastWords(text(commandEdit)), (std::vector<std::string>{"-c:s:0", "srt", path("v_out.mkv")}));
+    EXPECT_FALSE(fs::exists(batch)) << "going back from the second question runs nothing";
+
+    // Kept: the cured command with the numbered name, composed again.
+    driver.answerMessageBox(ui::mb::IdNo);
+    click(runButton);
+    EXPECT_EQ(lastWords(text(commandEdit)), (std::vector<std::string>{"-c:s:0", "srt", path("v_out(1).mkv")}));
+    EXPECT_NE(withoutPartialNames(readFile(batch)).find(text(commandEdit)), std::string::npos) << readFile(batch);
+    ASSERT_TRUE(held.release());
+  }});
+  EXPECT_EQ(readFile(dir / "v_out.mkv"), "old");
+}
+
+// The cover job into MKV: the cover goes in as an attachment; a GBK subtitle
+// is read with -sub_charenc before its input.
+TEST_F(RunCheckTest, TheCoverBecomesAnAttachmentAndAGbkSubtitleIsReadAsGbk) {
+  prober.atHand = true;
+  writeFile(dir / "g.srt", "1\r\n00:00:00,000 --> 00:00:01,000\r\n\xc4\xe3\xba\xc3\xa3\xac\xca\xc0\xbd\xe7\r\n");
+  prober.flat[path("g.srt")] = kSrt;
+  const std::string batch = *platform::batchFilePath();
+  struct Case {
+    int job;
+    const char* second;
+    Id box;
+    std::string cure, cured;  // a line of the question, a part of the cured command
+  };
+  const Case cases[] = {
+      {0, "c.jpg", coverPathEdit, "封面 " + path("c.jpg") + " 作为附件（image/jpeg）放进 MKV",
+       "-attach " + path("c.jpg") + " -metadata:s:t:0 mimetype=image/jpeg " + path("v_out.mkv")},
+      {1, "g.srt", subtitle1PathEdit, "让 ffmpeg 按 GBK/GB18030 读字幕 " + path("g.srt") + "（-sub_charenc）",
+       "-sub_charenc GB18030 -i " + path("g.srt")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.second);
+    std::filesystem::remove(batch);
+    session({[&] {
+      compose(c.job, {{videoPathEdit, "v.mkv"}, {c.box, c.second}});
+      auto& boxes = driver.backend().messageBoxes;
+      const size_t before = boxes.size();
+      driver.answerMessageBox(ui::mb::IdYes);
+      click(runButton);
+      ASSERT_EQ(boxes.size(), before + 1) << boxes.back().request.text;
+      EXPECT_NE(boxes.back().request.text.find("\r\n    " + c.cure + "\r\n"), std::string::npos) << boxes.back().request.text;
+      EXPECT_NE(text(commandEdit).find(c.cured), std::string::npos) << text(commandEdit);
+      EXPECT_NE(withoutPartialNames(readFile(batch)).find(text(commandEdit)), std::string::npos) << readFile(batch);
+      ASSERT_TRUE(held.release());
+    }});
+  }
+}
+
+// A cured line must split back into exactly the cured arguments: a name
+// holding a placeholder's text, which composing the cured line would fill
+// in, is refused with a message, and nothing runs.
+TEST_F(RunCheckTest, ACuredLineThatWouldNotSplitBackIsRefused) {
+  prober.atHand = true;
+  writeFile(dir / "s{v}.srt", "");
+  prober.flat[path("s{v}.srt")] = kSrt;
+  const std::string batch = *platform::batchFilePath();
+  session({[&] {
+    compose(1, {{videoPathEdit, "v.mkv"}, {subtitle1PathEdit, "s{v}.srt"}});
+    const std::string command = text(commandEdit);
+    ASSERT_NE(command.find("s{v}.srt"), std::string::npos) << command;
+    driver.answerMessageBox(ui::mb::IdYes);
+    click(runButton);
+    auto& boxes = driver.backend().messageBoxes;
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[1].request.text.find("修正后的命令不能安全地生成"), std::string::npos) << boxes[1].request.text;
+    EXPECT_FALSE(fs::exists(batch));
+    EXPECT_EQ(text(commandEdit), command);
   }});
 }
 

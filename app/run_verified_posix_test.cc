@@ -113,14 +113,15 @@ TEST_F(VerifiedRuns, TheOutputTakesItsNameOnlyWhenFfmpegSucceededAndFfprobeFinds
     const char* subtitle;
     bool succeeds;
     const char* said;  // in the notice: ffmpeg's last lines, or the stream that is missing
+    bool curable;      // the check offers a cure (MP4's titles, MKV's mov_text), which these runs refuse
   };
   const Case cases[] = {
-      {"good", "v.mp4", "s.srt", true, ""},
+      {"good", "v.mp4", "s.srt", true, "", true},
       // MKV takes no mov_text: ffmpeg fails, after it has made a file.
-      {"ffmpeg-fails", "v.mkv", "s.srt", false, "is not supported"},
+      {"ffmpeg-fails", "v.mkv", "s.srt", false, "is not supported", true},
       // A picture given as the subtitle: ffmpeg succeeds with a video track
       // where the subtitle was meant.
-      {"jpeg-as-subtitle", "v.mp4", "c.jpg", false, "第 4 条流：应为 subtitle (-metadata:s:s:0)，实为 (missing)"},
+      {"jpeg-as-subtitle", "v.mp4", "c.jpg", false, "第 4 条流：应为 subtitle (-metadata:s:s:0)，实为 (missing)", false},
   };
   int n = 0;
   for (Shown shown : {Shown::ownOutput, Shown::gathered, Shown::terminal}) {
@@ -147,10 +148,12 @@ TEST_F(VerifiedRuns, TheOutputTakesItsNameOnlyWhenFfmpegSucceededAndFfprobeFinds
         dropFiles(subtitle1PathEdit, {(media_ / c.subtitle).string()});
         click(generateButton);
         const size_t before = driver.backend().messageBoxes.size();
+        // A finding the check cures: run the command as it stands (否).
+        if (c.curable) driver.answerMessageBox(ui::mb::IdNo);
         // The output is there: replace it (and, after a finding, run anyway).
         driver.answerMessageBox(ui::mb::IdYes);
         click(runButton);
-        ASSERT_EQ(driver.backend().messageBoxes.size(), before + 1);
+        ASSERT_EQ(driver.backend().messageBoxes.size(), before + (c.curable ? 2 : 1));
         const auto* notice = endNotice(before);
         ASSERT_NE(notice, nullptr) << "the run's end is said";
         const std::string& said = notice->request.text;
@@ -184,7 +187,7 @@ TEST_F(VerifiedRuns, AFailedRunLeavesNoFileAtTheOutputsName) {
     dropFiles(subtitle1PathEdit, {(media_ / "s.srt").string()});
     click(generateButton);
     const size_t before = driver.backend().messageBoxes.size();
-    driver.answerMessageBox(ui::mb::IdOk);  // the check's error: run anyway
+    driver.answerMessageBox(ui::mb::IdNo);  // the check's error: run as it stands, not cured
     click(runButton);
     const auto* notice = endNotice(before);
     ASSERT_NE(notice, nullptr);

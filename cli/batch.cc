@@ -25,7 +25,7 @@ namespace cli {
 
 const std::string kBatchUsage = std::string(
     "Usage: muxbrisk-cli batch JOB DIR [--jobs N] [--output-dir DIR] [--format EXT] [--dry-run]\n"
-    "                          [--overwrite] [--force]\n"
+    "                          [--overwrite] [--force] [--fix[=all]]\n"
     "\n"
     "Runs the job (its number, its name, or the start of one name) for every video in DIR\n"
     "(.mkv .mp4 .ts .m4v .mov .avi; not the NAME_out outputs), with the files beside it\n"
@@ -39,7 +39,8 @@ const std::string kBatchUsage = std::string(
     "'cc' are added to its title. Every file beside a video that the job leaves out is\n"
     "named, with why, on standard error.\n"
     "Each video is checked first and runs only when the check finds no error (or with\n"
-    "--force). An existing output is kept unless --overwrite: skipped when the record\n"
+    "--force); with --fix its command is cured first, and the cures of each video are\n"
+    "named below the table, one line each. An existing output is kept unless --overwrite: skipped when the record\n"
     "beside it (NAME_out.EXT.muxbrisk) says this job and command made it, else reported\n"
     "as a conflict. At most N ffmpeg processes run at once (default: the number of\n"
     "cores; -jN works too). ffmpeg writes to temporary files; each output is verified\n"
@@ -56,7 +57,7 @@ const std::string kBatchUsage = std::string(
     "                    output, and the files beside it left out, with why; run nothing\n"
     "  --overwrite       replace existing outputs\n"
     "  --force           run a video even when its check finds an error\n") +
-                                std::string(kOutputPlaceHelp);
+                                std::string(kOutputPlaceHelp) + std::string(kFixHelp);
 
 namespace {
 
@@ -188,6 +189,7 @@ struct Item {
   Result result = Result::pending;
   std::string note;  // UTF-8
   double fraction = 0;
+  std::string cures;  // with --fix: the cures applied, a line each
 };
 
 std::string firstLine(const std::string& text) {
@@ -196,27 +198,37 @@ std::string firstLine(const std::string& text) {
   return text.substr(start, text.find_first_of("\r\n", start) - start);
 }
 
-// Checks, runs and verifies one video; `progress` gets its share done. An
-// output that exists is kept unless `overwrite`: skipped when this job made
-// it, a conflict otherwise.
-void process(Item& item, bool force, bool overwrite, const std::function<void(double)>& progress) {
-  const std::string output = core::outputPath(item.command.inputs);
-  if (!overwrite && platform::pathExists(output)) {
-    if (madeBy(output, jobLabel(item.command.job), item.command.command) == MadeBy::thisJob) {
-      item.result = Result::skipped;
-      item.note = "made by this job before (--overwrite makes it anew)";
-    } else {
-      item.result = Result::conflict;
-      item.note = "the output exists and was not made by this job (--overwrite replaces it)";
-    }
-    return;
+// An output that exists is kept unless `overwrite`: skipped when this job
+// made it with this command, a conflict otherwise. True when it exists so.
+bool keptExisting(Item& item, const std::string& output, bool overwrite) {
+  if (overwrite || !platform::pathExists(output)) return false;
+  if (madeBy(output, jobLabel(item.command.job), item.command.command) == MadeBy::thisJob) {
+    item.result = Result::skipped;
+    item.note = "made by this job before (--overwrite makes it anew)";
+  } else {
+    item.result = Result::conflict;
+    item.note = "the output exists and was not made by this job (--overwrite replaces it)";
   }
-  const Preflight p = preflight(item.command, overwrite);
+  return true;
+}
+
+// Checks, runs and verifies one video; `progress` gets its share done. With
+// `fix` its command is cured first; an existing output is then judged by the
+// cured command, which is the one its record names.
+void process(Item& item, bool force, bool overwrite, std::optional<media::CureLevel> fix,
+             const std::function<void(double)>& progress) {
+  if (!fix && keptExisting(item, core::outputPath(item.command.inputs), overwrite)) return;
+  Preflight p = preflight(item.command, overwrite || fix);
   // A stop during the check cut its probes short: not a finding.
   if (interruptFlag()) {
     item.result = Result::interrupted;
     item.note = "stopped while it was checked";
     return;
+  }
+  if (fix) {
+    item.cures = cureCommand(item.command, p, *fix, true);
+    const auto cured = p.argv.empty() ? std::nullopt : media::readFfmpegArgs({p.argv.begin() + 1, p.argv.end()});
+    if (cured && keptExisting(item, cured->output, overwrite)) return;
   }
   for (const media::Finding& f : p.found)
     if (media::isError(f) && !force) {
@@ -274,7 +286,8 @@ void process(Item& item, bool force, bool overwrite, const std::function<void(do
 int runBatch(const std::vector<std::string>& args) {
   std::string error;
   const Option options[] = {{"jobs", 'j', true},    {"force", '\0', false}, {"overwrite", '\0', false},
-                            {"dry-run", '\0', false}, kOutputDirOption,       kFormatOption};
+                            {"dry-run", '\0', false}, kOutputDirOption,       kFormatOption,
+                            kFixOption};
   auto parsed = parseArgs(args, options, error);
   if (!parsed) return usageError("batch", error);
   if (parsed->operands.size() != 2) return usageError("batch", "needs a job and a folder");
@@ -290,6 +303,8 @@ int runBatch(const std::vector<std::string>& args) {
   auto job = findJob(*jobs, parsed->operands[0]);
   if (!job) return usageError("batch", "no job '" + parsed->operands[0] + "' (see 'muxbrisk-cli jobs')");
   const bool force = parsed->has("force"), overwrite = parsed->has("overwrite");
+  std::optional<media::CureLevel> fix;
+  if (!readFixLevel(*parsed, fix, error)) return usageError("batch", error);
   OutputPlace place;
   if (!readOutputPlace(*parsed, place.folder, place.format, error)) return usageError("batch", error);
   // The folders by their real paths, however they were typed ("DIR",
@@ -373,7 +388,7 @@ int runBatch(const std::vector<std::string>& args) {
     for (size_t i; !interruptFlag() && (i = next++) < items.size();) {
       Item& item = items[i];
       try {
-        process(item, force, overwrite, [&](double fraction) {
+        process(item, force, overwrite, fix, [&](double fraction) {
           std::lock_guard<std::mutex> hold(lock);
           item.fraction = fraction;
           showProgress();
@@ -400,6 +415,7 @@ int runBatch(const std::vector<std::string>& args) {
   for (const Item& i : items) w = std::max(w, platform::gbkToUtf8(i.command.inputs.video.substr(dir.size() + 1)).size());
   std::string table = "video" + std::string(w - 5, ' ') + "  result          note\n";
   size_t done = 0, stopped = 0, waiting = 0;
+  std::string cures;
   for (const Item& i : items) {
     const std::string name = platform::gbkToUtf8(i.command.inputs.video.substr(dir.size() + 1));
     std::string result = resultText(i.result);
@@ -408,8 +424,10 @@ int runBatch(const std::vector<std::string>& args) {
     if (i.result == Result::done || i.result == Result::skipped) ++done;
     if (i.result == Result::interrupted) ++stopped;
     if (i.result == Result::pending) ++waiting;
+    for (size_t at = 0, nl; (nl = i.cures.find('\n', at)) != std::string::npos; at = nl + 1)
+      cures += name + ": " + i.cures.substr(at, nl + 1 - at);
   }
-  table += std::to_string(items.size()) + " videos: " + std::to_string(done) + " done or skipped, " +
+  table += cures + std::to_string(items.size()) + " videos: " + std::to_string(done) + " done or skipped, " +
            std::to_string(failed) + " failed";
   if (interruptFlag())
     table += ", " + std::to_string(stopped) + " interrupted, " + std::to_string(waiting) + " not started";

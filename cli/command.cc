@@ -82,6 +82,8 @@ std::optional<ParsedArgs> parseArgs(const std::vector<std::string>& args,
     }
     if (inlineValue) {
       slot.push_back(*inlineValue);
+    } else if (option->valueOptional) {
+      slot.emplace_back();
     } else if (i + 1 < args.size()) {
       slot.push_back(args[++i]);
     } else {

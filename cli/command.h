@@ -37,11 +37,13 @@ std::string versionText();
 
 // An option a subcommand accepts: "--long" and, when not '\0', "-s"; with a
 // value ("--long VALUE", "--long=VALUE", "-s VALUE", "-sVALUE") or as a plain
-// switch.
+// switch. An optional value comes only as "--long=VALUE"; "--long" alone
+// gives the empty value.
 struct Option {
   std::string_view longName;
   char shortName = '\0';
   bool takesValue = false;
+  bool valueOptional = false;
 };
 
 // The options and operands of one command line. "--" ends the options.

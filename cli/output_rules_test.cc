@@ -32,20 +32,20 @@ TEST_F(CliFfmpeg, EachContainerIsCheckedAsFfmpegWritesIt) {
   const Case cases[] = {
       {"o.mp4", subtitle, ""},
       {"o.mkv", cover, "error: video stream 0: MKV keeps no cover picture; it would be lost or become a plain stream; "
-                       "fix: give --output NAME.mp4"},
+                       "fix: give --fix (an MKV then takes the cover as an attachment) or --output NAME.mp4"},
       {"o.mkv", audio, ""},  // from an MP4 video, whose "und" language MKV writes as none
       {"o.mov", audio, ""},
       {"o.m4a", audio, ""},
       {"o.mka", audio, ""},
       {"o.mov", cover, "error: video stream 0: MOV keeps no cover picture"},
-      {"o.webm", audio, "error: video stream 0 (mpeg4): ffmpeg cannot put it into WebM; fix: give --output NAME.mkv"},
+      {"o.webm", audio, "error: video stream 0 (mpeg4): ffmpeg cannot put it into WebM; fix: give --fix or --output NAME.mkv"},
       {"o.avi", subtitle, "error: subtitle stream 0 (mov_text): ffmpeg cannot put it into AVI"},
       {"o.avi", audio, "error: audio stream 0: AVI keeps no language, so 'eng' would be lost"},
       {"o.ts", subtitle, "error: subtitle stream 0 (mov_text): ffmpeg cannot put it into MPEG-TS"},
       {"o.ts", audio, "error: audio stream 0: MPEG-TS keeps no track title, so it would be lost"},
       {"o.ts", cover, "error: video stream 0: MPEG-TS keeps no cover picture"},
       {"o.flv", audio, "error: video stream 0 (mpeg4): ffmpeg cannot put it into FLV"},
-      {"o.mp3", audio, "error: video stream 0 (mpeg4): ffmpeg cannot put it into MP3; fix: give --output NAME.mka"},
+      {"o.mp3", audio, "error: video stream 0 (mpeg4): ffmpeg cannot put it into MP3; fix: give --fix or --output NAME.mka"},
       {"o", audio, "error: the output '@o' has no extension, by which ffmpeg chooses its container"},
   };
   const std::string video = media("v.mp4");
@@ -72,10 +72,17 @@ TEST_F(CliFfmpeg, EachContainerIsCheckedAsFfmpegWritesIt) {
       EXPECT_EQ(ran.status, 1);
       EXPECT_NE(ran.err.find("not run because the check found an error"), std::string::npos) << ran.err;
       EXPECT_FALSE(fs::exists(output));
+      // Every error but the missing extension has a cure, which makes an
+      // output that ffprobe finds as intended.
+      run.push_back("--fix");
+      const CliRun fixed = cli(run);
+      EXPECT_EQ(fixed.status, c.output == "o" ? 1 : 0) << fixed.out << fixed.err;
+      EXPECT_EQ(fixed.out.find("cure: ") != std::string::npos, c.output != "o") << fixed.out;
     }
     EXPECT_FALSE(anyPartial(dir));
     std::error_code ignored;
-    fs::remove(output, ignored);
+    for (const auto& made : fs::directory_iterator(dir))
+      if (made.path().stem() == "o") fs::remove(made.path(), ignored);
   }
 }
 

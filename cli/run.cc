@@ -18,6 +18,7 @@ namespace cli {
 
 const std::string kRunUsage = std::string(
     "Usage: muxbrisk-cli run JOB [INPUTS] [--output-dir DIR] [--format EXT] [--overwrite] [--force]\n"
+    "                        [--fix[=all]]\n"
     "\n"
     "Checks the job's command as 'check' does and refuses on an error unless --force is\n"
     "given; then runs ffmpeg directly (no batch file; the command's words as the shell\n"
@@ -36,7 +37,7 @@ const std::string kRunUsage = std::string(
     "Exit status: 0 when the output is as intended, 1 otherwise.\n"
     "\n") + std::string(kInputOptionsHelp) + std::string(kOutputPlaceHelp) +
     "  --overwrite  replace an existing output (without it, an existing output is an error)\n"
-    "  --force      run even when the check finds an error\n";
+    "  --force      run even when the check finds an error\n" + std::string(kFixHelp);
 
 namespace {
 
@@ -62,9 +63,10 @@ void reportLeftovers(std::string_view command, const std::vector<std::string>& r
         "', left behind by a run that was killed\n");
 }
 
-int runCommand(const JobCommand& command, bool force, bool overwrite) {
+int runCommand(JobCommand command, bool force, bool overwrite, std::optional<media::CureLevel> fix) {
   stopOnInterrupt();
-  const Preflight p = preflight(command, overwrite);
+  Preflight p = preflight(command, overwrite);
+  if (fix && !interruptFlag()) out(cureCommand(command, p, *fix, overwrite));
   // A stop during the check (in a terminal Ctrl+C reaches ffprobe too) is
   // told as a stop, not as the findings of probes it cut short.
   if (interruptFlag()) {
@@ -134,14 +136,17 @@ int runCommand(const JobCommand& command, bool force, bool overwrite) {
 
 int runRun(const std::vector<std::string>& args) {
   std::string error;
-  const auto options = inputOptions({{"force", '\0', false}, {"overwrite", '\0', false}, kOutputDirOption, kFormatOption});
+  const auto options =
+      inputOptions({{"force", '\0', false}, {"overwrite", '\0', false}, kOutputDirOption, kFormatOption, kFixOption});
   auto parsed = parseArgs(args, options, error);
   if (!parsed) return usageError("run", error);
+  std::optional<media::CureLevel> fix;
+  if (!readFixLevel(*parsed, fix, error)) return usageError("run", error);
   const auto jobs = readJobs(error);
   if (!jobs) return failure("run", error);
   auto command = readJobCommand(*parsed, *jobs, error);
   if (!command) return usageError("run", error);
-  return runCommand(*command, parsed->has("force"), parsed->has("overwrite"));
+  return runCommand(*command, parsed->has("force"), parsed->has("overwrite"), fix);
 }
 
 }  // namespace cli

@@ -207,4 +207,32 @@ std::optional<std::string> composeChecked(std::string_view templateText, const C
   return std::move(line.bytes);
 }
 
+std::string argumentsLine(const std::vector<std::string>& args, Shell shell) {
+  std::string line;
+  CmdLine cmd;
+  for (const std::string& a : args) {
+    if (!line.empty()) {
+      line += ' ';
+      cmd.feed(" ");
+    }
+    // An empty argument is a pair of quotes, which quoteValue leaves to the
+    // template.
+    const std::string quoted = a.empty() ? "\"\"" : quoteValue(a, shell, QuoteContext::none, false);
+    line += shell == Shell::cmd ? cmd.escape(quoted) : quoted;
+  }
+  return line;
+}
+
+std::optional<std::string> lineOfArguments(const std::vector<std::string>& argv, Shell shell) {
+  // A batch file reads a line break as the end of the command, whatever
+  // quotes it is in, and a NUL as the end of the line.
+  for (const std::string& a : argv)
+    if (a.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) return std::nullopt;
+  std::string line = argumentsLine(argv, shell);
+  std::string error;
+  const auto split = splitCommand(line, shell, error);
+  if (!split || *split != argv) return std::nullopt;
+  return line;
+}
+
 }  // namespace core

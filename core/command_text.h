@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/shell_syntax.h"
 
@@ -78,5 +79,17 @@ struct CommandFault {
 // consoleLine of the batch file's), or nullopt with `fault` saying why.
 std::optional<std::string> composeChecked(std::string_view templateText, const CommandInputs& in, Shell shell,
                                           CommandFault& fault, LineForm form = LineForm::batchFile);
+
+// Arguments as a line of `shell`'s batch file: each quoted (for cmd also
+// escaped as cmd will read it) and set apart by one blank. No check: see
+// lineOfArguments.
+std::string argumentsLine(const std::vector<std::string>& args, Shell shell);
+
+// The line of a program and its arguments, behind a lock: the line is split
+// again as `shell` will (splitCommand) and given only when it gives back
+// exactly `argv`; nullopt otherwise, and for an argument holding CR, LF or
+// NUL, which no line of a batch file carries. A rewritten command (the check's cures)
+// is built with it, so that no path can change what the line does.
+std::optional<std::string> lineOfArguments(const std::vector<std::string>& argv, Shell shell);
 
 }  // namespace core

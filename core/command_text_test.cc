@@ -175,3 +175,25 @@ TEST(ConsoleLine, HasOnePercentSignWhereTheBatchLineHasTwo) {
 
 }  // namespace
 }  // namespace core
+
+// A rewritten command's line: every argument reaches the program as it is,
+// whatever it holds, or there is no line.
+TEST(LineOfArguments, GivesBackExactlyTheArgumentsOrNothing) {
+  const std::vector<std::vector<std::string>> fine = {
+      {"ffmpeg", "-i", "plain.mkv", "out.mkv"},
+      {"ffmpeg", "-i", "a b.mkv", "-metadata:s:s:0", "title=\"quoted\" & 100%", "o u t.mkv"},
+      {"ffmpeg", "-i", "$HOME`x`!y;z|w<v>u^t.mkv", "-metadata:s:a:0", "title=", "o.mkv"},
+      {"ffmpeg", "-i", "trailing\\", "-i", "\\\\server\\share\\\xd6\xd0\xce\xc4.mkv", "o.mkv"},
+  };
+  for (const core::Shell shell : {core::Shell::sh, core::Shell::cmd})
+    for (const auto& argv : fine) {
+      SCOPED_TRACE(::testing::PrintToString(argv) + (shell == core::Shell::cmd ? " cmd" : " sh"));
+      const auto line = core::lineOfArguments(argv, shell);
+      ASSERT_TRUE(line.has_value());
+      std::string error;
+      EXPECT_EQ(core::splitCommand(*line, shell, error), argv);
+    }
+  // A line break would start another command: refused by both shells.
+  for (const core::Shell shell : {core::Shell::sh, core::Shell::cmd})
+    EXPECT_FALSE(core::lineOfArguments({"ffmpeg", "-i", "a\nrm -rf x", "o.mkv"}, shell).has_value());
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <utility>
 
 #include "text/ascii.h"
 
@@ -82,6 +83,7 @@ std::string field(const std::map<std::string, std::string>& m, const std::string
 std::optional<FfmpegArgs> readFfmpegArgs(const std::vector<std::string>& args) {
   FfmpegArgs f;
   bool lastWasValue = false;
+  std::string charset;  // a -sub_charenc waiting for its -i
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     lastWasValue = false;
@@ -102,24 +104,65 @@ std::optional<FfmpegArgs> readFfmpegArgs(const std::vector<std::string>& args) {
     if (a == "-i") {
       f.inputs.push_back(v);
       f.inputsAt.push_back(i);
+      f.charsets.push_back(std::exchange(charset, std::string()));
     } else if (a == "-map") {
       f.maps.push_back(v);
+      f.mapsAt.push_back(i - 1);
+    } else if (a == "-sub_charenc") {
+      charset = v;
+    } else if (a == "-attach") {
+      f.attachments.push_back(v);
     } else if (a == "-strict" || a == "-strict:a") {
       f.experimental = f.experimental || v == "-2" || v == "experimental";
     } else if (auto s = selectorOf(a, "-c"); s) {
-      f.codecs.push_back({*s, v});
+      f.codecs.push_back({*s, v, i - 1});
     } else if (auto s2 = selectorOf(a, "-codec"); s2) {
-      f.codecs.push_back({*s2, v});
+      f.codecs.push_back({*s2, v, i - 1});
     } else if (a == "-vcodec" || a == "-acodec" || a == "-scodec") {
-      f.codecs.push_back({std::string(1, a[1]), v});
+      f.codecs.push_back({std::string(1, a[1]), v, i - 1});
     } else if (auto m = selectorOf(a, "-metadata"); m && m->starts_with("s")) {
-      f.metadata.push_back({m->size() > 2 ? m->substr(2) : std::string(), v});
+      f.metadata.push_back({m->size() > 2 ? m->substr(2) : std::string(), v, i - 1});
     } else if (auto d = selectorOf(a, "-disposition"); d) {
-      f.dispositions.push_back({*d, v});
+      f.dispositions.push_back({*d, v, i - 1});
     }
   }
   if (lastWasValue || f.inputs.empty() || f.output.empty()) return std::nullopt;
   return f;
+}
+
+int inputOfMap(const std::string& map) {
+  int n = 0;
+  size_t i = 0;
+  for (; i < map.size() && map[i] >= '0' && map[i] <= '9'; ++i) {
+    if (i >= 6) return -1;
+    n = n * 10 + (map[i] - '0');
+  }
+  return i == 0 ? -1 : n;
+}
+
+std::string probedType(const PlannedStream& s) {
+  return s.type == "attachment" && !codecOfMimetype(s.mimetype).empty() ? "video" : s.type;
+}
+
+namespace {
+// The images a cover may be, as ffprobe names their codec and as a
+// mimetype tag names them.
+struct ImageType {
+  std::string_view codec, mimetype;
+};
+constexpr ImageType kImageTypes[] = {{"mjpeg", "image/jpeg"}, {"png", "image/png"}};
+}  // namespace
+
+std::string codecOfMimetype(const std::string& mimetype) {
+  for (const ImageType& t : kImageTypes)
+    if (t.mimetype == mimetype) return std::string(t.codec);
+  return "";
+}
+
+std::string mimetypeOfCodec(const std::string& codec) {
+  for (const ImageType& t : kImageTypes)
+    if (t.codec == codec) return std::string(t.mimetype);
+  return "";
 }
 
 Container containerOf(const std::string& output) {
@@ -182,6 +225,15 @@ Plan planOutput(const FfmpegArgs& args, const std::vector<Probe>& inputs) {
     if (taken == 0 && !optional && probe.readable) plan.emptyMaps.push_back(map);
   }
 
+  // ffmpeg puts the -attach files after every mapped stream.
+  for (size_t a = 0; a < args.attachments.size(); ++a) {
+    PlannedStream p;
+    p.input = -1;
+    p.inputStream = static_cast<int>(a);
+    p.type = "attachment";
+    plan.streams.push_back(p);
+  }
+
   // Codecs, metadata and dispositions by the output streams' specifiers.
   std::map<std::string, int> ofType;
   for (size_t i = 0; i < plan.streams.size(); ++i) {
@@ -196,9 +248,9 @@ Plan planOutput(const FfmpegArgs& args, const std::vector<Probe>& inputs) {
         codecGiven = true;
       }
     // Without a codec option ffmpeg picks the container's default encoder,
-    // which this reader does not know.
+    // which this reader does not know. An attachment is never encoded.
     p.copied = codecGiven && codec == "copy";
-    if (!p.copied) p.codec = codecGiven ? codecOfEncoder(codec) : std::string();
+    if (!p.copied && p.type != "attachment") p.codec = codecGiven ? codecOfEncoder(codec) : std::string();
     for (const SelectorOption& m : args.metadata) {
       if (!selectorMatches(m.selector, p.type, k, index)) continue;
       const size_t eq = m.value.find('=');
@@ -206,6 +258,11 @@ Plan planOutput(const FfmpegArgs& args, const std::vector<Probe>& inputs) {
       const std::string key = m.value.substr(0, eq), value = m.value.substr(eq + 1);
       if (key == "language") p.language = value;
       if (key == "title") p.title = value;
+      if (key == "mimetype" && p.type == "attachment") {
+        p.mimetype = value;
+        p.codec = codecOfMimetype(value);
+        p.attachedPic = !p.codec.empty();
+      }
     }
     for (const SelectorOption& d : args.dispositions) {
       if (!selectorMatches(d.selector, p.type, k, index)) continue;

@@ -15,12 +15,18 @@ namespace media {
 struct SelectorOption {
   std::string selector;
   std::string value;
+  size_t at = 0;  // the option's index among the arguments (its value follows)
 };
 
 struct FfmpegArgs {
   std::vector<std::string> inputs;  // the -i files, in order
   std::vector<size_t> inputsAt;     // the index of each among the arguments
   std::vector<std::string> maps;    // the -map values, in order
+  std::vector<size_t> mapsAt;       // the index of each "-map" among the arguments
+  // Per input: the -sub_charenc given before its -i (since the one before),
+  // or empty.
+  std::vector<std::string> charsets;
+  std::vector<std::string> attachments;  // the -attach files, in order
   std::vector<SelectorOption> codecs;   // -c, -codec, -c:v ... in order
   std::vector<SelectorOption> metadata; // -metadata:s:STREAMS key=value (without "s:")
   std::vector<SelectorOption> dispositions;
@@ -35,6 +41,10 @@ struct FfmpegArgs {
 // Reads the arguments after the program's name; nullopt when they name no
 // input or no output.
 std::optional<FfmpegArgs> readFfmpegArgs(const std::vector<std::string>& args);
+
+// The -i index a map takes its streams from ("1:a" -> 1), or -1 (also for
+// more digits than any command has inputs).
+int inputOfMap(const std::string& map);
 
 enum class Container { unknown, matroska, mp4 };
 
@@ -53,7 +63,20 @@ struct PlannedStream {
   int isDefault = -1;     // -1: the command does not say
   bool attachedPic = false;
   bool dispositionSet = false;
+  // An -attach file (type "attachment"; `input` is then -1): its mimetype
+  // tag. ffprobe reads an image attached to an MKV back as a video stream
+  // marked attached_pic (probedType).
+  std::string mimetype;
 };
+
+// The type ffprobe gives a planned stream in the output: "video" for an
+// image attachment, else its type.
+std::string probedType(const PlannedStream& s);
+
+// The codec ffprobe names for an image of this mimetype ("mjpeg" for
+// "image/jpeg"), and back; empty for any other.
+std::string codecOfMimetype(const std::string& mimetype);
+std::string mimetypeOfCodec(const std::string& codec);
 
 struct Plan {
   std::vector<PlannedStream> streams;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/fields.h"
+#include "media/cures.h"
 #include "platform/encoding.h"
 
 namespace media {
@@ -41,9 +42,10 @@ const std::vector<FindingText> kTexts = {
      "字幕文件 {path} 是 {encoding} 编码，不是 ffmpeg 读字幕所用的 UTF-8",
      "不用处理：运行时让 ffmpeg 按 {encoding} 读它（文件本身不变）"},
     {Kind::subtitleNotUtf8, true, "input {input} '{path}' is {encoding} text; ffmpeg reads subtitles only as UTF-8",
-     "save it as UTF-8, or run the job with 'muxbrisk-cli run', which converts it",
+     "[give --fix to have ffmpeg read it as {charset}, ]save it as UTF-8, or run the job with 'muxbrisk-cli run', "
+     "which converts it",
      "字幕文件 {path} 是 {encoding} 编码；ffmpeg 只按 UTF-8 读字幕",
-     "用文本编辑器把它另存为 UTF-8 编码"},
+     "[选“修正后运行”，让 ffmpeg 按 {charset} 读它；或]用文本编辑器把它另存为 UTF-8 编码"},
     {Kind::subtitleUnknownText, true,
      "input {input} '{path}' is a text subtitle in an encoding other than UTF-8, GBK/GB18030, Big5 or UTF-16",
      "save it as UTF-8",
@@ -52,25 +54,25 @@ const std::vector<FindingText> kTexts = {
      "[give {field} a file that has them, or ]choose a job that does not map them (see 'muxbrisk-cli jobs')",
      "-map {map} 要的流在输入文件中没有", "[为{field}选择含有这些流的文件，或]选择不映射这些流的项目"},
     {Kind::movTextInMkv, true, "{stream}: mov_text subtitles cannot go into MKV",
-     "give --output NAME.mp4, or choose a job that writes srt (see 'muxbrisk-cli jobs')",
-     "{stream}：mov_text 字幕不能放进 MKV", "在命令框中把输出的扩展名改为 .mp4，或选择写入 srt 字幕的项目"},
+     "give --fix, which writes it as srt (ass for an ASS source), or --output NAME.mp4",
+     "{stream}：mov_text 字幕不能放进 MKV", "选“修正后运行”，把它写成 srt（ASS 字幕写成 ass）；或把输出的扩展名改为 .mp4"},
     {Kind::coverInMkv, false, "{stream}: MKV keeps the cover as a plain video track, played before the film",
-     "give --output NAME.mp4 to keep it as a cover",
+     "give --fix=all to attach it to the MKV as its cover, or --output NAME.mp4",
      "{stream}：MKV 把封面存成普通的视频轨，在影片前播放",
-     "要保留封面，在命令框中把输出的扩展名改为 .mp4"},
+     "选“修正后运行”，把封面作为 MKV 的附件放进去；或把输出的扩展名改为 .mp4"},
     {Kind::textSubtitlesInMp4, true, "{stream}: {codec} subtitles cannot go into MP4 as they are",
-     "give --output NAME.mkv, or choose a job that converts them to mov_text (see 'muxbrisk-cli jobs')",
+     "give --fix, which converts them to mov_text, or --output NAME.mkv",
      "{stream}：{codec} 字幕不能原样放进 MP4",
-     "在命令框中把输出的扩展名改为 .mkv，或选择把字幕转为 mov_text 的项目"},
-    {Kind::pgsInMp4, true, "{stream}: PGS (picture) subtitles cannot go into MP4", "give --output NAME.mkv",
-     "{stream}：PGS（图形）字幕不能放进 MP4", "在命令框中把输出的扩展名改为 .mkv"},
+     "选“修正后运行”，把字幕转为 mov_text；或把输出的扩展名改为 .mkv"},
+    {Kind::pgsInMp4, true, "{stream}: PGS (picture) subtitles cannot go into MP4", "give --fix or --output NAME.mkv",
+     "{stream}：PGS（图形）字幕不能放进 MP4", "选“修正后运行”，或把输出的扩展名改为 .mkv"},
     {Kind::flacInMp4Experimental, false, "{stream}: FLAC in MP4 is experimental; many players cannot play it",
-     "give --output NAME.mkv",
-     "{stream}：MP4 中的 FLAC 还是试验性的，很多播放器放不了", "在命令框中把输出的扩展名改为 .mkv"},
+     "give --fix=all or --output NAME.mkv",
+     "{stream}：MP4 中的 FLAC 还是试验性的，很多播放器放不了", "选“修正后运行”，或把输出的扩展名改为 .mkv"},
     {Kind::flacInMp4, true, "{stream}: ffmpeg puts FLAC into MP4 only as an experiment, and refuses without -strict -2",
-     "give --output NAME.mkv",
+     "give --fix or --output NAME.mkv",
      "{stream}：ffmpeg 只把 FLAC 作为试验放进 MP4，命令中没有 -strict -2 时它会拒绝",
-     "在命令框中把输出的扩展名改为 .mkv"},
+     "选“修正后运行”，或把输出的扩展名改为 .mkv"},
     {Kind::languageInMp4, false,
      "{stream}: language '{language}' is not a three-letter ISO 639-2 code; MP4 stores 'und' instead",
      "give a code such as eng, chi, jpn[ with {field}]",
@@ -82,21 +84,22 @@ const std::vector<FindingText> kTexts = {
      "{stream}：语言“{language}”不是三个字母的 ISO 639-2 代码，MKV 播放器可能不认识它",
      "[在{field}中]选用 eng、chi、jpn 这样的代码"},
     {Kind::titlesInMp4, false, "MP4 keeps track titles where few players and not ffprobe read them ({streams})",
-     "give --output NAME.mkv if the titles matter",
+     "if the titles matter, give --fix=all or --output NAME.mkv",
      "MP4 把轨道标题存在很少有播放器（也不是 ffprobe）读的地方（{streams}）",
-     "如果标题要紧，在命令框中把输出的扩展名改为 .mkv"},
+     "如果标题要紧，选“修正后运行”，或把输出的扩展名改为 .mkv"},
     {Kind::streamRefused, true, "{stream}[ ({codec})]: ffmpeg cannot put it into {container}",
-     "give --output NAME.{instead}", "{stream}[（{codec}）]：ffmpeg 不能把它放进 {container}",
-     "在命令框中把输出的扩展名改为 .{instead}"},
+     "give --fix or --output NAME.{instead}", "{stream}[（{codec}）]：ffmpeg 不能把它放进 {container}",
+     "选“修正后运行”，或把输出的扩展名改为 .{instead}"},
     {Kind::coverNotKept, true, "{stream}: {container} keeps no cover picture; it would be lost or become a plain stream",
-     "give --output NAME.{instead}", "{stream}：{container} 不能保存封面，封面会丢失或变成普通的流",
-     "在命令框中把输出的扩展名改为 .{instead}"},
+     "give --fix (an MKV then takes the cover as an attachment) or --output NAME.{instead}",
+     "{stream}：{container} 不能保存封面，封面会丢失或变成普通的流",
+     "选“修正后运行”（MKV 把封面作为附件保存），或把输出的扩展名改为 .{instead}"},
     {Kind::languageNotKept, true, "{stream}: {container} keeps no language, so '{language}' would be lost",
-     "give --output NAME.{instead}", "{stream}：{container} 不能保存语言，“{language}”会丢失",
-     "在命令框中把输出的扩展名改为 .{instead}"},
+     "give --fix or --output NAME.{instead}", "{stream}：{container} 不能保存语言，“{language}”会丢失",
+     "选“修正后运行”，或把输出的扩展名改为 .{instead}"},
     {Kind::titleNotKept, true, "{stream}: {container} keeps no track title, so it would be lost",
-     "give --output NAME.{instead}", "{stream}：{container} 不能保存轨道标题，标题会丢失",
-     "在命令框中把输出的扩展名改为 .{instead}"},
+     "give --fix or --output NAME.{instead}", "{stream}：{container} 不能保存轨道标题，标题会丢失",
+     "选“修正后运行”，或把输出的扩展名改为 .{instead}"},
     {Kind::outputExists, true, "the output '{path}' exists",
      "give --overwrite to replace it, --output FILE for another name, or move it away",
      "输出文件已经存在：{path}", "替换它，换一个输出文件名，或把它移走"},
@@ -123,12 +126,28 @@ const std::vector<FindingText> kTexts = {
      "give [{field} ]a track no longer than the video",
      "{path} 长 {lasts}，视频只有 {videoLasts}：输出文件会长 {outputLasts}", "[为{field}]选择不比视频长的音轨或字幕"},
     {Kind::stylesLost, false, "{stream}: the {codec} subtitle becomes mov_text and loses its styles (positions, outlines, effects)",
-     "give --output NAME.mkv and a job that copies the subtitle (-c:s copy) to keep them",
+     "give --fix=all to keep them: the output becomes MKV with the subtitle copied as it is",
      "{stream}：{codec} 字幕转为 mov_text 后会失去样式（位置、描边、特效）",
-     "要保留样式，输出为 .mkv 并选择原样复制字幕（-c:s copy）的项目"},
+     "要保留样式，选“修正后运行”：输出改为 .mkv，字幕原样复制"},
     {Kind::outputNameTooLong, true, "the output's name is {length} bytes long as UTF-8; file systems take at most {nameLimit}: '{path}'",
      "give --output FILE with a shorter name", "输出文件名按 UTF-8 有 {length} 字节，文件系统最多只接受 {nameLimit} 字节：{path}",
      "换一个短一些的输出文件名"},
+};
+
+// What each cure does, in the order of CureKind.
+struct CureText {
+  CureKind kind;
+  std::string_view english, chinese;
+};
+constexpr CureText kCureTexts[] = {
+    {CureKind::container, "the output becomes '{path}'", "输出改为 .{instead}：{path}"},
+    {CureKind::subtitleCodec, "{stream} is written as {codec}", "{stream}写成 {codec}"},
+    {CureKind::stylesKept, "the output becomes '{path}', {stream} copied as it is with its styles",
+     "输出改为 .mkv：{path}，{stream}原样复制，保留样式"},
+    {CureKind::coverAttached, "the cover '{path}' goes into the MKV as an attachment ({detail})",
+     "封面 {path} 作为附件（{detail}）放进 MKV"},
+    {CureKind::charset, "ffmpeg reads input {input} '{path}' as {encoding} (-sub_charenc)",
+     "让 ffmpeg 按 {encoding} 读字幕 {path}（-sub_charenc）"},
 };
 
 // The file boxes: the stream type their file must hold is a rule of the
@@ -222,6 +241,13 @@ std::optional<std::string> fact(std::string_view name, const Finding& f, Languag
   if (name == "map") return f.map;
   if (name == "language") return gbkIn(f.language, language);
   if (name == "encoding") return f.encoding;
+  if (name == "charset") {
+    // What ffmpeg's -sub_charenc calls the encoding; only those it can be
+    // told to read have one.
+    for (const TextEncoding e : {TextEncoding::gb18030, TextEncoding::big5})
+      if (f.encoding == encodingName(e)) return std::string(subCharencName(e));
+    return std::nullopt;
+  }
   if (name == "container") return f.container;
   if (name == "instead") return f.instead;
   if (name == "detail") return english ? f.detail : platform::utf8ToGbk(f.detail);
@@ -283,6 +309,11 @@ std::string describe(const Finding& f, Language language) {
 std::string describeFix(const Finding& f, Language language) {
   const FindingText& t = findingText(f.kind);
   return filled(language == Language::english ? t.englishFix : t.chineseFix, f, language);
+}
+
+std::string describeCure(const Cure& c, Language language) {
+  const CureText& t = kCureTexts[static_cast<size_t>(c.kind)];
+  return filled(language == Language::english ? t.english : t.chinese, c.facts, language);
 }
 
 bool isError(const Finding& f) { return findingText(f.kind).error; }

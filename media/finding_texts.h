@@ -14,7 +14,7 @@ enum class Language { english, chinese };
 
 // One row of the table. A text names the finding's facts in braces:
 // {field} {given} {input} {path} {type} {files} {stream} {streams} {codec}
-// {map} {language} {encoding} {container} {instead} {detail} {folder} {length} {limit} {job}
+// {map} {language} {encoding} {charset} {container} {instead} {detail} {folder} {length} {limit} {job}
 // {lasts} {videoLasts} {outputLasts} {nameLimit}. A part in
 // square brackets is said only when every fact it names is known.
 struct FindingText {
@@ -32,6 +32,11 @@ const std::vector<FindingText>& findingTexts();
 // The finding's text and fix, its facts filled in.
 std::string describe(const Finding& f, Language language);
 std::string describeFix(const Finding& f, Language language);
+
+struct Cure;
+
+// What a cure does to the command, its facts filled in: one line.
+std::string describeCure(const Cure& c, Language language);
 
 // "error: TEXT; fix: FIX" lines, then a count (English).
 std::string report(const std::vector<Finding>& found);

@@ -6,6 +6,7 @@
 
 #include "platform/encoding.h"
 #include "platform/path.h"
+#include "text/ascii.h"
 
 #include "media/containers.h"
 #include "media/ffmpeg_plan.h"
@@ -47,18 +48,6 @@ std::string boxOf(const CheckFacts& facts, const std::string& path) {
   return "";
 }
 
-// The -i index a map takes its streams from ("1:a" -> 1), or -1 (also for
-// more digits than any command has inputs).
-int inputOfMap(const std::string& map) {
-  int n = 0;
-  size_t i = 0;
-  for (; i < map.size() && map[i] >= '0' && map[i] <= '9'; ++i) {
-    if (i >= 6) return -1;
-    n = n * 10 + (map[i] - '0');
-  }
-  return i == 0 ? -1 : n;
-}
-
 std::string streamField(const std::map<std::string, std::string>& stream, const std::string& key) {
   const auto it = stream.find(key);
   return it == stream.end() ? std::string() : it->second;
@@ -92,6 +81,15 @@ std::string nameOf(const std::string& output) {
 
 }  // namespace
 
+bool readAsItIs(const FfmpegArgs& args, const Plan& plan, size_t input, TextEncoding encoding) {
+  const std::string_view charset = subCharencName(encoding);
+  if (charset.empty() || input >= args.charsets.size() || text::lowerAscii(args.charsets[input]) != text::lowerAscii(charset))
+    return false;
+  return std::none_of(plan.streams.begin(), plan.streams.end(), [&](const PlannedStream& s) {
+    return s.input == static_cast<int>(input) && s.copied;
+  });
+}
+
 std::vector<Finding> findings(const CheckFacts& facts) {
   std::vector<Finding> found;
   auto add = [&](Kind kind) -> Finding& {
@@ -120,6 +118,7 @@ std::vector<Finding> findings(const CheckFacts& facts) {
       f.path = parsed->output;
       f.input = static_cast<int>(i);
     }
+  const Plan plan = planOutput(*parsed, facts.probes);
   bool inputsReadable = true;
   std::vector<bool> wrongKind(parsed->inputs.size(), false);
   for (size_t i = 0; i < parsed->inputs.size(); ++i) {
@@ -151,13 +150,12 @@ std::vector<Finding> findings(const CheckFacts& facts) {
     const TextEncoding encoding = i < facts.encodings.size() ? facts.encodings[i] : TextEncoding::utf8;
     if (encoding == TextEncoding::unknown) {
       input(Kind::subtitleUnknownText);
-    } else if (encoding != TextEncoding::utf8) {
+    } else if (encoding != TextEncoding::utf8 && !readAsItIs(*parsed, plan, i, encoding)) {
       input(facts.convertsEncodings ? Kind::subtitleConverted : Kind::subtitleNotUtf8).encoding =
           encodingName(encoding);
     }
   }
 
-  const Plan plan = planOutput(*parsed, facts.probes);
   for (const std::string& map : plan.emptyMaps) {
     const int input = inputOfMap(map);
     if (input >= 0 && input < static_cast<int>(wrongKind.size()) && wrongKind[input]) continue;  // said above

@@ -123,6 +123,15 @@ struct CheckFacts {
   bool windows = false;                 // this build runs commands through cmd
 };
 
+struct FfmpegArgs;
+struct Plan;
+
+// Whether the command has ffmpeg read text subtitle `input`, of `encoding`,
+// as what it is: -sub_charenc names the encoding before its -i and no stream
+// of it is copied (a copy keeps the bytes as they are, whatever ffmpeg was
+// told to read).
+bool readAsItIs(const FfmpegArgs& args, const Plan& plan, size_t input, TextEncoding encoding);
+
 // The findings, in the order a person should read them.
 std::vector<Finding> findings(const CheckFacts& facts);
 

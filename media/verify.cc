@@ -41,24 +41,28 @@ std::vector<VerifyRow> verifyOutput(const media::Plan& plan, const media::Probe&
     const auto* got = i < output.streams.size() ? &output.streams[i] : nullptr;
     bool ok = want && got;
     if (want) {
-      row.intended = want->type + " " + (want->codec.empty() ? "?" : want->codec);
+      row.intended = probedType(*want) + " " + (want->codec.empty() ? "?" : want->codec);
       if (!want->language.empty() && want->language != "und") row.intended += " " + platform::gbkToUtf8(want->language);
       if (!want->title.empty()) row.intended += " \"" + platform::gbkToUtf8(want->title) + "\"";
       if (want->isDefault == 1) row.intended += " default";
       if (want->attachedPic) row.intended += " cover";
+      if (!want->mimetype.empty()) row.intended += " " + want->mimetype;
     }
     if (got) {
       const std::string type = field(*got, "codec_type"), codec = field(*got, "codec_name");
       const std::string language = field(*got, "tags.language"), title = field(*got, "tags.title");
       const bool isDefault = field(*got, "disposition.default") == "1";
       const bool cover = field(*got, "disposition.attached_pic") == "1";
+      const std::string mimetype = field(*got, "tags.mimetype");
       row.actual = type + " " + codec;
       if (!language.empty() && language != "und") row.actual += " " + language;
       if (!title.empty()) row.actual += " \"" + title + "\"";
       if (isDefault) row.actual += " default";
       if (cover) row.actual += " cover";
+      if (!mimetype.empty()) row.actual += " " + mimetype;
       if (want) {
-        ok = ok && type == want->type;
+        ok = ok && type == probedType(*want);
+        if (!want->mimetype.empty()) ok = ok && mimetype == want->mimetype;
         if (!want->codec.empty()) ok = ok && codec == want->codec;
         // "und" (undetermined) is what no language tag means; containers
         // that store no tag for it read back without one.

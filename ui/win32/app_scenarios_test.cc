@@ -527,20 +527,22 @@ TEST_F(Win32AppScenario, AEuroSignInANameIsACharacterLikeAnyOther) {
     const UINT_PTR timer = SetTimer(nullptr, 0, 50, pressEnterInBox);
     click(runButton);
     std::ofstream(dir_ / L"release") << "x";
-    for (int i = 0; i < 300 && seen.texts.size() < 2; ++i) settle(50);
+    for (int i = 0; i < 300 && seen.texts.size() < 3; ++i) settle(50);
     KillTimer(nullptr, timer);
   });
   t_enter = nullptr;
   app::setRunProber(nullptr);
   EXPECT_NE(command.find(L"\"" + video + L"\""), std::wstring::npos) << "the command box shows the name";
   EXPECT_NE(command.find(output.wstring()), std::wstring::npos) << "the output's name is made from the video's";
-  ASSERT_EQ(seen.texts.size(), 2u) << "the question, then the end of the run";
-  // The question: what the check found (no missing input), and the output.
+  ASSERT_EQ(seen.texts.size(), 3u) << "the check's cure (MP4's titles), the output, then the end of the run";
+  // The check: what it found (no missing input), with a cure Enter does not
+  // take (否: the command as it stands); then the output that is there.
   EXPECT_EQ(seen.texts[0].find(L"\x8F93\x5165\x6587\x4EF6\x4E0D\x5B58\x5728"), std::wstring::npos) << "the input is found";
-  EXPECT_NE(seen.texts[0].find(L"\x8F93\x51FA\x6587\x4EF6\x5DF2\x7ECF\x5B58\x5728\xFF1A\r\n" + output.wstring()),
+  EXPECT_NE(seen.texts[0].find(L"\x4FEE\x6B63\x540E\x8FD0\x884C"), std::wstring::npos) << "修正后运行 is offered";
+  EXPECT_NE(seen.texts[1].find(L"\x8F93\x51FA\x6587\x4EF6\x5DF2\x7ECF\x5B58\x5728\xFF1A\r\n" + output.wstring()),
             std::wstring::npos);
   // The end: the run went well and made the output, which ffprobe checked.
-  EXPECT_EQ(seen.texts[1], L"\x8FD0\x884C\x6210\x529F\xFF0C" L"ffprobe \x68C0\x67E5\x4E86\x8F93\x51FA\x6587\x4EF6"
+  EXPECT_EQ(seen.texts[2], L"\x8FD0\x884C\x6210\x529F\xFF0C" L"ffprobe \x68C0\x67E5\x4E86\x8F93\x51FA\x6587\x4EF6"
                            L"\x4E2D\x7684\x6D41\x3002\r\n\x8F93\x51FA\x6587\x4EF6\xFF1A" + output.wstring());
   EXPECT_EQ(readFile(dir_ / L"starts.txt"), "started\r\n");
   EXPECT_EQ(readFile(output), "made") << "the run's file took the output's name";
