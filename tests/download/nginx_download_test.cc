@@ -139,12 +139,14 @@ TEST(NginxKeepAlive, AContinuedDownloadAsksOnlyForTheMissingBytes) {
   const std::string source = readWhole(peer->servedFile("pattern-3m.bin"));
   const std::string query =
       "?continued=" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-  // At 1 MiB/s per connection the stop comes well before the end.
+  // nginx lets each connection send its first second's worth at once, so
+  // one connection at 1 MiB/s: the stop halfway comes some 1.5 s before
+  // the end, however slowly this machine takes it.
   const std::string url = peer->url("/limited/pattern-3m.bin" + query);
   TestDirectory dir;
   const DownloadRun first = runDownload({.url = url,
                                          .directory = dir.path(),
-                                         .connections = 5,
+                                         .connections = 1,
                                          .allowed = 60s,
                                          .stopAfterBytes = static_cast<int64_t>(source.size() / 2)});
   ASSERT_TRUE(first.ended) << first.logText();
@@ -154,7 +156,7 @@ TEST(NginxKeepAlive, AContinuedDownloadAsksOnlyForTheMissingBytes) {
   const std::optional<dl::ResumeRecord> record = dl::parseResumeRecord(*text);
   ASSERT_TRUE(record);
   ASSERT_LT(dl::bytesInRecord(*record), static_cast<int64_t>(source.size()));
-  const size_t before = accessesOnce(*peer, query, [](const Accesses& r) { return r.size() >= 5; }).size();
+  const size_t before = accessesOnce(*peer, query, [](const Accesses& r) { return !r.empty(); }).size();
 
   const DownloadRun second =
       runDownload({.url = url, .directory = dir.path(), .connections = 5, .allowed = 60s, .resume = true});
