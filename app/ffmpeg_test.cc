@@ -420,6 +420,48 @@ TEST_F(FfmpegJobs, TheCuredCommandMakesAVerifiedOutput) {
   }
 }
 
+// An error's cure is offered alone, a warning's in a question of its own
+// after it: a GBK subtitle into MP4 is read as GB18030 (是), and the titles
+// MP4 hides do not turn the output into MKV unless the user says so (否
+// keeps the MP4). The subtitle's text arrives whole.
+TEST_F(FfmpegJobs, AnErrorsCureComesBeforeAndApartFromAWarnings) {
+  setRunProber(nullptr);
+  const fs::path caseDir = dir / "cured-gbk";
+  fs::create_directories(caseDir);
+  fs::copy_file(media() / "v.mp4", caseDir / "v.mp4");
+  // 你好，世界 in GBK.
+  std::ofstream(caseDir / "gbk.srt", std::ios::binary)
+      << "1\n00:00:00,000 --> 00:00:01,000\n\xC4\xE3\xBA\xC3\xA3\xAC\xCA\xC0\xBD\xE7\n";
+  const size_t before = driver.backend().messageBoxes.size();
+  session({[&] {
+    pick(jobCombo, 1);
+    dropFiles(videoPathEdit, {(caseDir / "v.mp4").string()});
+    dropFiles(subtitle1PathEdit, {(caseDir / "gbk.srt").string()});
+    click(generateButton);
+    driver.answerMessageBox(ui::mb::IdYes);
+    driver.answerMessageBox(ui::mb::IdNo);
+    click(runButton);
+    waitForRunEnd(std::chrono::seconds(60));
+    driver.settle();
+  }});
+  const auto& boxes = driver.backend().messageBoxes;
+  ASSERT_GE(boxes.size(), before + 2);
+  const std::string& first = boxes[before].request.text;  // GBK
+  const std::string& second = boxes[before + 1].request.text;
+  const std::string toMkv = platform::utf8ToGbk(utf8(u8"输出改为 .mkv"));
+  EXPECT_NE(first.find("-sub_charenc"), std::string::npos) << first;
+  EXPECT_EQ(first.find(toMkv), std::string::npos) << "the warning's cure waits for its own question";
+  EXPECT_NE(second.find(toMkv), std::string::npos) << second;
+  EXPECT_EQ(second.find("-sub_charenc"), std::string::npos) << second;
+  EXPECT_FALSE(fs::exists(caseDir / "v_out.mkv"));
+  const Probe made = probe(caseDir / "v_out.mp4");
+  ASSERT_TRUE(made.ok) << "the cured run kept the MP4";
+  ASSERT_EQ(made.streams.size(), 3u);
+  EXPECT_EQ(made.streams[2].at("codec_name"), "mov_text");
+  const std::string cues = subtitleText(caseDir / "v_out.mp4", 0);
+  EXPECT_NE(cues.find(utf8(u8"你好，世界")), std::string::npos) << cues;
+}
+
 TEST_F(FfmpegJobs, CoverIsAnAttachedPictureInMp4ButAPlainVideoTrackInMkv) {
   const Stream cover{.type = "video", .codec = "mjpeg", .isDefault = 0, .attachedPic = true};
   Stream coverTrack = cover;

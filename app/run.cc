@@ -114,23 +114,31 @@ CureAnswer askAboutCures(const std::vector<media::Finding>& found, const std::ve
 // The check's findings before a run, and its cures when it has any: the
 // findings the user should still hear (none once they chose to run the
 // command as it stands), or nullopt when the user goes back. A cured command
-// is checked again, so its remaining warnings come as any command's do.
+// is checked again. The errors' cures are offered first and alone: a
+// warning's cure changes what the user chose (the container, how the cover
+// or a subtitle is kept) for a command that would run, so it is a question
+// of its own, asked once no error is left; the remaining warnings then come
+// as any command's do.
 std::optional<std::vector<media::Finding>> checkAndCure(std::string& command, std::string& output,
                                                         media::Checked& checked) {
   std::vector<media::Finding> found = checkBeforeRun(command, &checked);
-  if (found.empty()) return found;
-  const media::Cured cured = cureBeforeRun(command, checked);
-  if (cured.applied.empty()) return found;
-  switch (askAboutCures(found, cured.applied)) {
-    case CureAnswer::back:
-      return std::nullopt;
-    case CureAnswer::asItIs:
-      return std::vector<media::Finding>{};
-    case CureAnswer::cure:
-      break;
+  for (bool errors = media::anyError(found); !found.empty(); errors = false) {
+    const media::Cured cured =
+        cureBeforeRun(command, checked, errors ? media::CureLevel::errors : media::CureLevel::all);
+    if (cured.applied.empty()) return found;
+    switch (askAboutCures(found, cured.applied)) {
+      case CureAnswer::back:
+        return std::nullopt;
+      case CureAnswer::asItIs:
+        return std::vector<media::Finding>{};
+      case CureAnswer::cure:
+        break;
+    }
+    if (!takeCuredCommand(cured, command, output)) return std::nullopt;
+    found = checkBeforeRun(command, &checked);
+    if (!errors) break;
   }
-  if (!takeCuredCommand(cured, command, output)) return std::nullopt;
-  return checkBeforeRun(command, &checked);
+  return found;
 }
 
 // Where every run shares one batch file, one run at a time: a second would

@@ -86,9 +86,9 @@ std::string findingsText(const std::vector<media::Finding>& found) {
   return text;
 }
 
-media::Cured cureBeforeRun(const std::string& command, const media::Checked& checked) {
+media::Cured cureBeforeRun(const std::string& command, const media::Checked& checked, media::CureLevel level) {
   if (checked.argv.empty()) return media::Cured{.checked = checked, .command = command};
-  return media::cure(subjectOf(command), checked, runProber(), media::CureLevel::all);
+  return media::cure(subjectOf(command), checked, runProber(), level);
 }
 
 std::string curesText(const std::vector<media::Cure>& cures) {

@@ -22,10 +22,10 @@ std::vector<media::Finding> checkBeforeRun(const std::string& command, media::Ch
 // The findings as the message box lists them, each with its fix (GBK).
 std::string findingsText(const std::vector<media::Finding>& found);
 
-// The cures of what the check found in `command` (as `checked` read it):
-// all of them, warnings' too, as the question before the run lists each one
-// and the user chooses them all or none.
-media::Cured cureBeforeRun(const std::string& command, const media::Checked& checked);
+// The cures of what the check found in `command` (as `checked` read it), as
+// far as `level` goes: the question before the run lists each one and the
+// user chooses them all or none.
+media::Cured cureBeforeRun(const std::string& command, const media::Checked& checked, media::CureLevel level);
 
 // The cures as the question lists them, one line each (GBK).
 std::string curesText(const std::vector<media::Cure>& cures);
