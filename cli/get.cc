@@ -305,7 +305,9 @@ Result downloadOne(GetRun& run, const std::string& url, bool ownProgress) {
   std::unique_lock<std::mutex> lock(state.mutex);
   bool stopped = false;
   for (;;) {
-    state.ended.wait_for(lock, std::chrono::milliseconds(100));
+    // A small file may end before this thread first takes the lock: the
+    // end is then already told and waiting for it would cost a whole slice.
+    state.ended.wait_for(lock, std::chrono::milliseconds(100), [&] { return state.done; });
     if (!state.lines.empty()) {
       std::string text;
       for (const std::string& line : state.lines) text += line + "\n";
@@ -441,29 +443,39 @@ int runGet(const std::vector<std::string>& args) {
     // Several at once (aria2c's -j): each worker takes the next URL; the
     // progress line sums them.
     std::atomic<size_t> next{0};
-    std::atomic<size_t> finished{0};
+    size_t finished = 0;  // guarded by finishedMutex
+    std::mutex finishedMutex;
+    std::condition_variable allFinished;
     std::vector<std::thread> workers;
     for (size_t w = 0; w < jobs; ++w) {
       workers.emplace_back([&] {
         for (size_t i = next++; i < count && !run.interrupted; i = next++) {
           results[i] = downloadOne(run, request->urls[i], false);
-          ++finished;
+          std::lock_guard<std::mutex> lock(finishedMutex);
+          if (++finished == count) allFinished.notify_one();
         }
       });
     }
     const bool showProgress = !request->quiet && platform::isTerminal(platform::Stream::err);
     SpeedMeter meter;
     auto lastShown = Clock::now();
+    std::unique_lock<std::mutex> lock(finishedMutex);
     while (finished < count && !run.interrupted) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      // The progress and a stop are looked at every slice; the last
+      // download's end is not waited for beyond itself.
+      allFinished.wait_for(lock, std::chrono::milliseconds(100), [&] { return finished == count; });
+      const size_t finishedNow = finished;
+      lock.unlock();
       const auto now = Clock::now();
       meter.add(std::chrono::duration<double>(now - started).count(), run.bytes);
       if (showProgress && now - lastShown >= std::chrono::milliseconds(500) && !run.interrupted) {
         lastShown = now;
         const int columns = platform::terminalColumns(platform::Stream::err);
-        run.terminal.progress(severalLine(finished, count, run.bytes, meter.bytesPerSecond(), columns), columns);
+        run.terminal.progress(severalLine(finishedNow, count, run.bytes, meter.bytesPerSecond(), columns), columns);
       }
+      lock.lock();
     }
+    lock.unlock();
     for (std::thread& w : workers) w.join();
     run.terminal.clear();
     if (run.interrupted) return kInterrupted;

@@ -146,10 +146,12 @@ void DownloadTask::postEvent(int kind, const Connection* c, int64_t value, int64
   e.connection = c;
   e.value = value;
   e.value2 = value2;
-  // A received-bytes event comes with every receive and nothing waits for
-  // one: waking the controller for each would cost two thread switches per
-  // receive, so they wait for its next turn (the events keep their order).
-  post(std::move(e), kind != kEventBytesReceived);
+  // Nothing waits for an event of a connection: the caller only hears of
+  // it. Waking the controller for each would cost two thread switches, as
+  // many per small file as its transfer itself, so events wait for the
+  // controller's next turn: a command that needs it (a start, the finish)
+  // or its next wait slice. They keep their order.
+  post(std::move(e), false);
 }
 
 void DownloadTask::postLog(const Connection* c, int level, std::string text) {
@@ -160,7 +162,9 @@ void DownloadTask::postLog(const Connection* c, int level, std::string text) {
   const platform::LocalTime now = platform::localTimeNow();
   line.timestamp = param_.englishLog ? formatIsoTimestamp(now) : formatTimestamp(now);
   line.text = param_.englishLog ? englishLogText(text) : std::move(text);
-  post(std::move(line));
+  // A log line is only told, like an event: it waits for the controller's
+  // next turn.
+  post(std::move(line), false);
 }
 
 void DownloadTask::stop() {
