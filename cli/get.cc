@@ -210,6 +210,18 @@ void onWritten(void* callerData, int64_t position, std::string_view bytes) {
   state->streamed = end;
 }
 
+// Closes the idle connections of a pool when it goes out of scope.
+class ClosesAtEnd {
+ public:
+  explicit ClosesAtEnd(dl::ConnectionPool& pool) : pool_(pool) {}
+  ~ClosesAtEnd() { pool_.clear(); }
+  ClosesAtEnd(const ClosesAtEnd&) = delete;
+  ClosesAtEnd& operator=(const ClosesAtEnd&) = delete;
+
+ private:
+  dl::ConnectionPool& pool_;
+};
+
 enum class Outcome { complete, failed, stopped };
 
 struct Result {
@@ -428,6 +440,11 @@ int runGet(const std::vector<std::string>& args) {
   const int64_t mostInUse = int64_t{request->jobs} * std::max<int32_t>(1, request->param.connectionCount);
   request->param.connectionPool =
       std::make_shared<dl::ConnectionPool>(static_cast<size_t>(std::min<int64_t>(mostInUse, kMostIdleConnections)));
+  // The last task's controller may still be winding down when its end has
+  // been told, holding the pool: the kept connections close on this thread
+  // when the run returns, not on that one while the program's exit takes
+  // the TLS library down.
+  const ClosesAtEnd closesKept(*request->param.connectionPool);
 
   GetRun run{*request, {}, {0}, stopOnCtrlC()};
   const auto started = Clock::now();
