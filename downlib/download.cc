@@ -243,16 +243,10 @@ void DownloadTask::finish() {
       c->runState.compare_exchange_strong(running, kRunAskedToStop);
     }
   }
-  // A connection that told its end has written, reported and let go of
-  // everything before: its thread only winds down, and is joined after the
-  // task's end is told, so that the caller does not wait for that. A stop
-  // may finish the task before every connection has ended: those see the
-  // stop within one wait slice and are waited for, so that their last
-  // events and log lines are queued before the end of the loop.
-  if (active_ > 0) {
-    for (auto& c : connections_) {
-      if (c->thread.joinable()) c->thread.join();
-    }
+  // Connections see the stop within one wait slice; their last events and
+  // log lines are queued before the end of the loop.
+  for (auto& c : connections_) {
+    if (c->thread.joinable()) c->thread.join();
   }
   file_.close();
   settleFile();
