@@ -82,6 +82,13 @@ class ConnectionRun : public ConnectionContext, public FileReporter {
   // The stream went past the end its answer announced: nothing it wrote can
   // be trusted, so the task will not report a complete file.
   End distrustStream();
+  // The end of the range the next request of the current segment asks for
+  // from `position`: the piece asked ahead when it starts there, else a new
+  // piece of the table (closed ranges), else the segment's end.
+  int64_t rangeEndFrom(const Segment& s);
+  // Asks for the segment's next piece on the current connection before the
+  // current answer has ended (Transport::askAhead).
+  void askNextPieceAhead();
 
   DownloadTask& task_;
   SegmentTable& segments_;
@@ -99,6 +106,7 @@ class ConnectionRun : public ConnectionContext, public FileReporter {
   int64_t reached_ = 0;  // position reached, for the end events
   bool streamAhead_ = false;  // the stream went past a segment that was split
   bool splitTaken_ = false;   // the current segment is a tail this connection split off
+  int64_t askedAhead_ = -1;   // the end of the piece asked for ahead; -1 none
   std::chrono::steady_clock::time_point paceStart_ = std::chrono::steady_clock::now();
   int64_t paceBytes_ = 0;
 };
@@ -296,13 +304,14 @@ End ConnectionRun::readSegments() {
       pending_.clear();
       const Segment s = segments_.at(segment_);
       const int64_t position = s.position();
-      const int64_t asked = s.remaining();
       // Taken over meanwhile by a stream that reached it, or completed.
-      if (s.owner != connection_.number || s.complete()) {
+      const int64_t end = s.owner == connection_.number && !s.complete() ? rangeEndFrom(s) : -1;
+      if (end < 0) {
         if (!goOnWithNextSegment()) return End::normal;
         continue;
       }
-      const OpenResult r = transport_->openRange(position, position + asked, pending_);
+      const int64_t asked = end - position;
+      const OpenResult r = transport_->openRange(position, end, pending_);
       if (r == OpenResult::fail) return End::failure;
       if (r == OpenResult::retry) {
         transport_->finish(false);
@@ -328,13 +337,18 @@ End ConnectionRun::readSegments() {
         continue;
       }
       haveStream_ = true;
+      if (transport_->answerEnd() < 0) segments_.askedOpen(segment_, connection_.number);
+      askNextPieceAhead();
     }
-    // Read the segment to its end, which a split may move closer.
+    // Read the segment to its end, which a split may move closer, or the
+    // answer to its end.
     bufferAt_ = segments_.at(segment_).position();
     streamAhead_ = false;
     ProgressWindow window(params().receiveTimeout, minimumPerWindow());
     for (;;) {
-      const int64_t end = segments_.at(segment_).end();
+      const int64_t answerEnd = transport_->answerEnd();
+      const int64_t segmentEnd = segments_.at(segment_).end();
+      const int64_t end = answerEnd >= 0 ? std::min(segmentEnd, answerEnd) : segmentEnd;
       const int64_t position = bufferAt_ + static_cast<int64_t>(buffer_.size());
       if (position >= end) break;
       if (stopRequested()) return End::normal;
@@ -397,6 +411,22 @@ End ConnectionRun::readSegments() {
     if (!segments_.at(segment_).complete()) continue;  // read on, or ask again from where it stopped
     if (!goOnWithNextSegment()) return End::normal;
   }
+}
+
+int64_t ConnectionRun::rangeEndFrom(const Segment& s) {
+  const int64_t position = s.position();
+  if (askedAhead_ > position && s.asked == askedAhead_) return askedAhead_;
+  askedAhead_ = -1;
+  if (!transport_->asksClosedRanges()) return s.end();
+  return segments_.askPiece(segment_, connection_.number, position, params().connectionCount);
+}
+
+void ConnectionRun::askNextPieceAhead() {
+  askedAhead_ = -1;
+  const int64_t from = transport_->answerEnd();
+  if (from < 0 || !transport_->asksClosedRanges()) return;
+  const int64_t end = segments_.askPiece(segment_, connection_.number, from, params().connectionCount);
+  if (end > from && transport_->askAhead(from, end)) askedAhead_ = end;
 }
 
 int64_t ConnectionRun::minimumPerWindow() {

@@ -1,24 +1,17 @@
 // The HTTP transport: resolve, connect, request, read the response header,
 // follow redirects, then hand the body to the connection's read loop.
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <mutex>
 #include <vector>
 
-#include "downlib/connect.h"
-#include "downlib/connection_pool.h"
 #include "downlib/http_header.h"
-#include "downlib/http_request.h"
+#include "downlib/http_session.h"
 #include "downlib/log_text.h"
 #include "downlib/naming.h"
 #include "downlib/progress_window.h"
 #include "downlib/resume_record.h"
 #include "downlib/schemes.h"
-#include "downlib/proxy.h"
-#include "downlib/segments.h"
 #include "downlib/settings.h"
-#include "downlib/transport.h"
 #include "platform/files.h"
 #include "platform/http_chunked.h"
 #include "platform/socket.h"
@@ -32,138 +25,6 @@ namespace {
 
 constexpr int kHeaderReceiveSize = 4096;
 
-// The most idle connections a task without a pool of its caller's keeps.
-constexpr int kMaxIdleConnections = 8;
-
-// What else than the server decides whether a kept connection may carry a
-// task's request: the proxy it goes through and the roots its certificate
-// was checked against (the file's text, or its name when it cannot be read,
-// which then fails every handshake anyway).
-std::string routeKey(const ProxyRoute& route, const TaskParam& param) {
-  std::string key = "|proxy:";
-  if (route.mode == ProxyMode::tunnel) {
-    key += route.server.host + ":" + std::to_string(route.server.port) + "|" + route.server.authorization;
-  }
-  key += "|roots:";
-  if (!param.caCertificateFile.empty()) {
-    const std::optional<std::string> pem = platform::readFile(param.caCertificateFile);
-    key += pem ? *pem : "unreadable " + param.caCertificateFile;
-  }
-  return key;
-}
-
-// What the connections of one task share: the request data (redirects change
-// it), the proxy route chosen for the address, and the addresses the first
-// connection resolved (the one that answered first).
-class HttpSession : public ProtocolSession {
- public:
-  HttpSession(const TaskParam& param, const UrlParts& url)
-      : route_(chooseProxy(param.proxy, param.ignoreProxyEnvironment ? ProxyEnvironment() : readProxyEnvironment(),
-                           url.secure, hostName(url.hostPart))),
-        target_(initialHttpTarget(url, route_.mode == ProxyMode::absoluteForm, param.referer)),
-        urlPort_(url.port),
-        keepsConnections_(route_.mode != ProxyMode::absoluteForm),
-        // A task whose proxy setting cannot be read fails rather than go
-        // direct: it takes no connection from a pool, which may hold direct ones.
-        sharedPool_(param.connectionPool != nullptr && route_.unreadable.empty()),
-        pool_(sharedPool_ ? param.connectionPool
-                          : std::make_shared<ConnectionPool>(
-                                static_cast<size_t>(std::clamp(param.connectionCount, 1, kMaxIdleConnections)))),
-        routeKey_(keepsConnections_ ? routeKey(route_, param) : std::string()) {
-    if (route_.mode == ProxyMode::absoluteForm) target_.proxyAuthorization = route_.server.authorization;
-  }
-
-  const ProxyRoute& route() const { return route_; }
-
-  int plannedConnections(int64_t total, int requested) const override {
-    return httpSegmentCount(total, requested);
-  }
-
-  std::unique_ptr<Transport> newTransport(ConnectionContext& context) override;
-
-  HttpTarget target() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return target_;
-  }
-  void setTarget(const HttpTarget& t) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    target_ = t;
-  }
-  // The server's (or the proxy's) addresses, resolved by the first
-  // connection.
-  ResolvedHost& resolvedHost() { return resolved_; }
-  int urlPort() const { return urlPort_; }
-
-  // Whether positioned requests ask for closed ranges over connections that
-  // stay open: not through a proxy that takes whole addresses, and no
-  // longer once the server showed that it does not keep them.
-  bool keepsConnections() const { return keepsConnections_.load(); }
-  // Whether the first request of the task may go over a connection that an
-  // earlier task of the caller's pool left, and leave its own there: only
-  // with a pool of the caller's, and while the task keeps connections.
-  bool sharesConnections() const { return sharedPool_ && keepsConnections(); }
-  // From now on every piece goes over a connection of its own with an
-  // open-ended range and "Connection: close", as servers that do not keep
-  // connections need; logs why, once per task.
-  void stopKeepingConnections(ConnectionContext& context, const std::string& why) {
-    if (keepsConnections_.exchange(false)) {
-      context.log(2, format("服务器不支持在保持的连接上分段下载 (%s), 以后每段用一个新连接", why.c_str()));
-    }
-    // The connections of other tasks in a shared pool are theirs to judge.
-    if (!sharedPool_) pool_->clear();
-  }
-
-  // The key of the connections that may carry a request for `t`: scheme,
-  // host part as written (with its port), proxy and roots.
-  std::string poolKey(const HttpTarget& t) const {
-    return std::string(httpScheme(t.secure)) + t.host + routeKey_;
-  }
-  // This task's number in the pool's records (ConnectionPool::Kept::owner).
-  uint64_t ownerId() const { return ownerId_; }
-  // Hands a connection whose last answer was read whole to the pool.
-  void keepIdle(const std::string& key, ConnectionPool::Kept kept) {
-    if (!keepsConnections()) return;
-    kept.owner = ownerId_;
-    pool_->put(key, std::move(kept));
-  }
-  std::optional<ConnectionPool::Kept> takeIdle(const std::string& key) { return pool_->take(key); }
-
-  // The first answer's validator, which every later answer must carry too.
-  void setValidator(const HttpResponse& first) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    etag_ = first.etag;
-    lastModified_ = first.etag ? std::nullopt : first.lastModified;
-  }
-  // The If-Range value of positioned requests; empty without a validator.
-  std::string validator() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return etag_ ? *etag_ : lastModified_.value_or("");
-  }
-  // False when a later answer names another version than the first: a
-  // different ETag (or, without one, a different Last-Modified date). An
-  // answer that leaves the field out is taken as the server's word that
-  // If-Range held.
-  bool sameVersion(const HttpResponse& later) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (etag_) return !later.etag || *later.etag == *etag_;
-    if (lastModified_) return !later.lastModified || *later.lastModified == *lastModified_;
-    return true;
-  }
-
- private:
-  const ProxyRoute route_;
-  std::mutex mutex_;
-  HttpTarget target_;
-  std::optional<std::string> etag_, lastModified_;
-  ResolvedHost resolved_;
-  const int urlPort_;
-  std::atomic<bool> keepsConnections_;
-  const bool sharedPool_;
-  const std::shared_ptr<ConnectionPool> pool_;  // the caller's, or the task's own
-  const std::string routeKey_;
-  const uint64_t ownerId_ = ConnectionPool::newOwnerId();
-};
-
 class HttpTransport : public Transport {
  public:
   HttpTransport(HttpSession& session, ConnectionContext& context)
@@ -175,6 +36,9 @@ class HttpTransport : public Transport {
   // A closed range, or a first answer on a connection that stays open,
   // read to its last byte.
   bool answerDone() const override { return (askedEnd_ >= 0 || kept_) && stream_ != nullptr && left_ == 0; }
+  bool asksClosedRanges() const override { return session_.keepsConnections(); }
+  int64_t answerEnd() const override { return answerEnd_; }
+  bool askAhead(int64_t position, int64_t end) override;
 
   // Never reads past the end the answer announced: there the answer has
   // ended, as if the server had closed.
@@ -186,8 +50,8 @@ class HttpTransport : public Transport {
     return n;
   }
 
-  // After a normal end a connection whose answer was read whole goes to
-  // the pool; any other is closed.
+  // After a normal end a connection whose answer was read whole, and that
+  // carries no request asked ahead, goes to the pool; any other is closed.
   void finish(bool normal) override {
     if (normal && keptAndDone()) {
       session_.keepIdle(key_, {std::move(stream_), answersBefore_ + 1});
@@ -198,6 +62,9 @@ class HttpTransport : public Transport {
     pastEnd_ = false;
     kept_ = false;
     askedEnd_ = -1;
+    answerEnd_ = -1;
+    aheadFrom_ = -1;
+    aheadEnd_ = -1;
   }
 
   bool bytesPastEnd() override;
@@ -216,7 +83,7 @@ class HttpTransport : public Transport {
   // certificate must be good for the target's host.
   OpenResult secure(const HttpTarget& t);
   // The current answer was read whole and its connection may carry another.
-  bool keptAndDone() const { return kept_ && answerDone() && !pastEnd_; }
+  bool keptAndDone() const { return kept_ && answerDone() && !pastEnd_ && aheadEnd_ < 0; }
   int receiveSome(char* buffer, size_t size, int timeoutMs) {
     return stream_ ? stream_->receive(buffer, size, timeoutMs, stop_) : platform::kSocketFailed;
   }
@@ -238,8 +105,9 @@ class HttpTransport : public Transport {
   void expectBody(int64_t length, std::string& body);
   // A request from `position`: up to `end` (not included) over a kept
   // connection when `end` is past `position`, else open-ended over a new
-  // connection.
-  OpenResult openPositioned(int64_t position, int64_t end, std::string& body);
+  // connection. `askedAhead`: that closed range was asked for on the
+  // current connection already (askAhead), its answer comes next there.
+  OpenResult openPositioned(int64_t position, int64_t end, std::string& body, bool askedAhead = false);
   // What looking for a kept connection found.
   enum class Reuse {
     none,         // none to this server that is still open and quiet: connect anew
@@ -280,6 +148,11 @@ class HttpTransport : public Transport {
   bool pastEnd_ = false;  // bytes past its announced end came with the header
   bool kept_ = false;     // the current answer's connection stays open after its body
   int64_t askedEnd_ = -1;  // the end of the current answer's closed range; -1: open-ended
+  int64_t answerEnd_ = -1; // where the current closed range's data ends in the file; -1: not one
+  // The closed range asked for ahead on the current connection, whose
+  // answer follows the current one; -1: none.
+  int64_t aheadFrom_ = -1;
+  int64_t aheadEnd_ = -1;
   int answersBefore_ = 0;  // answers the current connection carried before the current one
   bool reusedOwn_ = true;  // the current connection carried only this task's answers
   std::string key_;        // the pool key of the current connection
@@ -299,9 +172,13 @@ constexpr int kPastEndWaitMs = 200;
 // end tells its size.
 constexpr size_t kMaxChunkedBody = 64 << 20;
 
+}  // namespace
+
 std::unique_ptr<Transport> HttpSession::newTransport(ConnectionContext& context) {
   return std::make_unique<HttpTransport>(*this, context);
 }
+
+namespace {
 
 OpenResult HttpTransport::connect(const HttpTarget& t, bool first) {
   const ProxyRoute& route = session_.route();
@@ -465,6 +342,9 @@ void HttpTransport::expectBody(int64_t length, std::string& body) {
 
 bool HttpTransport::bytesPastEnd() {
   if (pastEnd_) return true;
+  // Bytes after this answer are those of the one asked ahead, which must
+  // begin at once with its status line when it is read.
+  if (aheadEnd_ >= 0) return false;
   if (left_ != 0 && !ended_) return false;  // the end is not known, or not reached
   // A kept connection inside the file is looked at only for bytes there
   // already: the next answer on it must begin at once with its status
@@ -514,6 +394,7 @@ OpenResult HttpTransport::readChunkedBody(std::string& body) {
 OpenResult HttpTransport::openFirst(FirstOpen& out) {
   std::string cookieLine;
   askedEnd_ = -1;
+  answerEnd_ = -1;
   // With a pool of the caller's, the first request may go over a
   // connection an earlier task left, and asks the server to keep its own
   // open: the one place where the first request leaves out "Connection:
@@ -581,6 +462,7 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
         const int64_t length = (response.rangeEnd >= 0 ? response.rangeEnd + 1 : response.rangeTotal) - out.resumeFrom;
         if (closedRange && response.rangeEnd == out.resumeEnd - 1) {
           askedEnd_ = out.resumeEnd;
+          answerEnd_ = out.resumeEnd;
           kept_ = keepAfter(response, out.resumeFrom, out.resumeEnd);
         } else {
           kept_ = keepOpen && keepsFirst(response, length);
@@ -672,12 +554,42 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
 OpenResult HttpTransport::openAt(int64_t position, std::string& body) { return openPositioned(position, -1, body); }
 
 OpenResult HttpTransport::openRange(int64_t position, int64_t end, std::string& body) {
-  return openPositioned(position, session_.keepsConnections() ? end : -1, body);
+  const bool ahead = aheadEnd_ >= 0;
+  const bool askedAhead = ahead && aheadFrom_ == position && aheadEnd_ == end && stream_ && left_ == 0 && !pastEnd_;
+  aheadFrom_ = -1;
+  aheadEnd_ = -1;
+  // The answer on its way for another range is of no use.
+  if (ahead && !askedAhead) closeStream();
+  return openPositioned(position, session_.keepsConnections() || askedAhead ? end : -1, body, askedAhead);
+}
+
+bool HttpTransport::askAhead(int64_t position, int64_t end) {
+  // Only on a connection that has carried an answer before the current one:
+  // a server that closes after each answer, saying so or not, would reset
+  // it with the request unread, and the end of the current answer could be
+  // lost with it.
+  if (!session_.asksAhead() || !kept_ || answersBefore_ < 1 || askedEnd_ != position || end <= position ||
+      aheadEnd_ >= 0 || !stream_) {
+    return false;
+  }
+  const HttpTarget t = session_.target();
+  if (session_.poolKey(t) != key_) return false;
+  if (sendRequest(buildHttpRequest(t, {}, position, session_.validator(), end - 1)) != OpenResult::ok) {
+    // Part of the request may have gone out, and an answer to it may follow
+    // the current one: the connection is of no further use.
+    closeStream();
+    return false;
+  }
+  aheadFrom_ = position;
+  aheadEnd_ = end;
+  return true;
 }
 
 HttpTransport::Reuse HttpTransport::takeKeptConnection(const HttpTarget& t) {
   const std::string key = session_.poolKey(t);
   if (stream_ && !(keptAndDone() && key_ == key)) closeStream();
+  // The connection of this task's last answer, taken again at once.
+  bool justAnswered = stream_ != nullptr;
   if (stream_) {
     ++answersBefore_;
     reusedOwn_ = true;  // its last answer was this task's
@@ -699,6 +611,10 @@ HttpTransport::Reuse HttpTransport::takeKeptConnection(const HttpTarget& t) {
     closeStream();
     if (n > 0 && reusedOwn_) return Reuse::bytesWaiting;
     if (n > 0) log(3, "服务器在以前一个下载的回应结尾之后还发送了数据, 不再使用这个连接");
+    // A server that closes a connection after its first answer, without
+    // saying so, does not keep connections.
+    if (n <= 0 && justAnswered && answersBefore_ == 1) session_.stopKeepingConnections(context_, "closed");
+    justAnswered = false;
   }
 }
 
@@ -738,13 +654,21 @@ bool HttpTransport::keepAfter(const HttpResponse& r, int64_t position, int64_t e
   return false;
 }
 
-OpenResult HttpTransport::openPositioned(int64_t position, int64_t end, std::string& body) {
+OpenResult HttpTransport::openPositioned(int64_t position, int64_t end, std::string& body, bool askedAhead) {
   const HttpTarget t = session_.target();
   const std::string validator = session_.validator();
   const bool closedRange = end > position;
   HttpResponse response;
+  answerEnd_ = -1;
   for (bool mayReuse = closedRange;;) {
-    const Reuse reuse = mayReuse ? takeKeptConnection(t) : Reuse::none;
+    Reuse reuse = Reuse::none;
+    if (askedAhead) {
+      ++answersBefore_;
+      reusedOwn_ = true;  // its last answer was this task's
+      reuse = Reuse::reused;
+    } else if (mayReuse) {
+      reuse = takeKeptConnection(t);
+    }
     if (reuse == Reuse::bytesWaiting) return refuseReusedAnswer();
     const bool reused = reuse == Reuse::reused;
     OpenResult r = OpenResult::ok;
@@ -756,18 +680,20 @@ OpenResult HttpTransport::openPositioned(int64_t position, int64_t end, std::str
       if (r == OpenResult::ok) r = secure(t);
     }
     askedEnd_ = closedRange ? end : -1;
-    if (r == OpenResult::ok) {
+    if (r == OpenResult::ok && !askedAhead) {
       r = sendRequest(buildHttpRequest(t, {}, position, validator,
                                        closedRange ? std::optional<int64_t>(end - 1) : std::nullopt));
     }
     quietIfNothing_ = reused;
     if (r == OpenResult::ok) r = readHeader(response, body);
     quietIfNothing_ = false;
-    // The server closed the kept connection as the request went out: a
-    // new one asks again.
+    // The server closed the kept connection as the request went out, or
+    // instead of answering the one asked ahead: a new one asks again.
     if (r == OpenResult::retry && reused && nothingArrived_ && !context_.stopRequested()) {
+      if (askedAhead) session_.stopAskingAhead(context_);
       closeStream();
       mayReuse = false;
+      askedAhead = false;
       continue;
     }
     if (r != OpenResult::ok) return r;
@@ -810,7 +736,11 @@ OpenResult HttpTransport::openPositioned(int64_t position, int64_t end, std::str
     } else if (closedRange) {
       kept_ = keepAfter(response, position, end);
     }
-    expectBody((response.rangeEnd >= 0 ? response.rangeEnd + 1 : total) - position, body);
+    const int64_t answerEnd = response.rangeEnd >= 0 ? response.rangeEnd + 1 : total;
+    // Only the answer of a closed range bounds the stream: an open-ended
+    // one runs on past its segment's end.
+    if (closedRange) answerEnd_ = answerEnd;
+    expectBody(answerEnd - position, body);
     return OpenResult::ok;
   }
   context_.noteCause(status == 200 || status == 206 ? kCauseWrongRange : status);

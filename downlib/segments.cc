@@ -33,11 +33,11 @@ int firstIdleSegment(const std::vector<Segment>& table) {
 int splitWidestSegment(std::vector<Segment>& table, int owner, int64_t minimumSplit) {
   int widest = -1;
   for (size_t i = 0; i < table.size(); ++i) {
-    if (widest < 0 || table[i].remaining() > table[widest].remaining()) widest = static_cast<int>(i);
+    if (widest < 0 || table[i].unasked() > table[widest].unasked()) widest = static_cast<int>(i);
   }
-  if (widest < 0 || table[widest].remaining() < minimumSplit) return -1;
+  if (widest < 0 || table[widest].unasked() < minimumSplit) return -1;
   Segment& old = table[widest];
-  const int64_t tail = old.remaining() / 2;
+  const int64_t tail = old.unasked() / 2;
   Segment fresh;
   fresh.start = old.end() - tail;
   fresh.length = tail;
@@ -55,6 +55,7 @@ int chooseSegment(std::vector<Segment>& table, int owner, int64_t minimumSplit) 
   table[index].active = true;
   table[index].confirmed = false;
   table[index].owner = owner;
+  table[index].asked = -1;
   return index;
 }
 
@@ -66,6 +67,7 @@ NextSegment takeNextSegment(std::vector<Segment>& table, int finished, int owner
     table[finished].active = false;
     table[finished].confirmed = false;
     table[finished].owner = -1;
+    table[finished].asked = -1;
   }
   if (streamOpen) next.index = segmentContinuingAt(table, at);
   if (next.index >= 0) {
@@ -84,6 +86,7 @@ NextSegment takeNextSegment(std::vector<Segment>& table, int finished, int owner
   s.active = true;
   s.owner = owner;
   s.confirmed = next.streamContinues;
+  s.asked = -1;
   return next;
 }
 
@@ -94,6 +97,14 @@ int segmentContinuingAt(const std::vector<Segment>& table, int64_t position) {
     if (!s.active || !s.confirmed) return static_cast<int>(i);
   }
   return -1;
+}
+
+int64_t pieceSize(const std::vector<Segment>& table, int connections) {
+  int64_t unasked = 0;
+  for (const Segment& s : table) {
+    if (!s.complete()) unasked += s.unasked();
+  }
+  return std::clamp<int64_t>(unasked / (2 * std::max(connections, 1)), kMinimumPiece, kMaximumPiece);
 }
 
 bool allComplete(const std::vector<Segment>& table) {
@@ -155,6 +166,20 @@ NextSegment SegmentTable::takeNext(int finished, int owner, bool streamOpen, boo
   return takeNextSegment(table_, finished, owner, streamOpen, maySplit, minimumSplit_);
 }
 
+int64_t SegmentTable::askPiece(int index, int owner, int64_t from, int connections) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Segment& s = table_[index];
+  if (s.owner != owner || from >= s.end()) return -1;
+  s.asked = std::min(s.end(), from + pieceSize(table_, connections));
+  return s.asked;
+}
+
+void SegmentTable::askedOpen(int index, int owner) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Segment& s = table_[index];
+  if (s.owner == owner) s.asked = -1;
+}
+
 void SegmentTable::raiseMinimumSplit(int64_t asked) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (minimumSplit_ < 2 * asked) minimumSplit_ = 2 * asked;
@@ -176,10 +201,12 @@ SegmentTable::Claimed SegmentTable::claimBytes(int index, int owner, int64_t at,
   if (claimed.next < 0) return claimed;
   s.active = false;
   s.owner = -1;
+  s.asked = -1;
   Segment& next = table_[claimed.next];
   next.active = true;
   next.confirmed = true;
   next.owner = owner;
+  next.asked = -1;
   claimed.kind = Claimed::movedOn;
   claimed.nextSegment = next;
   return claimed;
@@ -197,6 +224,7 @@ void SegmentTable::releaseAll(int owner) {
     s.active = false;
     s.confirmed = false;
     s.owner = -1;
+    s.asked = -1;
   }
 }
 

@@ -3,6 +3,7 @@
 // connection and splitting, as plain functions over the table; and
 // SegmentTable, the task's one table with its lock, offering these as the
 // steps its connections take.
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -18,10 +19,17 @@ struct Segment {
   bool split = false;      // it has given its tail away
   bool confirmed = false;  // its connection has an accepted response for it
   int owner = -1;          // connection number, -1 none
+  // The end of the bytes its owner has asked for in closed ranges (its
+  // current answer's and one asked ahead); -1 when its stream has no such
+  // bound (an open-ended answer) or nothing is asked.
+  int64_t asked = -1;
 
   int64_t position() const { return start + done; }
   int64_t end() const { return start + length; }
   int64_t remaining() const { return length - done; }
+  // The bytes nobody has asked for yet, which a split may hand out without
+  // cutting a stream short.
+  int64_t unasked() const { return asked >= 0 ? end() - std::max(position(), asked) : remaining(); }
   bool complete() const { return done >= length; }
 };
 
@@ -36,11 +44,12 @@ std::vector<Segment> planSegments(int64_t total, int count);
 // The first segment that is neither active nor complete; -1 when none.
 int firstIdleSegment(const std::vector<Segment>& table);
 
-// Splits the segment with the most bytes left (the first wins a tie) when
-// that has at least `minimumSplit` (2 * 20480) left: a new segment, appended
-// to the table, active and owned by `owner`, takes its last
-// floor(remaining / 2) bytes and the old one is marked split. The new
-// segment's index, or -1 when no segment has enough left.
+// Splits the segment with the most bytes nobody has asked for (unasked;
+// the first wins a tie) when that has at least `minimumSplit` (2 * 20480)
+// of them: a new segment, appended to the table, active and owned by
+// `owner`, takes the last floor(unasked / 2) bytes and the old one is
+// marked split. The new segment's index, or -1 when no segment has enough
+// left.
 int splitWidestSegment(std::vector<Segment>& table, int owner, int64_t minimumSplit = 2 * 20480);
 
 // The segment a newly started connection works on, marked active and owned
@@ -69,6 +78,15 @@ NextSegment takeNextSegment(std::vector<Segment>& table, int finished, int owner
 // reading without a new request: it starts its remaining bytes there and is
 // idle, or active but not yet confirmed by its owner. -1 when none.
 int segmentContinuingAt(const std::vector<Segment>& table, int64_t position);
+
+// How many bytes a connection asks for in one closed range: the bytes
+// nobody has asked for yet shared out twice among `connections`, so that
+// pieces shrink as the end comes near and no connection is left with much
+// to read while the others have nothing; at least kMinimumPiece (less only
+// where a segment has less left), at most kMaximumPiece.
+constexpr int64_t kMinimumPiece = 128 << 10;
+constexpr int64_t kMaximumPiece = 16 << 20;
+int64_t pieceSize(const std::vector<Segment>& table, int connections);
 
 bool allComplete(const std::vector<Segment>& table);
 int64_t bytesDone(const std::vector<Segment>& table);
@@ -113,6 +131,15 @@ class SegmentTable {
   // over the table, with the smallest split this table allows
   // (raiseMinimumSplit).
   NextSegment takeNext(int finished, int owner, bool streamOpen, bool maySplit);
+  // Connection `owner` asks for the next piece of segment `index` from
+  // `from` on in a closed range (pieceSize): the end of that piece, which
+  // no split hands out from now on. -1 when the segment is no longer its
+  // own or has nothing left from there.
+  int64_t askPiece(int index, int owner, int64_t from, int connections);
+  // The answer for segment `index` runs on to the segment's end, unbounded:
+  // a split may take its tail again (the stream then stops there).
+  void askedOpen(int index, int owner);
+
   // A split's answer came after the stream it was split from had read the
   // `asked` bytes: from now on only a segment with at least twice as many
   // left is split for a finished connection. The least never shrinks.

@@ -104,6 +104,25 @@ class Transport {
   // byte: the stream reaches no further segment, and its connection may
   // carry the next request (openRange).
   virtual bool answerDone() const { return false; }
+  // Whether openRange asks for exactly the range it is given now, so that
+  // a connection asks in pieces (segments.h pieceSize) and a split takes
+  // only bytes nobody asked for.
+  virtual bool asksClosedRanges() const { return false; }
+  // The file position where the current answer's data ends when it answers
+  // a closed range; -1 for any other (it runs on past its segment's end, to
+  // the end of the file or until the peer closes).
+  virtual int64_t answerEnd() const { return -1; }
+  // Sends the request for the closed range from `position` (the current
+  // answer's end) up to `end` now, before the current answer has been read,
+  // so that its answer follows without a round trip's pause; openRange for
+  // exactly that range then reads it. False when nothing was sent (the
+  // current answer is not a closed range on a connection that stays open,
+  // or the server showed it does not answer such requests).
+  virtual bool askAhead(int64_t position, int64_t end) {
+    (void)position;
+    (void)end;
+    return false;
+  }
   // Receives body bytes: the count (> 0), or a negative socket-layer code
   // (platform::kSocketClosedByPeer when the server closed).
   virtual int receive(char* buffer, int size) = 0;

@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 
+#include "downlib/segments.h"
 #include "downlib/task_param.h"
 #include "tests/download/download_checks.h"
 #include "tests/download/download_run.h"
@@ -55,11 +56,13 @@ TEST_P(SizeTest, ArrivesWholeInThePlannedSegments) {
   // One connection per planned segment. Every request opens a segment
   // (kEventFirstSegment) or one a finished connection went on with
   // (kEventNextSegment; a connection whose stream reads on into the next
-  // segment needs no request for it), and no position is asked for twice.
+  // segment needs no request for it), or asks for a segment's next piece,
+  // of at least kMinimumPiece bytes; no position is asked for twice.
   EXPECT_LE(run.count(dl::kEventFirstSegment), static_cast<int>(c.requests)) << run.logText();
   EXPECT_GE(server.requests().size(), 1u);
-  EXPECT_LE(static_cast<int>(server.requests().size()),
-            run.count(dl::kEventFirstSegment) + run.count(dl::kEventNextSegment))
+  EXPECT_LE(static_cast<int64_t>(server.requests().size()),
+            run.count(dl::kEventFirstSegment) + run.count(dl::kEventNextSegment) +
+                static_cast<int64_t>(c.size) / dl::kMinimumPiece)
       << run.logText();
   std::set<int64_t> starts;
   for (const auto& r : server.requests()) {
@@ -117,13 +120,15 @@ TEST(HttpDownload, FinishedConnectionsTakeOverAStalledSegmentsTail) {
 // at about 80 KB/s, reaches that tail before its answer comes and reads on
 // into it. That split was not worth its request, and neither is one of the
 // smaller tail left when the late answer comes: the connection ends instead
-// of asking again, and the file arrives whole.
+// of asking again, and the file arrives whole. (An HTTP/1.0 server: every
+// stream runs to the end of the file, as over connections that are not
+// kept; a closed piece is never overtaken.)
 TEST(HttpDownload, AfterASplitIsOvertakenSmallerTailsAreNotSplit) {
   const int64_t kHalf = 400000;
   const std::string source = testsupport::patternBytes(2 * kHalf);
   ScriptedHttpServer server;
   server.on("/f.bin", [&](const Request& r) {
-    Reply reply = serveSource(r, source);
+    Reply reply = serveSource(r, source, {.version = "HTTP/1.0"});
     const int64_t start = r.rangeStart().value_or(0);
     reply.pieceBytes = 4096;
     reply.pieceDelay = start == 0 ? 2ms : 50ms;

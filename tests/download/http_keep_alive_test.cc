@@ -74,6 +74,43 @@ TEST(KeptConnections, PiecesGoOverConnectionsThatStayOpen) {
   }
 }
 
+// Each connection asks for its segment in closed pieces, the next one
+// before the answer to the current one has ended, so that answers follow
+// each other without a pause. Pieces never overlap, and only the first
+// connection's open-ended stream is cut short (where the next segment
+// begins).
+TEST(KeptConnections, TheNextPieceIsAskedForBeforeTheAnswerEnds) {
+  const size_t size = 4 << 20;
+  const std::string source = testsupport::patternBytes(size, 7);
+  ScriptedHttpServer server;
+  server.keepConnections(true);
+  server.on("/f.bin", [&](const Request& r) {
+    Reply reply = serveSource(r, source);
+    reply.pieceBytes = 64 << 10;
+    reply.pieceDelay = 2ms;
+    return reply;
+  });
+  TestDirectory dir;
+  const DownloadRun run = runDownload({.url = server.url("/f.bin"), .directory = dir.path(), .connections = 2});
+  expectWholeOrFailed(run, dir.path() / "f.bin", source);
+  EXPECT_TRUE(run.complete) << run.logText();
+  std::map<int64_t, int64_t> pieces;  // first byte -> last byte, of the closed ranges
+  int sentAhead = 0;
+  for (const auto& r : server.requests()) {
+    sentAhead += r.sentAhead ? 1 : 0;
+    if (!r.rangeStart()) continue;
+    ASSERT_TRUE(r.rangeLast().has_value()) << r.raw;
+    EXPECT_TRUE(pieces.emplace(*r.rangeStart(), *r.rangeLast()).second) << r.raw;
+  }
+  EXPECT_GE(sentAhead, 1) << run.logText();
+  int64_t lastEnd = -1;
+  for (const auto& [first, last] : pieces) {
+    EXPECT_GT(first, lastEnd) << "pieces overlap at " << first;
+    lastEnd = last;
+  }
+  EXPECT_LE(server.connectionsAccepted(), 3) << run.logText();
+}
+
 // A server that answers as if it kept its connections (HTTP/1.1, a length,
 // no "Connection: close") but closes each after its answer: the engine
 // finds the kept connection closed before it asks over it, and opens

@@ -115,6 +115,7 @@ void ScriptedHttpServer::serve(platform::TcpSocket& s) {
   const platform::StopCheck stop = listener_.stopCheck();
   const int connection = accepted_++;
   std::string raw;  // received, not yet answered
+  bool sentAhead = false;  // raw held the next request before the last answer was out
   char buffer[4096];
   for (;;) {
     size_t end = std::string::npos;
@@ -133,6 +134,7 @@ void ScriptedHttpServer::serve(platform::TcpSocket& s) {
     raw.erase(0, end + 4);
     request.target = targetOf(request.raw);
     request.connection = connection;
+    request.sentAhead = sentAhead;
     Route route;
     {
       std::lock_guard lock(mutex_);
@@ -142,7 +144,8 @@ void ScriptedHttpServer::serve(platform::TcpSocket& s) {
       else route = otherwise_;
     }
     const Reply reply = route ? route(request) : Reply{head("404 Not Found", {"Content-Length: 0"}), ""};
-    const bool sent = sendReply(s, reply);
+    const bool sent = sendReply(s, reply, raw);
+    sentAhead = raw.find("\r\n\r\n") != std::string::npos;
     if (sent && reply.ending == Ending::reset) {
       resetConnection(s);
       return;
@@ -154,7 +157,7 @@ void ScriptedHttpServer::serve(platform::TcpSocket& s) {
   closeGently(s);
 }
 
-bool ScriptedHttpServer::sendReply(platform::TcpSocket& s, const Reply& reply) {
+bool ScriptedHttpServer::sendReply(platform::TcpSocket& s, const Reply& reply, std::string& early) {
   // Pauses that end early when the server is torn down.
   const auto pause = [this](std::chrono::milliseconds span) {
     const auto until = std::chrono::steady_clock::now() + span;
@@ -176,6 +179,12 @@ bool ScriptedHttpServer::sendReply(platform::TcpSocket& s, const Reply& reply) {
   const size_t piece = reply.pieceBytes ? reply.pieceBytes : 64 * 1024;
   while (!body.empty() && !stopping()) {
     const size_t n = std::min(piece, body.size());
+    if (n == body.size() && n < reply.body.size() && !reply.repeatBody) {
+      char buffer[4096];
+      for (int got; (got = receiveWithin(s, buffer, sizeof buffer, 0, listener_.stopCheck())) > 0;) {
+        early.append(buffer, static_cast<size_t>(got));
+      }
+    }
     if (!sendAll(s, body.substr(0, n))) return false;
     bodyBytesSent_ += static_cast<int64_t>(n);
     body.remove_prefix(n);

@@ -32,6 +32,9 @@ struct Request {
   std::string target;  // as written on the request line
   int indexOnRoute = 0;  // 0 for the first request to this route, then 1, 2...
   int connection = 0;    // the connection it came on: 0 for the first accepted, then 1, 2...
+  // It had arrived whole before the answer to the one before it on its
+  // connection was out: the client sent it ahead (pipelining).
+  bool sentAhead = false;
   // The value of a header line, found by name without regard to case.
   std::optional<std::string> header(std::string_view name) const;
   // The start of "Range: bytes=N-" (or "bytes=N-M"), when there is one.
@@ -102,7 +105,9 @@ class ScriptedHttpServer {
 
  private:
   void serve(platform::TcpSocket& s);
-  bool sendReply(platform::TcpSocket& s, const Reply& reply);
+  // Bytes that arrive on the connection before the last piece of a body
+  // sent in several goes to `early`: the next request, sent ahead.
+  bool sendReply(platform::TcpSocket& s, const Reply& reply, std::string& early);
   bool stopping() const { return listener_.stopRequested(); }
 
   const std::string address_;
