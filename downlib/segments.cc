@@ -30,14 +30,35 @@ int firstIdleSegment(const std::vector<Segment>& table) {
   return -1;
 }
 
-int splitWidestSegment(std::vector<Segment>& table, int owner, int64_t minimumSplit) {
+namespace {
+
+// The segment with the most of `left` (the first wins a tie); -1 for an
+// empty table.
+template <class Left>
+int widestBy(const std::vector<Segment>& table, Left left) {
   int widest = -1;
   for (size_t i = 0; i < table.size(); ++i) {
-    if (widest < 0 || table[i].unasked() > table[widest].unasked()) widest = static_cast<int>(i);
+    if (widest < 0 || left(table[i]) > left(table[widest])) widest = static_cast<int>(i);
   }
-  if (widest < 0 || table[widest].unasked() < minimumSplit) return -1;
+  return widest;
+}
+
+}  // namespace
+
+int splitWidestSegment(std::vector<Segment>& table, int owner, int64_t minimumSplit) {
+  const auto unasked = [](const Segment& s) { return s.unasked(); };
+  const auto remaining = [](const Segment& s) { return s.remaining(); };
+  int widest = widestBy(table, unasked);
+  if (widest < 0) return -1;
+  int64_t tail = table[widest].unasked() / 2;
+  if (table[widest].unasked() < minimumSplit) {
+    // Every byte is asked for: a connection far behind the others gives up
+    // half of what it still has to read, and its stream stops there.
+    widest = widestBy(table, remaining);
+    if (table[widest].remaining() < std::max(minimumSplit, kMinimumCut)) return -1;
+    tail = table[widest].remaining() / 2;
+  }
   Segment& old = table[widest];
-  const int64_t tail = old.unasked() / 2;
   Segment fresh;
   fresh.start = old.end() - tail;
   fresh.length = tail;

@@ -29,7 +29,9 @@ struct Segment {
   int64_t remaining() const { return length - done; }
   // The bytes nobody has asked for yet, which a split may hand out without
   // cutting a stream short.
-  int64_t unasked() const { return asked >= 0 ? end() - std::max(position(), asked) : remaining(); }
+  int64_t unasked() const {
+    return asked >= 0 ? std::max<int64_t>(0, end() - std::max(position(), asked)) : remaining();
+  }
   bool complete() const { return done >= length; }
 };
 
@@ -44,12 +46,29 @@ std::vector<Segment> planSegments(int64_t total, int count);
 // The first segment that is neither active nor complete; -1 when none.
 int firstIdleSegment(const std::vector<Segment>& table);
 
+// How many bytes a connection asks for in one closed range: the bytes
+// nobody has asked for yet shared out twice among `connections`, so that
+// pieces shrink as the end comes near and no connection is left with much
+// to read while the others have nothing; at least kMinimumPiece (less only
+// where a segment has less left), which keeps a connection that asks one
+// piece ahead busy over a long round trip, at most kMaximumPiece.
+constexpr int64_t kMinimumPiece = 512 << 10;
+constexpr int64_t kMaximumPiece = 16 << 20;
+int64_t pieceSize(const std::vector<Segment>& table, int connections);
+
+// The fewest bytes left for which a connection's asked pieces are cut short
+// to help it (splitWidestSegment): more than the two smallest pieces it may
+// hold at the end.
+constexpr int64_t kMinimumCut = 4 * kMinimumPiece;
+
 // Splits the segment with the most bytes nobody has asked for (unasked;
 // the first wins a tie) when that has at least `minimumSplit` (2 * 20480)
 // of them: a new segment, appended to the table, active and owned by
 // `owner`, takes the last floor(unasked / 2) bytes and the old one is
-// marked split. The new segment's index, or -1 when no segment has enough
-// left.
+// marked split. When none has, the segment with the most bytes left gives
+// the last floor(remaining / 2) of them when that is at least kMinimumCut
+// (and minimumSplit): its connection's answer is cut short there. The new
+// segment's index, or -1 when no segment has enough left.
 int splitWidestSegment(std::vector<Segment>& table, int owner, int64_t minimumSplit = 2 * 20480);
 
 // The segment a newly started connection works on, marked active and owned
@@ -79,14 +98,6 @@ NextSegment takeNextSegment(std::vector<Segment>& table, int finished, int owner
 // idle, or active but not yet confirmed by its owner. -1 when none.
 int segmentContinuingAt(const std::vector<Segment>& table, int64_t position);
 
-// How many bytes a connection asks for in one closed range: the bytes
-// nobody has asked for yet shared out twice among `connections`, so that
-// pieces shrink as the end comes near and no connection is left with much
-// to read while the others have nothing; at least kMinimumPiece (less only
-// where a segment has less left), at most kMaximumPiece.
-constexpr int64_t kMinimumPiece = 128 << 10;
-constexpr int64_t kMaximumPiece = 16 << 20;
-int64_t pieceSize(const std::vector<Segment>& table, int connections);
 
 bool allComplete(const std::vector<Segment>& table);
 int64_t bytesDone(const std::vector<Segment>& table);

@@ -51,24 +51,36 @@ TEST(ChooseSegment, TakesTheFirstIdleSegment) {
 
 struct SplitCase {
   int64_t remaining;
+  int64_t asked;  // bytes its connection has asked for from its position on; -1: an open-ended stream
   bool splits;
   int64_t oldKeeps, newTakes;
 };
 
+// A split takes half of the bytes nobody has asked for; when every byte is
+// asked for, only a segment with at least kMinimumCut left gives half of
+// them.
 TEST(ChooseSegment, SplitsTheWidestBusySegmentByTable) {
+  const int64_t mib = 1 << 20;
   const SplitCase cases[] = {
-      {40959, false, 0, 0},
-      {40960, true, 20480, 20480},
-      {40961, true, 20481, 20480},
-      {1000001, true, 500001, 500000},
+      {40959, -1, false, 0, 0},
+      {40960, -1, true, 20480, 20480},
+      {40961, -1, true, 20481, 20480},
+      {1000001, -1, true, 500001, 500000},
+      {4 * mib, mib, true, 2 * mib + mib / 2, mib + mib / 2},
+      {4 * mib, 4 * mib - 40960, true, 4 * mib - 20480, 20480},
+      {4 * mib, 4 * mib - 40959, true, 2 * mib, 2 * mib},
+      {4 * mib, 4 * mib, true, 2 * mib, 2 * mib},
+      {kMinimumCut, kMinimumCut, true, kMinimumCut / 2, kMinimumCut / 2},
+      {kMinimumCut - 1, kMinimumCut - 1, false, 0, 0},
   };
   for (const SplitCase& c : cases) {
-    SCOPED_TRACE(c.remaining);
+    SCOPED_TRACE(testing::Message() << c.remaining << " asked " << c.asked);
     std::vector<Segment> table(1);
     table[0].start = 1000;
     table[0].length = c.remaining + 500;
     table[0].done = 500;
     table[0].active = true;
+    if (c.asked >= 0) table[0].asked = table[0].position() + c.asked;
     const int chosen = chooseSegment(table, 1);
     if (!c.splits) {
       EXPECT_EQ(chosen, -1);
@@ -82,6 +94,31 @@ TEST(ChooseSegment, SplitsTheWidestBusySegmentByTable) {
     EXPECT_EQ(table[1].start, table[0].end());
     EXPECT_EQ(table[1].end(), 1000 + c.remaining + 500);
     EXPECT_TRUE(table[1].active);
+  }
+}
+
+// Pieces share out what nobody has asked for, between a floor that keeps
+// a connection asking ahead busy and a ceiling.
+TEST(PieceSize, SharesOutTheUnaskedBytesByTable) {
+  const int64_t mib = 1 << 20;
+  struct Case {
+    int64_t total, asked;
+    int connections;
+    int64_t piece;
+  };
+  const Case cases[] = {
+      {64 * mib, 0, 5, 64 * mib / 10},
+      {64 * mib, 60 * mib, 5, kMinimumPiece},
+      {64 * mib, 54 * mib, 2, 10 * mib / 4},
+      {1024 * mib, 0, 5, kMaximumPiece},
+      {100, 0, 1, kMinimumPiece},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.total << " asked " << c.asked);
+    std::vector<Segment> table = planSegments(c.total, 1);
+    table[0].active = true;
+    table[0].asked = c.asked;
+    EXPECT_EQ(pieceSize(table, c.connections), c.piece);
   }
 }
 
