@@ -172,7 +172,9 @@ class TaskFile {
 
   // Controller thread.
   bool settled_ = false;  // the partial file is renamed or has its last record
-  std::chrono::steady_clock::time_point recordSaved_{};
+  // The last record's time; the first is written a second after the task
+  // began, so that a download that ends sooner writes none.
+  std::chrono::steady_clock::time_point recordSaved_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace dl
