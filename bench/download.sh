@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# bench/download.sh [--runs N] [--big-mib M] [--small-mib M]
+# bench/download.sh [--runs N] [--big-mib M] [--small-mib M] [--baseline CLI]
 # muxbrisk-cli get (release build, -O2) against curl, aria2c and axel on an
 # nginx on loopback, in one run, side by side. Prints a Markdown table of
 # medians (wall time, CPU time, peak RSS, throughput) and the targets.
@@ -8,17 +8,21 @@
 #   limited: small M MiB (100) with nginx limit_rate 10m per connection
 #   uneven:  the same file where requests that start in its middle fifth
 #            are served at 2 MiB/s (bench/range_regex.py)
+# --baseline CLI adds rows for another muxbrisk-cli build (e.g. before an
+# engine change) after each of this build's.
 # Installs aria2 and axel when they are missing (Debian packages). Files go
 # to BENCH_DIR (a new folder under /tmp) and are removed at the end.
 set -euo pipefail
 runs=5
 big_mib=1024
 small_mib=100
+baseline=
 while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift 2 ;;
     --big-mib) big_mib=$2; shift 2 ;;
     --small-mib) small_mib=$2; shift 2 ;;
+    --baseline) baseline=$(realpath "$2"); shift 2 ;;
     -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "download.sh: unknown argument $1" >&2; exit 2 ;;
   esac
@@ -69,21 +73,27 @@ results=$work/results.tsv
 
 # The commands, run directly under /usr/bin/time (no shell in between).
 mux=("$cli" get -d "$out" --retries 3 --retry-wait 500 -n)
+# This build's row, then the baseline's with the same arguments.
+mux_run() {
+  local case=$1 n=$2 source=$3 name=$4 url=$5
+  bench_run "$case" "muxbrisk-cli -n $n" "$source" "$name" "${mux[@]}" "$n" "$url"
+  [ -z "$baseline" ] || bench_run "$case" "baseline muxbrisk-cli -n $n" "$source" "$name" "$baseline" "${mux[@]:1}" "$n" "$url"
+}
 aria=(aria2c -x5 -s5 -k1M --file-allocation=falloc -q --allow-overwrite=true -d "$out" -o)
 axl=(axel -n 5 -q -o)
 
 big=$www/big.bin small=$www/small.bin
 B="${big_mib} MiB" L="${small_mib} MiB, 10m/conn" U="${small_mib} MiB, uneven"
-bench_run "$B" "muxbrisk-cli -n 1" "$big" big.bin "${mux[@]}" 1 "$base/big.bin"
-bench_run "$B" "muxbrisk-cli -n 5" "$big" big.bin "${mux[@]}" 5 "$base/big.bin"
+mux_run "$B" 1 "$big" big.bin "$base/big.bin"
+mux_run "$B" 5 "$big" big.bin "$base/big.bin"
 bench_run "$B" "curl -o" "$big" big.bin curl -s -o "$out/big.bin" "$base/big.bin"
 bench_run "$B" "aria2c -x5 -s5" "$big" big.bin "${aria[@]}" big.bin "$base/big.bin"
 bench_run "$B" "axel -n 5" "$big" big.bin "${axl[@]}" "$out/big.bin" "$base/big.bin"
-bench_run "$L" "muxbrisk-cli -n 1" "$small" small.bin "${mux[@]}" 1 "$base/limited/small.bin"
-bench_run "$L" "muxbrisk-cli -n 5" "$small" small.bin "${mux[@]}" 5 "$base/limited/small.bin"
+mux_run "$L" 1 "$small" small.bin "$base/limited/small.bin"
+mux_run "$L" 5 "$small" small.bin "$base/limited/small.bin"
 bench_run "$L" "aria2c -x5 -s5" "$small" small.bin "${aria[@]}" small.bin "$base/limited/small.bin"
 bench_run "$L" "axel -n 5" "$small" small.bin "${axl[@]}" "$out/small.bin" "$base/limited/small.bin"
-bench_run "$U" "muxbrisk-cli -n 5" "$small" small.bin "${mux[@]}" 5 "$base/uneven/small.bin"
+mux_run "$U" 5 "$small" small.bin "$base/uneven/small.bin"
 bench_run "$U" "aria2c -x5 -s5" "$small" small.bin "${aria[@]}" small.bin "$base/uneven/small.bin"
 bench_run "$U" "axel -n 5" "$small" small.bin "${axl[@]}" "$out/small.bin" "$base/uneven/small.bin"
 
