@@ -124,7 +124,8 @@ class HttpTransport : public Transport {
   // Where the bytes of a reused connection's answer cannot be trusted: the
   // task will not report a complete file.
   OpenResult refuseReusedAnswer();
-  // The answer on a reused connection came after other bytes: those of an
+  // The answer on a reused connection came after other bytes (before its
+  // status line, or a status line of its own in its header): those of an
   // earlier answer of this task make its data untrusted (fail); after those
   // of another task's, the request is asked again on a new connection
   // (retry). nullopt when the answer started at once.
@@ -161,6 +162,7 @@ class HttpTransport : public Transport {
   bool quietIfNothing_ = false;
   bool nothingArrived_ = false;
   size_t bytesBeforeHeader_ = 0;  // of the last header read
+  bool secondStatusLine_ = false;  // the last header read holds another status line
 };
 
 // How long a stream that has delivered its announced end is watched for
@@ -307,6 +309,9 @@ OpenResult HttpTransport::readHeader(HttpResponse& response, std::string& body) 
   }
   log(2, responseForLog(std::string(reader.header())));
   bytesBeforeHeader_ = reader.bytesBeforeHeader();
+  // No header field's name holds a '/': a line that starts as a status
+  // line inside the header is bytes of another answer.
+  secondStatusLine_ = reader.header().find("\r\nHTTP/") != std::string_view::npos;
   response = parseHttpHeader(reader.header());
   body.assign(reader.bodyStart());
   return OpenResult::ok;
@@ -625,7 +630,7 @@ OpenResult HttpTransport::refuseReusedAnswer() {
 }
 
 std::optional<OpenResult> HttpTransport::judgeBytesBeforeAnswer() {
-  if (bytesBeforeHeader_ == 0) return std::nullopt;
+  if (bytesBeforeHeader_ == 0 && !secondStatusLine_) return std::nullopt;
   closeStream();
   if (reusedOwn_) return refuseReusedAnswer();
   log(3, "服务器在以前一个下载的回应结尾之后还发送了数据, 不再使用这个连接");

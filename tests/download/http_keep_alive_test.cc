@@ -5,9 +5,11 @@
 // them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
+#include <mutex>
 
 #include "tests/download/download_checks.h"
 #include "tests/download/download_run.h"
@@ -109,6 +111,39 @@ TEST(KeptConnections, TheNextPieceIsAskedForBeforeTheAnswerEnds) {
     lastEnd = last;
   }
   EXPECT_LE(server.connectionsAccepted(), 3) << run.logText();
+}
+
+// Bytes after an answer on a connection that carries a request asked ahead:
+// they come before the next answer's status line, or turn into a line of
+// its header, and the answer before them is not trusted with the file.
+TEST(KeptConnections, BytesBeforeAnAnswerAskedAheadDistrustTheOneBefore) {
+  for (const std::string extra : {"junk", "HTTP/1.1 206 Partial Content\r\n"}) {
+    SCOPED_TRACE(extra);
+    const size_t size = 4 << 20;
+    const std::string source = testsupport::patternBytes(size, 9);
+    ScriptedHttpServer server;
+    server.keepConnections(true);
+    std::mutex mutex;
+    std::map<int, int> answered;  // answers per connection
+    server.on("/f.bin", [&](const Request& r) {
+      Reply reply = serveSource(r, source);
+      reply.pieceBytes = 64 << 10;
+      reply.pieceDelay = 2ms;
+      std::lock_guard lock(mutex);
+      // The second answer on a connection is the first after which a
+      // request is asked ahead.
+      if (++answered[r.connection] == 2 && r.rangeStart()) reply.body += extra;
+      return reply;
+    });
+    TestDirectory dir;
+    const DownloadRun run = runDownload({.url = server.url("/f.bin"), .directory = dir.path(), .connections = 2});
+    expectWholeOrFailed(run, dir.path() / "f.bin", source);
+    EXPECT_FALSE(run.complete) << run.logText();
+    EXPECT_TRUE(run.logged("服务器在上一个回应的结尾之后还发送了数据, 不能信任它写入的数据", 3)) << run.logText();
+    // A request was asked ahead, after an answer with bytes past its end.
+    const auto requests = server.requests();
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const Request& r) { return r.sentAhead; }));
+  }
 }
 
 // A server that answers as if it kept its connections (HTTP/1.1, a length,
