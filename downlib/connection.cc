@@ -82,9 +82,9 @@ class ConnectionRun : public ConnectionContext, public FileReporter {
   // The stream went past the end its answer announced: nothing it wrote can
   // be trusted, so the task will not report a complete file.
   End distrustStream();
-  // The end of the range the next request of the current segment asks for
-  // from `position`: the piece asked ahead when it starts there, else a new
-  // piece of the table (closed ranges), else the segment's end.
+  // The end of the range the next request of segment `s` asks for from its
+  // position: the piece asked ahead when it starts there, else a new piece
+  // of the table (closed ranges), else the segment's end.
   int64_t rangeEndFrom(const Segment& s);
   // Asks for the segment's next piece on the current connection before the
   // current answer has ended (Transport::askAhead).
@@ -426,7 +426,12 @@ void ConnectionRun::askNextPieceAhead() {
   const int64_t from = transport_->answerEnd();
   if (from < 0 || !transport_->asksClosedRanges()) return;
   const int64_t end = segments_.askPiece(segment_, connection_.number, from, params().connectionCount);
-  if (end > from && transport_->askAhead(from, end)) askedAhead_ = end;
+  if (end <= from) return;
+  if (transport_->askAhead(from, end)) {
+    askedAhead_ = end;
+  } else {
+    segments_.giveBackFrom(segment_, connection_.number, from);
+  }
 }
 
 int64_t ConnectionRun::minimumPerWindow() {

@@ -195,6 +195,12 @@ int64_t SegmentTable::askPiece(int index, int owner, int64_t from, int connectio
   return s.asked;
 }
 
+void SegmentTable::giveBackFrom(int index, int owner, int64_t from) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Segment& s = table_[index];
+  if (s.owner == owner && s.asked > from) s.asked = from;
+}
+
 void SegmentTable::askedOpen(int index, int owner) {
   std::lock_guard<std::mutex> lock(mutex_);
   Segment& s = table_[index];

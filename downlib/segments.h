@@ -147,6 +147,9 @@ class SegmentTable {
   // no split hands out from now on. -1 when the segment is no longer its
   // own or has nothing left from there.
   int64_t askPiece(int index, int owner, int64_t from, int connections);
+  // The piece asked for from `from` on was not requested after all: the
+  // bytes from there are nobody's again.
+  void giveBackFrom(int index, int owner, int64_t from);
   // The answer for segment `index` runs on to the segment's end, unbounded:
   // a split may take its tail again (the stream then stops there).
   void askedOpen(int index, int owner);

@@ -390,6 +390,25 @@ TEST(SegmentTable, ARaisedMinimumSplitKeepsSmallerSegmentsWhole) {
   EXPECT_EQ(segments.snapshot().size(), 3u);
 }
 
+// Pieces asked for are never split off; a piece given back is again.
+TEST(SegmentTable, ASplitTakesOnlyWhatNobodyAskedFor) {
+  const int64_t total = 8 << 20;
+  SegmentTable segments;
+  segments.plan(planSegments(total, 1), 0, 0);
+  const int64_t first = segments.askPiece(0, 0, 0, 1);
+  const int64_t ahead = segments.askPiece(0, 0, first, 1);
+  ASSERT_GT(first, 0);
+  ASSERT_GT(ahead, first);
+  segments.giveBackFrom(0, 0, first);
+  EXPECT_EQ(segments.at(0).asked, first);
+  const int split = segments.claim(1, [](std::vector<Segment>& table, int owner) { return chooseSegment(table, owner); });
+  ASSERT_EQ(split, 1);
+  EXPECT_EQ(segments.at(1).start, first + (total - first) / 2 + (total - first) % 2);
+  EXPECT_EQ(segments.at(1).end(), total);
+  // Another connection's piece is not its to ask for.
+  EXPECT_EQ(segments.askPiece(1, 0, segments.at(1).start, 1), -1);
+}
+
 TEST(SegmentTable, AReleasedSegmentIsRetakenWhereItStopped) {
   SegmentTable segments;
   claimThree(segments);
