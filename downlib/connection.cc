@@ -89,6 +89,9 @@ class ConnectionRun : public ConnectionContext, public FileReporter {
   // Asks for the segment's next piece on the current connection before the
   // current answer has ended (Transport::askAhead).
   void askNextPieceAhead();
+  // The least piece this connection asks for, by its speed so far
+  // (pieceFloor); kMinimumPiece until it has read for half a second.
+  int64_t floorOfPieces() const;
 
   DownloadTask& task_;
   SegmentTable& segments_;
@@ -107,6 +110,9 @@ class ConnectionRun : public ConnectionContext, public FileReporter {
   bool streamAhead_ = false;  // the stream went past a segment that was split
   bool splitTaken_ = false;   // the current segment is a tail this connection split off
   int64_t askedAhead_ = -1;   // the end of the piece asked for ahead; -1 none
+  // Its speed: the bytes received since the first one came, at firstByteAt_.
+  std::chrono::steady_clock::time_point firstByteAt_;
+  int64_t bytesSinceFirst_ = 0;
   std::chrono::steady_clock::time_point paceStart_ = std::chrono::steady_clock::now();
   int64_t paceBytes_ = 0;
 };
@@ -383,6 +389,8 @@ End ConnectionRun::readSegments() {
         buffer_.append(receiveBuffer.data(), static_cast<size_t>(got));
       }
       reached_ = position + got;
+      if (bytesSinceFirst_ == 0) firstByteAt_ = std::chrono::steady_clock::now();
+      bytesSinceFirst_ += got;
       countReceived(got);
       event(kEventBytesReceived, got);
       if (buffer_.size() >= kWriteBufferSize || reached_ >= end) {
@@ -418,20 +426,28 @@ int64_t ConnectionRun::rangeEndFrom(const Segment& s) {
   if (askedAhead_ > position && s.asked == askedAhead_) return askedAhead_;
   askedAhead_ = -1;
   if (!transport_->asksClosedRanges()) return s.end();
-  return segments_.askPiece(segment_, connection_.number, position, params().connectionCount);
+  return segments_.askPiece(segment_, connection_.number, position, params().connectionCount, floorOfPieces());
 }
 
 void ConnectionRun::askNextPieceAhead() {
   askedAhead_ = -1;
   const int64_t from = transport_->answerEnd();
   if (from < 0 || !transport_->asksClosedRanges()) return;
-  const int64_t end = segments_.askPiece(segment_, connection_.number, from, params().connectionCount);
+  const int64_t end =
+      segments_.askPiece(segment_, connection_.number, from, params().connectionCount, floorOfPieces());
   if (end <= from) return;
   if (transport_->askAhead(from, end)) {
     askedAhead_ = end;
   } else {
     segments_.giveBackFrom(segment_, connection_.number, from);
   }
+}
+
+int64_t ConnectionRun::floorOfPieces() const {
+  using namespace std::chrono;
+  const int64_t ms = duration_cast<milliseconds>(steady_clock::now() - firstByteAt_).count();
+  if (bytesSinceFirst_ == 0 || ms < 500) return kMinimumPiece;
+  return pieceFloor(bytesSinceFirst_ * 1000 / ms);
 }
 
 int64_t ConnectionRun::minimumPerWindow() {

@@ -120,12 +120,16 @@ int segmentContinuingAt(const std::vector<Segment>& table, int64_t position) {
   return -1;
 }
 
-int64_t pieceSize(const std::vector<Segment>& table, int connections) {
+int64_t pieceSize(const std::vector<Segment>& table, int connections, int64_t floor) {
   int64_t unasked = 0;
   for (const Segment& s : table) {
     if (!s.complete()) unasked += s.unasked();
   }
-  return std::clamp<int64_t>(unasked / (2 * std::max(connections, 1)), kMinimumPiece, kMaximumPiece);
+  return std::clamp<int64_t>(unasked / (2 * std::max(connections, 1)), floor, kMaximumPiece);
+}
+
+int64_t pieceFloor(int64_t bytesPerSecond) {
+  return std::clamp<int64_t>(bytesPerSecond / 4, kSmallestPiece, kMinimumPiece);
 }
 
 bool allComplete(const std::vector<Segment>& table) {
@@ -187,11 +191,11 @@ NextSegment SegmentTable::takeNext(int finished, int owner, bool streamOpen, boo
   return takeNextSegment(table_, finished, owner, streamOpen, maySplit, minimumSplit_);
 }
 
-int64_t SegmentTable::askPiece(int index, int owner, int64_t from, int connections) {
+int64_t SegmentTable::askPiece(int index, int owner, int64_t from, int connections, int64_t floor) {
   std::lock_guard<std::mutex> lock(mutex_);
   Segment& s = table_[index];
   if (s.owner != owner || from >= s.end()) return -1;
-  s.asked = std::min(s.end(), from + pieceSize(table_, connections));
+  s.asked = std::min(s.end(), from + pieceSize(table_, connections, floor));
   return s.asked;
 }
 

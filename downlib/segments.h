@@ -49,12 +49,20 @@ int firstIdleSegment(const std::vector<Segment>& table);
 // How many bytes a connection asks for in one closed range: the bytes
 // nobody has asked for yet shared out twice among `connections`, so that
 // pieces shrink as the end comes near and no connection is left with much
-// to read while the others have nothing; at least kMinimumPiece (less only
-// where a segment has less left), which keeps a connection that asks one
-// piece ahead busy over a long round trip, at most kMaximumPiece.
-constexpr int64_t kMinimumPiece = 512 << 10;
+// to read while the others have nothing; at least `floor` (less only where
+// a segment has less left), at most kMaximumPiece.
+int64_t pieceSize(const std::vector<Segment>& table, int connections, int64_t floor);
 constexpr int64_t kMaximumPiece = 16 << 20;
-int64_t pieceSize(const std::vector<Segment>& table, int connections);
+// The floor of a connection whose speed is not known yet, or that reads
+// more than 2 MiB a second: it keeps a connection that asks one piece
+// ahead busy over a long round trip.
+constexpr int64_t kMinimumPiece = 512 << 10;
+// The floor of a connection that reads `bytesPerSecond`: a quarter of a
+// second of its bytes, which keeps it busy over round trips up to that
+// long, and leaves it little to read at the end while others have nothing;
+// at least kSmallestPiece, at most kMinimumPiece.
+constexpr int64_t kSmallestPiece = 64 << 10;
+int64_t pieceFloor(int64_t bytesPerSecond);
 
 // The fewest bytes left for which a connection's asked pieces are cut short
 // to help it (splitWidestSegment): more than the two smallest pieces it may
@@ -143,10 +151,10 @@ class SegmentTable {
   // (raiseMinimumSplit).
   NextSegment takeNext(int finished, int owner, bool streamOpen, bool maySplit);
   // Connection `owner` asks for the next piece of segment `index` from
-  // `from` on in a closed range (pieceSize): the end of that piece, which
-  // no split hands out from now on. -1 when the segment is no longer its
-  // own or has nothing left from there.
-  int64_t askPiece(int index, int owner, int64_t from, int connections);
+  // `from` on in a closed range (pieceSize with `floor`): the end of that
+  // piece, which no split hands out from now on. -1 when the segment is no
+  // longer its own or has nothing left from there.
+  int64_t askPiece(int index, int owner, int64_t from, int connections, int64_t floor = kMinimumPiece);
   // The piece asked for from `from` on was not requested after all: the
   // bytes from there are nobody's again.
   void giveBackFrom(int index, int owner, int64_t from);

@@ -118,8 +118,14 @@ TEST(PieceSize, SharesOutTheUnaskedBytesByTable) {
     std::vector<Segment> table = planSegments(c.total, 1);
     table[0].active = true;
     table[0].asked = c.asked;
-    EXPECT_EQ(pieceSize(table, c.connections), c.piece);
+    EXPECT_EQ(pieceSize(table, c.connections, kMinimumPiece), c.piece);
   }
+  // A slow connection's floor is a quarter of a second of its bytes.
+  std::vector<Segment> nearEnd = planSegments(8 << 20, 1);
+  nearEnd[0].asked = nearEnd[0].end() - 100000;
+  EXPECT_EQ(pieceSize(nearEnd, 5, pieceFloor(400000)), 100000);
+  EXPECT_EQ(pieceFloor(1000), kSmallestPiece);
+  EXPECT_EQ(pieceFloor(int64_t{100} << 20), kMinimumPiece);
 }
 
 TEST(ChooseSegment, TheFirstOfEquallyWideSegmentsIsSplit) {

@@ -57,12 +57,12 @@ TEST_P(SizeTest, ArrivesWholeInThePlannedSegments) {
   // (kEventFirstSegment) or one a finished connection went on with
   // (kEventNextSegment; a connection whose stream reads on into the next
   // segment needs no request for it), or asks for a segment's next piece,
-  // of at least kMinimumPiece bytes; no position is asked for twice.
+  // of at least kSmallestPiece bytes; no position is asked for twice.
   EXPECT_LE(run.count(dl::kEventFirstSegment), static_cast<int>(c.requests)) << run.logText();
   EXPECT_GE(server.requests().size(), 1u);
   EXPECT_LE(static_cast<int64_t>(server.requests().size()),
             run.count(dl::kEventFirstSegment) + run.count(dl::kEventNextSegment) +
-                static_cast<int64_t>(c.size) / dl::kMinimumPiece)
+                static_cast<int64_t>(c.size) / dl::kSmallestPiece)
       << run.logText();
   std::set<int64_t> starts;
   for (const auto& r : server.requests()) {
