@@ -45,18 +45,26 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
   export DEBIAN_FRONTEND=noninteractive
   as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  # Whether a unit is installed: systemctl answers only where systemd runs,
+  # so its file is looked for too.
+  unit_installed() {
+    systemctl cat "$1" >/dev/null 2>&1 || [ -e "/lib/systemd/system/$1" ] || [ -e "/etc/systemd/system/$1" ]
+  }
   # A server package enables its system service on installation; a service
   # that was not there before is disabled again, so the machine keeps only
   # the services it had.
   new_services=()
   for unit in "${service_units[@]}"; do
-    systemctl cat "$unit" >/dev/null 2>&1 || new_services+=("$unit")
+    unit_installed "$unit" || new_services+=("$unit")
   done
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
     -o Dpkg::Use-Pty=0 "${missing[@]}"
   for unit in "${new_services[@]}"; do
-    if systemctl cat "$unit" >/dev/null 2>&1; then
-      as_root systemctl disable --now "$unit" >/dev/null 2>&1 || true
+    if unit_installed "$unit"; then
+      # Apart: without systemd running, "disable --now" fails before it
+      # removes the unit's link, and the service would start at the next boot.
+      as_root systemctl disable "$unit" >/dev/null 2>&1 || true
+      as_root systemctl stop "$unit" >/dev/null 2>&1 || true
     fi
   done
 fi
