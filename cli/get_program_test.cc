@@ -199,14 +199,16 @@ TEST_F(GetProgram, TheLogIsEnglishAndAProxyThatIsDownIsNamed) {
 }
 
 // Several connections that fail alike say their retry once: here every
-// connection after the first gets 503.
+// connection after the first gets 503, and the first reads its pieces
+// slowly.
 TEST_F(GetProgram, ConnectionsFailingAlikeSayTheirRetryOnce) {
   const std::string body = testsupport::patternBytes(2000000);
   testsupport::SourceOptions versioned;  // outlives the server's threads
   testsupport::ScriptedHttpServer server;
+  server.keepConnections(true);
   versioned.extraLines = {"ETag: \"one\""};
   server.on("/f.bin", [&](const testsupport::Request& r) {
-    if (r.indexOnRoute == 0) {
+    if (r.connection == 0) {
       testsupport::Reply first = testsupport::serveSource(r, body, versioned);
       first.pieceBytes = 65536;
       first.pieceDelay = std::chrono::milliseconds(20);

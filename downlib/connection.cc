@@ -61,6 +61,9 @@ class ConnectionRun : public ConnectionContext, public FileReporter {
   End startNewFile(FirstOpen& opened);
   // The first connection's stream reads on from the answer's body.
   void keepFirstStream(FirstOpen& opened);
+  // An answer for segment_ has come: records how far it reaches, and asks
+  // for the next piece ahead when it is a closed range.
+  void answerArrived();
   End readSegments();
   bool flush();
   // Waits before a retry; false when the budget is spent or a stop came.
@@ -188,9 +191,12 @@ End ConnectionRun::startNewFile(FirstOpen& opened) {
     return End::failure;
   }
   const int64_t total = opened.totalSize;
-  const int count = opened.wholeInBody ? 1 : task_.session()->plannedConnections(total, params().connectionCount);
+  const int count = opened.wholeInBody || opened.rangesIgnored
+                        ? 1
+                        : task_.session()->plannedConnections(total, params().connectionCount);
   if (count > 1 && opened.validator.empty()) log(3, std::string(kNoticeNoValidator));
-  std::vector<Segment> table = task_.session()->planSegments(total, count);
+  // The first answer's piece stays the first connection's.
+  std::vector<Segment> table = coverFirstAnswer(task_.session()->planSegments(total, count), transport_->answerEnd());
   // A plan may hold fewer segments than asked for (a small file, few packets).
   const int planned = static_cast<int>(table.size());
   segments_.plan(std::move(table), 0, connection_.number);
@@ -229,6 +235,17 @@ End ConnectionRun::continuePartial(FirstOpen& opened) {
 void ConnectionRun::keepFirstStream(FirstOpen& opened) {
   pending_ = std::move(opened.body);
   haveStream_ = true;
+  answerArrived();
+}
+
+void ConnectionRun::answerArrived() {
+  const int64_t end = transport_->answerEnd();
+  if (end < 0) {
+    segments_.askedOpen(segment_, connection_.number);
+  } else {
+    segments_.askedUpTo(segment_, connection_.number, end);
+  }
+  askNextPieceAhead();
 }
 
 bool ConnectionRun::flush() {
@@ -343,8 +360,7 @@ End ConnectionRun::readSegments() {
         continue;
       }
       haveStream_ = true;
-      if (transport_->answerEnd() < 0) segments_.askedOpen(segment_, connection_.number);
-      askNextPieceAhead();
+      answerArrived();
     }
     // Read the segment to its end, which a split may move closer, or the
     // answer to its end.

@@ -59,13 +59,18 @@ TEST_F(EngineTest, CompletesWithOneAndWithFiveConnections) {
       if (connections == 1) EXPECT_EQ(recorder.bytesReported, static_cast<int64_t>(body.size()));
       EXPECT_GE(recorder.bytesReported, static_cast<int64_t>(body.size()));
     }
-    // Every later request asks from inside the file: a closed range inside
-    // it, on a connection that may stay open, until the server's
-    // "Connection: close" answers have been seen; from then on to its end,
-    // closing after the answer.
+    // The first request asks for the whole file over one connection, for
+    // the first piece over several. Every later request asks from inside
+    // the file: a closed range inside it, on a connection that may stay
+    // open, until the server's "Connection: close" answers have been seen;
+    // from then on to its end, closing after the answer.
     const std::vector<std::string> requests = server.requests();
     ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(requests[0].find("Range:"), std::string::npos);
+    if (connections == 1) {
+      EXPECT_EQ(requests[0].find("Range:"), std::string::npos);
+    } else {
+      EXPECT_NE(requests[0].find("\r\nRange: bytes=0-65535\r\n"), std::string::npos) << requests[0];
+    }
     int closedRanges = 0;
     for (size_t i = 1; i < requests.size(); ++i) {
       SCOPED_TRACE(requests[i]);

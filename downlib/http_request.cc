@@ -89,7 +89,8 @@ std::string buildHttpRequest(const HttpTarget& t, std::string_view extraHeader, 
   if (!t.referer.empty()) r += "Referer: " + t.referer + "\r\n";
   r += "User-Agent: " + userAgent() + "\r\n";
   r += authorization;
-  r += rangeFrom ? range : std::string(extraHeader);
+  r += range;
+  r += extraHeader;
   r += "Pragma: no-cache\r\n";
   r += "Cache-Control: no-cache\r\n";
   r += kept ? "\r\n" : "Connection: close\r\n\r\n";

@@ -42,7 +42,8 @@ HttpTarget initialHttpTarget(const UrlParts& parts, bool viaProxy, std::string_v
 // written in an address (platform/proxy_environment.h).
 using platform::basicCredentials;
 
-// The GET request. `extraHeader` is a whole line (a cookie); `rangeFrom`
+// The GET request. `extraHeader` is a whole line (a cookie, sent after the
+// Range lines of a first request that asks for a piece); `rangeFrom`
 // adds "Range: bytes=N-", and with a validator (an ETag or a date)
 // "If-Range: " and it. With `rangeLast` too the range is closed,
 // "Range: bytes=N-M", and the request leaves out "Connection: close": the

@@ -44,7 +44,8 @@ TEST(BuildHttpRequest, DirectRequestByteForByte) {
             "Pragma: no-cache\r\n"
             "Cache-Control: no-cache\r\n"
             "Connection: close\r\n\r\n");
-  // A request at a position carries its Range line, never the cookie.
+  // A request at a position carries its Range line; the cookie, given
+  // only to a first request after a redirect, follows it.
   EXPECT_EQ(buildHttpRequest(t, "Cookie: id=7\r\n", int64_t{5000000000}),
             "GET /a%20b.zip HTTP/1.1\r\n"
             "Host: example.com:8080\r\n"
@@ -52,6 +53,7 @@ TEST(BuildHttpRequest, DirectRequestByteForByte) {
             "Referer: http://example.com:8080\r\n"
             "User-Agent: " + userAgent() + "\r\n"
             "Range: bytes=5000000000-\r\n"
+            "Cookie: id=7\r\n"
             "Pragma: no-cache\r\n"
             "Cache-Control: no-cache\r\n"
             "Connection: close\r\n\r\n");
@@ -69,6 +71,7 @@ TEST(BuildHttpRequest, ClosedRangeKeepsTheConnection) {
             "User-Agent: " + userAgent() + "\r\n"
             "Range: bytes=20480-40959\r\n"
             "If-Range: \"v1\"\r\n"
+            "Cookie: id=7\r\n"
             "Pragma: no-cache\r\n"
             "Cache-Control: no-cache\r\n"
             "\r\n");

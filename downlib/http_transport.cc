@@ -130,6 +130,11 @@ class HttpTransport : public Transport {
   // of another task's, the request is asked again on a new connection
   // (retry). nullopt when the answer started at once.
   std::optional<OpenResult> judgeBytesBeforeAnswer();
+  // The answer (206 or 416) to a new download's first request, for the
+  // piece up to out.pieceEnd: fills `out` and returns ok when it tells the
+  // file's size and holds bytes from the file's start, or says the file is
+  // empty; nullopt for any other answer.
+  std::optional<OpenResult> takeFirstPiece(const HttpResponse& response, FirstOpen& out);
   // Whether the answer to a closed range request from `position` to `end`
   // leaves its connection good for another request; the first answer on
   // a connection that cannot be kept turns keeping off for the task.
@@ -425,14 +430,16 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
       if (r == OpenResult::ok) r = secure(t);
     }
     // Continuing a partial file: from its first missing byte, if the
-    // server's file is still the one the record names; up to where the
-    // file has bytes again when the task keeps its connections.
+    // server's file is still the one the record names. While the task keeps
+    // its connections, just the first piece from there (or from 0).
     const bool resuming = out.resumeFrom >= 0;
-    const bool closedRange = resuming && out.resumeEnd > out.resumeFrom && session_.keepsConnections();
+    const int64_t from = resuming ? out.resumeFrom : 0;
+    const bool closedRange = out.pieceEnd > from && session_.keepsConnections();
     if (r == OpenResult::ok) {
-      r = sendRequest(buildHttpRequest(t, cookieLine, resuming ? std::optional<int64_t>(out.resumeFrom) : std::nullopt,
+      r = sendRequest(buildHttpRequest(t, cookieLine,
+                                       resuming || closedRange ? std::optional<int64_t>(from) : std::nullopt,
                                        validatorText(out.resumeValidator),
-                                       closedRange ? std::optional<int64_t>(out.resumeEnd - 1) : std::nullopt, keepOpen));
+                                       closedRange ? std::optional<int64_t>(out.pieceEnd - 1) : std::nullopt, keepOpen));
     }
     HttpResponse response;
     quietIfNothing_ = reused;
@@ -465,10 +472,10 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
         out.totalSize = response.rangeTotal;
         out.dataFrom = out.resumeFrom;
         const int64_t length = (response.rangeEnd >= 0 ? response.rangeEnd + 1 : response.rangeTotal) - out.resumeFrom;
-        if (closedRange && response.rangeEnd == out.resumeEnd - 1) {
-          askedEnd_ = out.resumeEnd;
-          answerEnd_ = out.resumeEnd;
-          kept_ = keepAfter(response, out.resumeFrom, out.resumeEnd);
+        if (closedRange && response.rangeEnd == out.pieceEnd - 1) {
+          askedEnd_ = out.pieceEnd;
+          answerEnd_ = out.pieceEnd;
+          kept_ = keepAfter(response, out.resumeFrom, out.pieceEnd);
         } else {
           kept_ = keepOpen && keepsFirst(response, length);
         }
@@ -488,6 +495,19 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
       // Nothing there any more, or another range: ask for the whole file.
       log(3, "服务器不能从记录的位置继续, 请求整个文件");
       out.resumeFrom = -1;
+      out.pieceEnd = -1;
+      closeStream();
+      out.body.clear();
+      --redirects;
+      continue;
+    }
+    if (closedRange && (status == 206 || status == 416)) {
+      const std::optional<OpenResult> piece = takeFirstPiece(response, out);
+      if (piece) return *piece;
+      // Not an answer to the piece asked for: ask for the whole file, as
+      // a server that knows no ranges is asked.
+      log(3, "服务器不能回答从文件开头的范围请求, 请求整个文件");
+      out.pieceEnd = -1;
       closeStream();
       out.body.clear();
       --redirects;
@@ -511,6 +531,8 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
         return OpenResult::fail;
       }
       if (!response.http11) session_.stopKeepingConnections(context_, "HTTP/1.0");
+      out.rangesIgnored = closedRange && status == 200;
+      if (out.rangesIgnored) log(2, "服务器不支持分段下载, 用一个连接下载整个文件");
       out.totalSize = response.contentLength;
       expectBody(response.contentLength, out.body);
       kept_ = keepOpen && keepsFirst(response, response.contentLength);
@@ -554,6 +576,41 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
     log(3, format("暂时不支持的返回, 返回号[%d]", status));
     return answerToStatus(status);
   }
+}
+
+std::optional<OpenResult> HttpTransport::takeFirstPiece(const HttpResponse& response, FirstOpen& out) {
+  if (hasTransferCoding(response)) return std::nullopt;
+  if (response.status == 416) {
+    // "bytes */0": not even the first byte is there.
+    if (response.rangeTotal != 0) return std::nullopt;
+    out.totalSize = 0;
+    out.body.clear();
+    closeStream();
+    left_ = 0;
+    ended_ = true;
+    return OpenResult::ok;
+  }
+  const int64_t total = response.rangeTotal;
+  const int64_t end = response.rangeEnd + 1;
+  if (response.rangeStart != 0 || response.rangeEnd < 0 || end > total) return std::nullopt;
+  out.totalSize = total;
+  out.dataFrom = 0;
+  if (end > out.pieceEnd) {
+    // More than the piece: read as an answer without a range, and no
+    // closed range asked for again.
+    session_.stopKeepingConnections(context_, "Content-Range");
+  } else {
+    // The piece, the whole of a smaller file, or less than asked for.
+    askedEnd_ = end;
+    answerEnd_ = end;
+    kept_ = keepAfter(response, 0, end);
+  }
+  expectBody(end, out.body);
+  session_.setValidator(response);
+  if (session_.validator().empty()) {
+    log(2, "服务器没有给出ETag或Last-Modified, 各连接取得的是否同一版本无法核对");
+  }
+  return OpenResult::ok;
 }
 
 OpenResult HttpTransport::openAt(int64_t position, std::string& body) { return openPositioned(position, -1, body); }

@@ -23,6 +23,20 @@ std::vector<Segment> planSegments(int64_t total, int count) {
   return table;
 }
 
+std::vector<Segment> coverFirstAnswer(std::vector<Segment> table, int64_t firstEnd) {
+  if (table.empty() || firstEnd <= table.front().end()) return table;
+  const int64_t total = table.back().end();
+  if (firstEnd >= total || table.size() == 1) return planSegments(total, 1);
+  std::vector<Segment> rest = planSegments(total - firstEnd, static_cast<int>(table.size()) - 1);
+  table.assign(1, Segment{});
+  table.front().length = firstEnd;
+  for (Segment& s : rest) {
+    s.start += firstEnd;
+    table.push_back(s);
+  }
+  return table;
+}
+
 int firstIdleSegment(const std::vector<Segment>& table) {
   for (size_t i = 0; i < table.size(); ++i) {
     if (!table[i].active && !table[i].complete()) return static_cast<int>(i);
@@ -203,6 +217,12 @@ void SegmentTable::giveBackFrom(int index, int owner, int64_t from) {
   std::lock_guard<std::mutex> lock(mutex_);
   Segment& s = table_[index];
   if (s.owner == owner && s.asked > from) s.asked = from;
+}
+
+void SegmentTable::askedUpTo(int index, int owner, int64_t end) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Segment& s = table_[index];
+  if (s.owner == owner) s.asked = std::min(end, s.end());
 }
 
 void SegmentTable::askedOpen(int index, int owner) {

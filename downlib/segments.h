@@ -64,6 +64,19 @@ constexpr int64_t kMinimumPiece = 512 << 10;
 constexpr int64_t kSmallestPiece = 64 << 10;
 int64_t pieceFloor(int64_t bytesPerSecond);
 
+// The first piece of a new download, asked for before the file's size is
+// known. Small: a file of a few hundred KiB still goes over several
+// connections, and the pause after it (a new connection asks nothing
+// ahead) comes while the connection's window is small anyway.
+constexpr int64_t kFirstPiece = 64 << 10;
+
+// The plan `table` of a file whose first answer covers its bytes up to
+// `firstEnd`: when that runs past the first segment, the first segment
+// ends there and the rest of the file is planned again in the other
+// segments' number (planSegments), so that no other connection starts
+// inside bytes the first one has asked for.
+std::vector<Segment> coverFirstAnswer(std::vector<Segment> table, int64_t firstEnd);
+
 // The fewest bytes left for which a connection's asked pieces are cut short
 // to help it (splitWidestSegment): more than the two smallest pieces it may
 // hold at the end.
@@ -158,6 +171,10 @@ class SegmentTable {
   // The piece asked for from `from` on was not requested after all: the
   // bytes from there are nobody's again.
   void giveBackFrom(int index, int owner, int64_t from);
+  // The answer for segment `index` ends at `end` (a closed range the
+  // connection did not take with askPiece: a task's first answer): no split
+  // hands out the bytes before it.
+  void askedUpTo(int index, int owner, int64_t end);
   // The answer for segment `index` runs on to the segment's end, unbounded:
   // a split may take its tail again (the stream then stops there).
   void askedOpen(int index, int owner);

@@ -1,5 +1,6 @@
 #include "downlib/task_file.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "downlib/log_text.h"
@@ -46,14 +47,19 @@ void TaskFile::lookForPartial(FileReporter& report) {
 void TaskFile::askFor(FirstOpen& request) const {
   if (record_) {
     request.resumeFrom = askedFrom_;
-    // Up to where the file has bytes again: the connection may then carry
-    // the next piece's request.
-    request.resumeEnd = firstMissingEnd(*record_);
+    // One piece, as the connection would ask for it, and not past where
+    // the file has bytes again.
+    const int64_t piece = pieceSize(segmentsOfRecord(*record_), param_.connectionCount, kMinimumPiece);
+    request.pieceEnd = std::min(firstMissingEnd(*record_), askedFrom_ + piece);
     request.resumeTotal = record_->total;
     request.resumeValidator = record_->validator;
   } else if (!adopting_.empty()) {
     // Any version of the file: a file without a record names none.
     request.resumeFrom = adoptedSize_;
+  } else if (param_.connectionCount > 1) {
+    // A new download over several connections: the others take what
+    // follows the first piece.
+    request.pieceEnd = kFirstPiece;
   }
 }
 

@@ -59,8 +59,10 @@ class TaskFile {
   // with -c, a whole file there without a partial file is added to instead.
   // Without either, it reports that it starts over.
   void lookForPartial(FileReporter& report);
-  // The first request's resume fields: from the first missing byte of the
-  // record found, from the end of the file being added to, else none.
+  // What the first request asks for: from the first missing byte of the
+  // record found, one piece; from the end of the file being added to; else
+  // the first piece of a new download over several connections, or the
+  // whole file.
   void askFor(FirstOpen& request) const;
 
   // What the first answer means for the file.

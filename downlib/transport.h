@@ -59,18 +59,22 @@ struct FirstOpen {
   // The whole file is in `body` already (a body that had to be decoded as
   // it came): it is one segment, and no request at a position is made.
   bool wholeInBody = false;
+  // The server sent the whole file to a request for a piece of it: it
+  // ignores ranges, so one stream reads the file as one segment.
+  bool rangesIgnored = false;
 
   // Set by the caller to continue a partial file: the request asks for the
   // file from `resumeFrom` on, on the condition that the server still has
   // the file of `resumeTotal` bytes and `resumeValidator` (the record's
   // form, resume_record.h). -1: from the start, a new download.
   int64_t resumeFrom = -1;
-  // With resumeFrom: the end (not included) of the missing bytes there,
-  // where the partial file has bytes again. A transport that keeps its
-  // connections asks for just that range, so that the server sends nothing
-  // the file has and the connection can carry the next request; -1: the
-  // rest of the file.
-  int64_t resumeEnd = -1;
+  // The end (not included) of the first piece: a transport that keeps its
+  // connections asks for just the range from resumeFrom (from 0 for a new
+  // download) up to there, so that the server sends nothing the file has
+  // or another connection will ask for, and the connection can carry the
+  // next piece's request. -1: the rest of the file (no Range at all for a
+  // new download).
+  int64_t pieceEnd = -1;
   int64_t resumeTotal = -1;
   std::string resumeValidator;
   // The position in the file where the answer's data begins: resumeFrom when

@@ -74,19 +74,21 @@ TEST_P(SizeTest, ArrivesWholeInThePlannedSegments) {
 
 INSTANTIATE_TEST_SUITE_P(
     HttpDownload, SizeTest,
-    ::testing::Values(SizeCase{"Empty", 0, 1, 1}, SizeCase{"Bytes4000With5", 4000, 5, 1},
+    ::testing::Values(SizeCase{"Empty", 0, 1, 1}, SizeCase{"EmptyWith5", 0, 5, 1},
+                      SizeCase{"Bytes4000With5", 4000, 5, 1}, SizeCase{"FirstPieceWith5", 65536, 5, 1},
+                      SizeCase{"FirstPieceAndAByteWith5", 65537, 5, 2},
                       SizeCase{"Bytes10000With5", 10000, 5, 1}, SizeCase{"Bytes100000With3", 100000, 3, 3},
                       SizeCase{"Bytes100000With1", 100000, 1, 1}, SizeCase{"Bytes3000000With16", 3000000, 16, 16}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A segment whose bytes stop coming: every answer that would carry byte
-// 210000 sends the bytes before it, falls silent for two seconds and ends.
+// 4200000 sends the bytes before it, falls silent for two seconds and ends.
 // The connections that finish their own segments meanwhile take over the
 // stalled segment's tail with requests of their own; whatever the order,
 // the file ends whole and no position is asked for twice.
 TEST(HttpDownload, FinishedConnectionsTakeOverAStalledSegmentsTail) {
-  const int64_t kStallAt = 210000;
-  const std::string source = testsupport::patternBytes(300000);
+  const int64_t kStallAt = 4200000;
+  const std::string source = testsupport::patternBytes(6000000);
   ScriptedHttpServer server;
   server.on("/f.bin", [&](const Request& r) {
     Reply reply = serveSource(r, source);
@@ -122,13 +124,14 @@ TEST(HttpDownload, FinishedConnectionsTakeOverAStalledSegmentsTail) {
 // smaller tail left when the late answer comes: the connection ends instead
 // of asking again, and the file arrives whole. (An HTTP/1.0 server: every
 // stream runs to the end of the file, as over connections that are not
-// kept; a closed piece is never overtaken.)
+// kept, that answers every range to the file's end; a closed piece is never
+// overtaken.)
 TEST(HttpDownload, AfterASplitIsOvertakenSmallerTailsAreNotSplit) {
   const int64_t kHalf = 400000;
   const std::string source = testsupport::patternBytes(2 * kHalf);
   ScriptedHttpServer server;
   server.on("/f.bin", [&](const Request& r) {
-    Reply reply = serveSource(r, source, {.version = "HTTP/1.0"});
+    Reply reply = serveSource(r, source, {.honourRangeEnd = false, .version = "HTTP/1.0"});
     const int64_t start = r.rangeStart().value_or(0);
     reply.pieceBytes = 4096;
     reply.pieceDelay = start == 0 ? 2ms : 50ms;
@@ -170,8 +173,9 @@ TEST(HttpDownload, PositionedRequestsCarryTheFirstAnswersValidator) {
     const DownloadRun run = runDownload({.url = server.url("/f.bin"), .directory = dir.path(), .connections = 3});
     expectWholeOrFailed(run, dir.path() / "f.bin", source);
     EXPECT_TRUE(run.complete) << run.logText();
+    // The first request, from the start, comes before any answer.
     for (const auto& r : server.requests()) {
-      if (!r.rangeStart()) continue;
+      if (r.rangeStart().value_or(0) == 0) continue;
       EXPECT_EQ(r.header("If-Range"), c.ifRange ? std::optional<std::string>(c.ifRange) : std::nullopt) << r.raw;
     }
     EXPECT_EQ(run.logged("服务器没有给出ETag或Last-Modified, 各连接取得的是否同一版本无法核对", 2), c.ifRange == nullptr)
@@ -271,6 +275,22 @@ const FaultCase kFaults[] = {
     {"StallLongerThanTheReceiveTimeout", 100000, 1,
      [](const Request& r, const std::string& s) { return cutFirst(r, s, 30000, Ending::stall, 5000ms); },
      Outcome::whole, "", 800},
+    // A first piece answered without the file's size, or refused: the
+    // whole file is asked for, as from a server without ranges.
+    {"FirstPieceWithoutTheSize", 300000, 3,
+     [](const Request& r, const std::string& s) {
+       if (r.rangeStart() != 0) return serveSource(r, s);
+       return Reply{testsupport::head("206 Partial Content", {"Content-Range: bytes 0-65535/*", "Content-Length: 65536"}),
+                    s.substr(0, 65536)};
+     },
+     Outcome::whole, "服务器不能回答从文件开头的范围请求, 请求整个文件"},
+    {"FirstPieceRefused", 300000, 3,
+     [](const Request& r, const std::string& s) {
+       if (r.rangeStart() != 0) return serveSource(r, s);
+       return Reply{testsupport::head("416 Range Not Satisfiable", {"Content-Range: bytes */300000", "Content-Length: 0"}),
+                    ""};
+     },
+     Outcome::whole, "服务器不能回答从文件开头的范围请求, 请求整个文件"},
     {"WholeFileAnsweringRanges", 300000, 3,
      [](const Request& r, const std::string& s) { return serveSource(r, s, {.honourRange = false}); },
      Outcome::whole, ""},

@@ -31,7 +31,7 @@ constexpr int kConnections = 3;
 // The first answer (no Range) comes slowly, so the other connections finish
 // their own pieces and go on with the tails of the first one's.
 Reply slowFirst(const Request& r, Reply reply) {
-  if (!r.rangeStart()) {
+  if (r.rangeStart().value_or(0) == 0) {
     reply.pieceBytes = 16384;
     reply.pieceDelay = 15ms;
   }
@@ -182,6 +182,7 @@ struct FallbackCase {
   bool complete;
   const char* logLine;   // level 2; "" for none
   int closedRangesAtMost;  // requests with a closed range
+  size_t requestsAtMost = 100;
 };
 
 void PrintTo(const FallbackCase& c, std::ostream* os) { *os << c.name; }
@@ -214,6 +215,7 @@ TEST_P(FallbackTest, EndsAsTheServerAllows) {
     }
   }
   EXPECT_LE(closedRanges, c.closedRangesAtMost) << run.logText();
+  EXPECT_LE(requests.size(), c.requestsAtMost) << run.logText();
   // A connection that carried an open-ended range carried nothing else.
   for (const auto& [connection, carried] : byConnection(requests)) {
     for (const auto& r : carried) {
@@ -225,10 +227,11 @@ TEST_P(FallbackTest, EndsAsTheServerAllows) {
 }
 
 const FallbackCase kFallbacks[] = {
-    // The first answer says HTTP/1.0: no closed range is ever asked for.
+    // The first answer says HTTP/1.0: no closed range is asked for after
+    // the first piece.
     {"Http10",
      [](const Request& r, const std::string& s) { return serveSource(r, s, {.version = "HTTP/1.0"}); }, true,
-     "服务器不支持在保持的连接上分段下载 (HTTP/1.0), 以后每段用一个新连接", 0},
+     "服务器不支持在保持的连接上分段下载 (HTTP/1.0), 以后每段用一个新连接", 1},
     // Every answer closes: the pieces asked for before the first such
     // answer came are the only closed ranges.
     {"ConnectionClose",
@@ -239,10 +242,11 @@ const FallbackCase kFallbacks[] = {
     {"ClosedRangeAnsweredToTheEnd",
      [](const Request& r, const std::string& s) { return serveSource(r, s, {.honourRangeEnd = false}); }, true,
      "服务器不支持在保持的连接上分段下载 (Content-Range), 以后每段用一个新连接", kConnections - 1},
-    // No ranges at all: the first connection brings the whole file.
+    // No ranges at all: the first connection brings the whole file, and
+    // no other request is made.
     {"RangesIgnored",
      [](const Request& r, const std::string& s) { return serveSource(r, s, {.honourRange = false}); }, true,
-     "服务器不支持在保持的连接上分段下载 (200), 以后每段用一个新连接", kConnections - 1},
+     "服务器不支持分段下载, 用一个连接下载整个文件", 1, 1},
     // Bytes after a 206's body, on a connection kept for the next request.
     {"BytesAfterTheBody",
      [](const Request& r, const std::string& s) {

@@ -82,6 +82,9 @@ TEST(HttpRedirects, CookieGoesOnceToTheServerThatSetIt) {
   ASSERT_GE(requests.size(), 2u);
   EXPECT_FALSE(hasCookieLine(requests[0]));
   EXPECT_EQ(requests[1].target, "/b.bin");
+  // The first request at the new address asks for the first piece and
+  // carries the cookie all the same.
+  EXPECT_TRUE(requests[1].rangeLast()) << requests[1].raw;
   EXPECT_NE(requests[1].raw.find("\r\nCookie: id=7\r\n"), std::string::npos) << requests[1].raw;
   for (size_t i = 2; i < requests.size(); ++i) EXPECT_FALSE(hasCookieLine(requests[i])) << requests[i].raw;
 }

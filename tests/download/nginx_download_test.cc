@@ -84,8 +84,8 @@ Accesses accessesOnce(const testsupport::NginxPeer& peer, const std::string& que
 // Connections kept with a real server. The first answer (no Range) comes at
 // 100 KiB/s: the other connections finish their own pieces first and go on
 // with the tails of the first one's, each over the connection it has. Every
-// positioned request asks for a closed range, and fewer connections than
-// requests carry the download.
+// request, the first too, asks for a closed range, and fewer connections
+// than requests carry the download.
 TEST(NginxKeepAlive, PiecesGoOverTheConnectionsTheTaskHas) {
   const auto peer = testsupport::nginxPeer();
   ASSERT_TRUE(peer) << "no nginx peer: run through ctest (fixture nginx_peer)";
@@ -105,15 +105,16 @@ TEST(NginxKeepAlive, PiecesGoOverTheConnectionsTheTaskHas) {
     EXPECT_TRUE(run.complete) << run.logText();
     // The slow first request, given up by the engine at the end, may be
     // logged a moment after the download finished.
-    const Accesses requests = accessesOnce(*peer, query, [](const Accesses& r) {
-      return std::any_of(r.begin(), r.end(), [](const auto& a) { return a.range.empty(); });
+    const auto fromTheStart = [](const auto& a) { return a.range.starts_with("bytes=0-"); };
+    const Accesses requests = accessesOnce(*peer, query, [&](const Accesses& r) {
+      return std::any_of(r.begin(), r.end(), fromTheStart);
     });
     ASSERT_GE(requests.size(), 2u);
     std::set<long> used;
-    int whole = 0;
+    int first = 0;
     for (const auto& r : requests) {
       used.insert(r.connection);
-      if (r.range.empty() && ++whole) continue;
+      if (fromTheStart(r)) ++first;
       EXPECT_EQ(r.status, 206);
       // "bytes=N-M": a closed range inside the file.
       const size_t dash = r.range.find('-');
@@ -121,18 +122,19 @@ TEST(NginxKeepAlive, PiecesGoOverTheConnectionsTheTaskHas) {
       ASSERT_LT(dash + 1, r.range.size()) << r.range << " is open-ended";
       EXPECT_LT(std::stoll(r.range.substr(dash + 1)), static_cast<long long>(source.size()));
     }
-    EXPECT_EQ(whole, 1);
+    EXPECT_EQ(first, 1);
     EXPECT_LT(used.size(), requests.size()) << "no connection carried a second request\n" << run.logText();
-    // A connection whose piece's tail another one took closes, and its next
-    // piece opens one more: a slow run may open a few beyond the count.
-    EXPECT_LE(static_cast<int>(used.size()), 2 * connections + 1);
+    // Every connection carries its pieces to the end: none is opened
+    // beyond the count.
+    EXPECT_LE(static_cast<int>(used.size()), connections) << run.logText();
   }
 }
 
 // A download stopped halfway is continued from its record without a byte
-// the partial file has: the first request asks for just the missing bytes
-// of the first piece with any (so that its connection can carry another
-// request), and every request is a closed range of missing bytes.
+// the partial file has: the first request asks for a piece from the first
+// missing byte, no further than the bytes the file has again (so that its
+// connection can carry another request), and every request is a closed
+// range of missing bytes.
 TEST(NginxKeepAlive, AContinuedDownloadAsksOnlyForTheMissingBytes) {
   const auto peer = testsupport::nginxPeer();
   ASSERT_TRUE(peer) << "no nginx peer: run through ctest (fixture nginx_peer)";
@@ -163,8 +165,6 @@ TEST(NginxKeepAlive, AContinuedDownloadAsksOnlyForTheMissingBytes) {
   expectWholeOrFailed(second, dir.path() / "pattern-3m.bin", source);
   ASSERT_TRUE(second.complete) << second.logText();
   const int64_t from = dl::firstMissingPosition(*record);
-  const std::string firstRange =
-      "bytes=" + std::to_string(from) + "-" + std::to_string(dl::firstMissingEnd(*record) - 1);
   const Accesses all = accessesOnce(*peer, query, [&](const Accesses& r) {
     return std::any_of(r.begin() + static_cast<std::ptrdiff_t>(std::min(before, r.size())), r.end(),
                        [&](const auto& a) { return a.range.starts_with("bytes=" + std::to_string(from) + "-"); });
@@ -185,9 +185,9 @@ TEST(NginxKeepAlive, AContinuedDownloadAsksOnlyForTheMissingBytes) {
     for (const dl::ResumeRecord::Piece& p : record->pieces) {
       EXPECT_FALSE(start < p.reached && last >= p.start) << "asks for bytes the file has";
     }
-    sawFirst = sawFirst || (start == from && range == firstRange);
+    sawFirst = sawFirst || (start == from && last < dl::firstMissingEnd(*record));
   }
-  EXPECT_TRUE(sawFirst) << "no request " << firstRange << "\n" << second.logText();
+  EXPECT_TRUE(sawFirst) << "no closed request from " << from << "\n" << second.logText();
 }
 
 // The file over 2 GiB is zeros with a few marks (nginx_peer.sh): its copy is

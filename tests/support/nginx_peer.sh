@@ -11,8 +11,9 @@
 #            and sparse-2g.bin (2 GiB + 12345 bytes of zeros with a mark of
 #            16 bytes at each offset listed in sparse-2g.marks), and the
 #            location /limited/ (the same files at 1 MiB/s per connection)
-#            and /first-slow/ (the same files, a request without Range at
-#            100 KiB/s, ranges at full speed). The access log
+#            and /first-slow/ (the same files, a request without Range or
+#            with one from the start at 100 KiB/s, other ranges at full
+#            speed). The access log
 #            (DIR/access.log) has a line "CONNECTION STATUS "RANGE" URI" per
 #            request, CONNECTION being nginx's serial number of the
 #            connection that carried it.
@@ -254,6 +255,7 @@ CONF
   cat >"$dir/http-first-slow.conf" <<CONF
 map \$http_range \$peer_first_rate {
   "" 100k;
+  ~^bytes=0- 100k;
   default 0;
 }
 CONF
