@@ -92,8 +92,11 @@ class ConnectionRun : public ConnectionContext, public FileReporter {
   // Asks for the segment's next piece on the current connection before the
   // current answer has ended (Transport::askAhead).
   void askNextPieceAhead();
+  // Its speed since its first byte; -1 until it has read for half a
+  // second.
+  int64_t bytesPerSecond() const;
   // The least piece this connection asks for, by its speed so far
-  // (pieceFloor); kMinimumPiece until it has read for half a second.
+  // (pieceFloor); kMinimumPiece until its speed is known.
   int64_t floorOfPieces() const;
 
   DownloadTask& task_;
@@ -459,11 +462,15 @@ void ConnectionRun::askNextPieceAhead() {
   }
 }
 
-int64_t ConnectionRun::floorOfPieces() const {
+int64_t ConnectionRun::bytesPerSecond() const {
   using namespace std::chrono;
   const int64_t ms = duration_cast<milliseconds>(steady_clock::now() - firstByteAt_).count();
-  if (bytesSinceFirst_ == 0 || ms < 500) return kMinimumPiece;
-  return pieceFloor(bytesSinceFirst_ * 1000 / ms);
+  return bytesSinceFirst_ == 0 || ms < 500 ? -1 : bytesSinceFirst_ * 1000 / ms;
+}
+
+int64_t ConnectionRun::floorOfPieces() const {
+  const int64_t speed = bytesPerSecond();
+  return speed < 0 ? kMinimumPiece : pieceFloor(speed);
 }
 
 int64_t ConnectionRun::minimumPerWindow() {
@@ -485,7 +492,8 @@ End ConnectionRun::distrustStream() {
 
 bool ConnectionRun::goOnWithNextSegment() {
   const NextSegment next = segments_.takeNext(segment_, connection_.number, haveStream_,
-                                              !stopRequested() && task_.session()->splitsAnywhere());
+                                              !stopRequested() && task_.session()->splitsAnywhere(),
+                                              minimumCutAt(bytesPerSecond()));
   if (next.index < 0) return false;
   splitTaken_ = next.split;
   segment_ = next.index;

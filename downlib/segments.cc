@@ -59,7 +59,9 @@ int widestBy(const std::vector<Segment>& table, Left left) {
 
 }  // namespace
 
-int splitWidestSegment(std::vector<Segment>& table, int owner, int64_t minimumSplit) {
+int64_t minimumCutAt(int64_t bytesPerSecond) { return std::max(kMinimumCut, bytesPerSecond / 2); }
+
+int splitWidestSegment(std::vector<Segment>& table, int owner, int64_t minimumSplit, int64_t minimumCut) {
   const auto unasked = [](const Segment& s) { return s.unasked(); };
   const auto remaining = [](const Segment& s) { return s.remaining(); };
   int widest = widestBy(table, unasked);
@@ -69,7 +71,7 @@ int splitWidestSegment(std::vector<Segment>& table, int owner, int64_t minimumSp
     // Every byte is asked for: a connection far behind the others gives up
     // half of what it still has to read, and its stream stops there.
     widest = widestBy(table, remaining);
-    if (table[widest].remaining() < std::max(minimumSplit, kMinimumCut)) return -1;
+    if (table[widest].remaining() < std::max(minimumSplit, minimumCut)) return -1;
     tail = table[widest].remaining() / 2;
   }
   Segment& old = table[widest];
@@ -95,7 +97,7 @@ int chooseSegment(std::vector<Segment>& table, int owner, int64_t minimumSplit) 
 }
 
 NextSegment takeNextSegment(std::vector<Segment>& table, int finished, int owner, bool streamOpen, bool maySplit,
-                            int64_t minimumSplit) {
+                            int64_t minimumSplit, int64_t minimumCut) {
   NextSegment next;
   const int64_t at = table[finished].end();
   if (table[finished].owner == owner) {  // not when a stream took it over
@@ -112,7 +114,7 @@ NextSegment takeNextSegment(std::vector<Segment>& table, int finished, int owner
   } else {
     next.index = firstIdleSegment(table);
     if (next.index < 0) {
-      if (maySplit) next.index = splitWidestSegment(table, owner, minimumSplit);
+      if (maySplit) next.index = splitWidestSegment(table, owner, minimumSplit, minimumCut);
       next.split = next.index >= 0;
       return next;
     }
@@ -200,9 +202,9 @@ bool SegmentTable::confirm(int index, int owner) {
   return true;
 }
 
-NextSegment SegmentTable::takeNext(int finished, int owner, bool streamOpen, bool maySplit) {
+NextSegment SegmentTable::takeNext(int finished, int owner, bool streamOpen, bool maySplit, int64_t minimumCut) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return takeNextSegment(table_, finished, owner, streamOpen, maySplit, minimumSplit_);
+  return takeNextSegment(table_, finished, owner, streamOpen, maySplit, minimumSplit_, minimumCut);
 }
 
 int64_t SegmentTable::askPiece(int index, int owner, int64_t from, int connections, int64_t floor) {

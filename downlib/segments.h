@@ -81,16 +81,23 @@ std::vector<Segment> coverFirstAnswer(std::vector<Segment> table, int64_t firstE
 // to help it (splitWidestSegment): more than the two smallest pieces it may
 // hold at the end.
 constexpr int64_t kMinimumCut = 4 * kMinimumPiece;
+// The fewest for a helper that reads `bytesPerSecond`: what it reads in half
+// a second, at least kMinimumCut. A cut throws away what the server has
+// sent past it already and costs the helper a round trip, which only a
+// long wait is worth: on a fast link the last connection reads its pieces
+// to their end.
+int64_t minimumCutAt(int64_t bytesPerSecond);
 
 // Splits the segment with the most bytes nobody has asked for (unasked;
 // the first wins a tie) when that has at least `minimumSplit` (2 * 20480)
 // of them: a new segment, appended to the table, active and owned by
 // `owner`, takes the last floor(unasked / 2) bytes and the old one is
 // marked split. When none has, the segment with the most bytes left gives
-// the last floor(remaining / 2) of them when that is at least kMinimumCut
+// the last floor(remaining / 2) of them when that is at least `minimumCut`
 // (and minimumSplit): its connection's answer is cut short there. The new
 // segment's index, or -1 when no segment has enough left.
-int splitWidestSegment(std::vector<Segment>& table, int owner, int64_t minimumSplit = 2 * 20480);
+int splitWidestSegment(std::vector<Segment>& table, int owner, int64_t minimumSplit = 2 * 20480,
+                       int64_t minimumCut = kMinimumCut);
 
 // The segment a newly started connection works on, marked active and owned
 // by `owner`: the first idle one, else the split-off tail of the widest
@@ -110,9 +117,10 @@ struct NextSegment {
 // segment the stream reaches at `finished`'s end (segmentContinuingAt;
 // confirmed, as its bytes are already coming); else the first idle one;
 // else, when `maySplit` (the task is not stopping), the split-off tail of
-// the widest segment, so that a finished connection helps the slowest one.
+// the widest segment, so that a finished connection helps the slowest one
+// (cutting its answer short only where it has `minimumCut` bytes left).
 NextSegment takeNextSegment(std::vector<Segment>& table, int finished, int owner, bool streamOpen, bool maySplit,
-                            int64_t minimumSplit = 2 * 20480);
+                            int64_t minimumSplit = 2 * 20480, int64_t minimumCut = kMinimumCut);
 
 // A segment that a connection whose stream stands at `position` can go on
 // reading without a new request: it starts its remaining bytes there and is
@@ -162,7 +170,7 @@ class SegmentTable {
   // Segment `finished` is done for connection `owner`: takeNextSegment
   // over the table, with the smallest split this table allows
   // (raiseMinimumSplit).
-  NextSegment takeNext(int finished, int owner, bool streamOpen, bool maySplit);
+  NextSegment takeNext(int finished, int owner, bool streamOpen, bool maySplit, int64_t minimumCut = kMinimumCut);
   // Connection `owner` asks for the next piece of segment `index` from
   // `from` on in a closed range (pieceSize with `floor`): the end of that
   // piece, which no split hands out from now on. -1 when the segment is no

@@ -49,17 +49,46 @@ TEST(ChooseSegment, TakesTheFirstIdleSegment) {
   EXPECT_EQ(table.size(), 3u);
 }
 
+// The first answer's piece stays in the first segment, the rest of the
+// file shared by the others; a first answer inside the first segment
+// changes nothing.
+TEST(PlanSegments, TheFirstSegmentCoversTheFirstAnswerByTable) {
+  const PlanCase cases[] = {
+      {1000000, 5, {200000, 200000, 200000, 200000, 200000}},
+      {300000, 5, {65536, 58616, 58616, 58616, 58616}},
+      {300003, 5, {65536, 58616, 58616, 58616, 58619}},
+      {65537, 5, {65536, 1}},
+      {65536, 5, {65536}},
+      {70000, 1, {70000}},
+  };
+  for (const PlanCase& c : cases) {
+    SCOPED_TRACE(c.total);
+    const std::vector<Segment> plan = coverFirstAnswer(planSegments(c.total, c.requested), 65536);
+    ASSERT_EQ(plan.size(), c.lengths.size());
+    int64_t next = 0;
+    for (size_t i = 0; i < plan.size(); ++i) {
+      EXPECT_EQ(plan[i].start, next);
+      EXPECT_EQ(plan[i].length, c.lengths[i]);
+      next += plan[i].length;
+    }
+    EXPECT_EQ(next, c.total);
+  }
+  // No closed first answer: the plan as it is.
+  EXPECT_EQ(coverFirstAnswer(planSegments(300000, 5), -1).front().length, 60000);
+}
+
 struct SplitCase {
   int64_t remaining;
   int64_t asked;  // bytes its connection has asked for from its position on; -1: an open-ended stream
   bool splits;
   int64_t oldKeeps, newTakes;
+  int64_t minimumCut = kMinimumCut;
 };
 
 // A split takes half of the bytes nobody has asked for; when every byte is
-// asked for, only a segment with at least kMinimumCut left gives half of
-// them.
-TEST(ChooseSegment, SplitsTheWidestBusySegmentByTable) {
+// asked for, only a segment with at least the helper's minimum cut
+// (kMinimumCut, more for a fast helper) left gives half of them.
+TEST(SplitWidestSegment, SplitsTheWidestBusySegmentByTable) {
   const int64_t mib = 1 << 20;
   const SplitCase cases[] = {
       {40959, -1, false, 0, 0},
@@ -72,6 +101,10 @@ TEST(ChooseSegment, SplitsTheWidestBusySegmentByTable) {
       {4 * mib, 4 * mib, true, 2 * mib, 2 * mib},
       {kMinimumCut, kMinimumCut, true, kMinimumCut / 2, kMinimumCut / 2},
       {kMinimumCut - 1, kMinimumCut - 1, false, 0, 0},
+      {4 * mib, 4 * mib, false, 0, 0, minimumCutAt(16 * mib)},
+      {8 * mib, 8 * mib, true, 4 * mib, 4 * mib, minimumCutAt(16 * mib)},
+      {4 * mib, -1, true, 2 * mib, 2 * mib, minimumCutAt(16 * mib)},
+      {4 * mib, 4 * mib, true, 2 * mib, 2 * mib, minimumCutAt(-1)},
   };
   for (const SplitCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.remaining << " asked " << c.asked);
@@ -81,7 +114,7 @@ TEST(ChooseSegment, SplitsTheWidestBusySegmentByTable) {
     table[0].done = 500;
     table[0].active = true;
     if (c.asked >= 0) table[0].asked = table[0].position() + c.asked;
-    const int chosen = chooseSegment(table, 1);
+    const int chosen = splitWidestSegment(table, 1, 2 * 20480, c.minimumCut);
     if (!c.splits) {
       EXPECT_EQ(chosen, -1);
       EXPECT_EQ(table.size(), 1u);
