@@ -135,6 +135,9 @@ class HttpTransport : public Transport {
   // file's size and holds bytes from the file's start, or says the file is
   // empty; nullopt for any other answer.
   std::optional<OpenResult> takeFirstPiece(const HttpResponse& response, FirstOpen& out);
+  // The first answer's validator becomes the one every later answer must
+  // carry; without one the log says that versions cannot be told apart.
+  void takeValidator(const HttpResponse& first);
   // Whether the answer to a closed range request from `position` to `end`
   // leaves its connection good for another request; the first answer on
   // a connection that cannot be kept turns keeping off for the task.
@@ -536,10 +539,7 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
       out.totalSize = response.contentLength;
       expectBody(response.contentLength, out.body);
       kept_ = keepOpen && keepsFirst(response, response.contentLength);
-      session_.setValidator(response);
-      if (session_.validator().empty()) {
-        log(2, "服务器没有给出ETag或Last-Modified, 各连接取得的是否同一版本无法核对");
-      }
+      takeValidator(response);
       return OpenResult::ok;
     }
     if (isRedirectStatus(status) && response.location) {
@@ -606,11 +606,15 @@ std::optional<OpenResult> HttpTransport::takeFirstPiece(const HttpResponse& resp
     kept_ = keepAfter(response, 0, end);
   }
   expectBody(end, out.body);
-  session_.setValidator(response);
+  takeValidator(response);
+  return OpenResult::ok;
+}
+
+void HttpTransport::takeValidator(const HttpResponse& first) {
+  session_.setValidator(first);
   if (session_.validator().empty()) {
     log(2, "服务器没有给出ETag或Last-Modified, 各连接取得的是否同一版本无法核对");
   }
-  return OpenResult::ok;
 }
 
 OpenResult HttpTransport::openAt(int64_t position, std::string& body) { return openPositioned(position, -1, body); }
