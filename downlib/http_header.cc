@@ -201,9 +201,7 @@ std::optional<std::string> extendedFileName(std::string_view disposition) {
   }
   const std::string gbk = utf8NameToGbk(decoded);
   // Bytes that are not UTF-8 are no name in this parameter.
-  if (gbk == decoded && !std::all_of(decoded.begin(), decoded.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x80;
-      })) {
+  if (gbk == decoded && !text::isAsciiText(decoded)) {
     return std::nullopt;
   }
   return safeLastComponent(gbk);

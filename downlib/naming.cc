@@ -143,8 +143,7 @@ std::string shortenedName(std::string_view name) {
 }
 
 std::string utf8NameToGbk(std::string bytes) {
-  const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (ascii || !isUtf8(bytes)) return bytes;
+  if (text::isAsciiText(bytes) || !isUtf8(bytes)) return bytes;
   // Character by character: one that does not come back whole from the
   // engine's text (Windows' code page 936 turns the euro sign into a byte
   // it does not read back) becomes '_'.

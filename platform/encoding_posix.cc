@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include "text/ascii.h"
 #include "text/gbk.h"
 #include "text/utf8.h"
 
@@ -96,6 +97,8 @@ std::string toGbk(const char* from, std::string_view in, std::string_view euro, 
 }  // namespace
 
 std::string gbkToUtf8(std::string_view gbk) {
+  // Most names and texts are ASCII: the same bytes, without iconv.
+  if (text::isAsciiText(gbk)) return std::string(gbk);
   std::string utf8 = fromGbk("UTF-8", gbk, kUtf8Euro, kUtf8Replacement);
   // The escaped bytes back as themselves: U+F780..U+F7FF is EF 9E 80..EF 9F BF.
   std::string out;
@@ -114,6 +117,7 @@ std::string gbkToUtf8(std::string_view gbk) {
 }
 
 std::string utf8ToGbk(std::string_view utf8) {
+  if (text::isAsciiText(utf8)) return std::string(utf8);
   std::string escaped;
   escaped.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {

@@ -20,6 +20,14 @@ constexpr bool isBlank(char c) { return c == ' ' || c == '\t'; }
 // tab, LF, VT, FF, CR.
 constexpr bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// Every byte is ASCII (below 0x80): the same text in GBK and in UTF-8.
+constexpr bool isAsciiText(std::string_view s) {
+  for (const char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 constexpr char toLowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 constexpr char toUpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
