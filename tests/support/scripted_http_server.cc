@@ -185,8 +185,13 @@ bool ScriptedHttpServer::sendReply(platform::TcpSocket& s, const Reply& reply, s
         early.append(buffer, static_cast<size_t>(got));
       }
     }
-    if (!sendAll(s, body.substr(0, n))) return false;
+    // Counted before the client can have read them: a client that has the
+    // whole body finds it counted.
     bodyBytesSent_ += static_cast<int64_t>(n);
+    if (!sendAll(s, body.substr(0, n))) {
+      bodyBytesSent_ -= static_cast<int64_t>(n);
+      return false;
+    }
     body.remove_prefix(n);
     // A view of the reply's own text, which lives for the whole send.
     if (body.empty() && reply.repeatBody) body = std::string_view(reply.body).substr(0, reply.cutAfter.value_or(std::string::npos));
