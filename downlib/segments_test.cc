@@ -15,6 +15,19 @@ struct PlanCase {
   std::vector<int64_t> lengths;
 };
 
+// Segments of the case's lengths, each starting where the one before ends,
+// covering the file.
+void expectPlan(const std::vector<Segment>& plan, const PlanCase& c) {
+  ASSERT_EQ(plan.size(), c.lengths.size());
+  int64_t next = 0;
+  for (size_t i = 0; i < plan.size(); ++i) {
+    EXPECT_EQ(plan[i].start, next);
+    EXPECT_EQ(plan[i].length, c.lengths[i]);
+    next += plan[i].length;
+  }
+  EXPECT_EQ(next, c.total);
+}
+
 TEST(PlanSegments, CountsAndLengthsByTable) {
   const PlanCase cases[] = {
       {100000, 3, {33333, 33333, 33334}},
@@ -27,15 +40,7 @@ TEST(PlanSegments, CountsAndLengthsByTable) {
   };
   for (const PlanCase& c : cases) {
     SCOPED_TRACE(c.total);
-    const std::vector<Segment> plan = planSegments(c.total, c.requested);
-    ASSERT_EQ(plan.size(), c.lengths.size());
-    int64_t next = 0;
-    for (size_t i = 0; i < plan.size(); ++i) {
-      EXPECT_EQ(plan[i].start, next);
-      EXPECT_EQ(plan[i].length, c.lengths[i]);
-      next += plan[i].length;
-    }
-    EXPECT_EQ(next, c.total);
+    expectPlan(planSegments(c.total, c.requested), c);
   }
 }
 
@@ -63,15 +68,7 @@ TEST(PlanSegments, TheFirstSegmentCoversTheFirstAnswerByTable) {
   };
   for (const PlanCase& c : cases) {
     SCOPED_TRACE(c.total);
-    const std::vector<Segment> plan = coverFirstAnswer(planSegments(c.total, c.requested), 65536);
-    ASSERT_EQ(plan.size(), c.lengths.size());
-    int64_t next = 0;
-    for (size_t i = 0; i < plan.size(); ++i) {
-      EXPECT_EQ(plan[i].start, next);
-      EXPECT_EQ(plan[i].length, c.lengths[i]);
-      next += plan[i].length;
-    }
-    EXPECT_EQ(next, c.total);
+    expectPlan(coverFirstAnswer(planSegments(c.total, c.requested), 65536), c);
   }
   // No closed first answer: the plan as it is.
   EXPECT_EQ(coverFirstAnswer(planSegments(300000, 5), -1).front().length, 60000);
