@@ -57,8 +57,12 @@ void HttpSession::stopKeepingConnections(ConnectionContext& context, const std::
   if (!sharedPool_) pool_->clear();
 }
 
-void HttpSession::stopAskingAhead(ConnectionContext& context) {
-  if (asksAhead_.exchange(false)) {
+void HttpSession::stopAskingAhead(ConnectionContext& context, bool silent) {
+  if (!asksAhead_.exchange(false)) return;
+  if (silent) {
+    context.log(2, format("服务器在%d秒内没有回答提前发出的请求, 以后每个请求等上一个回应结束再发",
+                          kAheadAnswerWaitMs / 1000));
+  } else {
     context.log(2, "服务器关闭了连接而没有回答提前发出的请求, 以后每个请求等上一个回应结束再发");
   }
 }

@@ -21,6 +21,13 @@ namespace dl {
 // address, the addresses the first connection resolved (the one that
 // answered first), the first answer's validator, the kept connections and
 // what the server showed it can do with them.
+// How long an answer to a request sent ahead may take to begin (at most the
+// receive time-out): the server has had the request since before the
+// answer before it ended, so one that keeps still longer is taken as one
+// that ignores such requests, and the piece is asked again on a new
+// connection.
+constexpr int kAheadAnswerWaitMs = 3000;
+
 class HttpSession : public ProtocolSession {
  public:
   HttpSession(const TaskParam& param, const UrlParts& url);
@@ -64,8 +71,9 @@ class HttpSession : public ProtocolSession {
   // keeps connections, until a server closes a connection instead of
   // answering a request sent ahead.
   bool asksAhead() const { return keepsConnections() && asksAhead_.load(); }
-  // Logs why, once per task.
-  void stopAskingAhead(ConnectionContext& context);
+  // Logs why, once per task: the server closed the connection instead of
+  // answering, or left the answer unsent for kAheadAnswerWaitMs (`silent`).
+  void stopAskingAhead(ConnectionContext& context, bool silent);
 
   // The key of the connections that may carry a request for `t`: scheme,
   // host part as written (with its port), proxy and roots.

@@ -95,8 +95,9 @@ class HttpTransport : public Transport {
   // An answer with an error status: retried only when the task ends on
   // permanent failures and the status is a passing one (408, 429, 5xx).
   OpenResult answerToStatus(int status) const;
-  // Reads one response header; `response` and `body` are filled on ok.
-  OpenResult readHeader(HttpResponse& response, std::string& body);
+  // Reads one response header, which must arrive whole within `waitMs`
+  // (-1: the receive time-out); `response` and `body` are filled on ok.
+  OpenResult readHeader(HttpResponse& response, std::string& body, int waitMs = -1);
   // The body of an answer in the chunked coding, decoded whole into `body`
   // (which holds the bytes that came with the header).
   OpenResult readChunkedBody(std::string& body);
@@ -171,6 +172,7 @@ class HttpTransport : public Transport {
   bool nothingArrived_ = false;
   size_t bytesBeforeHeader_ = 0;  // of the last header read
   bool secondStatusLine_ = false;  // the last header read holds another status line
+  bool headerTimedOut_ = false;    // the last header read ended waiting
 };
 
 // How long a stream that has delivered its announced end is watched for
@@ -284,7 +286,7 @@ OpenResult HttpTransport::sendRequest(const std::string& request) {
   return OpenResult::ok;
 }
 
-OpenResult HttpTransport::readHeader(HttpResponse& response, std::string& body) {
+OpenResult HttpTransport::readHeader(HttpResponse& response, std::string& body, int waitMs) {
   HttpHeaderReader reader;
   char buffer[kHeaderReceiveSize];
   left_ = -1;
@@ -294,14 +296,15 @@ OpenResult HttpTransport::readHeader(HttpResponse& response, std::string& body) 
   nothingArrived_ = true;
   // The whole header must arrive within one receive time-out: a server
   // that drips it a byte at a time is given up all the same.
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(context_.params().receiveTimeout);
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(waitMs >= 0 ? waitMs : context_.params().receiveTimeout);
   while (reader.state() == HttpHeaderReader::State::needMore) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     const int n = left <= 0 ? platform::kSocketReceiveTimedOut
                             : receiveSome(buffer, kHeaderReceiveSize, static_cast<int>(left));
     if (n == platform::kSocketStopped) return OpenResult::retry;
+    headerTimedOut_ = n == platform::kSocketReceiveTimedOut;
     if (n <= 0) {
       if (!(quietIfNothing_ && nothingArrived_)) log(3, std::string(errorText(n)));
       context_.noteCause(n);
@@ -751,12 +754,14 @@ OpenResult HttpTransport::openPositioned(int64_t position, int64_t end, std::str
                                        closedRange ? std::optional<int64_t>(end - 1) : std::nullopt));
     }
     quietIfNothing_ = reused;
-    if (r == OpenResult::ok) r = readHeader(response, body);
+    const int waitMs = askedAhead ? std::min(kAheadAnswerWaitMs, params().receiveTimeout) : -1;
+    if (r == OpenResult::ok) r = readHeader(response, body, waitMs);
     quietIfNothing_ = false;
     // The server closed the kept connection as the request went out, or
-    // instead of answering the one asked ahead: a new one asks again.
+    // instead of answering the one asked ahead, or kept still: a new one
+    // asks again.
     if (r == OpenResult::retry && reused && nothingArrived_ && !context_.stopRequested()) {
-      if (askedAhead) session_.stopAskingAhead(context_);
+      if (askedAhead) session_.stopAskingAhead(context_, headerTimedOut_);
       closeStream();
       mayReuse = false;
       askedAhead = false;

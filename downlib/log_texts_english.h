@@ -71,6 +71,8 @@ inline constexpr LogTextPair kLogTexts[] = {
     {"服务器上的文件已改变, 不混用两个版本的数据", "the file changed on the server: two versions are not mixed"},
     {"服务器不支持在保持的连接上分段下载 (%s), 以后每段用一个新连接",
      "the server does not serve pieces over a kept connection ({}): each piece now gets a new connection"},
+    {"服务器在%d秒内没有回答提前发出的请求, 以后每个请求等上一个回应结束再发",
+     "the server did not answer a request sent ahead within {} s: each request now waits for the answer before it"},
     {"服务器关闭了连接而没有回答提前发出的请求, 以后每个请求等上一个回应结束再发",
      "the server closed a connection instead of answering a request sent ahead: each request now waits for the answer before it"},
     {"服务器在上一个回应的结尾之后还发送了数据, 不能信任它写入的数据",

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "tests/download/download_checks.h"
 #include "tests/download/download_run.h"
@@ -78,9 +79,8 @@ TEST(KeptConnections, PiecesGoOverConnectionsThatStayOpen) {
 
 // Each connection asks for its segment in closed pieces, the next one
 // before the answer to the current one has ended, so that answers follow
-// each other without a pause. Pieces never overlap, and only the first
-// connection's open-ended stream is cut short (where the next segment
-// begins).
+// each other without a pause. Pieces never overlap, and no answer is cut
+// short: the two connections carry every piece.
 TEST(KeptConnections, TheNextPieceIsAskedForBeforeTheAnswerEnds) {
   const size_t size = 4 << 20;
   const std::string source = testsupport::patternBytes(size, 7);
@@ -110,7 +110,31 @@ TEST(KeptConnections, TheNextPieceIsAskedForBeforeTheAnswerEnds) {
     EXPECT_GT(first, lastEnd) << "pieces overlap at " << first;
     lastEnd = last;
   }
-  EXPECT_LE(server.connectionsAccepted(), 3) << run.logText();
+  EXPECT_EQ(server.connectionsAccepted(), 2) << run.logText();
+}
+
+// A server that keeps connections but leaves a request sent ahead
+// unanswered (here for six seconds): the piece is asked again on a new
+// connection once the answer has been awaited for a few seconds, well
+// within the receive time-out, and nothing more is sent ahead.
+TEST(KeptConnections, ARequestSentAheadLeftUnansweredIsAskedAgain) {
+  const size_t size = 4 << 20;
+  const std::string source = testsupport::patternBytes(size, 9);
+  ScriptedHttpServer server;
+  server.keepConnections(true);
+  server.on("/f.bin", [&](const Request& r) {
+    if (r.sentAhead) std::this_thread::sleep_for(6s);
+    Reply reply = serveSource(r, source);
+    reply.pieceBytes = 64 << 10;
+    reply.pieceDelay = 2ms;
+    return reply;
+  });
+  TestDirectory dir;
+  const DownloadRun run = runDownload(
+      {.url = server.url("/f.bin"), .directory = dir.path(), .connections = 2, .receiveTimeoutMs = 20000});
+  expectWholeOrFailed(run, dir.path() / "f.bin", source);
+  EXPECT_TRUE(run.complete) << run.logText();
+  EXPECT_TRUE(run.logged("服务器在3秒内没有回答提前发出的请求, 以后每个请求等上一个回应结束再发", 2)) << run.logText();
 }
 
 // Bytes after an answer on a connection that carries a request asked ahead:
