@@ -218,7 +218,9 @@ TEST_F(GetProgram, ConnectionsFailingAlikeSayTheirRetryOnce) {
     busy.head = testsupport::head("503 Service Unavailable", {"Content-Length: 0"});
     return busy;
   });
-  const CliRun r = get({"-n", "5", "--retries", "2", "--retry-wait", "100", "-d", arg(dir_.path()),
+  // A second's wait: the connections' first failures, however late each
+  // thread starts on a loaded machine, fall within one wait of each other.
+  const CliRun r = get({"-n", "5", "--retries", "2", "--retry-wait", "1000", "-d", arg(dir_.path()),
                         server.url("/f.bin")});
   const auto count = [&](const std::string& text) {
     size_t n = 0;
@@ -226,8 +228,8 @@ TEST_F(GetProgram, ConnectionsFailingAlikeSayTheirRetryOnce) {
     return n;
   };
   EXPECT_GE(server.requests().size(), 3u) << "several connections asked";
-  EXPECT_EQ(count("retrying 1/2 in 100 ms: 503 Service Unavailable\n"), 1u) << r.err;
-  EXPECT_LE(count("retrying 2/2 in 100 ms: 503 Service Unavailable\n"), 1u) << r.err;
+  EXPECT_EQ(count("retrying 1/2 in 1 s: 503 Service Unavailable\n"), 1u) << r.err;
+  EXPECT_LE(count("retrying 2/2 in 1 s: 503 Service Unavailable\n"), 1u) << r.err;
 }
 
 TEST_F(GetProgram, BadUsageEndsWithTwoBeforeAnythingIsFetched) {
