@@ -35,11 +35,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// What the task's callbacks report to the waiting command.
+// What the task's callbacks report to the command, on the thread that runs
+// the task.
 struct GetState {
   std::mutex mutex;
-  std::condition_variable ended;
-  bool done = false;
   bool complete = false;
   int64_t total = -1;
   int64_t endValue = 0;
@@ -171,11 +170,9 @@ int onEvent(void* callerData, int kind, const void*, int64_t value, int64_t valu
       if (value2 != dl::kCauseUnknown) state->lastCause = static_cast<int>(value2);
       break;
     case dl::kEventTaskEnded:
-      state->done = true;
       state->complete = value2 == 1;
       state->endValue = value;
       state->path = dl::taskLocalPath(task);
-      state->ended.notify_all();
       break;
     default:
       break;
@@ -302,62 +299,63 @@ Result downloadOne(GetRun& run, const std::string& url, bool ownProgress) {
 
   Result result;
   const auto started = Clock::now();
-  dl::Download download;
-  if (!download.startTask(param)) {
-    terminal.say(platform::Stream::err,
-                 "muxbrisk-cli get: cannot download " + shownUrl(url) + ": the downloader cannot start it\n");
-    return result;
-  }
   // Progress goes where curl and wget put it, on standard error, and only
   // when that is a terminal.
   const bool showProgress = ownProgress && !request.quiet && platform::isTerminal(platform::Stream::err);
   auto lastShown = Clock::now();
   int64_t counted = 0;  // of this run's bytes, those added to run.bytes
   SpeedMeter meter;
-  std::unique_lock<std::mutex> lock(state.mutex);
   bool stopped = false;
-  for (;;) {
-    // A small file may end before this thread first takes the lock: the
-    // end is then already told and waiting for it would cost a whole slice.
-    state.ended.wait_for(lock, std::chrono::milliseconds(100), [&] { return state.done; });
-    if (!state.lines.empty()) {
-      std::string text;
+  dl::Download download;
+  // The lines the callbacks queued go to standard error.
+  const auto sayLines = [&] {
+    std::string text;
+    {
+      std::lock_guard<std::mutex> lock(state.mutex);
       for (const std::string& line : state.lines) text += line + "\n";
       state.lines.clear();
-      lock.unlock();
-      terminal.say(platform::Stream::err, text);
-      lock.lock();
     }
-    if (state.done) break;
-    if (run.interrupted && !stopped) {
+    if (!text.empty()) terminal.say(platform::Stream::err, text);
+  };
+  // The task runs on this thread and gives it a turn between its steps:
+  // the lines said meanwhile, the progress, and a Ctrl+C, which stops it.
+  const auto turn = [&] {
+    sayLines();
+    if (stopped) return false;
+    if (run.interrupted) {
       stopped = true;
-      lock.unlock();
-      download.stopTask();
-      lock.lock();
-      continue;
+      return true;
+    }
+    int64_t total, earlier;
+    {
+      std::lock_guard<std::mutex> lock(state.mutex);
+      total = state.total;
+      earlier = state.resumedFrom;
     }
     const auto now = Clock::now();
-    if (!stopped) {
-      const int64_t total = state.total;
-      const int64_t earlier = state.resumedFrom;
-      lock.unlock();
-      const int64_t received = download.receivedBytes();
-      // The speed counts this run's bytes only, not what a continued
-      // download had before.
-      const int64_t own = std::max<int64_t>(0, received - earlier);
-      if (own > counted) {
-        run.bytes += own - counted;
-        counted = own;
-      }
-      meter.add(std::chrono::duration<double>(now - started).count(), received - earlier);
-      if (showProgress && now - lastShown >= std::chrono::milliseconds(500)) {
-        const int columns = platform::terminalColumns(platform::Stream::err);
-        terminal.progress(progressLine(received, total, meter.bytesPerSecond(), columns), columns);
-        lastShown = now;
-      }
-      lock.lock();
+    const int64_t received = download.receivedBytes();
+    // The speed counts this run's bytes only, not what a continued
+    // download had before.
+    const int64_t own = std::max<int64_t>(0, received - earlier);
+    if (own > counted) {
+      run.bytes += own - counted;
+      counted = own;
     }
+    meter.add(std::chrono::duration<double>(now - started).count(), received - earlier);
+    if (showProgress && now - lastShown >= std::chrono::milliseconds(500)) {
+      const int columns = platform::terminalColumns(platform::Stream::err);
+      terminal.progress(progressLine(received, total, meter.bytesPerSecond(), columns), columns);
+      lastShown = now;
+    }
+    return false;
+  };
+  if (!download.runTask(param, turn)) {
+    terminal.say(platform::Stream::err,
+                 "muxbrisk-cli get: cannot download " + shownUrl(url) + ": the downloader cannot start it\n");
+    return result;
   }
+  sayLines();
+  std::unique_lock<std::mutex> lock(state.mutex);
   result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
   // This run's bytes only: the speed of a continued download is its own.
   result.bytes = state.endValue - (state.alreadyComplete ? 0 : state.resumedFrom);

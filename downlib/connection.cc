@@ -1,4 +1,5 @@
-// A connection of a download task: its thread opens the transfer, reads its
+// A connection of a download task (the first on the task's controller
+// thread, every later one on its own): it opens the transfer, reads its
 // segment into the output file, goes on with further segments and retries
 // what can be retried. The task's file decides names and resume
 // (task_file.h); the segment table hands out the pieces (segments.h).
@@ -32,7 +33,12 @@ class ConnectionRun : public ConnectionContext, public FileReporter {
   const TaskParam& params() const override { return task_.param(); }
   void log(int level, std::string text) override { task_.postLog(&connection_, level, std::move(text)); }
   void noteCause(int cause) override { cause_ = cause; }
-  bool stopRequested() const override { return connection_.runState != kRunRunning || task_.stopping(); }
+  bool stopRequested() const override {
+    // Every wait checks for a stop at least every few milliseconds: the
+    // moment for the controller's turn when this runs on its thread.
+    if (connection_.onController) task_.serveBetweenSteps();
+    return connection_.runState != kRunRunning || task_.stopping();
+  }
   void countReceived(int64_t bytes) override { task_.countReceived(bytes); }
   int64_t totalSize() const override { return task_.total(); }
   void refuseCompletion(std::string why) override {

@@ -30,6 +30,9 @@ TaskParam cleanedCopy(const TaskParam& p) {
 constexpr int kOperationDownload = 0x10;
 constexpr int kOperationNoThreads = 0x30;
 
+// The most time between two calls of a runTask caller's turn.
+constexpr auto kTurnInterval = std::chrono::milliseconds(100);
+
 }  // namespace
 
 std::mutex& ownerLock() {
@@ -58,6 +61,21 @@ bool Download::startTask(const TaskParam& param) {
     task_.reset();
     return false;
   }
+  return true;
+}
+
+bool Download::runTask(const TaskParam& param, const std::function<bool()>& turn) {
+  if (hasTask()) return false;
+  const TaskParam copy = cleanedCopy(param);
+  const std::optional<UrlParts> url = recognizeUrl(copy.url);
+  if (!url) return false;
+  if (url->protocol == Protocol::ftp && !ftpAddressIsSafe(copy, *url)) return false;
+  auto task = std::make_shared<DownloadTask>(copy, *url);
+  {
+    std::lock_guard<std::mutex> lock(ownerLock());
+    task_ = task;
+  }
+  task->runHere(&task_, turn);
   return true;
 }
 
@@ -128,6 +146,22 @@ bool DownloadTask::start(std::shared_ptr<DownloadTask>* ownerSlot, const std::sh
   return true;
 }
 
+void DownloadTask::runHere(std::shared_ptr<DownloadTask>* ownerSlot, const std::function<bool()>& turn) {
+  {
+    std::lock_guard<std::mutex> lock(ownerLock());
+    ownerSlot_ = ownerSlot;
+  }
+  turn_ = turn;
+  lastTurn_ = std::chrono::steady_clock::now();
+  if (operation_ == kOperationDownload) {
+    Command first;
+    first.code = kCommandStartConnection;
+    first.value = param_.connectionCount;
+    post(std::move(first));
+  }
+  controllerLoop();
+}
+
 void DownloadTask::setLocalPath(const std::string& path) { file_.setLocalPath(withoutLineBreaks(path)); }
 
 void DownloadTask::post(Command command, bool wake) {
@@ -167,16 +201,21 @@ void DownloadTask::postLog(const Connection* c, int level, std::string text) {
   post(std::move(line), false);
 }
 
-void DownloadTask::stop() {
+void DownloadTask::askToStop() {
   stopping_ = true;
-  {
-    std::lock_guard<std::mutex> lock(connectionsMutex_);
-    for (auto& c : connections_) {
-      int running = kRunRunning;
-      c->runState.compare_exchange_strong(running, kRunAskedToStop);
-    }
+  std::lock_guard<std::mutex> lock(connectionsMutex_);
+  for (auto& c : connections_) {
+    int running = kRunRunning;
+    c->runState.compare_exchange_strong(running, kRunAskedToStop);
   }
-  for (int i = 0; i < param_.stopWait / 20 && active_ > 0; ++i) {
+}
+
+void DownloadTask::stop() {
+  askToStop();
+  // A callback on the controller's thread cannot wait for the first
+  // connection, which runs below it on the same thread.
+  const bool onController = controllerThread_.load() == std::this_thread::get_id();
+  for (int i = 0; i < param_.stopWait / 20 && active_ > 0 && !onController; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   Command finishing;
@@ -188,43 +227,82 @@ void DownloadTask::stop() {
 }
 
 void DownloadTask::controllerLoop() {
+  controllerThread_ = std::this_thread::get_id();
   for (;;) {
     Command command;
     {
       std::unique_lock<std::mutex> lock(queueMutex_);
-      if (queue_.empty()) queueReady_.wait_for(lock, std::chrono::milliseconds(100));
-      if (queue_.empty()) continue;
+      if (queue_.empty()) queueReady_.wait_for(lock, kTurnInterval);
+      if (!queue_.empty()) {
+        command = std::move(queue_.front());
+        queue_.pop_front();
+      }
+    }
+    if (command.code != 0) {
+      if (!carryOut(command)) return;
+      file_.saveRecord(segments_, false);
+    }
+    giveTurn();
+  }
+}
+
+void DownloadTask::serveBetweenSteps() {
+  for (;;) {
+    Command command;
+    {
+      std::lock_guard<std::mutex> lock(queueMutex_);
+      // The finish (and the end after it) wait for the loop.
+      if (queue_.empty() || queue_.front().code == kCommandFinish || queue_.front().code == kCommandEndLoop) break;
       command = std::move(queue_.front());
       queue_.pop_front();
     }
-    switch (command.code) {
-      case kCommandStartConnection:
-        if (!stopping_) startConnection(connections_.empty());
-        break;
-      case kCommandLog:
-        if (param_.logCallback) {
-          param_.logCallback(param_.callerData, command.connection, command.timestamp.c_str(), command.text.c_str(),
-                             command.level, this);
-        }
-        break;
-      case kCommandEvent:
-        if (param_.eventCallback) {
-          param_.eventCallback(param_.callerData, command.kind, command.connection, command.value, command.value2,
-                               this);
-        }
-        break;
-      case kCommandFinish:
-        // Another connection is still working: its own end finishes the task.
-        if (!stopping_ && active_ > 0) break;
-        finish();
-        break;
-      case kCommandEndLoop:
-        endTask();
-        return;
-      default:
-        break;
-    }
+    carryOut(command);
     file_.saveRecord(segments_, false);
+  }
+  giveTurn();
+}
+
+bool DownloadTask::carryOut(const Command& command) {
+  switch (command.code) {
+    case kCommandStartConnection:
+      if (!stopping_) startConnection(connections_.empty());
+      break;
+    case kCommandLog:
+      if (param_.logCallback) {
+        param_.logCallback(param_.callerData, command.connection, command.timestamp.c_str(), command.text.c_str(),
+                           command.level, this);
+      }
+      break;
+    case kCommandEvent:
+      if (param_.eventCallback) {
+        param_.eventCallback(param_.callerData, command.kind, command.connection, command.value, command.value2,
+                             this);
+      }
+      break;
+    case kCommandFinish:
+      // Another connection is still working: its own end finishes the task.
+      if (!stopping_ && active_ > 0) break;
+      finish();
+      break;
+    case kCommandEndLoop:
+      endTask();
+      return false;
+    default:
+      break;
+  }
+  return true;
+}
+
+void DownloadTask::giveTurn() {
+  if (!turn_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastTurn_ < kTurnInterval) return;
+  lastTurn_ = now;
+  if (turn_() && !stopping_) {
+    askToStop();
+    Command finishing;
+    finishing.code = kCommandFinish;
+    post(std::move(finishing));
   }
 }
 
@@ -272,6 +350,13 @@ void DownloadTask::startConnection(bool first) {
   {
     std::lock_guard<std::mutex> lock(connectionsMutex_);
     connections_.push_back(std::move(connection));
+  }
+  if (first) {
+    // Here, on the controller's thread: a small file then needs no thread
+    // of its own, and its end no hand-off (serveBetweenSteps).
+    c->onController = true;
+    runConnection(*this, *c);
+    return;
   }
   try {
     c->thread = std::thread([this, c] { runConnection(*this, *c); });

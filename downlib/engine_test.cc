@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -168,6 +169,59 @@ TEST_F(EngineTest, StopDetachesAtOnceAndLeavesThePartialFile) {
   EXPECT_EQ(fs::file_size(dir_.path() / "slow.bin.part"), body.size());
   EXPECT_TRUE(fs::exists(dir_.path() / "slow.bin.part.muxbrisk"));
   EXPECT_FALSE(fs::exists(dir_.path() / "slow.bin"));
+}
+
+// runTask works on its caller's thread: a file over one connection is
+// fetched, written and reported there (no thread of the task's own); with
+// several connections the later ones have threads, but every log line and
+// event still reaches the caller on its own thread, between the task's
+// steps, and the caller's turn stops the task.
+TEST_F(EngineTest, ARunTaskWorksOnItsCallersThreadAndItsTurnStopsIt) {
+  const std::thread::id caller = std::this_thread::get_id();
+  {
+    const std::string body = randomBytes(300007);
+    RangeFileServer server(body);
+    TaskRecorder recorder;
+    TaskParam p = param(server.url("/here.bin"), 1);
+    recorder.listenToBytes(p);
+    int turns = 0;
+    ASSERT_TRUE(download_->runTask(p, [&] {
+      ++turns;
+      return false;
+    }));
+    EXPECT_TRUE(recorder.ended) << "runTask returned before the task's end";
+    EXPECT_EQ(recorder.endComplete, 1) << recorder.dump();
+    EXPECT_TRUE(readWhole(dir_.path() / "here.bin") == body);
+    EXPECT_EQ(recorder.callbackThreads, std::set<std::thread::id>{caller});
+    EXPECT_EQ(recorder.writingThreads, std::set<std::thread::id>{caller});
+    EXPECT_FALSE(download_->hasTask());
+  }
+  {
+    const std::string body = randomBytes(8 << 20);
+    RangeFileServer server(body, {"", 10});
+    TaskRecorder recorder;
+    TaskParam p = param(server.url("/stopped.bin"), 3);
+    recorder.listenToBytes(p);
+    int turns = 0;
+    int64_t seenWhileRunning = 0;
+    ASSERT_TRUE(download_->runTask(p, [&] {
+      ++turns;
+      seenWhileRunning = download_->receivedBytes();
+      // Stopped once the later connections have written too.
+      std::lock_guard<std::mutex> lock(recorder.mutex);
+      return recorder.writingThreads.size() >= 2;
+    }));
+    EXPECT_GE(turns, 2);
+    EXPECT_GT(seenWhileRunning, 0) << "the turn did not see the bytes coming";
+    EXPECT_TRUE(recorder.ended);
+    EXPECT_EQ(recorder.endComplete, 0) << recorder.dump();
+    EXPECT_LT(recorder.endValue, static_cast<int64_t>(body.size()));
+    EXPECT_EQ(recorder.callbackThreads, std::set<std::thread::id>{caller});
+    EXPECT_TRUE(recorder.writingThreads.count(caller) == 1 && recorder.writingThreads.size() >= 2);
+    EXPECT_TRUE(fs::exists(dir_.path() / "stopped.bin.part.muxbrisk"));
+    EXPECT_FALSE(fs::exists(dir_.path() / "stopped.bin"));
+    EXPECT_FALSE(download_->hasTask());
+  }
 }
 
 TEST_F(EngineTest, AServerThatIgnoresRangesStillGivesTheWholeFile) {

@@ -1,12 +1,15 @@
 #pragma once
 // One download task: its controller thread with the command queue, its
-// connections, its segment table and its output file.
+// connections, its segment table and its output file. The controller's
+// thread (the caller's own, for runTask) also runs the first connection;
+// every later connection has a thread of its own.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,7 +45,8 @@ struct Connection {
   int number = 0;
   std::atomic<int> runState{kRunRunning};
   int segment = -1;              // chosen by the controller before the thread starts
-  std::thread thread;
+  std::thread thread;            // none for the first, which runs on the controller's thread
+  bool onController = false;     // the first: its stop checks give the controller its turn
 };
 
 struct Command {
@@ -63,6 +67,10 @@ class DownloadTask {
   // `ownerSlot` is the owning Download's handle of this task, which the
   // task clears when it stops or ends (under the owner lock).
   bool start(std::shared_ptr<DownloadTask>* ownerSlot, const std::shared_ptr<DownloadTask>& self);
+  // Runs the controller on this thread until the task ends, calling `turn`
+  // between its steps (at least every 100 ms); `turn` returning true asks
+  // the task to stop.
+  void runHere(std::shared_ptr<DownloadTask>* ownerSlot, const std::function<bool()>& turn);
 
   // Bytes a split took back after they were counted may make the counter
   // dip below zero for a moment; the caller never sees that.
@@ -106,9 +114,20 @@ class DownloadTask {
   void connectionEnded();
   void postEvent(int kind, const Connection* c, int64_t value, int64_t value2);
   void postLog(const Connection* c, int level, std::string text);
+  // The first connection runs on the controller's thread: between its
+  // waits (each stop check) it gives the controller its turn, which hands
+  // on the log lines and events, starts the connections asked for and
+  // calls the caller's turn. The finish waits until it has returned.
+  void serveBetweenSteps();
 
  private:
   void controllerLoop();
+  // Carries out one command; false for the end of the loop.
+  bool carryOut(const Command& command);
+  // Sets the stop flags without waiting for anything.
+  void askToStop();
+  // Calls the caller's turn when it is due; a first true asks the stop.
+  void giveTurn();
   void startConnection(bool first);
   void finish();
   void endTask();
@@ -145,11 +164,18 @@ class DownloadTask {
   std::mutex connectionsMutex_;
   std::vector<std::unique_ptr<Connection>> connections_;
 
+  // runHere's caller: called on the controller's thread, at most every
+  // kTurnInterval; empty for a task started in the background.
+  std::function<bool()> turn_;
+  std::chrono::steady_clock::time_point lastTurn_{};
+  std::atomic<std::thread::id> controllerThread_{};
+
   std::shared_ptr<DownloadTask>* ownerSlot_ = nullptr;  // guarded by the engine's owner lock
   std::shared_ptr<DownloadTask> self_;  // held while the controller runs
 };
 
-// A connection's thread: opens the transfer (the first connection: learns
+// A connection's run (on its own thread, or the first on the controller's):
+// opens the transfer (the first connection: learns
 // the file and plans the segments), reads its segments into the file,
 // goes on with further segments and retries what can be retried; at its
 // end reports to the task (connectionEnded).

@@ -101,16 +101,7 @@ TaskFile::PartialLookup TaskFile::findPartial() const {
   // The records of the folder: a partial file of this address may have
   // taken another name (name(1).ext, the server's Content-Disposition name).
   const std::string suffix = resumeRecordPath("");
-  // Only a name with a record's extension is read as text.
-  const std::filesystem::path recordExtension = platform::fsPath(suffix).extension();
-  std::error_code error;
-  std::filesystem::directory_iterator entries(platform::fsPath(param_.localPath), error);
-  int looked = 0;
-  for (; !error && entries != std::filesystem::directory_iterator() && looked < kMaxRecordsLooked;
-       entries.increment(error), ++looked) {
-    if (entries->path().extension() != recordExtension) continue;
-    const std::string name = platform::gbkPath(entries->path().filename());
-    if (name.size() <= suffix.size() || !name.ends_with(suffix)) continue;
+  for (const std::string& name : platform::namesEndingWith(param_.localPath, suffix, kMaxRecordsLooked)) {
     PartialLookup found = partialAt(param_.localPath + name.substr(0, name.size() - suffix.size()));
     if (found.record) return found;
   }

@@ -3,6 +3,7 @@
 // one download task.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -52,7 +53,8 @@ inline constexpr int kFileExistsRenamedByCaller = 2;
 // copied into the task as it stands.
 
 // Called on the task's controller thread (kEventFileExists: on the asking
-// connection thread, which waits for the answer). `connection` is an opaque
+// connection thread, which waits for the answer); the controller's thread
+// also runs the task's first connection. `connection` is an opaque
 // handle, null for kEventTaskEnded. The return value matters only for
 // kEventFileExists.
 using EventCallback = int (*)(void* callerData, int kind, const void* connection, int64_t value, int64_t value2,
@@ -164,6 +166,15 @@ class Download {
   // Starts a download in the background. False when the object already has
   // a task, the URL is not recognised or the task cannot be created.
   bool startTask(const TaskParam& param);
+  // Runs a download on the calling thread to its end: the task's controller
+  // and its first connection work here, so that a small file costs no
+  // thread and no hand-off between threads; later connections have threads
+  // of their own. `turn` is called on this thread between the task's steps,
+  // at least every 100 ms; when it returns true the task is asked to stop,
+  // and ends as a stopped one. The callbacks come on this thread too
+  // (kEventFileExists from a later connection: on its thread). False, with
+  // no callback called, where startTask would refuse.
+  bool runTask(const TaskParam& param, const std::function<bool()>& turn);
   bool hasTask() const;
   // Bytes received since the last call; 0 without a task.
   int64_t takeRecentBytes();

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -16,6 +17,13 @@ namespace platform {
 // them; "*.*" there means every entry, as it does on Windows. An empty path
 // matches nothing.
 bool fileExists(const std::string& pathOrPattern);
+
+// The names (GBK) in the folder that end with `suffix` (plain ASCII, its
+// case counting), in no particular order; at most `most` of the folder's
+// entries are looked at. Empty when the folder cannot be read. Windows lets
+// FindFirstFileExW pick them; Linux compares each entry's name as it
+// stands, converting only the names that match.
+std::vector<std::string> namesEndingWith(const std::string& folder, std::string_view suffix, size_t most);
 
 // True when something exists at exactly this path: every character of the
 // name is itself, '*' and '?' included (no pattern).

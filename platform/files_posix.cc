@@ -114,6 +114,20 @@ bool fileExists(const std::string& pathOrPattern) {
   return found;
 }
 
+std::vector<std::string> namesEndingWith(const std::string& folder, std::string_view suffix, size_t most) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(folder.empty() ? "." : gbkToUtf8(folder).c_str());
+  if (d == nullptr) return names;
+  for (size_t looked = 0; looked < most; ++looked) {
+    const dirent* entry = ::readdir(d);
+    if (entry == nullptr) break;
+    const std::string_view name(entry->d_name);
+    if (name.size() > suffix.size() && name.ends_with(suffix)) names.push_back(utf8ToGbk(std::string(name)));
+  }
+  ::closedir(d);
+  return names;
+}
+
 bool pathExists(const std::string& path) {
   struct stat st {};
   return !path.empty() && ::lstat(gbkToUtf8(path).c_str(), &st) == 0;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/encoding.h"
 #include "platform/unique_handle_win32.h"
@@ -34,6 +35,26 @@ bool fileExists(const std::string& pathOrPattern) {
   if (find == INVALID_HANDLE_VALUE) return false;
   FindClose(find);
   return true;
+}
+
+std::vector<std::string> namesEndingWith(const std::string& folder, std::string_view suffix, size_t most) {
+  std::vector<std::string> names;
+  std::string pattern = folder;
+  if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
+  pattern += "*";
+  pattern += suffix;
+  WIN32_FIND_DATAW data;
+  const HANDLE find = FindFirstFileExW(gbkToWide(pattern).c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                       nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  size_t looked = 0;
+  do {
+    // The pattern also matches short (8.3) names: the long name decides.
+    std::string name = wideToGbk(data.cFileName);
+    if (name.size() > suffix.size() && name.ends_with(suffix)) names.push_back(std::move(name));
+  } while (++looked < most && FindNextFileW(find, &data));
+  FindClose(find);
+  return names;
 }
 
 bool pathExists(const std::string& path) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include "platform/encoding.h"
 #include "platform/environment.h"
@@ -45,6 +46,7 @@ int recordEvent(void* recorder, int kind, const void*, int64_t value, int64_t va
   TaskRecorder* const r = static_cast<TaskRecorder*>(recorder);
   std::lock_guard<std::mutex> lock(r->mutex);
   r->kinds.push_back(kind);
+  if (kind != dl::kEventFileExists) r->callbackThreads.insert(std::this_thread::get_id());
   if (kind == dl::kEventTotalSize) r->totalSize = value;
   if (kind == dl::kEventResumed) r->resumedBytes = value;
   if (kind == dl::kEventResumeRefused) r->resumeRefusal = value;
@@ -63,11 +65,13 @@ void recordLog(void* recorder, const void*, const char*, const char* text, int l
   TaskRecorder* const r = static_cast<TaskRecorder*>(recorder);
   std::lock_guard<std::mutex> lock(r->mutex);
   r->logs.push_back({level, text});
+  r->callbackThreads.insert(std::this_thread::get_id());
 }
 
 void recordWritten(void* recorder, int64_t position, std::string_view bytes) {
   TaskRecorder* const r = static_cast<TaskRecorder*>(recorder);
   std::lock_guard<std::mutex> lock(r->mutex);
+  r->writingThreads.insert(std::this_thread::get_id());
   const size_t at = static_cast<size_t>(position);
   if (r->written.size() < at + bytes.size()) r->written.resize(at + bytes.size());
   r->written.replace(at, bytes.size(), bytes);

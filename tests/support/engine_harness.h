@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -61,6 +63,9 @@ struct TaskRecorder {
   int64_t resumeRefusal = 0;  // kEventResumeRefused's value, when it came
   std::string written;        // the bytes that reached the file, at their positions (listenToBytes)
   int64_t bytesReported = 0;  // the values of kEventBytesReceived, summed
+  // The threads the log and event callbacks came on (kEventFileExists
+  // aside), and those the written callback came on.
+  std::set<std::thread::id> callbackThreads, writingThreads;
 
   // Makes `p`'s callbacks report to this recorder.
   void listenTo(dl::TaskParam& p);
