@@ -45,17 +45,21 @@ std::mutex& ownerLock() {
 Download::Download() = default;
 Download::~Download() { stopTask(); }
 
-bool Download::startTask(const TaskParam& param) {
-  if (hasTask()) return false;
+std::shared_ptr<DownloadTask> Download::takeTask(const TaskParam& param) {
+  if (hasTask()) return nullptr;
   const TaskParam copy = cleanedCopy(param);
   const std::optional<UrlParts> url = recognizeUrl(copy.url);
-  if (!url) return false;
-  if (url->protocol == Protocol::ftp && !ftpAddressIsSafe(copy, *url)) return false;
+  if (!url) return nullptr;
+  if (url->protocol == Protocol::ftp && !ftpAddressIsSafe(copy, *url)) return nullptr;
   auto task = std::make_shared<DownloadTask>(copy, *url);
-  {
-    std::lock_guard<std::mutex> lock(ownerLock());
-    task_ = task;
-  }
+  std::lock_guard<std::mutex> lock(ownerLock());
+  task_ = task;
+  return task;
+}
+
+bool Download::startTask(const TaskParam& param) {
+  const std::shared_ptr<DownloadTask> task = takeTask(param);
+  if (!task) return false;
   if (!task->start(&task_, task)) {
     std::lock_guard<std::mutex> lock(ownerLock());
     task_.reset();
@@ -65,16 +69,8 @@ bool Download::startTask(const TaskParam& param) {
 }
 
 bool Download::runTask(const TaskParam& param, const std::function<bool()>& turn) {
-  if (hasTask()) return false;
-  const TaskParam copy = cleanedCopy(param);
-  const std::optional<UrlParts> url = recognizeUrl(copy.url);
-  if (!url) return false;
-  if (url->protocol == Protocol::ftp && !ftpAddressIsSafe(copy, *url)) return false;
-  auto task = std::make_shared<DownloadTask>(copy, *url);
-  {
-    std::lock_guard<std::mutex> lock(ownerLock());
-    task_ = task;
-  }
+  const std::shared_ptr<DownloadTask> task = takeTask(param);
+  if (!task) return false;
   task->runHere(&task_, turn);
   return true;
 }

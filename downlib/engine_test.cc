@@ -57,7 +57,9 @@ TEST_F(EngineTest, CompletesWithOneAndWithFiveConnections) {
       // reports the file once; more may also report bytes a stream read
       // past its piece and dropped.
       std::lock_guard<std::mutex> lock(recorder.mutex);
-      if (connections == 1) EXPECT_EQ(recorder.bytesReported, static_cast<int64_t>(body.size()));
+      if (connections == 1) {
+        EXPECT_EQ(recorder.bytesReported, static_cast<int64_t>(body.size()));
+      }
       EXPECT_GE(recorder.bytesReported, static_cast<int64_t>(body.size()));
     }
     // The first request asks for the whole file over one connection, for

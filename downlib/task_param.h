@@ -187,6 +187,9 @@ class Download {
   void stopTask();
 
  private:
+  // A task for `param`, now this object's; null where startTask refuses.
+  std::shared_ptr<DownloadTask> takeTask(const TaskParam& param);
+
   // Guarded by the engine's owner lock; the task clears it when it ends.
   std::shared_ptr<DownloadTask> task_;
 };
