@@ -5,7 +5,10 @@
 // before the first handshake of the process).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "inet/page_fetch.h"
@@ -22,7 +25,13 @@ constexpr char kNote[] = "1.1";
 std::optional<testsupport::NginxPeer> tlsPeer() {
   auto peer = testsupport::nginxPeer();
   if (!peer || peer->tlsPort("good") == 0) return std::nullopt;
-  std::ofstream(peer->servedFile("page-fetch-note.txt"), std::ios::binary) << kNote;
+  // The cases run at once in processes of their own: each writes the page
+  // beside it and renames it into place, so that nginx never serves one
+  // that another case has just emptied.
+  const std::string page = peer->servedFile("page-fetch-note.txt");
+  const std::string fresh = page + "." + std::to_string(::getpid());
+  std::ofstream(fresh, std::ios::binary) << kNote;
+  std::filesystem::rename(fresh, page);
   ::setenv("SSL_CERT_FILE", peer->caFile().c_str(), 1);
   ::unsetenv("SSL_CERT_DIR");
   ::unsetenv("no_proxy");
