@@ -30,7 +30,8 @@ TaskParam cleanedCopy(const TaskParam& p) {
 constexpr int kOperationDownload = 0x10;
 constexpr int kOperationNoThreads = 0x30;
 
-// The most time between two calls of a runTask caller's turn.
+// A runTask caller's turn comes at the task's first step or wait after
+// this time has passed since the last one.
 constexpr auto kTurnInterval = std::chrono::milliseconds(100);
 
 }  // namespace

@@ -68,7 +68,7 @@ class DownloadTask {
   // task clears when it stops or ends (under the owner lock).
   bool start(std::shared_ptr<DownloadTask>* ownerSlot, const std::shared_ptr<DownloadTask>& self);
   // Runs the controller on this thread until the task ends, calling `turn`
-  // between its steps (at least every 100 ms); `turn` returning true asks
+  // between its steps, every 100 to 200 ms; `turn` returning true asks
   // the task to stop.
   void runHere(std::shared_ptr<DownloadTask>* ownerSlot, const std::function<bool()>& turn);
 

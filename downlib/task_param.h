@@ -170,7 +170,8 @@ class Download {
   // and its first connection work here, so that a small file costs no
   // thread and no hand-off between threads; later connections have threads
   // of their own. `turn` is called on this thread between the task's steps,
-  // at least every 100 ms; when it returns true the task is asked to stop,
+  // every 100 to 200 ms (later while the first connection waits for a host
+  // name to resolve); when it returns true the task is asked to stop,
   // and ends as a stopped one. The callbacks come on this thread too
   // (kEventFileExists from a later connection: on its thread). False, with
   // no callback called, where startTask would refuse.
