@@ -85,17 +85,20 @@ TEST_F(FilesTest, ExistsMatchesFilesDirectoriesAndWildcards) {
 }
 
 TEST_F(FilesTest, NamesEndingWithASuffixAreFoundWhateverTheirScript) {
-  for (const char8_t* name : {u8"a.bin.part.muxbrisk", u8"电影 €.part.muxbrisk", u8"b.bin", u8"c.part.muxbrisk.new",
-                              u8".part.muxbrisk", u8"d.part.MUXBRISK"}) {
+  for (const char8_t* name : {u8"a.bin.part.muxbrisk", u8"电影 €.part.muxbrisk", u8"😀 한.part.muxbrisk", u8"b.bin",
+                              u8"c.part.muxbrisk.new", u8".part.muxbrisk", u8"d.part.MUXBRISK"}) {
     put(dir_ / fs::path(name), "x");
   }
   std::vector<std::string> found = platform::namesEndingWith(gbk(dir_) + "/", ".part.muxbrisk", 1000);
   std::sort(found.begin(), found.end());
-  // The script's name comes in GBK, as every path does; a name that is
-  // the suffix alone is none of them, and the case counts everywhere.
-  std::vector<std::string> expected = {"a.bin.part.muxbrisk", gbk(fs::path(u8"电影 €.part.muxbrisk"))};
+  // Names in any script (outside GBK too) come in the system's GBK form,
+  // as every path does, and lead back to their files; a name that is the
+  // suffix alone is none of them, and the case counts everywhere.
+  std::vector<std::string> expected = {"a.bin.part.muxbrisk", gbk(fs::path(u8"电影 €.part.muxbrisk")),
+                                       gbk(fs::path(u8"😀 한.part.muxbrisk"))};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(found, expected);
+  for (const std::string& name : found) EXPECT_TRUE(fs::exists(dir_ / fromGbk(name))) << name;
   EXPECT_TRUE(platform::namesEndingWith(gbk(dir_ / "missing") + "/", ".part.muxbrisk", 1000).empty());
   EXPECT_LE(platform::namesEndingWith(gbk(dir_) + "/", ".part.muxbrisk", 1).size(), 1u);
 }
