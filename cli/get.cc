@@ -406,6 +406,13 @@ Result downloadOne(GetRun& run, const std::string& url, bool ownProgress) {
                   humanBytes(static_cast<double>(state.endValue)) + " file, ");
     }
     if (!request.quiet) terminal.say(platform::Stream::out, line + "\n");
+  } else if (stopped && !partialLeft) {
+    // Stopped before the file was made (no answer yet): there is nothing
+    // to continue, and the same command starts over.
+    result.outcome = Outcome::stopped;
+    result.status = kInterrupted;
+    terminal.say(platform::Stream::err, "muxbrisk-cli get: interrupted before the download of " + shownUrl(url) +
+                                            " began; nothing was saved\n");
   } else if (stopped) {
     result.outcome = Outcome::stopped;
     result.status = kInterrupted;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,8 @@
 #include "downlib/settings.h"
 #include "platform/files.h"
 #include "tests/support/engine_harness.h"
+#include "tests/support/loopback_listener.h"
+#include "tests/support/loopback_socket.h"
 #include "tests/support/range_file_server.h"
 
 extern char** environ;
@@ -168,6 +171,42 @@ TEST(GetStopped, CtrlCOrACrashLeavesThePartialFileAndContinueCompletesIt) {
       EXPECT_LE(server.bodyBytesSent(), static_cast<int64_t>(kSize) + static_cast<int64_t>(requests.size()) *
                                                                           (dl::kReceiveUnit + 64 * 1024));
     }
+  }
+}
+
+// Ctrl+C while the server has not answered yet: no file was made, so there
+// is nothing to continue and no continuing command is advised.
+TEST(GetStopped, CtrlCBeforeTheAnswerSaysNothingWasSaved) {
+  std::atomic<int> accepted{0};
+  testsupport::LoopbackListener silent(0, [&](platform::TcpSocket& s) {
+    ++accepted;
+    char request[4096];
+    // Reads and never answers, until the program has gone (a minute at most).
+    for (int i = 0; i < 600; ++i) {
+      const int n = testsupport::receiveWithin(s, request, sizeof request, 100);
+      if (n == testsupport::kPeerClosed || n == testsupport::kReceiveError) break;
+    }
+  });
+  ASSERT_TRUE(silent.listening());
+  const testsupport::ScratchFolder dir("get-silent");
+  const fs::path errors = dir.path() / "errors.txt";
+  const pid_t pid = startCli({"-n", "3", "-d", dir.path().string(), "--retries", "0",
+                              "http://127.0.0.1:" + std::to_string(silent.port()) + "/late.bin"},
+                             errors);
+  ASSERT_GT(pid, 0);
+  for (int i = 0; i < 3000 && accepted.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(accepted.load(), 1);
+  kill(pid, SIGINT);
+  EXPECT_EQ(waitForCli(pid), 130);
+  const std::string said = testsupport::readWhole(errors);
+  EXPECT_NE(said.find("muxbrisk-cli get: interrupted before the download of http://127.0.0.1:" +
+                      std::to_string(silent.port()) + "/late.bin began; nothing was saved\n"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("to continue"), std::string::npos) << said;
+  EXPECT_EQ(said.find("partial file"), std::string::npos) << said;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir.path())) {
+    EXPECT_EQ(e.path().filename(), "errors.txt");
   }
 }
 

@@ -4,6 +4,7 @@
 // packet length, byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -80,16 +81,14 @@ TEST_F(MmsDownloadTest, HeaderAndEveryPacketWithOneAndFiveConnections) {
     ASSERT_TRUE(run(recorder, param(c.url, c.connections))) << recorder.dump();
     EXPECT_TRUE(testsupport::readWhole(dir_.path() / "x.asf") == expected);
     for (const std::string& path : server.paths()) EXPECT_EQ(path, "/media/x.asf");
-    const std::vector<uint32_t> starts = server.starts();
+    // One session asked from the first packet; the later ones, which may
+    // reach the server before it does, asked for packets inside the file.
+    std::vector<uint32_t> starts = server.starts();
+    std::sort(starts.begin(), starts.end());
     ASSERT_FALSE(starts.empty());
-    EXPECT_EQ(starts[0], 0u);
-    if (c.connections == 5) {
-      // The later sessions asked for packets inside the file.
-      EXPECT_GE(starts.size(), 2u) << recorder.dump();
-      for (size_t i = 1; i < starts.size(); ++i) EXPECT_LT(starts[i], asfFile().packets.size());
-    } else {
-      EXPECT_EQ(starts.size(), 1u);
-    }
+    EXPECT_EQ(std::count(starts.begin(), starts.end(), 0u), 1);
+    EXPECT_LT(starts.back(), asfFile().packets.size());
+    EXPECT_EQ(starts.size() >= 2, c.connections == 5) << recorder.dump();
     EXPECT_EQ(recorder.levelOf("连接 [127.0.0.1:1755]成功"), 3);
     EXPECT_EQ(recorder.levelOf("发送初始化连接消息"), 1);
     EXPECT_EQ(recorder.levelOf("初始化成功"), 2);
