@@ -55,10 +55,26 @@ std::string withOverwrite(std::string_view command) {
     const size_t start = line.find_first_not_of(" \t@");
     if (start != std::string_view::npos) {
       const size_t end = firstWordEnd(line, start);
-      if (namesFfmpeg(line.substr(start, end - start)) && !hasWord(line, "-y")) {
-        out.append(line.substr(0, end));
-        out += " -y";
-        line.remove_prefix(end);
+      if (namesFfmpeg(line.substr(start, end - start))) {
+        // A template's -n (never replace) would make ffmpeg refuse the -y
+        // beside it and end the run: the user has just chosen to replace,
+        // so each -n gives way to -y.
+        std::string changed(line);
+        bool replaced = false;
+        for (size_t at = changed.find_first_not_of(" \t", end); at < changed.size();
+             at = changed.find_first_not_of(" \t", at)) {
+          const size_t wordEnd = firstWordEnd(changed, at);
+          std::string_view word = std::string_view(changed).substr(at, wordEnd - at);
+          if (word.ends_with('\r')) word.remove_suffix(1);
+          if (word == "-n") {
+            changed[at + 1] = 'y';
+            replaced = true;
+          }
+          at = wordEnd;
+        }
+        if (!replaced && !hasWord(changed, "-y")) changed.insert(end, " -y");
+        out += changed;
+        line = {};
       }
     }
     out.append(line);

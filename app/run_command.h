@@ -11,8 +11,9 @@ namespace app {
 
 // The command with ffmpeg's "-y" (replace the output without asking) after
 // the program of every line whose program is ffmpeg (any folder, any case,
-// with or without ".exe") and which has no "-y" yet. Other lines stay as
-// they are.
+// with or without ".exe") and which has no "-y" yet; a "-n" word (never
+// replace) of such a line, outside double quotes, becomes the "-y" instead.
+// Other lines stay as they are.
 std::string withOverwrite(std::string_view command);
 
 // The command with ffmpeg told to write its progress to `file` as it goes

@@ -23,6 +23,12 @@ TEST(RunCommand, OverwriteIsAddedAfterEachFfmpegThatLacksIt) {
       {"echo ffmpeg -i a\r\nffmpeg -i a out\r\n", "echo ffmpeg -i a\r\nffmpeg -y -i a out\r\n"},
       {"ffprobe -i a", "ffprobe -i a"},
       {"ffmpeg", "ffmpeg -y"},
+      // A template's -n, which ffmpeg refuses beside -y, gives way to it.
+      {"ffmpeg -n -i a out", "ffmpeg -y -i a out"},
+      {"ffmpeg -i a out -n\r\n", "ffmpeg -i a out -y\r\n"},
+      {"ffmpeg -i a -metadata title=\"x -n y\" -nostdin out", "ffmpeg -y -i a -metadata title=\"x -n y\" -nostdin out"},
+      {"ffmpeg -i \"-n\" out", "ffmpeg -y -i \"-n\" out"},
+      {"echo -n\nffmpeg -n -i a out", "echo -n\nffmpeg -y -i a out"},
       {"", ""},
   };
   for (const auto& c : cases) {

@@ -176,6 +176,32 @@ TEST_F(VerifiedRuns, TheOutputTakesItsNameOnlyWhenFfmpegSucceededAndFfprobeFinds
   }
 }
 
+// A template that says -n (never replace): when the user chooses to replace
+// the output, the run replaces it rather than failing on ffmpeg's refusal of
+// -y beside -n.
+TEST_F(VerifiedRuns, ReplacingWorksWithATemplateThatSaysNeverReplace) {
+  platform::setEnvironment("DISPLAY", "");
+  writeConfig({{"1=ffmpeg -i {v}", "1=ffmpeg -n -i {v}"}});
+  fs::copy_file(media_ / "v.mp4", dir / "v.mp4");
+  writeFile(dir / "v_out.mp4", "old");
+  session({[&] {
+    pick(jobCombo, 1);
+    dropFiles(videoPathEdit, {(dir / "v.mp4").string()});
+    dropFiles(subtitle1PathEdit, {(media_ / "s.srt").string()});
+    click(generateButton);
+    ASSERT_EQ(text(commandEdit).rfind("ffmpeg -n -i ", 0), 0u) << text(commandEdit);
+    const size_t before = driver.backend().messageBoxes.size();
+    driver.answerMessageBox(ui::mb::IdNo);   // the check's cure: run as it stands
+    driver.answerMessageBox(ui::mb::IdYes);  // the output is there: replace it
+    click(runButton);
+    const auto* notice = endNotice(before);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->request.text, "运行成功，ffprobe 检查了输出文件中的流。\r\n输出文件：" + (dir / "v_out.mp4").string());
+  }});
+  EXPECT_EQ(streamsOf(dir / "v_out.mp4"), "video mpeg4,audio aac,subtitle mov_text");
+  EXPECT_EQ(leftovers(dir), std::vector<std::string>{});
+}
+
 // Without an output there before, a failed run leaves no file at the
 // output's name either.
 TEST_F(VerifiedRuns, AFailedRunLeavesNoFileAtTheOutputsName) {
