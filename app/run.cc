@@ -70,7 +70,7 @@ bool confirmRun(const std::vector<media::Finding>& found, std::string& command, 
   const int32_t pressed = rt::services::calls::messageBox(text, ui::mb::YesNoCancel | flags,
                                                           found.empty() ? kExistsCaption : kCheckCaption);
   if (pressed == answer::Yes) {
-    command = withOverwrite(command);
+    command = withOverwrite(command, core::nativeShell());
     replace = true;
     return true;
   }
@@ -294,7 +294,7 @@ std::optional<VerifiedRun> verifiedRun(const media::Checked& checked, const std:
   if (!argv || argv->empty()) return std::nullopt;
   const auto partialArgs = media::readFfmpegArgs({argv->begin() + 1, argv->end()});
   if (!partialArgs || partialArgs->output != run.partial) return std::nullopt;
-  command = replace ? withOverwrite(*partial) : *partial;
+  command = replace ? withOverwrite(*partial, core::nativeShell()) : *partial;
   return run;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "text/gbk_text.h"
 #include "text/ascii.h"
@@ -35,49 +37,58 @@ bool namesFfmpeg(std::string_view word) {
   return name == "ffmpeg" || name == "ffmpeg.exe";
 }
 
-bool hasWord(std::string_view line, std::string_view word) {
-  for (size_t at = line.find(word); at != std::string_view::npos; at = line.find(word, at + 1)) {
-    const bool startsWord = at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t';
-    const size_t end = at + word.size();
-    const bool endsWord = end == line.size() || line[end] == ' ' || line[end] == '\t' || line[end] == '\r';
-    if (startsWord && endsWord) return true;
+// A word of a line: where it starts and where it ends.
+using Span = std::pair<size_t, size_t>;
+
+std::string_view span(std::string_view line, Span s) { return line.substr(s.first, s.second - s.first); }
+
+// The words of one line as `shell` separates them: blanks outside its
+// quotes end a word, and a line's closing carriage return is no part of it.
+std::vector<Span> wordsOf(std::string_view line, core::Shell shell) {
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  std::vector<Span> words;
+  core::QuoteTracker quotes(shell);
+  size_t wordStart = std::string_view::npos;
+  for (size_t i = 0; i < line.size();) {
+    const size_t n = text::gbkCharacterLength(line, i);
+    const bool blank = quotes.context() == core::QuoteContext::none && (line[i] == ' ' || line[i] == '\t');
+    if (blank && wordStart != std::string_view::npos) {
+      words.emplace_back(wordStart, i);
+      wordStart = std::string_view::npos;
+    } else if (!blank && wordStart == std::string_view::npos) {
+      wordStart = i;
+    }
+    quotes.feed(line.substr(i, n));
+    i += n;
   }
-  return false;
+  if (wordStart != std::string_view::npos) words.emplace_back(wordStart, line.size());
+  return words;
 }
 
 }  // namespace
 
-std::string withOverwrite(std::string_view command) {
+std::string withOverwrite(std::string_view command, core::Shell shell) {
   std::string out;
   while (true) {
     const size_t lineEnd = command.find('\n');
-    std::string_view line = command.substr(0, lineEnd);
-    const size_t start = line.find_first_not_of(" \t@");
-    if (start != std::string_view::npos) {
-      const size_t end = firstWordEnd(line, start);
-      if (namesFfmpeg(line.substr(start, end - start))) {
-        // A template's -n (never replace) would make ffmpeg refuse the -y
-        // beside it and end the run: the user has just chosen to replace,
-        // so each -n gives way to -y.
-        std::string changed(line);
-        bool replaced = false;
-        for (size_t at = changed.find_first_not_of(" \t", end); at < changed.size();
-             at = changed.find_first_not_of(" \t", at)) {
-          const size_t wordEnd = firstWordEnd(changed, at);
-          std::string_view word = std::string_view(changed).substr(at, wordEnd - at);
-          if (word.ends_with('\r')) word.remove_suffix(1);
-          if (word == "-n") {
-            changed[at + 1] = 'y';
-            replaced = true;
-          }
-          at = wordEnd;
-        }
-        if (!replaced && !hasWord(changed, "-y")) changed.insert(end, " -y");
-        out += changed;
-        line = {};
+    std::string line(command.substr(0, lineEnd));
+    const std::vector<Span> words = wordsOf(line, shell);
+    std::string_view program = words.empty() ? std::string_view() : span(line, words[0]);
+    while (program.starts_with('@')) program.remove_prefix(1);
+    if (namesFfmpeg(program)) {
+      // A template's -n (never replace) would make ffmpeg refuse the -y
+      // beside it and end the run: the user has just chosen to replace, so
+      // each -n the shell hands ffmpeg as it stands gives way to -y.
+      bool overwrites = false;
+      for (size_t i = 1; i < words.size(); ++i) {
+        const std::string_view word = span(line, words[i]);
+        const bool never = word == "-n";
+        overwrites = overwrites || never || word == "-y";
+        if (never) line[words[i].first + 1] = 'y';
       }
+      if (!overwrites) line.insert(words[0].second, " -y");
     }
-    out.append(line);
+    out += line;
     if (lineEnd == std::string_view::npos) break;
     out += '\n';
     command.remove_prefix(lineEnd + 1);

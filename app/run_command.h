@@ -11,10 +11,10 @@ namespace app {
 
 // The command with ffmpeg's "-y" (replace the output without asking) after
 // the program of every line whose program is ffmpeg (any folder, any case,
-// with or without ".exe") and which has no "-y" yet; a "-n" word (never
-// replace) of such a line, outside double quotes, becomes the "-y" instead.
-// Other lines stay as they are.
-std::string withOverwrite(std::string_view command);
+// with or without ".exe") and which has no "-y" yet; a "-n" (never replace)
+// that `shell` hands such a line's ffmpeg as it stands, outside any quotes,
+// becomes the "-y" instead. Other lines stay as they are.
+std::string withOverwrite(std::string_view command, core::Shell shell);
 
 // The command with ffmpeg told to write its progress to `file` as it goes
 // ("-progress FILE -nostats" after the program of its first line, which must

@@ -8,15 +8,18 @@ namespace app {
 namespace {
 
 TEST(RunCommand, OverwriteIsAddedAfterEachFfmpegThatLacksIt) {
+  enum class In { both, sh, cmd };
   struct Case {
     std::string command, expected;
+    In shells = In::both;
   };
   const Case cases[] = {
       {"ffmpeg -i a.mp4 -i s.srt out.mp4", "ffmpeg -y -i a.mp4 -i s.srt out.mp4"},
       {"ffmpeg -y -i a.mp4 out.mp4", "ffmpeg -y -i a.mp4 out.mp4"},
       {"ffmpeg -i a.mp4 out.mp4 -y", "ffmpeg -i a.mp4 out.mp4 -y"},
       {"FFMPEG.EXE -i a out", "FFMPEG.EXE -y -i a out"},
-      {"\"C:\\Program Files\\ffmpeg\\ffmpeg.exe\" -i a out", "\"C:\\Program Files\\ffmpeg\\ffmpeg.exe\" -y -i a out"},
+      {"\"C:\\Program Files\\ffmpeg\\ffmpeg.exe\" -i a out", "\"C:\\Program Files\\ffmpeg\\ffmpeg.exe\" -y -i a out",
+       In::cmd},
       {"/usr/bin/ffmpeg -i a out", "/usr/bin/ffmpeg -y -i a out"},
       {"  @ffmpeg -i a out", "  @ffmpeg -y -i a out"},
       {"ffmpeg -i a -yes out", "ffmpeg -y -i a -yes out"},
@@ -26,14 +29,24 @@ TEST(RunCommand, OverwriteIsAddedAfterEachFfmpegThatLacksIt) {
       // A template's -n, which ffmpeg refuses beside -y, gives way to it.
       {"ffmpeg -n -i a out", "ffmpeg -y -i a out"},
       {"ffmpeg -i a out -n\r\n", "ffmpeg -i a out -y\r\n"},
+      {"echo -n\nffmpeg -n -i a out", "echo -n\nffmpeg -y -i a out"},
+      // A quoted -n, or one inside a quoted name or title, is ffmpeg's
+      // value, not its option: it stays, and so does a quoted -y's lack.
       {"ffmpeg -i a -metadata title=\"x -n y\" -nostdin out", "ffmpeg -y -i a -metadata title=\"x -n y\" -nostdin out"},
       {"ffmpeg -i \"-n\" out", "ffmpeg -y -i \"-n\" out"},
-      {"echo -n\nffmpeg -n -i a out", "echo -n\nffmpeg -y -i a out"},
+      {"ffmpeg -i \"a -y b.mp4\" out", "ffmpeg -y -i \"a -y b.mp4\" out"},
+      {"ffmpeg -n -i '/m/x -n y.mp4' '/m/x -n y_out.mp4'", "ffmpeg -y -i '/m/x -n y.mp4' '/m/x -n y_out.mp4'", In::sh},
+      {"ffmpeg -i a\\ -n\\ b out", "ffmpeg -y -i a\\ -n\\ b out", In::sh},
+      // cmd takes a single quote as any other character.
+      {"ffmpeg -i it's -n out", "ffmpeg -i it's -y out", In::cmd},
       {"", ""},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.command);
-    EXPECT_EQ(withOverwrite(c.command), c.expected);
+  for (const core::Shell shell : {core::Shell::sh, core::Shell::cmd}) {
+    for (const auto& c : cases) {
+      if (c.shells != In::both && (c.shells == In::sh) != (shell == core::Shell::sh)) continue;
+      SCOPED_TRACE(c.command + (shell == core::Shell::sh ? " (sh)" : " (cmd)"));
+      EXPECT_EQ(withOverwrite(c.command, shell), c.expected);
+    }
   }
 }
 

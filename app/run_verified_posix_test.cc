@@ -13,6 +13,7 @@
 #include "app/app_fixture.h"
 #include "app/run_end.h"
 #include "vocabulary/property.h"
+#include "platform/encoding.h"
 #include "platform/environment.h"
 #include "platform/posix/terminal.h"
 
@@ -182,11 +183,15 @@ TEST_F(VerifiedRuns, TheOutputTakesItsNameOnlyWhenFfmpegSucceededAndFfprobeFinds
 TEST_F(VerifiedRuns, ReplacingWorksWithATemplateThatSaysNeverReplace) {
   platform::setEnvironment("DISPLAY", "");
   writeConfig({{"1=ffmpeg -i {v}", "1=ffmpeg -n -i {v}"}});
-  fs::copy_file(media_ / "v.mp4", dir / "v.mp4");
-  writeFile(dir / "v_out.mp4", "old");
+  // The name holds a -n of its own, which is no option of ffmpeg's. Paths
+  // on disk are UTF-8; the window's texts are GBK.
+  const fs::path video = dir / reinterpret_cast<const char*>(u8"电影 -n €&x.mp4");
+  const fs::path output = dir / reinterpret_cast<const char*>(u8"电影 -n €&x_out.mp4");
+  fs::copy_file(media_ / "v.mp4", video);
+  writeFile(output, "old");
   session({[&] {
     pick(jobCombo, 1);
-    dropFiles(videoPathEdit, {(dir / "v.mp4").string()});
+    dropFiles(videoPathEdit, {platform::utf8ToGbk(video.string())});
     dropFiles(subtitle1PathEdit, {(media_ / "s.srt").string()});
     click(generateButton);
     ASSERT_EQ(text(commandEdit).rfind("ffmpeg -n -i ", 0), 0u) << text(commandEdit);
@@ -196,9 +201,9 @@ TEST_F(VerifiedRuns, ReplacingWorksWithATemplateThatSaysNeverReplace) {
     click(runButton);
     const auto* notice = endNotice(before);
     ASSERT_NE(notice, nullptr);
-    EXPECT_EQ(notice->request.text, "运行成功，ffprobe 检查了输出文件中的流。\r\n输出文件：" + (dir / "v_out.mp4").string());
+    EXPECT_EQ(notice->request.text, "运行成功，ffprobe 检查了输出文件中的流。\r\n输出文件：" + platform::utf8ToGbk(output.string()));
   }});
-  EXPECT_EQ(streamsOf(dir / "v_out.mp4"), "video mpeg4,audio aac,subtitle mov_text");
+  EXPECT_EQ(streamsOf(output), "video mpeg4,audio aac,subtitle mov_text");
   EXPECT_EQ(leftovers(dir), std::vector<std::string>{});
 }
 
@@ -253,7 +258,7 @@ TEST_F(VerifiedRuns, ARunWithoutAConsoleShowsItsProgressAndStops) {
   std::string partial;
   session({[&] {
     pick(jobCombo, 0);
-    dropFiles(videoPathEdit, {video.string()});
+    dropFiles(videoPathEdit, {platform::utf8ToGbk(video.string())});
     dropFiles(coverPathEdit, {(media_ / "c.jpg").string()});
     click(generateButton);
     const size_t before = driver.backend().messageBoxes.size();
