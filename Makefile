@@ -9,7 +9,7 @@ export CCACHE_NOHASHDIR := 1
 SETUP := tools/setup
 WIN_SYSROOT := build/win-sysroot
 
-.PHONY: all deps build sanitized host-tools windows win-sysroot fuzz-build fuzz test run dist clean
+.PHONY: all deps build sanitized host-tools windows win-sysroot win-ffmpeg fuzz-build fuzz test run dist clean
 
 all: build
 
@@ -31,12 +31,16 @@ sanitized:
 win-sysroot:
 	bash $(SETUP)/win-sysroot.sh $(WIN_SYSROOT)
 
+# The real Windows ffmpeg.exe and ffprobe.exe that the Windows suites run.
+win-ffmpeg:
+	bash $(SETUP)/win-ffmpeg.sh build/win-ffmpeg
+
 # The Windows build runs the layout compiler of the Linux build.
 host-tools:
 	cmake --preset linux
 	cmake --build --preset linux --target layoutc
 
-windows: win-sysroot host-tools
+windows: win-sysroot win-ffmpeg host-tools
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the builds and the suites need, and the
-# zh_CN.UTF-8 locale that Wine needs for code page 936. Does nothing (and
+# zh_CN.UTF-8 locale that Wine needs for code page 936, then the Windows
+# ffmpeg.exe and ffprobe.exe of the Windows suites (win-ffmpeg.sh). Does nothing (and
 # touches no package list) when everything is already there.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 
 packages=(
   cmake ninja-build ccache g++ googletest libgtest-dev libgmock-dev
@@ -27,6 +29,10 @@ as_root() {
     exit 1
   fi
 }
+
+# npm fetches the Windows ffmpeg.exe and ffprobe.exe of the Windows suites
+# (win-ffmpeg.sh); Debian's is installed only where no npm is on the PATH.
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -78,3 +84,7 @@ if ! locale -a 2>/dev/null | grep -qix 'zh_CN\.utf8'; then
   fi
   as_root locale-gen
 fi
+
+# The real Windows ffmpeg.exe and ffprobe.exe that the Windows suites run
+# under Wine, into the build tree.
+bash "$here/win-ffmpeg.sh" "$here/../../build/win-ffmpeg"
