@@ -8,6 +8,7 @@
 
 #include "app/config.h"
 #include "app/program.h"
+#include "core/command_text.h"
 #include "platform/batch_file.h"
 #include "platform/environment.h"
 #include "runtime/frame/runtime.h"
@@ -90,6 +91,12 @@ std::string withoutPartialNames(std::string_view batch) {
   static const std::regex partial(R"(\.muxbrisk-part-[0-9a-f]{8})");
   static const std::regex progress(R"( -progress ('[^']*'|"[^"]*"|[^ ]+) -nostats)");
   return std::regex_replace(std::regex_replace(std::string(batch), partial, ""), progress, "");
+}
+
+std::string asRun(std::string_view command) {
+  std::string error;
+  const auto argv = core::splitCommand(command, core::nativeShell(), error);
+  return argv ? core::argumentsLine(*argv, core::nativeShell()) : "(" + error + ")";
 }
 
 bool waitForRunEnd(std::chrono::milliseconds limit) {

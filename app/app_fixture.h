@@ -116,6 +116,10 @@ extern const std::vector<std::pair<std::string, Id>> kStateComponents;
 // composed for the output then shows in it as it is.
 std::string withoutPartialNames(std::string_view batch);
 
+// A command as a verified run's batch file holds it: read into its arguments
+// as this build's shell reads them and written again with core's quoting.
+std::string asRun(std::string_view command);
+
 // Waits (at most `limit`) until the window's last run has ended; true also
 // when the window has started none.
 bool waitForRunEnd(std::chrono::milliseconds limit = std::chrono::seconds(20));

@@ -361,10 +361,13 @@ int64_t onRun(const Args&) {
     // A run that shows in no console shows its progress in a window of the
     // program's own, from what ffmpeg writes to a file beside its log.
     // The user may choose this for every run.
-    const bool followed = !platform::ConsoleRun::showsConsole() || main_window::checked(progressInWindowCheck);
+    bool followed = !platform::ConsoleRun::showsConsole() || main_window::checked(progressInWindowCheck);
     if (followed) {
       verified->progress = verified->partial + ".progress";
-      command = withProgress(command, verified->progress, core::nativeShell());
+      const std::optional<std::string> progressed = withProgress(command, verified->progress, core::nativeShell());
+      followed = progressed.has_value();
+      if (progressed) command = *progressed;
+      else verified->progress.clear();
     }
     const std::string content = verifiedBatchText(command, verified->log, core::nativeShell(),
                                                   followed    ? PauseAt::never

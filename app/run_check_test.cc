@@ -87,7 +87,7 @@ TEST_F(RunCheckTest, FindingsAreListedWithTheirFixesAndTheUserGoesBackOrRunsAnyw
     // once ffprobe has read it.
     const std::string ran = readFile(batch);
     EXPECT_EQ(ran.find(path("v_out.mkv")), std::string::npos) << ran;
-    EXPECT_NE(withoutPartialNames(ran).find(command), std::string::npos) << ran;
+    EXPECT_NE(withoutPartialNames(ran).find(asRun(command)), std::string::npos) << ran;
     if (platform::ConsoleRun::showsConsole())
       EXPECT_TRUE(ran.ends_with("\r\n@if %errorlevel% neq 0 Pause")) << ran;
     else
@@ -122,7 +122,7 @@ TEST_F(RunCheckTest, AnExistingOutputIsAskedAboutInTheSameMessage) {
     click(runButton);
     ASSERT_EQ(boxes.size(), 2u) << "one message per run";
     EXPECT_NE(text(commandEdit).find(path("v_out(1).mkv")), std::string::npos) << text(commandEdit);
-    EXPECT_NE(withoutPartialNames(readFile(batch)).find(text(commandEdit)), std::string::npos) << readFile(batch);
+    EXPECT_NE(withoutPartialNames(readFile(batch)).find(asRun(text(commandEdit))), std::string::npos) << readFile(batch);
     ASSERT_TRUE(held.release());
   }});
   EXPECT_EQ(readFile(dir / "v_out.mkv"), "old");
@@ -180,7 +180,7 @@ TEST_F(RunCheckTest, WithoutFfprobeOrWithoutFindingsARunAsksNothing) {
     click(runButton);
     EXPECT_EQ(driver.backend().messageBoxes.size(), told);
     EXPECT_EQ(prober.probed, (std::vector<std::string>{path("v.mp4"), path("c.jpg")}));
-    EXPECT_NE(withoutPartialNames(readFile(batch)).find(text(commandEdit)), std::string::npos) << "it ran";
+    EXPECT_NE(withoutPartialNames(readFile(batch)).find(asRun(text(commandEdit))), std::string::npos) << "it ran";
     ASSERT_TRUE(held.release());
   }});
 }
@@ -268,7 +268,7 @@ TEST_F(RunCheckTest, TheCheckOffersItsCuresAndRunsTheCuredCommandOnOneClick) {
     driver.answerMessageBox(ui::mb::IdNo);
     click(runButton);
     ASSERT_EQ(boxes.size(), 2u) << "running it as it stands asks nothing more";
-    EXPECT_NE(withoutPartialNames(readFile(batch)).find(command), std::string::npos) << readFile(batch);
+    EXPECT_NE(withoutPartialNames(readFile(batch)).find(asRun(command)), std::string::npos) << readFile(batch);
     EXPECT_EQ(text(commandEdit), command);
     ASSERT_TRUE(held.release());
     driver.settle();
@@ -283,7 +283,7 @@ TEST_F(RunCheckTest, TheCheckOffersItsCuresAndRunsTheCuredCommandOnOneClick) {
     want.insert(want.end() - 1, {"-c:s:0", "srt"});
     EXPECT_EQ(words(cured), want) << cured;
     EXPECT_EQ(globals().composed.command, cured);
-    EXPECT_NE(withoutPartialNames(readFile(batch)).find(cured), std::string::npos) << readFile(batch);
+    EXPECT_NE(withoutPartialNames(readFile(batch)).find(asRun(cured)), std::string::npos) << readFile(batch);
     EXPECT_EQ(readFile(configPath()).find("-c:s:0"), std::string::npos) << "data.ini stays as it is";
     ASSERT_TRUE(held.release());
   }});
@@ -320,7 +320,7 @@ TEST_F(RunCheckTest, CuresFollowOneAnotherAndTheCuredOutputIsAskedAbout) {
     driver.answerMessageBox(ui::mb::IdNo);
     click(runButton);
     EXPECT_EQ(lastWords(text(commandEdit)), (std::vector<std::string>{"-c:s:0", "srt", path("v_out(1).mkv")}));
-    EXPECT_NE(withoutPartialNames(readFile(batch)).find(text(commandEdit)), std::string::npos) << readFile(batch);
+    EXPECT_NE(withoutPartialNames(readFile(batch)).find(asRun(text(commandEdit))), std::string::npos) << readFile(batch);
     ASSERT_TRUE(held.release());
   }});
   EXPECT_EQ(readFile(dir / "v_out.mkv"), "old");
@@ -357,7 +357,7 @@ TEST_F(RunCheckTest, TheCoverBecomesAnAttachmentAndAGbkSubtitleIsReadAsGbk) {
       ASSERT_EQ(boxes.size(), before + 1) << boxes.back().request.text;
       EXPECT_NE(boxes.back().request.text.find("\r\n    " + c.cure + "\r\n"), std::string::npos) << boxes.back().request.text;
       EXPECT_NE(text(commandEdit).find(c.cured), std::string::npos) << text(commandEdit);
-      EXPECT_NE(withoutPartialNames(readFile(batch)).find(text(commandEdit)), std::string::npos) << readFile(batch);
+      EXPECT_NE(withoutPartialNames(readFile(batch)).find(asRun(text(commandEdit))), std::string::npos) << readFile(batch);
       ASSERT_TRUE(held.release());
     }});
   }

@@ -6,63 +6,73 @@
 #include <utility>
 #include <vector>
 
-#include "text/gbk_text.h"
+#include "core/command_text.h"
+#include "media/ffmpeg_plan.h"
 #include "text/ascii.h"
-#include "text/gbk.h"
+#include "text/gbk_text.h"
 
 namespace app {
 
 namespace {
 
-// Where the first word of `line` ends: blanks separate words, double quotes
-// group blanks.
-size_t firstWordEnd(std::string_view line, size_t from) {
-  bool quoted = false;
-  size_t i = from;
-  for (; i < line.size(); ++i) {
-    if (line[i] == '"') quoted = !quoted;
-    if (!quoted && (line[i] == ' ' || line[i] == '\t')) break;
-  }
-  return i;
-}
-
-// Whether a program word names ffmpeg: its file name, quotes removed, is
-// "ffmpeg" or "ffmpeg.exe" in any case.
-bool namesFfmpeg(std::string_view word) {
-  std::string name;
-  for (char c : word)
-    if (c != '"') name += text::toLowerAscii(c);
-  const size_t slash = name.find_last_of("/\\");
-  if (slash != std::string::npos) name.erase(0, slash + 1);
+// Whether a program, as the shell hands it over, names ffmpeg: its file
+// name is "ffmpeg" or "ffmpeg.exe" in any case.
+bool namesFfmpeg(std::string_view program) {
+  const size_t slash = program.find_last_of("/\\");
+  if (slash != std::string_view::npos) program.remove_prefix(slash + 1);
+  const std::string name = text::lowerAscii(program);
   return name == "ffmpeg" || name == "ffmpeg.exe";
 }
 
-// A word of a line: where it starts and where it ends.
-using Span = std::pair<size_t, size_t>;
+// A line of a batch file read into the program's arguments: what stands
+// before the program (blanks, and cmd's "@" that keeps the line from being
+// shown), the arguments as the shell hands them over, and the line's closing
+// carriage return. nullopt for a line that needs the shell itself (more than
+// one program, a substitution, a quote left open).
+struct ReadLine {
+  std::string lead;
+  std::vector<std::string> argv;
+  bool carriageReturn = false;
+};
 
-std::string_view span(std::string_view line, Span s) { return line.substr(s.first, s.second - s.first); }
-
-// The words of one line as `shell` separates them: blanks outside its
-// quotes end a word, and a line's closing carriage return is no part of it.
-std::vector<Span> wordsOf(std::string_view line, core::Shell shell) {
-  if (line.ends_with('\r')) line.remove_suffix(1);
-  std::vector<Span> words;
-  core::QuoteTracker quotes(shell);
-  size_t wordStart = std::string_view::npos;
-  for (size_t i = 0; i < line.size();) {
-    const size_t n = text::gbkCharacterLength(line, i);
-    const bool blank = quotes.context() == core::QuoteContext::none && (line[i] == ' ' || line[i] == '\t');
-    if (blank && wordStart != std::string_view::npos) {
-      words.emplace_back(wordStart, i);
-      wordStart = std::string_view::npos;
-    } else if (!blank && wordStart == std::string_view::npos) {
-      wordStart = i;
-    }
-    quotes.feed(line.substr(i, n));
-    i += n;
+std::optional<ReadLine> readLine(std::string_view line, core::Shell shell) {
+  ReadLine read;
+  if (line.ends_with('\r')) {
+    line.remove_suffix(1);
+    read.carriageReturn = true;
   }
-  if (wordStart != std::string_view::npos) words.emplace_back(wordStart, line.size());
-  return words;
+  const size_t start = std::min(line.find_first_not_of(" \t@"), line.size());
+  read.lead = std::string(line.substr(0, start));
+  std::string error;
+  auto argv = core::splitCommand(line.substr(start), shell, error);
+  if (!argv) return std::nullopt;
+  read.argv = std::move(*argv);
+  return read;
+}
+
+// The line again, its arguments quoted by core's rules, or nullopt when the
+// shell would not hand them over as they are.
+std::optional<std::string> lineText(const ReadLine& read, core::Shell shell) {
+  auto line = core::lineOfArguments(read.argv, shell);
+  if (!line) return std::nullopt;
+  return read.lead + *line + (read.carriageReturn ? "\r" : "");
+}
+
+// The line with ffmpeg told to replace its output: each -n (never replace)
+// that ffmpeg reads as its option becomes -y, and a line with neither gets
+// -y after the program.
+void overwriteIn(ReadLine& read) {
+  const std::vector<std::string> args(read.argv.begin() + 1, read.argv.end());
+  bool overwrites = false;
+  if (const auto ffmpeg = media::readFfmpegArgs(args)) {
+    for (const size_t at : ffmpeg->keepAt) read.argv[at + 1] = "-y";
+    overwrites = ffmpeg->overwrite || !ffmpeg->keepAt.empty();
+  } else {
+    // Without an input and an output nothing tells an option's value from
+    // a switch: a -y anywhere counts.
+    overwrites = std::find(args.begin(), args.end(), "-y") != args.end();
+  }
+  if (!overwrites) read.argv.insert(read.argv.begin() + 1, "-y");
 }
 
 }  // namespace
@@ -71,24 +81,14 @@ std::string withOverwrite(std::string_view command, core::Shell shell) {
   std::string out;
   while (true) {
     const size_t lineEnd = command.find('\n');
-    std::string line(command.substr(0, lineEnd));
-    const std::vector<Span> words = wordsOf(line, shell);
-    std::string_view program = words.empty() ? std::string_view() : span(line, words[0]);
-    while (program.starts_with('@')) program.remove_prefix(1);
-    if (namesFfmpeg(program)) {
-      // A template's -n (never replace) would make ffmpeg refuse the -y
-      // beside it and end the run: the user has just chosen to replace, so
-      // each -n the shell hands ffmpeg as it stands gives way to -y.
-      bool overwrites = false;
-      for (size_t i = 1; i < words.size(); ++i) {
-        const std::string_view word = span(line, words[i]);
-        const bool never = word == "-n";
-        overwrites = overwrites || never || word == "-y";
-        if (never) line[words[i].first + 1] = 'y';
-      }
-      if (!overwrites) line.insert(words[0].second, " -y");
+    const std::string_view line = command.substr(0, lineEnd);
+    std::optional<ReadLine> read = readLine(line, shell);
+    std::optional<std::string> changed;
+    if (read && !read->argv.empty() && namesFfmpeg(read->argv[0])) {
+      overwriteIn(*read);
+      changed = lineText(*read, shell);
     }
-    out += line;
+    out += changed ? *changed : std::string(line);
     if (lineEnd == std::string_view::npos) break;
     out += '\n';
     command.remove_prefix(lineEnd + 1);
@@ -96,28 +96,11 @@ std::string withOverwrite(std::string_view command, core::Shell shell) {
   return out;
 }
 
-std::string withProgress(std::string_view command, const std::string& file, core::Shell shell) {
-  const size_t start = command.find_first_not_of(" \t@");
-  if (start == std::string_view::npos) return std::string(command);
-  const size_t end = firstWordEnd(command, start);
-  const std::string quoted = core::quoteValue(file, shell, core::QuoteContext::none, false);
-  std::string inserted = " -progress ";
-  if (shell == core::Shell::cmd) {
-    // cmd reads the whole line: the path's percent signs and what it sees
-    // outside its quotes are escaped for the state it is in there.
-    core::CmdLine line;
-    const std::string before = std::string(command.substr(0, end)) + inserted;
-    for (size_t i = 0; i < before.size();) {
-      const size_t n = text::gbkCharacterLength(before, i);
-      line.feed(std::string_view(before).substr(i, n));
-      i += n;
-    }
-    inserted += line.escape(quoted);
-  } else {
-    inserted += quoted;
-  }
-  inserted += " -nostats";
-  return std::string(command.substr(0, end)) + inserted + std::string(command.substr(end));
+std::optional<std::string> withProgress(std::string_view command, const std::string& file, core::Shell shell) {
+  std::optional<ReadLine> read = readLine(command, shell);
+  if (!read || read->argv.empty() || !namesFfmpeg(read->argv[0])) return std::nullopt;
+  read->argv.insert(read->argv.begin() + 1, {"-progress", file, "-nostats"});
+  return lineText(*read, shell);
 }
 
 std::optional<double> progressSeconds(std::string_view progress) {

@@ -12,14 +12,17 @@ namespace app {
 // The command with ffmpeg's "-y" (replace the output without asking) after
 // the program of every line whose program is ffmpeg (any folder, any case,
 // with or without ".exe") and which has no "-y" yet; a "-n" (never replace)
-// that `shell` hands such a line's ffmpeg as it stands, outside any quotes,
-// becomes the "-y" instead. Other lines stay as they are.
+// that ffmpeg reads as its option becomes the "-y" instead. Each line is
+// read as `shell` reads it (core/shell_syntax.h) and such a line is written
+// again from its arguments with core's quoting; other lines, and lines that
+// need the shell itself, stay as they are.
 std::string withOverwrite(std::string_view command, core::Shell shell);
 
 // The command with ffmpeg told to write its progress to `file` as it goes
-// ("-progress FILE -nostats" after the program of its first line, which must
-// name ffmpeg), the file quoted for `shell` (and for cmd's batch file).
-std::string withProgress(std::string_view command, const std::string& file, core::Shell shell);
+// ("-progress FILE -nostats" after the program of the line, which must name
+// ffmpeg), written again from its arguments for `shell`; nullopt for a
+// command that is not one such line.
+std::optional<std::string> withProgress(std::string_view command, const std::string& file, core::Shell shell);
 
 // The seconds of output ffmpeg has written, by the last "out_time_us=" of
 // its progress text; nullopt before the first.

@@ -7,11 +7,15 @@
 namespace app {
 namespace {
 
+// Each line is read as its shell reads it and, when its program is ffmpeg,
+// written again from its arguments: quotes come out as core's quoting puts
+// them (single quotes for sh, double quotes for cmd).
 TEST(RunCommand, OverwriteIsAddedAfterEachFfmpegThatLacksIt) {
   enum class In { both, sh, cmd };
   struct Case {
     std::string command, expected;
     In shells = In::both;
+    std::string cmdExpected = {};  // where cmd's quoting differs from sh's
   };
   const Case cases[] = {
       {"ffmpeg -i a.mp4 -i s.srt out.mp4", "ffmpeg -y -i a.mp4 -i s.srt out.mp4"},
@@ -26,18 +30,29 @@ TEST(RunCommand, OverwriteIsAddedAfterEachFfmpegThatLacksIt) {
       {"echo ffmpeg -i a\r\nffmpeg -i a out\r\n", "echo ffmpeg -i a\r\nffmpeg -y -i a out\r\n"},
       {"ffprobe -i a", "ffprobe -i a"},
       {"ffmpeg", "ffmpeg -y"},
+      // A program whose folder has a blank, quoted or escaped as its shell
+      // allows, is ffmpeg all the same.
+      {"'/opt/my tools/ffmpeg' -i a out", "'/opt/my tools/ffmpeg' -y -i a out", In::sh},
+      {"/opt/my\\ tools/ffmpeg -i a out", "'/opt/my tools/ffmpeg' -y -i a out", In::sh},
+      {"\"/opt/my tools/ffmpeg\" -i a out", "'/opt/my tools/ffmpeg' -y -i a out", In::sh},
+      {"\"C:\\my tools\"\\ffmpeg.exe -i a out", "\"C:\\my tools\\ffmpeg.exe\" -y -i a out", In::cmd},
+      // cmd takes single quotes as any other character: that program is
+      // named "ffmpeg.exe'".
+      {"'C:\\ff\\ffmpeg.exe' -i a out", "'C:\\ff\\ffmpeg.exe' -i a out", In::cmd},
+      // A line that needs the shell itself is not one program's arguments.
+      {"ffmpeg -i a out | tee x", "ffmpeg -i a out | tee x"},
       // A template's -n, which ffmpeg refuses beside -y, gives way to it.
       {"ffmpeg -n -i a out", "ffmpeg -y -i a out"},
       {"ffmpeg -i a out -n\r\n", "ffmpeg -i a out -y\r\n"},
       {"echo -n\nffmpeg -n -i a out", "echo -n\nffmpeg -y -i a out"},
       // A quoted -n, or one inside a quoted name or title, is ffmpeg's
       // value, not its option: it stays, and so does a quoted -y's lack.
-      {"ffmpeg -i a -metadata title=\"x -n y\" -nostdin out", "ffmpeg -y -i a -metadata title=\"x -n y\" -nostdin out"},
-      {"ffmpeg -i \"-n\" out", "ffmpeg -y -i \"-n\" out"},
-      {"ffmpeg -i \"a -y b.mp4\" out", "ffmpeg -y -i \"a -y b.mp4\" out"},
+      {"ffmpeg -i a -metadata title=\"x -n y\" -nostdin out", "ffmpeg -y -i a -metadata 'title=x -n y' -nostdin out",
+       In::both, "ffmpeg -y -i a -metadata \"title=x -n y\" -nostdin out"},
+      {"ffmpeg -i \"-n\" out", "ffmpeg -y -i -n out"},
+      {"ffmpeg -i \"a -y b.mp4\" out", "ffmpeg -y -i 'a -y b.mp4' out", In::both, "ffmpeg -y -i \"a -y b.mp4\" out"},
       {"ffmpeg -n -i '/m/x -n y.mp4' '/m/x -n y_out.mp4'", "ffmpeg -y -i '/m/x -n y.mp4' '/m/x -n y_out.mp4'", In::sh},
-      {"ffmpeg -i a\\ -n\\ b out", "ffmpeg -y -i a\\ -n\\ b out", In::sh},
-      // cmd takes a single quote as any other character.
+      {"ffmpeg -i a\\ -n\\ b out", "ffmpeg -y -i 'a -n b' out", In::sh},
       {"ffmpeg -i it's -n out", "ffmpeg -i it's -y out", In::cmd},
       {"", ""},
   };
@@ -45,7 +60,8 @@ TEST(RunCommand, OverwriteIsAddedAfterEachFfmpegThatLacksIt) {
     for (const auto& c : cases) {
       if (c.shells != In::both && (c.shells == In::sh) != (shell == core::Shell::sh)) continue;
       SCOPED_TRACE(c.command + (shell == core::Shell::sh ? " (sh)" : " (cmd)"));
-      EXPECT_EQ(withOverwrite(c.command, shell), c.expected);
+      const bool cmdOwn = shell == core::Shell::cmd && !c.cmdExpected.empty();
+      EXPECT_EQ(withOverwrite(c.command, shell), cmdOwn ? c.cmdExpected : c.expected);
     }
   }
 }
@@ -71,19 +87,31 @@ TEST(RunCommand, TheNumberGoesBeforeTheExtensionOfTheFileName) {
   }
 }
 
-// ffmpeg's progress options go right after the program, with the file
-// quoted for the shell (and its percent signs and operators for cmd).
+// ffmpeg's progress options go right after the program, and the line is
+// written again from its arguments with core's quoting (the file's percent
+// signs and operators escaped for cmd's batch file); a line that is not one
+// ffmpeg's arguments takes none.
 TEST(RunCommand, ProgressOptionsFollowTheProgram) {
   struct Case {
     core::Shell shell;
-    std::string command, file, expected;
+    std::string command, file;
+    std::optional<std::string> expected;
   };
   const Case cases[] = {
       {core::Shell::sh, "ffmpeg -i a.mkv o.mkv", "/v/o.p", "ffmpeg -progress /v/o.p -nostats -i a.mkv o.mkv"},
       {core::Shell::sh, "@ffmpeg -y o.mkv", "/v w/it's.p", "@ffmpeg -progress '/v w/it'\\''s.p' -nostats -y o.mkv"},
+      {core::Shell::sh, "'/opt/my tools/ffmpeg' -i a o", "/v/o.p",
+       "'/opt/my tools/ffmpeg' -progress /v/o.p -nostats -i a o"},
+      {core::Shell::sh, "/opt/my\\ tools/ffmpeg -i a o", "/v/o.p",
+       "'/opt/my tools/ffmpeg' -progress /v/o.p -nostats -i a o"},
+      {core::Shell::sh, "ffmpeg -i a o | tee x", "/v/o.p", std::nullopt},
+      {core::Shell::sh, "ffprobe -i a", "/v/o.p", std::nullopt},
       {core::Shell::cmd, "ffmpeg -i a.mkv o.mkv", "C:\\v\\o.p", "ffmpeg -progress C:\\v\\o.p -nostats -i a.mkv o.mkv"},
       {core::Shell::cmd, "\"C:\\ff\\ffmpeg.exe\" -i a o", "C:\\50% a&b\\o.p",
-       "\"C:\\ff\\ffmpeg.exe\" -progress \"C:\\50%% a&b\\o.p\" -nostats -i a o"},
+       "C:\\ff\\ffmpeg.exe -progress \"C:\\50%% a&b\\o.p\" -nostats -i a o"},
+      {core::Shell::cmd, "\"C:\\my tools\"\\ffmpeg.exe -i a o", "C:\\v\\o.p",
+       "\"C:\\my tools\\ffmpeg.exe\" -progress C:\\v\\o.p -nostats -i a o"},
+      {core::Shell::cmd, "ffmpeg -i a o & echo x", "C:\\v\\o.p", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
