@@ -43,12 +43,14 @@ std::string freeNumberedOutput(const std::string& output) {
 // output that is already there (the user replaces it, and this run's command
 // gets ffmpeg's -y, or keeps it, and the output moves to the first free
 // numbered name, which the command box then shows). False when the user goes
-// back. `output` is the file the run makes (empty: the user's own command);
-// `replace` becomes true when the user chose to replace it.
+// back. `output` is the file the run makes (empty: a command whose output is
+// not known), `line` the command read into its arguments, when it could be;
+// `replace` becomes true when the user chose to replace the output.
 // Going back is 取消 (and Esc) in both forms of the question, so no button
 // means "go back" in one form and "run" in the other; when the check found
 // an error it is also the default button, so that Enter runs nothing.
-bool confirmRun(const std::vector<media::Finding>& found, std::string& command, std::string& output, bool& replace) {
+bool confirmRun(const std::vector<media::Finding>& found, std::string& command, std::string& output,
+                std::optional<RunLine>& line, bool& replace) {
   Composition& composed = globals().composed;
   const bool exists = !output.empty() && rt::services::calls::fileExists(output);
   if (found.empty() && !exists) return true;
@@ -75,22 +77,32 @@ bool confirmRun(const std::vector<media::Finding>& found, std::string& command, 
     return true;
   }
   if (pressed != answer::No || kept.empty()) return false;
-  // The numbered name goes through both locks of the composition, as every
-  // composed line does; a line they refuse is not run.
-  core::CommandInputs numbered = composed.inputs;
-  numbered.output = kept;
-  core::CommandFault fault{};
-  std::optional<std::string> recomposed =
-      core::composeChecked(composed.templateText, numbered, core::nativeShell(), fault);
-  if (!recomposed) {
+  const auto refused = [&] {
     rt::services::calls::messageBox("输出到 " + kept + " 的命令不能安全地生成，命令没有运行。", ui::mb::IconError,
                                     kErrorCaption);
     return false;
+  };
+  if (line) line->argv[line->outputAt] = kept;
+  if (command == composed.command && (!line || output == core::outputPath(composed.inputs))) {
+    // The numbered name goes through both locks of the composition, as every
+    // composed line does; a line they refuse is not run.
+    core::CommandInputs numbered = composed.inputs;
+    numbered.output = kept;
+    core::CommandFault fault{};
+    std::optional<std::string> recomposed =
+        core::composeChecked(composed.templateText, numbered, core::nativeShell(), fault);
+    if (!recomposed) return refused();
+    composed.inputs = std::move(numbered);
+    composed.command = std::move(*recomposed);
+    command = composed.command;
+  } else {
+    // A command of the user's own: its arguments with the numbered name,
+    // written again with core's quoting.
+    std::optional<std::string> renamed = line ? lineText(*line, core::nativeShell()) : std::nullopt;
+    if (!renamed) return refused();
+    command = std::move(*renamed);
   }
-  composed.inputs = std::move(numbered);
-  composed.command = std::move(*recomposed);
-  main_window::setEditText(main_ids::commandEdit, composed.command);
-  command = composed.command;
+  main_window::setEditText(main_ids::commandEdit, command);
   output = kept;
   return true;
 }
@@ -266,17 +278,17 @@ double mainInputDuration(const media::Checked& checked) {
   return found == checked.probes[0].format.end() ? 0 : std::atof(found->second.c_str());
 }
 
-// The verified form of a run of the composed command whose output is
-// `output`, as `checked` read it: the same template composed with the
-// temporary file in place of the output. nullopt when the command is not
-// one ffmpeg line whose output the check found where the composition put it
-// (the run then goes as the command stands).
-std::optional<VerifiedRun> verifiedRun(const media::Checked& checked, const std::string& checkedOutput,
-                                       const std::string& output, bool replace, std::string& command) {
-  const Composition& composed = globals().composed;
-  if (checked.argv.empty() || command.find_first_of("\r\n") != std::string::npos) return std::nullopt;
-  const auto args = media::readFfmpegArgs({checked.argv.begin() + 1, checked.argv.end()});
-  if (!args || args->output != checkedOutput) return std::nullopt;
+// The verified form of a run of `line`, whose output is `output`, as
+// `checked` read its inputs: `partial` becomes the line with the temporary
+// file in place of the output (and ffmpeg's -y when the user chose to
+// replace). nullopt when the check read no inputs (no ffprobe) or the line
+// is not one ffmpeg line with that output (the run then goes as the command
+// stands).
+std::optional<VerifiedRun> verifiedRun(const media::Checked& checked, const std::optional<RunLine>& line,
+                                       const std::string& output, bool replace, RunLine& partial) {
+  if (checked.argv.empty() || !line || line->output() != output) return std::nullopt;
+  const auto args = media::readFfmpegArgs({line->argv.begin() + 1, line->argv.end()});
+  if (!args) return std::nullopt;
   VerifiedRun run;
   run.output = output;
   run.partial = media::partialNameFor(output);
@@ -284,17 +296,9 @@ std::optional<VerifiedRun> verifiedRun(const media::Checked& checked, const std:
   run.replace = replace;
   run.plan = media::planOutput(*args, checked.probes);
   run.container = media::containerOf(output);
-  core::CommandInputs inputs = composed.inputs;
-  inputs.output = run.partial;
-  core::CommandFault fault{};
-  std::optional<std::string> partial = core::composeChecked(composed.templateText, inputs, core::nativeShell(), fault);
-  if (!partial) return std::nullopt;
-  std::string error;
-  const auto argv = core::splitCommand(*partial, core::nativeShell(), error);
-  if (!argv || argv->empty()) return std::nullopt;
-  const auto partialArgs = media::readFfmpegArgs({argv->begin() + 1, argv->end()});
-  if (!partialArgs || partialArgs->output != run.partial) return std::nullopt;
-  command = replace ? withOverwrite(*partial, core::nativeShell()) : *partial;
+  partial = *line;
+  partial.argv[partial.outputAt] = run.partial;
+  if (replace) overwrite(partial);
   return run;
 }
 
@@ -331,10 +335,15 @@ int64_t onRun(const Args&) {
     return 0;
   }
   if (!askAboutAStaleCommand(command)) return 0;
-  // The output of the command as composed; a command edited by hand is the
-  // user's own.
-  std::string output;
-  if (command == globals().composed.command) output = core::outputPath(globals().composed.inputs);
+  // The command read into its arguments, composed, edited or typed alike,
+  // and its output: the last argument that is no option's value. A composed
+  // command that is not one ffmpeg line writes where its composition put the
+  // output; any other command whose output is not found runs as it stands.
+  const core::Shell shell = core::nativeShell();
+  std::optional<RunLine> line = readRunLine(command, shell);
+  std::string output = line                                   ? line->output()
+                       : command == globals().composed.command ? core::outputPath(globals().composed.inputs)
+                                                               : std::string();
   if (saidFfmpegIsMissing(command, !output.empty())) return 0;
   // One run per output at a time: a second would write the same file.
   if (!output.empty() && outputBeingMade(output)) {
@@ -348,28 +357,31 @@ int64_t onRun(const Args&) {
   media::Checked checked;
   const std::optional<std::vector<media::Finding>> found = checkAndCure(command, output, checked);
   if (!found) return 0;
-  const std::string checkedOutput = output;
+  // The line as the check finally read it: a cure may have changed the
+  // output's name.
+  if (!checked.argv.empty()) line = runLineOf(checked.argv);
+  if (line) output = line->output();
   bool replace = false;
-  if (!confirmRun(*found, command, output, replace)) return 0;
+  if (!confirmRun(*found, command, output, line, replace)) return 0;
   if (!output.empty() && outputBeingMade(output)) {
     sayTheOutputIsBeingMade(output);
     return 0;
   }
   std::optional<VerifiedRun> verified;
-  if (!output.empty()) verified = verifiedRun(checked, checkedOutput, output, replace, command);
-  if (verified) {
-    // A run that shows in no console shows its progress in a window of the
-    // program's own, from what ffmpeg writes to a file beside its log.
-    // The user may choose this for every run.
-    bool followed = !platform::ConsoleRun::showsConsole() || main_window::checked(progressInWindowCheck);
-    if (followed) {
-      verified->progress = verified->partial + ".progress";
-      const std::optional<std::string> progressed = withProgress(command, verified->progress, core::nativeShell());
-      followed = progressed.has_value();
-      if (progressed) command = *progressed;
-      else verified->progress.clear();
-    }
-    const std::string content = verifiedBatchText(command, verified->log, core::nativeShell(),
+  RunLine partial;
+  if (!output.empty()) verified = verifiedRun(checked, line, output, replace, partial);
+  // A run that shows in no console shows its progress in a window of the
+  // program's own, from what ffmpeg writes to a file beside its log.
+  // The user may choose this for every run.
+  const bool followed = !platform::ConsoleRun::showsConsole() || main_window::checked(progressInWindowCheck);
+  if (verified && followed) {
+    verified->progress = verified->partial + ".progress";
+    followProgress(partial, verified->progress);
+  }
+  // The verified run's line goes into its batch file as written here, once.
+  const std::optional<std::string> partialText = verified ? lineText(partial, shell) : std::nullopt;
+  if (partialText) {
+    const std::string content = verifiedBatchText(*partialText, verified->log, shell,
                                                   followed    ? PauseAt::never
                                                   : autoClose ? PauseAt::failure
                                                               : PauseAt::end);

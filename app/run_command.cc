@@ -50,29 +50,21 @@ std::optional<ReadLine> readLine(std::string_view line, core::Shell shell) {
   return read;
 }
 
-// The line again, its arguments quoted by core's rules, or nullopt when the
-// shell would not hand them over as they are.
-std::optional<std::string> lineText(const ReadLine& read, core::Shell shell) {
-  auto line = core::lineOfArguments(read.argv, shell);
-  if (!line) return std::nullopt;
-  return read.lead + *line + (read.carriageReturn ? "\r" : "");
-}
-
-// The line with ffmpeg told to replace its output: each -n (never replace)
-// that ffmpeg reads as its option becomes -y, and a line with neither gets
-// -y after the program.
-void overwriteIn(ReadLine& read) {
-  const std::vector<std::string> args(read.argv.begin() + 1, read.argv.end());
+// The arguments with ffmpeg told to replace its output: each -n (never
+// replace) that ffmpeg reads as its option becomes -y, and arguments with
+// neither get -y after the program.
+void overwriteIn(std::vector<std::string>& argv) {
+  const std::vector<std::string> args(argv.begin() + 1, argv.end());
   bool overwrites = false;
   if (const auto ffmpeg = media::readFfmpegArgs(args)) {
-    for (const size_t at : ffmpeg->keepAt) read.argv[at + 1] = "-y";
+    for (const size_t at : ffmpeg->keepAt) argv[at + 1] = "-y";
     overwrites = ffmpeg->overwrite || !ffmpeg->keepAt.empty();
   } else {
     // Without an input and an output nothing tells an option's value from
     // a switch: a -y anywhere counts.
     overwrites = std::find(args.begin(), args.end(), "-y") != args.end();
   }
-  if (!overwrites) read.argv.insert(read.argv.begin() + 1, "-y");
+  if (!overwrites) argv.insert(argv.begin() + 1, "-y");
 }
 
 }  // namespace
@@ -85,8 +77,9 @@ std::string withOverwrite(std::string_view command, core::Shell shell) {
     std::optional<ReadLine> read = readLine(line, shell);
     std::optional<std::string> changed;
     if (read && !read->argv.empty() && namesFfmpeg(read->argv[0])) {
-      overwriteIn(*read);
-      changed = lineText(*read, shell);
+      overwriteIn(read->argv);
+      if (auto text = core::lineOfArguments(read->argv, shell))
+        changed = read->lead + *text + (read->carriageReturn ? "\r" : "");
     }
     out += changed ? *changed : std::string(line);
     if (lineEnd == std::string_view::npos) break;
@@ -96,11 +89,35 @@ std::string withOverwrite(std::string_view command, core::Shell shell) {
   return out;
 }
 
-std::optional<std::string> withProgress(std::string_view command, const std::string& file, core::Shell shell) {
+std::optional<RunLine> runLineOf(std::vector<std::string> argv) {
+  if (argv.empty() || !namesFfmpeg(argv[0])) return std::nullopt;
+  const auto ffmpeg = media::readFfmpegArgs({argv.begin() + 1, argv.end()});
+  if (!ffmpeg) return std::nullopt;
+  return RunLine{std::move(argv), ffmpeg->outputAt + 1};
+}
+
+std::optional<RunLine> readRunLine(std::string_view command, core::Shell shell) {
+  // sh takes a line break between arguments for a blank: a second line
+  // would become arguments of the first.
+  if (command.find_first_of("\r\n") != std::string_view::npos) return std::nullopt;
   std::optional<ReadLine> read = readLine(command, shell);
-  if (!read || read->argv.empty() || !namesFfmpeg(read->argv[0])) return std::nullopt;
-  read->argv.insert(read->argv.begin() + 1, {"-progress", file, "-nostats"});
-  return lineText(*read, shell);
+  if (!read) return std::nullopt;
+  return runLineOf(std::move(read->argv));
+}
+
+void overwrite(RunLine& line) {
+  const size_t before = line.argv.size();
+  overwriteIn(line.argv);
+  line.outputAt += line.argv.size() - before;
+}
+
+void followProgress(RunLine& line, const std::string& file) {
+  line.argv.insert(line.argv.begin() + 1, {"-progress", file, "-nostats"});
+  line.outputAt += 3;
+}
+
+std::optional<std::string> lineText(const RunLine& line, core::Shell shell) {
+  return core::lineOfArguments(line.argv, shell);
 }
 
 std::optional<double> progressSeconds(std::string_view progress) {

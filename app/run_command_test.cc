@@ -87,35 +87,77 @@ TEST(RunCommand, TheNumberGoesBeforeTheExtensionOfTheFileName) {
   }
 }
 
-// ffmpeg's progress options go right after the program, and the line is
-// written again from its arguments with core's quoting (the file's percent
-// signs and operators escaped for cmd's batch file); a line that is not one
-// ffmpeg's arguments takes none.
-TEST(RunCommand, ProgressOptionsFollowTheProgram) {
+// A run's command is read as its shell reads it: the program (in quotes or
+// with an escaped blank too) must be ffmpeg, and the output is the last
+// argument that is no option's value. The progress options go right after
+// the program, and the line is written again from its arguments with core's
+// quoting (the file's percent signs and operators escaped for cmd's batch
+// file).
+TEST(RunCommand, TheRunsLineIsReadAsItsShellReadsIt) {
   struct Case {
     core::Shell shell;
-    std::string command, file;
-    std::optional<std::string> expected;
+    std::string command;
+    std::optional<std::string> output;
+    std::string file, followed;  // the line with ffmpeg's progress going to `file`
   };
   const Case cases[] = {
-      {core::Shell::sh, "ffmpeg -i a.mkv o.mkv", "/v/o.p", "ffmpeg -progress /v/o.p -nostats -i a.mkv o.mkv"},
-      {core::Shell::sh, "@ffmpeg -y o.mkv", "/v w/it's.p", "@ffmpeg -progress '/v w/it'\\''s.p' -nostats -y o.mkv"},
-      {core::Shell::sh, "'/opt/my tools/ffmpeg' -i a o", "/v/o.p",
+      {core::Shell::sh, "ffmpeg -i a.mkv o.mkv", "o.mkv", "/v/o.p", "ffmpeg -progress /v/o.p -nostats -i a.mkv o.mkv"},
+      {core::Shell::sh, "@ffmpeg -y -i a o.mkv", "o.mkv", "/v w/it's.p",
+       "ffmpeg -progress '/v w/it'\\''s.p' -nostats -y -i a o.mkv"},
+      {core::Shell::sh, "'/opt/my tools/ffmpeg' -i a o", "o", "/v/o.p",
        "'/opt/my tools/ffmpeg' -progress /v/o.p -nostats -i a o"},
-      {core::Shell::sh, "/opt/my\\ tools/ffmpeg -i a o", "/v/o.p",
+      {core::Shell::sh, "/opt/my\\ tools/ffmpeg -i a o", "o", "/v/o.p",
        "'/opt/my tools/ffmpeg' -progress /v/o.p -nostats -i a o"},
-      {core::Shell::sh, "ffmpeg -i a o | tee x", "/v/o.p", std::nullopt},
-      {core::Shell::sh, "ffprobe -i a", "/v/o.p", std::nullopt},
-      {core::Shell::cmd, "ffmpeg -i a.mkv o.mkv", "C:\\v\\o.p", "ffmpeg -progress C:\\v\\o.p -nostats -i a.mkv o.mkv"},
-      {core::Shell::cmd, "\"C:\\ff\\ffmpeg.exe\" -i a o", "C:\\50% a&b\\o.p",
+      {core::Shell::sh, "ffmpeg -i a -metadata title=\"a b\" 'x y.mkv' -y", "x y.mkv", "/v/o.p",
+       "ffmpeg -progress /v/o.p -nostats -i a -metadata 'title=a b' 'x y.mkv' -y"},
+      {core::Shell::sh, "ffmpeg -n -i a out.mkv -n", "out.mkv", "p", "ffmpeg -progress p -nostats -n -i a out.mkv -n"},
+      {core::Shell::sh, "ffmpeg -i a o | tee x", std::nullopt},
+      {core::Shell::sh, "ffmpeg -i a o\nrm o", std::nullopt},
+      {core::Shell::sh, "ffprobe -i a o", std::nullopt},
+      {core::Shell::sh, "ffmpeg -i a", std::nullopt},
+      {core::Shell::cmd, "ffmpeg -i a.mkv o.mkv", "o.mkv", "C:\\v\\o.p",
+       "ffmpeg -progress C:\\v\\o.p -nostats -i a.mkv o.mkv"},
+      {core::Shell::cmd, "\"C:\\ff\\ffmpeg.exe\" -i a o", "o", "C:\\50% a&b\\o.p",
        "C:\\ff\\ffmpeg.exe -progress \"C:\\50%% a&b\\o.p\" -nostats -i a o"},
-      {core::Shell::cmd, "\"C:\\my tools\"\\ffmpeg.exe -i a o", "C:\\v\\o.p",
-       "\"C:\\my tools\\ffmpeg.exe\" -progress C:\\v\\o.p -nostats -i a o"},
-      {core::Shell::cmd, "ffmpeg -i a o & echo x", "C:\\v\\o.p", std::nullopt},
+      {core::Shell::cmd, "\"C:\\my tools\"\\ffmpeg.exe -i a \"D:\\x y\\o.mkv\"", "D:\\x y\\o.mkv", "C:\\v\\o.p",
+       "\"C:\\my tools\\ffmpeg.exe\" -progress C:\\v\\o.p -nostats -i a \"D:\\x y\\o.mkv\""},
+      {core::Shell::cmd, "'C:\\ff\\ffmpeg.exe' -i a o", std::nullopt},
+      {core::Shell::cmd, "ffmpeg -i a o & echo x", std::nullopt},
+      {core::Shell::cmd, "ffmpeg -i a o\r\necho x", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
-    EXPECT_EQ(withProgress(c.command, c.file, c.shell), c.expected);
+    std::optional<RunLine> line = readRunLine(c.command, c.shell);
+    ASSERT_EQ(line.has_value(), c.output.has_value());
+    if (!line) continue;
+    EXPECT_EQ(line->output(), *c.output);
+    followProgress(*line, c.file);
+    EXPECT_EQ(line->output(), *c.output) << "the output moves with its place";
+    EXPECT_EQ(lineText(*line, c.shell), c.followed);
+  }
+}
+
+// The run's own changes keep the output's place: -y replaces a -n or comes
+// after the program, and the temporary name takes the output's place.
+TEST(RunCommand, TheRunsChangesKeepTheOutputsPlace) {
+  struct Case {
+    std::string command, expected;
+  };
+  const Case cases[] = {
+      {"ffmpeg -i a o.mkv", "ffmpeg -progress p -nostats -y -i a t.mkv"},
+      {"ffmpeg -n -i a o.mkv", "ffmpeg -progress p -nostats -y -i a t.mkv"},
+      {"ffmpeg -i a o.mkv -n", "ffmpeg -progress p -nostats -i a t.mkv -y"},
+      {"ffmpeg -i -n o.mkv", "ffmpeg -progress p -nostats -y -i -n t.mkv"},
+      {"ffmpeg -y -i a o.mkv", "ffmpeg -progress p -nostats -y -i a t.mkv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::optional<RunLine> line = readRunLine(c.command, core::Shell::sh);
+    ASSERT_TRUE(line);
+    overwrite(*line);
+    line->argv[line->outputAt] = "t.mkv";
+    followProgress(*line, "p");
+    EXPECT_EQ(lineText(*line, core::Shell::sh), c.expected);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -228,6 +229,76 @@ TEST_F(VerifiedRuns, AFailedRunLeavesNoFileAtTheOutputsName) {
   }});
   EXPECT_FALSE(fs::exists(dir / "v_out.mkv"));
   EXPECT_EQ(leftovers(dir), std::vector<std::string>{});
+}
+
+// A command edited after 生成, or typed by hand, gets every safety of a
+// composed one: the window reads it, finds its output, asks before an
+// existing output is replaced (going back leaves it as it was, though the
+// template says -y), and the run writes to a temporary name, verified and
+// then renamed. A run that fails leaves the old output as it was.
+TEST_F(VerifiedRuns, AnEditedOrTypedCommandKeepsEverySafety) {
+  platform::setEnvironment("DISPLAY", "");
+  fs::copy_file(media_ / "v.mp4", dir / "v.mp4");
+  fs::copy_file(media_ / "c.jpg", dir / "c2.jpg");
+  const fs::path composedOutput = dir / "v_out.mp4";
+  const fs::path typedOutput = dir / "typed out.mp4";
+  const std::string video = (dir / "v.mp4").string();
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string&)> edit;  // the command box's text after the edit
+    fs::path output;
+    bool succeeds;
+  };
+  const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    return at == std::string::npos ? "(no " + from + ")" : text.replace(at, from.size(), to);
+  };
+  const Case cases[] = {
+      {"a changed input", [&](const std::string& c) { return replaced(c, (media_ / "c.jpg").string(), (dir / "c2.jpg").string()); },
+       composedOutput, true},
+      {"an added option", [&](const std::string& c) { return replaced(c, "ffmpeg ", "ffmpeg -nostdin "); }, composedOutput, true},
+      {"an added blank", [](const std::string& c) { return c + " "; }, composedOutput, true},
+      {"a typed command", [&](const std::string&) { return "ffmpeg -i " + video + " -c copy -y '" + typedOutput.string() + "'"; },
+       typedOutput, true},
+      // The template's -y would truncate the old output before ffmpeg fails.
+      {"a missing input", [&](const std::string& c) { return replaced(c, video, (dir / "gone.mp4").string()); },
+       composedOutput, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(c.output, "old");
+    session({[&] {
+      pick(jobCombo, 0);
+      dropFiles(videoPathEdit, {video});
+      dropFiles(coverPathEdit, {(media_ / "c.jpg").string()});
+      click(generateButton);
+      type(commandEdit, c.edit(text(commandEdit)));
+      auto& boxes = driver.backend().messageBoxes;
+      const size_t before = boxes.size();
+      driver.answerMessageBox(ui::mb::IdCancel);
+      click(runButton);
+      ASSERT_EQ(boxes.size(), before + 1) << "the window asks before the run";
+      EXPECT_NE(boxes.back().request.text.find("输出文件已经存在：\r\n" + c.output.string()), std::string::npos)
+          << boxes.back().request.text;
+      EXPECT_TRUE(waitForRunEnd());
+      EXPECT_EQ(readFile(c.output), "old") << "going back leaves the output as it was";
+
+      driver.answerMessageBox(ui::mb::IdYes);  // replace it (after an error: run anyway)
+      click(runButton);
+      ASSERT_TRUE(driver.isOpen(kRunProgressWindow)) << "the run shows its progress";
+      const auto* notice = endNotice(before + 2);
+      ASSERT_NE(notice, nullptr);
+      if (c.succeeds)
+        EXPECT_EQ(notice->request.text, "运行成功，ffprobe 检查了输出文件中的流。\r\n输出文件：" + c.output.string());
+      else
+        EXPECT_NE(notice->request.text.find("原有的输出文件没有改动。"), std::string::npos) << notice->request.text;
+    }});
+    if (c.succeeds)
+      EXPECT_NE(streamsOf(c.output).find("video mpeg4,audio aac"), std::string::npos) << streamsOf(c.output);
+    else
+      EXPECT_EQ(readFile(c.output), "old");
+    EXPECT_EQ(leftovers(dir), std::vector<std::string>{}) << "no temporary file or log stays behind";
+  }
 }
 
 // Whether a process whose command line names `path` still runs.
