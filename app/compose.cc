@@ -2,8 +2,9 @@
 // the input fields, checked so that no value can become a command.
 #include "app/app.h"
 #include "core/command_text.h"
-#include "core/fields.h"
+#include "core/input_catalogue.h"
 #include "app/config.h"
+#include "app/input_widgets.h"
 #include "app/main_window.h"
 #include "ui/ui.h"
 #include "runtime/services/calls.h"
@@ -15,7 +16,7 @@ namespace {
 
 // The label of a field, by its placeholder: the names the help page gives.
 std::string_view fieldName(std::string_view placeholder) {
-  const core::FieldName* field = core::fieldNamed(placeholder);
+  const core::Field* field = core::fieldNamed(placeholder);
   return field ? field->label : placeholder;
 }
 
@@ -40,10 +41,10 @@ std::string refusal(const core::CommandFault& fault) {
 // of the window, joined with "、".
 std::string missingInputs(std::string_view templateText, const core::CommandInputs& in) {
   std::string missing;
-  for (const auto& [placeholder, value] : core::kFileFields) {
-    if (text::findText(templateText, placeholder) <= 0 || !(in.*value).empty()) continue;
+  for (const core::InputKind& k : core::kInputKinds) {
+    if (text::findText(templateText, k.placeholder) <= 0 || !(in.*k.member).empty()) continue;
     if (!missing.empty()) missing += "、";
-    missing += fieldName(placeholder);
+    missing += k.label;
   }
   return missing;
 }
@@ -51,24 +52,16 @@ std::string missingInputs(std::string_view templateText, const core::CommandInpu
 }  // namespace
 
 core::CommandInputs inputsInTheWindow() {
-  using namespace main_ids;
-  return core::CommandInputs{
-      .video = main_window::editText(videoPathEdit),
-      .cover = main_window::editText(coverPathEdit),
-      .audio1 = main_window::editText(audio1PathEdit),
-      .audio2 = main_window::editText(audio2PathEdit),
-      .subtitle1 = main_window::editText(subtitle1PathEdit),
-      .subtitle2 = main_window::editText(subtitle2PathEdit),
-      .audio1Language = main_window::comboText(audio1LangCombo),
-      .audio1Title = main_window::editText(audio1TitleEdit),
-      .audio2Language = main_window::comboText(audio2LangCombo),
-      .audio2Title = main_window::editText(audio2TitleEdit),
-      .subtitle1Language = main_window::comboText(subtitle1LangCombo),
-      .subtitle1Title = main_window::editText(subtitle1TitleEdit),
-      .subtitle2Language = main_window::comboText(subtitle2LangCombo),
-      .subtitle2Title = main_window::editText(subtitle2TitleEdit),
-      .videoDirectory = main_window::editText(videoDirEdit),
-  };
+  core::CommandInputs in;
+  for (size_t i = 0; i < core::kInputCount; ++i) {
+    const core::InputKind& k = core::kInputKinds[i];
+    const InputWidgets& w = kInputWidgets[i];
+    in.*k.member = main_window::editText(w.pathEdit);
+    if (w.languageList) in.*k.language.member = main_window::comboText(w.languageList);
+    if (w.titleEdit) in.*k.title.member = main_window::editText(w.titleEdit);
+  }
+  in.videoDirectory = main_window::editText(main_ids::videoDirEdit);
+  return in;
 }
 
 int64_t onGenerate(const Args&) {

@@ -1,6 +1,7 @@
 // The application's globals and the routines several handlers share.
 #include "app/app.h"
 #include "app/config.h"
+#include "app/input_widgets.h"
 #include "app/main_window.h"
 #include "runtime/services/calls.h"
 
@@ -86,6 +87,22 @@ const std::array<Id, 15> kHintLabels = {
     main_ids::audio2LangVarLabel,    main_ids::audio2TitleVarLabel,   main_ids::subtitle1LangVarLabel,
     main_ids::subtitle1TitleVarLabel, main_ids::subtitle2LangVarLabel, main_ids::subtitle2TitleVarLabel,
 };
+
+std::vector<StateKey> stateKeys() {
+  std::vector<StateKey> keys;
+  for (size_t i = 0; i < core::kInputCount; ++i) {
+    const core::InputKind& k = core::kInputKinds[i];
+    keys.push_back({std::string(1, k.letter) + "+", kInputWidgets[i].pickButton, k.letter});
+    keys.push_back({std::string(1, k.letter), kInputWidgets[i].pathEdit, k.letter});
+  }
+  for (size_t i = 0; i < core::kInputCount; ++i) {
+    const core::InputKind& k = core::kInputKinds[i];
+    if (k.textsKey.empty()) continue;
+    keys.push_back({std::string(k.textsKey) + "+", kInputWidgets[i].languageList, k.letter});
+    keys.push_back({std::string(k.textsKey), kInputWidgets[i].titleEdit, k.letter});
+  }
+  return keys;
+}
 
 void showHintLabels(bool on) {
   for (Id label : kHintLabels) main_window::setVisible(label, on);

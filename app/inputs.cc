@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "app/config.h"
+#include "app/input_widgets.h"
 #include "app/main_window.h"
 #include "platform/path.h"
 #include "runtime/services/calls.h"
@@ -14,24 +15,14 @@ namespace {
 
 using namespace main_ids;
 
-constexpr std::string_view kVideoFilter =
-    "视频文件（*.mkv,*.mp4,*.mov,*.avi,*.webm,*.ts,*.flv）| *.mkv;*.mp4;*.mov;*.avi;*.webm;*.ts;*.flv| 所有文件（*.*）|*.*";
-constexpr std::string_view kPictureFilter = "图形文件（*.jpg,*.jpeg,*.png）| *.jpg;*.jpeg;*.png| 所有文件（*.*）|*.*";
-constexpr std::string_view kAudioFilter =
-    "音频文件（*.dts,*.flac,*.wav,*.aac,*.ac3,*.mp3,*.m4a,*.opus,*.mka）| "
-    "*.dts;*.flac;*.wav;*.aac;*.ac3;*.mp3;*.m4a;*.opus;*.mka| 所有文件（*.*）|*.*";
-constexpr std::string_view kSubtitleFilter = "字幕文件（*.srt,*.ass）| *.srt;*.ass| 所有文件（*.*）|*.*";
-
 constexpr int32_t kDesktopFolder = 3;
 const std::string kSeparator(1, platform::kPathSeparator);
 
-struct Group {
-  std::string_view filter;
-  Id pathEdit, dirEdit;
-};
 
-// Handlers return 0: nothing looks at their results.
-int64_t pick(const Group& group) {
+// Each input's handlers, by its row in core/input_catalogue.h (and
+// kInputWidgets). Handlers return 0: nothing looks at their results.
+int64_t pick(size_t input) {
+  const InputWidgets& w = kInputWidgets[input];
   const auto& api = main_window::api();
   Ref dialog = onMain(fileDialog);
   // A fresh dialog with the group's filter, in the folder of the last pick,
@@ -39,7 +30,7 @@ int64_t pick(const Group& group) {
   // first).
   const std::string lastFolder = readConfig(core::section::configuration, core::option::lastFolder);
   api.writeText(dialog, rt::dialog::FileName, "");
-  api.writeText(dialog, rt::dialog::Filter, group.filter);
+  api.writeText(dialog, rt::dialog::Filter, core::kInputKinds[input].filter);
   api.writeText(dialog, rt::dialog::InitialDir,
                 lastFolder.empty() ? rt::services::calls::specialFolder(kDesktopFolder) : lastFolder);
   // The process's current folder stays where it is: a pick that moved it to
@@ -59,15 +50,16 @@ int64_t pick(const Group& group) {
   } else {
     for (size_t i = 0; i + 1 < pieces.size(); ++i) directory += pieces[i] + kSeparator;
   }
-  main_window::setEditText(group.dirEdit, directory);
-  main_window::setEditText(group.pathEdit, chosen);
+  main_window::setEditText(w.dirEdit, directory);
+  main_window::setEditText(w.pathEdit, chosen);
   // A folder whose name holds a line break cannot be a value of data.ini.
   if (pieces.size() > 1 && directory != lastFolder && directory.find_first_of("\r\n") == std::string::npos)
     writeConfig(core::section::configuration, core::option::lastFolder, directory);
   return 0;
 }
 
-int64_t drop(const Args& args, Id pathEdit, Id dirEdit) {
+int64_t drop(const Args& args, size_t input) {
+  const Id pathEdit = kInputWidgets[input].pathEdit, dirEdit = kInputWidgets[input].dirEdit;
   std::string text = args.text(0);
   main_window::setEditText(pathEdit, text);
   // The directory: everything up to the last separator, or the whole text
@@ -91,19 +83,19 @@ constexpr std::string_view kSubtitleTitles[] = {"英文", "简体中字", "繁�
 
 }  // namespace
 
-int64_t onPickVideo(const Args&) { return pick({kVideoFilter, videoPathEdit, videoDirEdit}); }
-int64_t onPickCover(const Args&) { return pick({kPictureFilter, coverPathEdit, coverDirEdit}); }
-int64_t onPickAudio1(const Args&) { return pick({kAudioFilter, audio1PathEdit, audio1DirEdit}); }
-int64_t onPickAudio2(const Args&) { return pick({kAudioFilter, audio2PathEdit, audio2DirEdit}); }
-int64_t onPickSubtitle1(const Args&) { return pick({kSubtitleFilter, subtitle1PathEdit, subtitle1DirEdit}); }
-int64_t onPickSubtitle2(const Args&) { return pick({kSubtitleFilter, subtitle2PathEdit, subtitle2DirEdit}); }
+int64_t onPickVideo(const Args&) { return pick(0); }
+int64_t onPickCover(const Args&) { return pick(1); }
+int64_t onPickAudio1(const Args&) { return pick(2); }
+int64_t onPickAudio2(const Args&) { return pick(3); }
+int64_t onPickSubtitle1(const Args&) { return pick(4); }
+int64_t onPickSubtitle2(const Args&) { return pick(5); }
 
-int64_t onDropVideo(const Args& a) { return drop(a, videoPathEdit, videoDirEdit); }
-int64_t onDropCover(const Args& a) { return drop(a, coverPathEdit, coverDirEdit); }
-int64_t onDropAudio1(const Args& a) { return drop(a, audio1PathEdit, audio1DirEdit); }
-int64_t onDropAudio2(const Args& a) { return drop(a, audio2PathEdit, audio2DirEdit); }
-int64_t onDropSubtitle1(const Args& a) { return drop(a, subtitle1PathEdit, subtitle1DirEdit); }
-int64_t onDropSubtitle2(const Args& a) { return drop(a, subtitle2PathEdit, subtitle2DirEdit); }
+int64_t onDropVideo(const Args& a) { return drop(a, 0); }
+int64_t onDropCover(const Args& a) { return drop(a, 1); }
+int64_t onDropAudio1(const Args& a) { return drop(a, 2); }
+int64_t onDropAudio2(const Args& a) { return drop(a, 3); }
+int64_t onDropSubtitle1(const Args& a) { return drop(a, 4); }
+int64_t onDropSubtitle2(const Args& a) { return drop(a, 5); }
 
 int64_t onAudio1LangSelected(const Args&) { return presetTitle(audio1LangCombo, audio1TitleEdit, kAudioTitles); }
 int64_t onAudio2LangSelected(const Args&) { return presetTitle(audio2LangCombo, audio2TitleEdit, kAudioTitles); }

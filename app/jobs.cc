@@ -2,36 +2,13 @@
 // result is remembered for the next start.
 #include "app/app.h"
 #include "app/config.h"
+#include "app/input_widgets.h"
 #include "app/main_window.h"
 #include "runtime/services/calls.h"
 
 namespace app {
 
-namespace {
-
 using namespace main_ids;
-
-// Each key of section "当前状态" with its component and the scheme letter it
-// follows, in the order the selection sets and stores them.
-struct Binding {
-  std::string_view key;
-  Id component;
-  char letter;
-};
-constexpr Binding kBindings[] = {
-    {"A+", videoPickButton, 'A'},      {"A", videoPathEdit, 'A'},
-    {"B+", coverPickButton, 'B'},      {"B", coverPathEdit, 'B'},
-    {"C+", audio1PickButton, 'C'},     {"C", audio1PathEdit, 'C'},
-    {"D+", audio2PickButton, 'D'},     {"D", audio2PathEdit, 'D'},
-    {"E+", subtitle1PickButton, 'E'},  {"E", subtitle1PathEdit, 'E'},
-    {"F+", subtitle2PickButton, 'F'},  {"F", subtitle2PathEdit, 'F'},
-    {"Y1+", audio1LangCombo, 'C'},     {"Y1", audio1TitleEdit, 'C'},
-    {"Y2+", audio2LangCombo, 'D'},     {"Y2", audio2TitleEdit, 'D'},
-    {"Z1+", subtitle1LangCombo, 'E'},  {"Z1", subtitle1TitleEdit, 'E'},
-    {"Z2+", subtitle2LangCombo, 'F'},  {"Z2", subtitle2TitleEdit, 'F'},
-};
-
-}  // namespace
 
 int64_t onJobSelected(const Args&) {
   auto& g = globals();
@@ -58,8 +35,9 @@ int64_t onJobSelected(const Args&) {
 
   // Every component is set, then every flag is stored, both in the
   // order of the table.
-  for (const auto& b : kBindings) main_window::setEnabled(b.component, present(b.letter));
-  for (const auto& b : kBindings) writeConfig(core::section::currentState, b.key, present(b.letter) ? "1" : "0");
+  const std::vector<StateKey> bindings = stateKeys();
+  for (const auto& b : bindings) main_window::setEnabled(b.component, present(b.letter));
+  for (const auto& b : bindings) writeConfig(core::section::currentState, b.key, present(b.letter) ? "1" : "0");
 
   // A new job starts without a composed command.
   main_window::setEditText(commandEdit, "");

@@ -4,7 +4,7 @@
 
 #include "app/app.h"
 #include "app/main_window.h"
-#include "core/fields.h"
+#include "core/input_catalogue.h"
 #include "core/shell_syntax.h"
 #include "media/check.h"
 #include "media/ffmpeg_plan.h"
@@ -41,17 +41,10 @@ media::Subject subjectOf(const std::string& command) {
   media::Subject s;
   s.job = main_window::comboIndex(main_ids::jobCombo);
   s.command = command;
-  const core::CommandInputs inputs = asComposed ? composed.inputs : core::CommandInputs{
-      .video = main_window::editText(main_ids::videoPathEdit),
-      .cover = main_window::editText(main_ids::coverPathEdit),
-      .audio1 = main_window::editText(main_ids::audio1PathEdit),
-      .audio2 = main_window::editText(main_ids::audio2PathEdit),
-      .subtitle1 = main_window::editText(main_ids::subtitle1PathEdit),
-      .subtitle2 = main_window::editText(main_ids::subtitle2PathEdit),
-  };
-  for (const core::FileField& f : core::kFileFields)
-    s.boxes.push_back({std::string(f.placeholder), core::pastedPath(inputs.*f.value),
-                       asComposed && text::findText(composed.templateText, f.placeholder) > 0});
+  const core::CommandInputs inputs = asComposed ? composed.inputs : inputsInTheWindow();
+  for (const core::InputKind& k : core::kInputKinds)
+    s.boxes.push_back({std::string(k.placeholder), core::pastedPath(inputs.*k.member),
+                       asComposed && text::findText(composed.templateText, k.placeholder) > 0});
   s.cmdLength = asComposed ? core::composeCommand(composed.templateText, composed.inputs, core::Shell::cmd).size()
                            : command.size();
   return s;

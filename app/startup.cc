@@ -2,7 +2,7 @@
 // from data.ini (writing the file first when it does not exist).
 #include "app/app.h"
 #include "app/config.h"
-#include "core/presets.h"
+#include "app/input_widgets.h"
 #include "downlib/version.h"
 #include "app/main_window.h"
 #include "runtime/drop/drop_target.h"
@@ -22,21 +22,6 @@ const std::string_view kCredits =
 
 namespace {
 
-// The components bound to the keys of section "当前状态", in the order in
-// which start-up reads them.
-struct StateKey {
-  std::string_view key;
-  Id component;
-};
-constexpr StateKey kStartupStateOrder[] = {
-    {"A+", videoPickButton},       {"B+", coverPickButton},      {"C+", audio1PickButton},
-    {"D+", audio2PickButton},      {"E+", subtitle1PickButton},  {"F+", subtitle2PickButton},
-    {"A", videoPathEdit},          {"B", coverPathEdit},         {"C", audio1PathEdit},
-    {"D", audio2PathEdit},         {"E", subtitle1PathEdit},     {"F", subtitle2PathEdit},
-    {"Y1+", audio1LangCombo},      {"Y1", audio1TitleEdit},      {"Y2+", audio2LangCombo},
-    {"Y2", audio2TitleEdit},       {"Z1+", subtitle1LangCombo},  {"Z1", subtitle1TitleEdit},
-    {"Z2+", subtitle2LangCombo},   {"Z2", subtitle2TitleEdit},
-};
 
 struct Placement {
   Id label;
@@ -53,13 +38,6 @@ constexpr Placement kHintPlaces[] = {
     {subtitle2LangVarLabel, 485, 60},  {subtitle1TitleVarLabel, 680, 23}, {subtitle2TitleVarLabel, 680, 60},
 };
 
-struct DropBinding {
-  Id drop, pathEdit;
-};
-constexpr DropBinding kDrops[] = {
-    {videoDrop, videoPathEdit},         {coverDrop, coverPathEdit},         {audio1Drop, audio1PathEdit},
-    {audio2Drop, audio2PathEdit},       {subtitle1Drop, subtitle1PathEdit}, {subtitle2Drop, subtitle2PathEdit},
-};
 
 void fillJobList() {
   Ref list = onMain(jobCombo);
@@ -100,26 +78,24 @@ int64_t onMainWindowCreated(const Args&) {
   }
 
   // Components whose stored state is exactly "0" start disabled.
-  for (const auto& k : kStartupStateOrder)
+  for (const auto& k : stateKeys())
     if (readConfig(core::section::currentState, k.key) == "0") main_window::setEnabled(k.component, false);
 
   // The hint labels over their fields.
   for (const auto& p : kHintPlaces) main_window::place(p.label, p.left, p.top, 56, 22);
 
   // Languages and titles start from their presets.
-  const std::pair<Id, Id> lists[] = {{audio1LangCombo, audio1TitleEdit}, {audio2LangCombo, audio2TitleEdit},
-                                     {subtitle1LangCombo, subtitle1TitleEdit}, {subtitle2LangCombo, subtitle2TitleEdit}};
-  const core::StreamPreset presets[] = {core::kAudio1Preset, core::kAudio2Preset, core::kSubtitle1Preset,
-                                        core::kSubtitle2Preset};
-  for (size_t i = 0; i < std::size(lists); ++i) {
-    main_window::setComboIndex(lists[i].first, presets[i].item);
-    main_window::setEditText(lists[i].second, presets[i].title);
+  for (size_t i = 0; i < core::kInputCount; ++i) {
+    const InputWidgets& w = kInputWidgets[i];
+    if (!w.languageList) continue;
+    main_window::setComboIndex(w.languageList, core::kInputKinds[i].preset.item);
+    main_window::setEditText(w.titleEdit, core::kInputKinds[i].preset.title);
   }
 
   // Each path box takes dropped files.
-  for (const auto& d : kDrops) {
-    rt::registerDropTarget(onMain(d.drop), rt::services::calls::windowHandle(onMain(d.pathEdit)));
-    main_window::api().writeBool(onMain(d.drop), rt::drop::AcceptFiles, true);
+  for (const InputWidgets& w : kInputWidgets) {
+    rt::registerDropTarget(onMain(w.drop), rt::services::calls::windowHandle(onMain(w.pathEdit)));
+    main_window::api().writeBool(onMain(w.drop), rt::drop::AcceptFiles, true);
   }
 
   // The pages.

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/input_catalogue.h"
 #include "core/presets.h"
 #include "cli/ffmpeg_run.h"
 #include "cli/interrupt.h"
@@ -90,6 +91,17 @@ void setStream(const Sidecar& s, std::string& language, std::string& title, cons
 struct OutputPlace {
   std::string folder, format;  // GBK
 };
+
+// The scheme letters the episodes' files go by, as core/input_catalogue.h
+// gives them.
+constexpr bool lettersOfTheCatalogue() {
+  constexpr std::pair<char, std::string_view> kUsed[] = {
+      {'B', "cover"}, {'C', "audio1"}, {'D', "audio2"}, {'E', "subtitle1"}, {'F', "subtitle2"}};
+  for (const auto& [letter, option] : kUsed)
+    if (!core::inputOfLetter(letter) || core::inputOfLetter(letter)->option != option) return false;
+  return true;
+}
+static_assert(lettersOfTheCatalogue(), "a scheme letter here is not its input's in core/input_catalogue.h");
 
 core::CommandInputs inputsFor(const Job& job, const Episode& e, const std::string& dir, const OutputPlace& place) {
   auto path = [&](const std::string& name) { return name.empty() ? name : dir + platform::kPathSeparator + name; };

@@ -23,7 +23,7 @@ const std::string kCheckUsage = std::string(
     "its fix. With --fix, the cures applied (one line each), the cured command, and\n"
     "the findings of the cured command.\n"
     "Exit status: 1 when there is an error, 0 with warnings only. Needs ffprobe.\n"
-    "\n") + std::string(kInputOptionsHelp) + std::string(kOutputPlaceHelp) + "  --overwrite  an existing output will be replaced (as 'run --overwrite')\n" +
+    "\n") + inputOptionsHelp() + std::string(kOutputPlaceHelp) + "  --overwrite  an existing output will be replaced (as 'run --overwrite')\n" +
     std::string(kFixHelp);
 
 int runCheck(const std::vector<std::string>& args) {

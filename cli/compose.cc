@@ -22,7 +22,7 @@ const std::string kComposeUsage = std::string(
     "\n"
     "  --batch-file  print the line of a batch file instead: put it in a .bat file\n"
     "                and run that file; the window runs the same line\n"
-    "\n") + std::string(kInputOptionsHelp);
+    "\n") + inputOptionsHelp();
 
 int runCompose(const std::vector<std::string>& args) {
   std::string error;

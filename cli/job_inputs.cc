@@ -1,7 +1,8 @@
 #include "cli/job_inputs.h"
 
-#include "core/fields.h"
-#include "core/presets.h"
+#include <array>
+
+#include "core/input_catalogue.h"
 #include "platform/encoding.h"
 #include "platform/path.h"
 #include "text/gbk_text.h"
@@ -10,49 +11,25 @@ namespace cli {
 
 namespace {
 
-// Each option with the scheme letter of its group and its field.
+// Each option with the scheme letter of its group and its field: each
+// input's file, then its language and title.
 struct InputOption {
   std::string_view name;
   char letter;
   std::string core::CommandInputs::*field;
   std::string_view placeholder;
 };
-constexpr InputOption kInputs[] = {
-    {"video", 'A', &core::CommandInputs::video, "{v}"},
-    {"cover", 'B', &core::CommandInputs::cover, "{c}"},
-    {"audio1", 'C', &core::CommandInputs::audio1, "{a1}"},
-    {"audio1-lang", 'C', &core::CommandInputs::audio1Language, "{al1}"},
-    {"audio1-title", 'C', &core::CommandInputs::audio1Title, "{at1}"},
-    {"audio2", 'D', &core::CommandInputs::audio2, "{a2}"},
-    {"audio2-lang", 'D', &core::CommandInputs::audio2Language, "{al2}"},
-    {"audio2-title", 'D', &core::CommandInputs::audio2Title, "{at2}"},
-    {"subtitle1", 'E', &core::CommandInputs::subtitle1, "{s1}"},
-    {"subtitle1-lang", 'E', &core::CommandInputs::subtitle1Language, "{sl1}"},
-    {"subtitle1-title", 'E', &core::CommandInputs::subtitle1Title, "{st1}"},
-    {"subtitle2", 'F', &core::CommandInputs::subtitle2, "{s2}"},
-    {"subtitle2-lang", 'F', &core::CommandInputs::subtitle2Language, "{sl2}"},
-    {"subtitle2-title", 'F', &core::CommandInputs::subtitle2Title, "{st2}"},
-};
-
-// The options are the fields' own names (core/fields.h).
-// Compares names only (no addresses), so that it stays a constant expression
-// in builds that check pointers at run time.
-constexpr bool namedAsTheFields() {
-  for (const InputOption& i : kInputs) {
-    bool named = false;
-    for (const core::FieldName& f : core::kFieldNames)
-      if (f.placeholder == i.placeholder) {
-        named = f.option == i.name;
-        break;
-      }
-    if (!named) return false;
+constexpr size_t kInputOptionCount = core::kFields.size() - 1;  // all but the output
+constexpr std::array<InputOption, kInputOptionCount> kInputs = [] {
+  std::array<InputOption, kInputOptionCount> options{};
+  size_t n = 0;
+  for (const core::InputKind& k : core::kInputKinds) {
+    options[n++] = {k.option, k.letter, k.member, k.placeholder};
+    for (const core::InputText* t : {&k.language, &k.title})
+      if (!t->placeholder.empty()) options[n++] = {t->option, k.letter, t->member, t->placeholder};
   }
-  return true;
-}
-static_assert(namedAsTheFields(), "an input option is not named as its field in core/fields.h");
-
-// The file options, one per input group.
-constexpr InputOption kFiles[] = {kInputs[0], kInputs[1], kInputs[2], kInputs[5], kInputs[8], kInputs[11]};
+  return options;
+}();
 
 // What the console calls the field of a refused composition.
 std::string fieldName(std::string_view placeholder, const core::CommandInputs& inputs) {
@@ -81,31 +58,29 @@ std::string refusalText(const core::CommandFault& fault, const core::CommandInpu
 
 core::CommandInputs withPresets() {
   core::CommandInputs in;
-  in.audio1Language = core::kAudio1Preset.language;
-  in.audio1Title = core::kAudio1Preset.title;
-  in.audio2Language = core::kAudio2Preset.language;
-  in.audio2Title = core::kAudio2Preset.title;
-  in.subtitle1Language = core::kSubtitle1Preset.language;
-  in.subtitle1Title = core::kSubtitle1Preset.title;
-  in.subtitle2Language = core::kSubtitle2Preset.language;
-  in.subtitle2Title = core::kSubtitle2Preset.title;
+  for (const core::InputKind& k : core::kInputKinds) {
+    if (k.language.member) in.*k.language.member = k.preset.language;
+    if (k.title.member) in.*k.title.member = k.preset.title;
+  }
   return in;
 }
 
 }  // namespace
 
-const std::string_view kInputOptionsHelp =
-    "Inputs (only those of the job's groups; see 'muxbrisk-cli jobs'):\n"
-    "  --video FILE\n"
-    "  --cover FILE\n"
-    "  --audio1 FILE  --audio1-lang CODE  --audio1-title TEXT\n"
-    "  --audio2 FILE  --audio2-lang CODE  --audio2-title TEXT\n"
-    "  --subtitle1 FILE  --subtitle1-lang CODE  --subtitle1-title TEXT\n"
-    "  --subtitle2 FILE  --subtitle2-lang CODE  --subtitle2-title TEXT\n"
-    "  --output FILE, -o FILE  the output (default: NAME_out.EXT beside the video)\n"
-    "A language or title not given is the window's preset: eng with an English title for\n"
-    "audio 1 and subtitle 1, chi with a Mandarin or simplified Chinese title for audio 2\n"
-    "and subtitle 2.\n";
+std::string inputOptionsHelp() {
+  std::string text = "Inputs (only those of the job's groups; see 'muxbrisk-cli jobs'):\n";
+  for (const core::InputKind& k : core::kInputKinds) {
+    text += "  --" + std::string(k.option) + " FILE";
+    if (!k.language.option.empty()) text += "  --" + std::string(k.language.option) + " CODE";
+    if (!k.title.option.empty()) text += "  --" + std::string(k.title.option) + " TEXT";
+    text += "\n";
+  }
+  return text +
+         "  --output FILE, -o FILE  the output (default: NAME_out.EXT beside the video)\n"
+         "A language or title not given is the window's preset: eng with an English title for\n"
+         "audio 1 and subtitle 1, chi with a Mandarin or simplified Chinese title for audio 2\n"
+         "and subtitle 2.\n";
+}
 
 const std::string_view kOutputPlaceHelp =
     "  --output-dir DIR  write the output into DIR (it must exist) under its own name,\n"
@@ -150,7 +125,7 @@ bool readOutputPlace(const ParsedArgs& args, std::string& folder, std::string& f
 std::vector<Option> inputOptions(std::initializer_list<Option> extra) {
   std::vector<Option> options;
   for (const InputOption& i : kInputs) options.push_back({i.name, '\0', true});
-  options.push_back({"output", 'o', true});
+  options.push_back({core::kOutputOption, 'o', true});
   options.insert(options.end(), extra.begin(), extra.end());
   return options;
 }
@@ -197,7 +172,7 @@ std::optional<JobCommand> readJobCommand(const ParsedArgs& args, const std::vect
     }
     // The output the window would derive, moved and with the container asked for.
     core::CommandInputs derived = inputs;
-    for (const InputOption& f : kFiles) derived.*f.field = core::pastedPath(derived.*f.field);
+    for (const core::InputKind& k : core::kInputKinds) derived.*k.member = core::pastedPath(derived.*k.member);
     inputs.output = placedOutput(core::outputPath(derived), folder, format);
   }
   return composeFor(*job, inputs, form);
@@ -206,21 +181,21 @@ std::optional<JobCommand> readJobCommand(const ParsedArgs& args, const std::vect
 JobCommand composeFor(const Job& job, const core::CommandInputs& given, core::LineForm form) {
   // A path pasted in quotes names the file inside them, for the probes too.
   core::CommandInputs inputs = given;
-  for (const InputOption& f : kFiles) inputs.*f.field = core::pastedPath(inputs.*f.field);
+  for (const core::InputKind& k : core::kInputKinds) inputs.*k.member = core::pastedPath(inputs.*k.member);
   // ffmpeg reads a word that starts with '-' as an option, even a file's
   // name: "./-x.mkv" names the same file as a file.
   auto asFile = [](std::string& path) {
     if (path.starts_with('-')) path = std::string(".") + platform::kPathSeparator + path;
   };
-  for (const InputOption& f : kFiles) asFile(inputs.*f.field);
+  for (const core::InputKind& k : core::kInputKinds) asFile(inputs.*k.member);
   asFile(inputs.output);
   core::CommandFault fault{};
   auto command = core::composeChecked(job.commandTemplate, inputs, core::nativeShell(), fault, form);
   JobCommand c{job, inputs, {}, command.value_or(""), command ? "" : refusalText(fault, inputs)};
-  for (const InputOption& f : kFiles)
-    if (takes(job, f.letter))
-      c.files.push_back({f.letter, f.name, inputs.*f.field,
-                         text::findText(job.commandTemplate, f.placeholder) > 0});
+  for (const core::InputKind& k : core::kInputKinds)
+    if (takes(job, k.letter))
+      c.files.push_back({k.letter, k.option, inputs.*k.member,
+                         text::findText(job.commandTemplate, k.placeholder) > 0});
   return c;
 }
 

@@ -36,7 +36,7 @@ bool readOutputPlace(const ParsedArgs& args, std::string& folder, std::string& f
 std::vector<Option> inputOptions(std::initializer_list<Option> extra = {});
 
 // The help text's lines for the input options.
-extern const std::string_view kInputOptionsHelp;
+std::string inputOptionsHelp();
 
 // One input file of a job, for checks and the table of results.
 struct InputFile {

@@ -1,6 +1,6 @@
 #include "cli/preflight.h"
 
-#include "core/fields.h"
+#include "core/input_catalogue.h"
 #include "core/shell_syntax.h"
 #include "cli/interrupt.h"
 

@@ -35,7 +35,7 @@ const std::string kRunUsage = std::string(
     "removed (and named) by the next run there. A record beside the output (NAME_out.EXT.muxbrisk) names\n"
     "the job that made it, for 'batch'.\n"
     "Exit status: 0 when the output is as intended, 1 otherwise.\n"
-    "\n") + std::string(kInputOptionsHelp) + std::string(kOutputPlaceHelp) +
+    "\n") + inputOptionsHelp() + std::string(kOutputPlaceHelp) +
     "  --overwrite  replace an existing output (without it, an existing output is an error)\n"
     "  --force      run even when the check finds an error\n" + std::string(kFixHelp);
 

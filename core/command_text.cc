@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/command_check.h"
+#include "core/input_catalogue.h"
 #include "platform/path.h"
 #include "text/gbk_text.h"
 #include "text/gbk.h"
@@ -20,29 +21,6 @@ using text::textLeft;
 using text::textLength;
 using text::textRight;
 
-// The values, in the order their placeholders are replaced; the output path
-// (no field of its own) is last.
-struct Field {
-  std::string_view placeholder;
-  std::string CommandInputs::*member;
-};
-constexpr Field kFields[] = {
-    {"{v}", &CommandInputs::video},
-    {"{c}", &CommandInputs::cover},
-    {"{a1}", &CommandInputs::audio1},
-    {"{a2}", &CommandInputs::audio2},
-    {"{s1}", &CommandInputs::subtitle1},
-    {"{s2}", &CommandInputs::subtitle2},
-    {"{al1}", &CommandInputs::audio1Language},
-    {"{at1}", &CommandInputs::audio1Title},
-    {"{al2}", &CommandInputs::audio2Language},
-    {"{at2}", &CommandInputs::audio2Title},
-    {"{sl1}", &CommandInputs::subtitle1Language},
-    {"{st1}", &CommandInputs::subtitle1Title},
-    {"{sl2}", &CommandInputs::subtitle2Language},
-    {"{st2}", &CommandInputs::subtitle2Title},
-    {"{o}", nullptr},
-};
 constexpr int kTemplate = kTemplateTag;
 
 // A command line under construction: its bytes, and for each byte the index
@@ -70,8 +48,7 @@ MarkedText replaceMarked(const MarkedText& text, std::string_view placeholder, s
 
 MarkedText substituted(std::string_view templateText, const CommandInputs& given) {
   CommandInputs in = given;
-  for (std::string* path : {&in.video, &in.cover, &in.audio1, &in.audio2, &in.subtitle1, &in.subtitle2})
-    *path = pastedPath(*path);
+  for (const InputKind& k : kInputKinds) in.*k.member = pastedPath(in.*k.member);
   MarkedText text{std::string(templateText), std::vector<int>(templateText.size(), kTemplate)};
   for (int f = 0; f < static_cast<int>(std::size(kFields)); ++f) {
     const std::string value = kFields[f].member ? in.*kFields[f].member : outputPath(in);

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "core/fields.h"
+#include "core/input_catalogue.h"
 #include "media/cures.h"
 #include "platform/encoding.h"
 
@@ -150,20 +150,6 @@ constexpr CureText kCureTexts[] = {
      "让 ffmpeg 按 {encoding} 读字幕 {path}（-sub_charenc）"},
 };
 
-// The file boxes: the stream type their file must hold is a rule of the
-// check (findings.cc); what to give instead is said here.
-struct BoxFiles {
-  std::string_view field, english, chinese;
-};
-constexpr BoxFiles kBoxFiles[] = {
-    {"{v}", "a video file", "视频文件"},
-    {"{c}", "a picture (.jpg, .png)", "图片（.jpg、.png）"},
-    {"{a1}", "an audio file (.ac3, .flac, ...)", "音频文件（.ac3、.flac 等）"},
-    {"{a2}", "an audio file (.ac3, .flac, ...)", "音频文件（.ac3、.flac 等）"},
-    {"{s1}", "a subtitle file (.srt, .ass)", "字幕文件（.srt、.ass）"},
-    {"{s2}", "a subtitle file (.srt, .ass)", "字幕文件（.srt、.ass）"},
-};
-
 struct FolderText {
   FolderProblem problem;
   std::string_view english, chinese;
@@ -216,7 +202,7 @@ std::string gbkIn(const std::string& gbk, Language language) {
 // The value of a fact, or nullopt when the finding does not know it.
 std::optional<std::string> fact(std::string_view name, const Finding& f, Language language) {
   const bool english = language == Language::english;
-  const core::FieldName* field = f.field.empty() ? nullptr : core::fieldNamed(f.field);
+  const core::Field* field = f.field.empty() ? nullptr : core::fieldNamed(f.field);
   auto fieldText = [&]() -> std::string {
     if (!field) return f.field;
     return english ? "--" + std::string(field->option) : "“" + std::string(field->label) + "”";
@@ -227,8 +213,7 @@ std::optional<std::string> fact(std::string_view name, const Finding& f, Languag
   if (name == "path") return gbkIn(f.path, language);
   if (name == "type") return typeIn(f.streamType, language);
   if (name == "files") {
-    for (const BoxFiles& b : kBoxFiles)
-      if (b.field == f.field) return std::string(english ? b.english : b.chinese);
+    if (const core::InputKind* k = core::inputNamed(f.field)) return std::string(english ? k->english : k->chinese);
     return std::nullopt;
   }
   if (name == "stream") return streamIn(f.stream, language);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <map>
 
+#include "core/input_catalogue.h"
 #include "platform/encoding.h"
 #include "platform/path.h"
 #include "text/ascii.h"
@@ -22,23 +23,10 @@ bool isLanguageCode(const std::string& code) {
   return true;
 }
 
-// The kind of stream each file box's file must hold, and the box that sets
+// The input of a box (core/input_catalogue.h): the kind of stream its file
+// must hold (none for an input that gives no stream), and the box that sets
 // the language of the streams taken from it.
-struct BoxRule {
-  std::string_view field;
-  std::string_view type;  // as ffprobe names it
-  std::string_view languageField;
-};
-constexpr BoxRule kBoxRules[] = {
-    {"{v}", "video", ""},         {"{c}", "video", ""},          {"{a1}", "audio", "{al1}"},
-    {"{a2}", "audio", "{al2}"},   {"{s1}", "subtitle", "{sl1}"}, {"{s2}", "subtitle", "{sl2}"},
-};
-
-const BoxRule* ruleOf(const std::string& field) {
-  for (const BoxRule& r : kBoxRules)
-    if (r.field == field) return &r;
-  return nullptr;
-}
+const core::InputKind* ruleOf(const std::string& field) { return core::inputNamed(field); }
 
 // The box that gave the command's input `path`; empty when none did (an
 // input the template names itself).
@@ -141,9 +129,9 @@ std::vector<Finding> findings(const CheckFacts& facts) {
     } else if (i < facts.probes.size() && !box.empty()) {
       // A file in a box that has no stream of the box's kind: a picture given
       // as a subtitle, a subtitle as audio.
-      const BoxRule* rule = ruleOf(box);
-      if (rule && facts.probes[i].count(rule->type) == 0) {
-        input(Kind::wrongKind).streamType = rule->type;
+      const core::InputKind* rule = ruleOf(box);
+      if (rule && !rule->streamType.empty() && facts.probes[i].count(rule->streamType) == 0) {
+        input(Kind::wrongKind).streamType = std::string(rule->streamType);
         wrongKind[i] = true;
       }
     }
@@ -170,8 +158,8 @@ std::vector<Finding> findings(const CheckFacts& facts) {
   // box its input came from ("{al1}"), or empty.
   auto languageField = [&](const PlannedStream& s) -> std::string {
     if (s.input < 0 || s.input >= static_cast<int>(parsed->inputs.size())) return "";
-    const BoxRule* rule = ruleOf(boxOf(facts, parsed->inputs[s.input]));
-    return rule ? std::string(rule->languageField) : "";
+    const core::InputKind* rule = ruleOf(boxOf(facts, parsed->inputs[s.input]));
+    return rule ? std::string(rule->language.placeholder) : "";
   };
   if (inputsReadable) {
     std::map<std::string, int> ofType;
