@@ -14,13 +14,14 @@ const Scheme* schemeNamed(std::string_view name) {
 }
 
 std::unique_ptr<ProtocolSession> makeProtocolSession(const TaskParam& param, const UrlParts& url) {
-  const SessionFactory make = schemeOf(url.protocol, url.secure).makeSession;
-  return make ? make(param, url) : nullptr;
+  const Scheme* scheme = findScheme(url.protocol, url.secure);
+  return scheme && scheme->makeSession ? scheme->makeSession(param, url) : nullptr;
 }
 
 bool isDownloadable(std::string_view url) {
   const std::optional<UrlParts> parts = recognizeUrl(url);
-  return parts && schemeOf(parts->protocol, parts->secure).makeSession != nullptr;
+  const Scheme* scheme = parts ? findScheme(parts->protocol, parts->secure) : nullptr;
+  return scheme && scheme->makeSession != nullptr;
 }
 
 std::string downloadableSchemes() {

@@ -4,6 +4,7 @@
 // the HTTP transport for its default ports, and by the console program for
 // what `get` takes and names.
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -35,11 +36,22 @@ inline constexpr Scheme kSchemes[] = {
     {"https://", 443, Protocol::http, true, makeHttpSession},
 };
 
-// The first row of `protocol` that is secure as asked.
-constexpr const Scheme& schemeOf(Protocol protocol, bool secure = false) {
+// The first row of `protocol` that is secure as asked; null when the table
+// has none (FTP over TLS).
+constexpr const Scheme* findScheme(Protocol protocol, bool secure = false) {
   for (const Scheme& s : kSchemes)
-    if (s.protocol == protocol && s.secure == secure) return s;
-  return kSchemes[0];
+    if (s.protocol == protocol && s.secure == secure) return &s;
+  return nullptr;
+}
+
+// The row of a protocol that has one for certain (a default port, the HTTP
+// transport's schemes). A row the table lacks is a fault of the program: in
+// a constant expression it does not compile, at run time it throws
+// std::logic_error, and never stands in for another scheme's row.
+constexpr const Scheme& schemeOf(Protocol protocol, bool secure = false) {
+  const Scheme* s = findScheme(protocol, secure);
+  if (!s) throw std::logic_error("no row of the scheme table for this protocol and security");
+  return *s;
 }
 
 // The scheme text of an HTTP address: "https://" or "http://".

@@ -39,5 +39,23 @@ TEST(SchemeTable, NamesAndLookUps) {
   EXPECT_FALSE(isDownloadable("http://host"));
 }
 
+// A protocol and security the table has no row for is none of the others:
+// no session is made for it (before, FTP over TLS got an HTTP session), and
+// asking for its row as one that must exist throws.
+TEST(SchemeTable, APairWithoutARowHasNoSchemeAndNoSession) {
+  EXPECT_EQ(findScheme(Protocol::ftp, true), nullptr);
+  EXPECT_EQ(findScheme(Protocol::rtsp, true), nullptr);
+  EXPECT_EQ(findScheme(Protocol::ftp), &kSchemes[1]);
+  EXPECT_THROW(schemeOf(Protocol::ftp, true), std::logic_error);
+  UrlParts ftps;
+  ftps.protocol = Protocol::ftp;
+  ftps.secure = true;
+  ftps.hostPart = "host";
+  ftps.path = "/f";
+  TaskParam param;
+  param.url = "ftp://host/f";
+  EXPECT_EQ(makeProtocolSession(param, ftps), nullptr);
+}
+
 }  // namespace
 }  // namespace dl
