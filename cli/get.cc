@@ -17,6 +17,7 @@
 #include "cli/get_report.h"
 #include "cli/get_status.h"
 #include "cli/interrupt.h"
+#include "cli/netrc.h"
 #include "core/shell_syntax.h"
 #include "downlib/connection_pool.h"
 #include "downlib/log_text.h"
@@ -47,7 +48,10 @@ struct GetState {
   int lastCause = dl::kCauseUnknown;  // of the last failed connection
   std::deque<std::string> lines;      // for standard error, UTF-8
   int32_t retryCount = 0;
-  int32_t retryWaitMs = 0;
+  // The wait before the retry that is said next, and what the server asked
+  // for (ms; -1 for nothing).
+  int64_t retryWaitMs = 0;
+  int64_t serverWaitMs = -1;
   // The last retry line and when it was said: several connections that
   // fail alike say it once.
   std::string lastRetry;
@@ -115,7 +119,7 @@ std::string reasonOf(int cause, const std::string& lastErrorGbk) {
   // The log line carries the system's own reason for these: a file that
   // cannot be created, a certificate refused, a handshake that failed.
   const bool saidInTheLog = cause == dl::kCauseCannotCreateFile || cause == dl::kCauseCertificateRefused ||
-                            cause == dl::kCauseTlsFailed;
+                            cause == dl::kCauseTlsFailed || cause == dl::kCauseChecksumMismatch;
   if (saidInTheLog && !lastErrorGbk.empty()) return platform::gbkToUtf8(lastErrorGbk);
   if (cause != dl::kCauseUnknown) return dl::causeText(cause);
   if (!lastErrorGbk.empty()) return platform::gbkToUtf8(lastErrorGbk);
@@ -138,14 +142,21 @@ int onEvent(void* callerData, int kind, const void*, int64_t value, int64_t valu
       state->total = value;
       state->path = dl::taskLocalPath(task);
       break;
+    case dl::kEventRetryWait:
+      state->retryWaitMs = value;
+      state->serverWaitMs = value2;
+      break;
     case dl::kEventRetry:
       if (!state->quiet) {
-        std::string line = retryLine(value, state->retryCount, state->retryWaitMs,
+        std::string line = retryLine(value, state->retryCount, state->retryWaitMs, state->serverWaitMs,
                                      reasonOf(static_cast<int>(value2), state->lastError));
         const auto now = Clock::now();
-        if (line != state->lastRetry || now - state->lastRetryAt > std::chrono::milliseconds(state->retryWaitMs)) {
+        // Connections that fail alike wait a little differently: the same
+        // retry for the same cause is said once.
+        std::string key = std::to_string(value) + " " + std::to_string(value2) + " " + state->lastError;
+        if (key != state->lastRetry || now - state->lastRetryAt > std::chrono::milliseconds(state->retryWaitMs)) {
           state->lines.push_back(line);
-          state->lastRetry = std::move(line);
+          state->lastRetry = std::move(key);
           state->lastRetryAt = now;
         }
       }
@@ -162,6 +173,9 @@ int onEvent(void* callerData, int kind, const void*, int64_t value, int64_t valu
         state->lines.push_back("muxbrisk-cli get: cannot continue: " + std::string(dl::resumeRefusalText(value)) +
                                 "; starting over");
       }
+      break;
+    case dl::kEventChecksumFailed:
+      state->lastCause = dl::kCauseChecksumMismatch;
       break;
     case dl::kEventAlreadyComplete:
       state->alreadyComplete = true;
@@ -237,9 +251,15 @@ std::string shellWord(const std::string& utf8) {
 // The command that continues the download of `url` in `finalPath` (UTF-8,
 // as shown): the options given, -c, the file and the URL (its password
 // masked).
-std::string continuingCommand(const GetRequest& request, const std::string& finalPath, const std::string& url) {
+std::string continuingCommand(const GetRequest& request, const std::string& finalPath, const std::string& url,
+                              const std::optional<GetChecksum>& checksum) {
   std::string line = "muxbrisk-cli get";
-  for (const std::string& a : request.repeated) line += " " + shellWord(a);
+  for (const std::string& a : request.repeated) {
+    if (a.starts_with("--checksum")) continue;
+    line += " " + shellWord(a);
+  }
+  // The URL's own checksum, whether --checksum or its line in a list gave it.
+  if (checksum) line += " --checksum " + shellWord(std::string(platform::digestName(checksum->kind)) + "=" + checksum->hex);
   line += " -c -o " + shellWord(finalPath) + " " + shellWord(shownUrl(url));
   if (url != shownUrl(url)) line += "   (with your password in place of ******)";
   return line;
@@ -263,11 +283,18 @@ bool copyToStandardOutput(const std::string& pathGbk, int64_t from) {
 // Downloads one URL to its end, a stop, or a failure, and says how it went.
 // With `ownProgress` it shows its progress line; it adds the bytes it
 // receives to the run's.
-Result downloadOne(GetRun& run, const std::string& url, bool ownProgress) {
+Result downloadOnce(GetRun& run, const std::string& url, const std::optional<GetChecksum>& checksum,
+                    bool ownProgress) {
   const GetRequest& request = run.request;
   Terminal& terminal = run.terminal;
   dl::TaskParam param = request.param;
-  param.url = platform::utf8ToGbk(url);
+  // A login from .netrc goes to the task only: what is shown and the
+  // command that continues keep the URL as the user gave it.
+  param.url = platform::utf8ToGbk(request.netrc ? withNetrcLogin(url, *request.netrc) : url);
+  if (checksum) {
+    param.checksumKind = checksum->kind;
+    param.checksumHex = checksum->hex;
+  }
   param.endOnPermanentFailure = true;
   param.englishLog = true;
   // A partial file of the URL with its record is continued also without
@@ -418,13 +445,29 @@ Result downloadOne(GetRun& run, const std::string& url, bool ownProgress) {
     result.status = kInterrupted;
     terminal.say(platform::Stream::err, "muxbrisk-cli get: interrupted after " + std::to_string(result.bytes) + " bytes; the partial file stays at " +
         path + "\n");
-    terminal.say(platform::Stream::err, "muxbrisk-cli get: to continue, run: " + continuingCommand(request, shownPath(finalPath, impliedPrefix), url) + "\n");
+    terminal.say(platform::Stream::err, "muxbrisk-cli get: to continue, run: " + continuingCommand(request, shownPath(finalPath, impliedPrefix), url, checksum) + "\n");
   } else {
     terminal.say(platform::Stream::err, "muxbrisk-cli get: cannot download " + shownUrl(url) + ": " + reason + "\n");
     if (partialLeft) {
       terminal.say(platform::Stream::err, "muxbrisk-cli get: the partial file stays at " + path + "; to continue, run: " +
-          continuingCommand(request, shownPath(finalPath, impliedPrefix), url) + "\n");
+          continuingCommand(request, shownPath(finalPath, impliedPrefix), url, checksum) + "\n");
     }
+  }
+  return result;
+}
+
+// Downloads one URL (downloadOnce); a file whose checksum did not match is
+// fetched once more from its start, as the server may have changed it
+// meanwhile.
+Result downloadOne(GetRun& run, size_t index, bool ownProgress) {
+  const std::string& url = run.request.urls[index];
+  const std::optional<GetChecksum>& checksum = run.request.checksums[index];
+  Result result = downloadOnce(run, url, checksum, ownProgress);
+  if (result.outcome == Outcome::failed && checksum && result.status == getExitStatusOf(dl::kCauseChecksumMismatch) &&
+      !run.interrupted) {
+    run.terminal.say(platform::Stream::err, "muxbrisk-cli get: fetching " + shownUrl(url) +
+                                                " once more from its start, as the server may have changed it\n");
+    result = downloadOnce(run, url, checksum, ownProgress);
   }
   return result;
 }
@@ -452,13 +495,14 @@ int runGet(const std::vector<std::string>& args) {
   const ClosesAtEnd closesKept(*request->param.connectionPool);
 
   GetRun run{*request, {}, {0}, stopOnCtrlC()};
+  for (const std::string& line : request->skipped) err("muxbrisk-cli get: " + line + "\n");
   const auto started = Clock::now();
   const size_t count = request->urls.size();
   const size_t jobs = std::min(count, static_cast<size_t>(request->jobs));
   std::vector<Result> results(count);
   if (jobs <= 1) {
     for (size_t i = 0; i < count; ++i) {
-      results[i] = downloadOne(run, request->urls[i], true);
+      results[i] = downloadOne(run, i, true);
       if (results[i].outcome == Outcome::stopped || run.interrupted) return kInterrupted;
     }
   } else {
@@ -472,7 +516,7 @@ int runGet(const std::vector<std::string>& args) {
     for (size_t w = 0; w < jobs; ++w) {
       workers.emplace_back([&] {
         for (size_t i = next++; i < count && !run.interrupted; i = next++) {
-          results[i] = downloadOne(run, request->urls[i], false);
+          results[i] = downloadOne(run, i, false);
           std::lock_guard<std::mutex> lock(finishedMutex);
           if (++finished == count) allFinished.notify_one();
         }

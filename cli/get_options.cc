@@ -1,5 +1,6 @@
 #include "cli/get_options.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <random>
@@ -8,12 +9,15 @@
 #include "cli/command.h"
 #include "cli/get_report.h"
 #include "cli/get_status.h"
+#include "cli/netrc.h"
+#include "downlib/http_request.h"
 #include "downlib/schemes.h"
 #include "downlib/url.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/fs_path.h"
 #include "platform/path.h"
+#include "platform/readable_by_others.h"
 #include "platform/user_temp_dir.h"
 #include "text/ascii.h"
 
@@ -40,12 +44,27 @@ constexpr GetOption kGetOptionTable[] = {
     {{"continue", 'c', false}, "", "continue a file another program left, from its size\n"
                                    "(see below)"},
     {{"input-file", 'i', true}, "FILE", "URLs from FILE, one a line (# starts a comment);\n"
-                                        "-i - reads standard input"},
+                                        "-i - reads standard input; an indented line\n"
+                                        "checksum=ALGO=HEX under a URL checks its file"},
     {{"limit", 'l', true}, "RATE", "bytes per second; suffixes K, M, G are 1024-based"},
     {{"proxy", '\0', true}, "HOST:PORT", "HTTP proxy (also http://HOST:PORT); '' for none"},
     {{"ca-certificate", '\0', true}, "FILE", "PEM certificates trusted besides the system's"},
+    {{"checksum", '\0', true}, "ALGO=HEX", "the digest the file must have (md5, sha-1,\n"
+                                          "sha-256, sha-512), checked before it takes its name"},
+    {{"netrc", '\0', false}, "", "logins from ~/.netrc (%USERPROFILE%\\_netrc) for the\n"
+                                "hosts it names, for a URL without one"},
+    {{"netrc-file", '\0', true}, "FILE", "as --netrc, from FILE"},
+    {{"header", 'H', true}, "'NAME: VALUE'", "a header line for every request (repeatable): it\n"
+                                             "replaces the program's own of that NAME, 'NAME:'\n"
+                                             "leaves that out; Authorization and Cookie go\n"
+                                             "only to the URL's own scheme, host and port"},
+    {{"user-agent", 'A', true}, "TEXT", "the User-Agent (default Muxbrisk/VERSION)"},
+    {{"referer", 'e', true}, "URL", "the Referer (default: none)"},
     {{"retries", '\0', true}, "N", "retries per connection (default 5)"},
-    {{"retry-wait", '\0', true}, "MS", "wait between retries in milliseconds (default 2000)"},
+    {{"retry-wait", '\0', true}, "MS", "wait this long before every retry, in milliseconds\n"
+                                       "(default: 1 s, then 2 s, 4 s ... give or take a quarter)"},
+    {{"retry-max-wait", '\0', true}, "SEC", "the longest wait before a retry, a server's\n"
+                                             "Retry-After included (default 120)"},
     {{"quiet", 'q', false}, "", "no progress and no summary, only errors"},
     {{"verbose", 'v', false}, "", "the engine's log lines on standard error"},
 };
@@ -63,7 +82,9 @@ std::string usageText() {
   std::string text =
       "Usage: muxbrisk-cli get [-n N] [-j N] [-d DIR] [-o FILE] [-c] [-i FILE] [-l RATE]\n"
       "                        [--proxy HOST:PORT] [--ca-certificate FILE] [--retries N]\n"
-      "                        [--retry-wait MS] [-q] [-v] URL...\n"
+      "                        [--retry-wait MS] [--retry-max-wait SEC] [-H 'NAME: VALUE']...\n"
+      "                        [-A TEXT] [-e URL] [--checksum ALGO=HEX] [--netrc]\n"
+      "                        [--netrc-file FILE] [-q] [-v] URL...\n"
       "\n"
       "Downloads each URL (" + dl::downloadableSchemes() + ") over several\n"
       "connections, one after another (-j N at once). An FTP login goes into the URL:\n"
@@ -97,16 +118,30 @@ std::string usageText() {
       "server's file is still the same, else the line says why and it starts over.\n"
       "-c also continues a file without a record (left by curl, wget or a browser)\n"
       "from its size when the server sends ranges (curl -C -), and says so when the\n"
-      "file is already complete, fetching nothing. Each download ends with a line\n"
-      "giving its size, time and average speed, several with a summary; each retry\n"
-      "is a line on standard error, and what no retry mends (a host name that does\n"
-      "not resolve, an HTTP 4xx but 408 and 429, a refused FTP login or certificate)\n"
-      "is not retried. Ctrl+C stops, leaves NAME.part and prints the command that\n"
-      "continues it.\n"
+      "file is already complete, fetching nothing; a file whose size says nothing\n"
+      "of what it holds (with holes never written, aria2c's with its NAME.aria2\n"
+      "beside it, or a NAME.part without its record) is fetched anew instead, said\n"
+      "on standard error, and replaced. Each download ends with a line giving its\n"
+      "size, time and average speed, several with a summary; each retry is a line\n"
+      "on standard error, and what no retry mends (a host name that does not\n"
+      "resolve, an HTTP 4xx but 408 and 429, a refused FTP login or certificate)\n"
+      "is not retried. A 429 or 503 with Retry-After (seconds or a date) waits as\n"
+      "the server asks; other retries wait 1 s, 2 s, 4 s ... give or take a\n"
+      "quarter; either at most --retry-max-wait. Ctrl+C stops, leaves NAME.part\n"
+      "and prints the command that continues it.\n"
       "\n"
       "Exit status (of the last download that failed; close to curl's numbers):\n" +
       getExitStatusHelp();
   return text;
+}
+
+// A URL as an error shows it: without its password, control bytes as '?'
+// so that the message cannot steer the terminal.
+std::string shownForError(const std::string& url) {
+  std::string shown = shownUrl(url);
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return shown;
 }
 
 bool isFolder(const std::string& gbk) {
@@ -227,17 +262,90 @@ std::string withScheme(std::string_view url) {
   return std::string(dl::httpScheme(false)) + std::string(url);
 }
 
-std::vector<std::string> urlsOfInputFile(std::string_view text) {
+std::optional<dl::HeaderLine> parseHeaderOption(std::string_view text, std::string& error) {
+  if (text.find_first_of("\r\n") != std::string_view::npos) {
+    error = "-H: a header line cannot hold a line break (CR or LF)";
+    return std::nullopt;
+  }
+  const size_t colon = text.find(':');
+  std::string_view name = text.substr(0, colon);
+  // A field name is a token: letters, digits and !#$%&'*+-.^_`|~.
+  const bool token = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return text::isAsciiAlnum(c) || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+  });
+  if (colon == std::string_view::npos || !token) {
+    error = "-H takes 'NAME: VALUE' (or 'NAME:' to leave that line out), not '" + std::string(text) + "'";
+    return std::nullopt;
+  }
+  if (dl::isEngineOnlyHeader(name)) {
+    error = "-H: the program writes " + std::string(name) + " itself, as each request needs it";
+    return std::nullopt;
+  }
+  std::string_view value = text.substr(colon + 1);
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+  return dl::HeaderLine{std::string(name), std::string(value)};
+}
+
+std::optional<GetChecksum> parseChecksum(std::string_view text, std::string& error) {
+  const size_t equals = text.find('=');
+  const std::optional<platform::DigestKind> kind =
+      equals == std::string_view::npos ? std::nullopt : platform::digestKindNamed(text.substr(0, equals));
+  if (!kind) {
+    error = "a checksum is ALGO=HEX, ALGO md5, sha-1, sha-256 or sha-512, not '" + std::string(text) + "'";
+    return std::nullopt;
+  }
+  const std::string_view hex = text.substr(equals + 1);
+  if (hex.size() != platform::digestHexLength(*kind) || !text::bytesFromHex(hex, text::HexDigits::anyCase)) {
+    error = "a " + std::string(platform::digestName(*kind)) + " checksum is " +
+            std::to_string(platform::digestHexLength(*kind)) + " hexadecimal digits, not '" + std::string(hex) + "'";
+    return std::nullopt;
+  }
+  return GetChecksum{*kind, text::lowerAscii(hex)};
+}
+
+std::vector<InputUrl> urlsOfInputFile(std::string_view text, std::vector<std::string>& skipped) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  std::vector<std::string> urls;
-  while (!text.empty()) {
+  std::vector<InputUrl> urls;
+  bool optionsGo = false;  // the lines of options below a URL belong to it
+  for (int number = 1; !text.empty(); ++number) {
     const size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    const bool indented = !line.empty() && (line.front() == ' ' || line.front() == '\t');
     while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.remove_suffix(1);
     if (line.empty() || line.front() == '#') continue;
-    urls.emplace_back(line);
+    // An option: an indented NAME=VALUE, NAME of letters and dashes.
+    const size_t equals = line.find('=');
+    const std::string_view name = line.substr(0, equals);
+    const bool option = indented && equals != std::string_view::npos && !name.empty() &&
+                        std::all_of(name.begin(), name.end(), [](char c) { return text::isAsciiLetter(c) || c == '-'; });
+    if (!option) {
+      urls.push_back({std::string(line), std::nullopt, number});
+      optionsGo = true;
+      continue;
+    }
+    const std::string where = "line " + std::to_string(number) + ": ";
+    if (!optionsGo || urls.empty()) {
+      skipped.push_back(where + "an option without a URL above it; skipped");
+      continue;
+    }
+    if (!text::equalsIgnoreCase(name, "checksum")) {
+      skipped.push_back(where + "the option '" + std::string(name) + "' is not taken here; skipped");
+      continue;
+    }
+    std::string error;
+    const std::optional<GetChecksum> checksum = parseChecksum(line.substr(equals + 1), error);
+    if (!checksum) {
+      // Fetching the file unchecked would pass off what the list meant to
+      // have checked: the URL goes too.
+      skipped.push_back(where + error + "; " + urls.back().url + " is skipped");
+      urls.pop_back();
+      optionsGo = false;
+      continue;
+    }
+    urls.back().checksum = checksum;
   }
   return urls;
 }
@@ -250,6 +358,9 @@ std::optional<GetRequest> readGetRequest(const std::vector<std::string>& args, s
   param.connectionCount = kGetConnections;
   param.retryCount = kGetRetryCount;
   param.retryWaitMs = kGetRetryWaitMs;
+  // Waits that grow unless --retry-wait fixes them.
+  param.retryWaitGrows = !parsed->has("retry-wait");
+  int32_t maxWaitSeconds = kGetRetryMaxWaitMs / 1000;
   request.quiet = parsed->has("quiet");
   request.verbose = parsed->has("verbose");
   param.resume = parsed->has("continue");
@@ -260,9 +371,11 @@ std::optional<GetRequest> readGetRequest(const std::vector<std::string>& args, s
   if (!readNumber(*parsed, "connections", 1, 64, param.connectionCount, error) ||
       !readNumber(*parsed, "retries", 0, 1000000, param.retryCount, error) ||
       !readNumber(*parsed, "retry-wait", 0, 86400000, param.retryWaitMs, error) ||
+      !readNumber(*parsed, "retry-max-wait", 0, 86400, maxWaitSeconds, error) ||
       !readNumber(*parsed, "jobs", 1, 16, request.jobs, error)) {
     return std::nullopt;
   }
+  param.retryMaxWaitMs = maxWaitSeconds * 1000;
   if (const std::optional<std::string> v = parsed->value("limit")) {
     const std::optional<int32_t> rate = parseRate(*v);
     if (!rate) {
@@ -283,6 +396,42 @@ std::optional<GetRequest> readGetRequest(const std::vector<std::string>& args, s
     }
     param.proxy = platform::utf8ToGbk(*proxy);
   }
+  if (parsed->has("netrc") || parsed->has("netrc-file")) {
+    const std::optional<std::string> named = parsed->value("netrc-file");
+    const std::string path = named ? platform::utf8ToGbk(*named) : defaultNetrcPath();
+    const std::string shown = platform::gbkToUtf8(path);
+    const std::optional<std::string> text = path.empty() ? std::nullopt : platform::readFile(path);
+    if (!text && named) {
+      error = "--netrc-file: cannot read the file '" + shown + "'";
+      return std::nullopt;
+    }
+    // Passwords in a file others may read are not used, as curl refuses
+    // such a file.
+    if (text && platform::readableByOthers(path)) {
+      error = "--netrc: '" + shown + "' may be read by others, so its passwords are not used; make it yours "
+              "alone (chmod 600)";
+      return std::nullopt;
+    }
+    request.netrc = text.value_or("");
+  }
+  // -A and -e first: a -H of the same name says the last word.
+  for (const auto& [name, option] : {std::pair<const char*, const char*>{"User-Agent", "user-agent"},
+                                     std::pair<const char*, const char*>{"Referer", "referer"}}) {
+    if (const std::optional<std::string> v = parsed->value(option)) {
+      if (v->find_first_of("\r\n") != std::string::npos) {
+        error = "--" + std::string(option) + " cannot hold a line break (CR or LF)";
+        return std::nullopt;
+      }
+      param.headers.push_back({name, *v});
+    }
+  }
+  if (parsed->has("header")) {
+    for (const std::string& line : parsed->values.at("header")) {
+      const std::optional<dl::HeaderLine> header = parseHeaderOption(line, error);
+      if (!header) return std::nullopt;
+      param.headers.push_back(*header);
+    }
+  }
   if (const std::optional<std::string> v = parsed->value("ca-certificate")) {
     const std::string gbk = platform::utf8ToGbk(*v);
     if (v->empty() || !platform::readFile(gbk)) {
@@ -297,6 +446,7 @@ std::optional<GetRequest> readGetRequest(const std::vector<std::string>& args, s
     request.directory = *directory;
   }
   request.urls = parsed->operands;
+  std::vector<InputUrl> fromLists;  // the URLs of -i, with their schemes
   if (parsed->has("input-file")) {
     for (const std::string& file : parsed->values.at("input-file")) {
       // "-i -" reads the URLs from standard input, as wget -i - does.
@@ -305,25 +455,52 @@ std::optional<GetRequest> readGetRequest(const std::vector<std::string>& args, s
         error = "-i: cannot read the file '" + file + "'";
         return std::nullopt;
       }
-      for (std::string& url : urlsOfInputFile(*text)) request.urls.push_back(std::move(url));
+      std::vector<std::string> skipped;
+      for (InputUrl& entry : urlsOfInputFile(*text, skipped)) {
+        const std::string url = withScheme(entry.url);
+        // A line that is no URL is skipped, and the rest fetched (as wget
+        // and aria2c do).
+        if (!dl::isDownloadable(platform::utf8ToGbk(url))) {
+          skipped.push_back("line " + std::to_string(entry.line) + ": not a URL the downloader knows: '" +
+                            shownForError(entry.url) + "'; skipped");
+          continue;
+        }
+        fromLists.push_back({url, entry.checksum});
+      }
+      for (const std::string& line : skipped) request.skipped.push_back("-i " + file + ", " + line);
     }
   }
-  if (request.urls.empty()) {
+  if (request.urls.empty() && fromLists.empty()) {
     error = parsed->has("input-file") ? "no URL given (the input file holds none)" : "no URL given";
+    // What was skipped says why none is left.
+    for (const std::string& line : request.skipped) error += "\n" + line;
     return std::nullopt;
   }
   for (std::string& url : request.urls) {
     const std::string given = url;
     url = withScheme(url);
     if (!dl::isDownloadable(platform::utf8ToGbk(url))) {
-      url = given;  // shown as the user wrote it, without a password
-      // Control bytes are shown as '?', so that the message cannot steer the terminal.
-      std::string shown = shownUrl(url);
-      for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-      error = "not a URL the downloader knows: '" + shown + "'";
+      error = "not a URL the downloader knows: '" + shownForError(given) + "'";
       return std::nullopt;
     }
+  }
+  std::optional<GetChecksum> given;
+  if (const std::optional<std::string> v = parsed->value("checksum")) {
+    given = parseChecksum(*v, error);
+    if (!given) {
+      error = "--checksum: " + error;
+      return std::nullopt;
+    }
+    if (request.urls.size() + fromLists.size() != 1) {
+      error = "--checksum is the digest of one URL; in an -i list each URL takes its own indented "
+              "checksum=ALGO=HEX line";
+      return std::nullopt;
+    }
+  }
+  request.checksums.assign(request.urls.size(), given);
+  for (InputUrl& entry : fromLists) {
+    request.urls.push_back(std::move(entry.url));
+    request.checksums.push_back(entry.checksum ? entry.checksum : given);
   }
   if (const std::optional<std::string> v = parsed->value("output")) {
     if (request.urls.size() > 1) {
@@ -362,6 +539,11 @@ std::optional<GetRequest> readGetRequest(const std::vector<std::string>& args, s
     }
     if (o.value.empty()) {
       request.repeated.push_back("--" + name);
+    } else if (name == "header") {
+      for (const std::string& line : parsed->values.at(name)) {
+        request.repeated.push_back("--" + name);
+        request.repeated.push_back(line);
+      }
     } else {
       request.repeated.push_back("--" + name);
       request.repeated.push_back(*parsed->value(name));

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/get_options.h"
 #include "downlib/resume_record.h"
 #include "downlib/settings.h"
 #include "platform/files.h"
@@ -295,6 +297,28 @@ TEST(GetInput, UrlsFromStandardInput) {
   EXPECT_EQ(waitForCli(pid), 0) << testsupport::readWhole(errors);
   EXPECT_TRUE(testsupport::readWhole(dir.path() / "a.bin") == body);
   EXPECT_TRUE(testsupport::readWhole(dir.path() / "b.bin") == body);
+}
+
+// A .netrc others may read is refused with a message, as curl refuses it;
+// the owner's alone is read.
+TEST(GetNetrc, AFileOthersMayReadIsRefused) {
+  const testsupport::ScratchFolder dir("netrc-mode");
+  const fs::path netrc = dir.path() / "netrc";
+  std::ofstream(netrc) << "machine h.example login u password p\n";
+  const struct {
+    mode_t mode;
+    bool taken;
+  } cases[] = {{0600, true}, {0400, true}, {0640, false}, {0604, false}, {0620, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ASSERT_EQ(::chmod(netrc.c_str(), c.mode), 0);
+    std::string error;
+    const auto request = readGetRequest({"--netrc-file", netrc.string(), "http://h.example/f"}, error);
+    EXPECT_EQ(request.has_value(), c.taken) << error;
+    if (!c.taken) {
+      EXPECT_NE(error.find("may be read by others"), std::string::npos) << error;
+    }
+  }
 }
 
 }  // namespace

@@ -45,11 +45,11 @@ std::string humanSeconds(double seconds) {
   return text;
 }
 
-std::string humanWait(int32_t ms) {
+std::string humanWait(int64_t ms) {
   if (ms < 1000) return std::to_string(ms) + " ms";
   if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f s", ms / 1000.0);
+  std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(ms) / 1000.0);
   return text;
 }
 
@@ -118,9 +118,14 @@ double SpeedMeter::bytesPerSecond() const {
   return std::max(0.0, static_cast<double>(last.received - first.received) / span);
 }
 
-std::string retryLine(int64_t number, int32_t count, int32_t waitMs, const std::string& cause) {
-  return "retrying " + std::to_string(number) + "/" + std::to_string(count) + " in " + humanWait(waitMs) + ": " +
-         cause;
+std::string retryLine(int64_t number, int32_t count, int64_t waitMs, int64_t serverMs, const std::string& cause) {
+  std::string line = "retrying " + std::to_string(number) + "/" + std::to_string(count) + " in " + humanWait(waitMs);
+  if (serverMs >= 0 && serverMs <= waitMs) {
+    line += " as the server asked (Retry-After)";
+  } else if (serverMs > waitMs) {
+    line += ", the most --retry-max-wait allows (the server's Retry-After asked for " + humanWait(serverMs) + ")";
+  }
+  return line + ": " + cause;
 }
 
 std::string savedLine(const std::string& name, int64_t bytes, double seconds) {

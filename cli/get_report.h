@@ -18,7 +18,7 @@ std::string humanBytes(double bytes);
 std::string humanSeconds(double seconds);
 
 // A wait in milliseconds as "2 s", "1.5 s", "10 ms".
-std::string humanWait(int32_t ms);
+std::string humanWait(int64_t ms);
 
 // "\r 42.0%  1.2 MiB/s  3.0 MiB of 7.1 MiB  0:00:03 left" (without a
 // known total: speed and bytes only), at most `columns` - 1 characters after
@@ -51,8 +51,10 @@ class SpeedMeter {
   std::vector<Sample> samples_;
 };
 
-// "retrying 2/5 in 2 s: connection refused"
-std::string retryLine(int64_t number, int32_t count, int32_t waitMs, const std::string& cause);
+// "retrying 2/5 in 2 s: connection refused"; with what the server asked for
+// (serverMs >= 0, Retry-After), that it asked, and when the wait is less,
+// that --retry-max-wait cut it.
+std::string retryLine(int64_t number, int32_t count, int64_t waitMs, int64_t serverMs, const std::string& cause);
 
 // "Saved NAME (1.0 GiB in 2.3 s, 445.0 MiB/s)"
 std::string savedLine(const std::string& name, int64_t bytes, double seconds);

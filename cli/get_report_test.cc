@@ -42,7 +42,18 @@ TEST(GetReport, AShownUrlMasksItsPassword) {
 }
 
 TEST(GetReport, TheLinesOfRetriesDownloadsAndSummaries) {
-  EXPECT_EQ(retryLine(2, 5, 2000, "connection refused"), "retrying 2/5 in 2 s: connection refused");
+  const struct {
+    int64_t waitMs, serverMs;
+    const char* line;
+  } retries[] = {
+      {2000, -1, "retrying 2/5 in 2 s: connection refused"},
+      {30000, 30000, "retrying 2/5 in 30 s as the server asked (Retry-After): connection refused"},
+      {0, 0, "retrying 2/5 in 0 ms as the server asked (Retry-After): connection refused"},
+      {120000, 3600000,
+       "retrying 2/5 in 120 s, the most --retry-max-wait allows (the server's Retry-After asked for 3600 s): "
+       "connection refused"},
+  };
+  for (const auto& r : retries) EXPECT_EQ(retryLine(2, 5, r.waitMs, r.serverMs, "connection refused"), r.line);
   EXPECT_EQ(savedLine("big.iso", 1073741824, 2.3), "Saved big.iso (1.0 GiB in 2.3 s, 445.2 MiB/s)");
   EXPECT_EQ(savedLine("empty", 0, 0.0001), "Saved empty (0 B in 0.000 s, -)");
   EXPECT_EQ(summaryLine(2, 1, 3 * 1048576, 2), "3 downloads: 2 saved, 1 failed (3.0 MiB in 2.0 s, 1.5 MiB/s)");

@@ -19,7 +19,7 @@ struct StatusClass {
 };
 
 enum class Kind { other, usage, local, proxyName, hostName, connection, timeout, tls, certificate, server,
-                  incomplete, interrupted };
+                  incomplete, checksum, interrupted };
 
 struct KindStatus {
   Kind kind;
@@ -37,6 +37,7 @@ constexpr KindStatus kStatuses[] = {
     {Kind::server, {22, "the server refused (HTTP 4xx or 5xx, FTP login or file refused)"}},
     {Kind::local, {23, "the local file cannot be created or written"}},
     {Kind::timeout, {28, "a time-out"}},
+    {Kind::checksum, {32, "the file's checksum does not match (--checksum; nothing is kept)"}},
     {Kind::tls, {35, "the TLS handshake failed"}},
     {Kind::certificate, {60, "the server's certificate is refused"}},
     {Kind::interrupted, {kInterrupted, "stopped by Ctrl+C"}},
@@ -58,6 +59,7 @@ Kind kindOf(int cause) {
     case dl::kCauseTooManyRedirects: return Kind::server;
     case dl::kCauseTlsFailed: return Kind::tls;
     case dl::kCauseCertificateRefused: return Kind::certificate;
+    case dl::kCauseChecksumMismatch: return Kind::checksum;
     case dl::kCauseUnknown:
     case dl::kCauseFileChanged:
     case dl::kCauseWrongRange:

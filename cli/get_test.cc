@@ -14,8 +14,10 @@
 #include "downlib/version.h"
 #include "platform/encoding.h"
 #include "platform/fs_path.h"
+#include "platform/output_file.h"
 #include "platform/path.h"
 #include "platform/socket.h"
+#include "text/ascii.h"
 #include "tests/support/engine_harness.h"
 #include "tests/support/range_file_server.h"
 #include "tests/support/scripted_http_server.h"
@@ -125,7 +127,9 @@ TEST_F(GetCommand, OptionsSetTheTaskAndTheConsoleDefaultsAreShort) {
   ASSERT_TRUE(plain) << error;
   EXPECT_EQ(plain->param.connectionCount, 5);
   EXPECT_EQ(plain->param.retryCount, 5);
-  EXPECT_EQ(plain->param.retryWaitMs, 2000);
+  EXPECT_EQ(plain->param.retryWaitMs, 1000);
+  EXPECT_TRUE(plain->param.retryWaitGrows);
+  EXPECT_EQ(plain->param.retryMaxWaitMs, 120000);
   EXPECT_EQ(plain->param.speedLimit, 0);
   EXPECT_FALSE(plain->param.resume);
   EXPECT_TRUE(plain->param.proxy.empty());
@@ -191,9 +195,42 @@ TEST(GetProxy, HostAndPortWithOrWithoutHttpByTable) {
 }
 
 TEST(GetInputFile, OneUrlALineWithoutBlanksAndComments) {
-  EXPECT_EQ(urlsOfInputFile("\xEF\xBB\xBFhttp://a/1\r\n\n  # a comment\n\thttp://a/2  \n#http://a/3\n   \nftp://a/4"),
-            (std::vector<std::string>{"http://a/1", "http://a/2", "ftp://a/4"}));
-  EXPECT_TRUE(urlsOfInputFile("").empty());
+  std::vector<std::string> skipped;
+  EXPECT_EQ(urlsOfInputFile("\xEF\xBB\xBFhttp://a/1\r\n\n  # a comment\n\thttp://a/2  \n#http://a/3\n   \nftp://a/4",
+                            skipped),
+            (std::vector<InputUrl>{{"http://a/1", std::nullopt, 1}, {"http://a/2", std::nullopt, 4},
+                                   {"ftp://a/4", std::nullopt, 7}}));
+  EXPECT_TRUE(urlsOfInputFile("", skipped).empty());
+  EXPECT_TRUE(skipped.empty());
+}
+
+// An indented NAME=VALUE line is an option of the URL above it, as in
+// aria2c's input files: its checksum. What cannot be taken is skipped and
+// said; a URL whose checksum cannot be read goes with it.
+TEST(GetInputFile, IndentedChecksumLinesBelongToTheUrlAbove) {
+  const std::string sha1(40, 'A');
+  const std::string text = "http://a/1\n"
+                           "  checksum=sha-1=" + sha1 + "\n"
+                           "http://a/2\n"
+                           "\tout=other.bin\n"
+                           "http://a/3\n"
+                           "  checksum=sha-256=abc\n"
+                           "  checksum=md5=" + std::string(32, '0') + "\n"
+                           "http://a/4\n"
+                           "\tCHECKSUM=MD5=" + std::string(32, 'f') + "\r\n";
+  std::vector<std::string> skipped;
+  const std::vector<InputUrl> urls = urlsOfInputFile(text, skipped);
+  const std::vector<InputUrl> expected = {
+      {"http://a/1", GetChecksum{platform::DigestKind::sha1, std::string(40, 'a')}, 1},
+      {"http://a/2", std::nullopt, 3},
+      {"http://a/4", GetChecksum{platform::DigestKind::md5, std::string(32, 'f')}, 8},
+  };
+  EXPECT_EQ(urls, expected);
+  ASSERT_EQ(skipped.size(), 3u);
+  EXPECT_EQ(skipped[0], "line 4: the option 'out' is not taken here; skipped");
+  EXPECT_NE(skipped[1].find("line 6: a sha-256 checksum is 64 hexadecimal digits"), std::string::npos) << skipped[1];
+  EXPECT_NE(skipped[1].find("http://a/3 is skipped"), std::string::npos) << skipped[1];
+  EXPECT_EQ(skipped[2], "line 7: an option without a URL above it; skipped");
 }
 
 TEST_F(GetCommand, ACompleteDownloadExitsWithZeroAndAnExistingFileIsKept) {
@@ -300,6 +337,133 @@ TEST_F(GetCommand, TheServerSeesMuxbriskAndItsVersionAndNoMadeUpReferer) {
     SCOPED_TRACE(r.raw);
     EXPECT_EQ(r.header("User-Agent"), "Muxbrisk/" + std::string(dl::kProductVersion));
     EXPECT_FALSE(r.header("Referer").has_value());
+  }
+}
+
+// Without --retry-wait a busy server's Retry-After sets the wait, within
+// --retry-max-wait, and the retry's line says so; other failures wait
+// longer at each retry. --retry-wait fixes every wait.
+TEST_F(GetCommand, RetryLinesSayTheWaitTheServerAskedForAndItsCap) {
+  testsupport::ScriptedHttpServer server;
+  server.on("/busy", [](const testsupport::Request&) {
+    testsupport::Reply r;
+    r.head = testsupport::head("503 Service Unavailable", {"Retry-After: 3600", "Content-Length: 0"});
+    return r;
+  });
+  server.on("/broken", [](const testsupport::Request&) {
+    testsupport::Reply r;
+    r.head = testsupport::head("500 Internal Server Error", {"Content-Length: 0"});
+    return r;
+  });
+  const struct {
+    const char* target;
+    std::vector<std::string> options;
+    const char* said;
+  } cases[] = {
+      {"/busy", {"--retry-max-wait", "0"},
+       "retrying 1/2 in 0 ms, the most --retry-max-wait allows (the server's Retry-After asked for 3600 s): "
+       "503 Service Unavailable"},
+      {"/busy", {"--retry-max-wait", "0", "--retry-wait", "5"}, "retrying 2/2 in 5 ms: 503 Service Unavailable"},
+      {"/broken", {"--retry-max-wait", "0"}, "retrying 2/2 in 0 ms: 500 Internal Server Error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    std::vector<std::string> args = {"-n", "1", "--retries", "2", "-d", arg(dir_.path()), server.url(c.target)};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(runGet(args), 22);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+  }
+}
+
+// The user's header lines reach every request of the download, redirects
+// and the pieces of every connection included: -A and -e set theirs, -H
+// replaces a line of the program's, removes it with an empty value, or adds
+// one. Authorization and Cookie given by the user go only to the URL's own
+// scheme, host and port: not to the server a redirect leads to.
+TEST_F(GetCommand, HeaderLinesGoWithEveryRequestAndPersonalOnesStayWithTheirOrigin) {
+  const std::string body = testsupport::randomBytes(400000, 5);
+  testsupport::ScriptedHttpServer first, other;
+  first.on("/start.bin", [&](const testsupport::Request&) { return testsupport::redirect("/same.bin"); });
+  first.on("/same.bin", [&](const testsupport::Request&) { return testsupport::redirect(other.url("/there.bin")); });
+  other.on("/there.bin", [&](const testsupport::Request& r) { return testsupport::serveSource(r, body); });
+  std::vector<std::string> args = {"-n",
+                                   "3",
+                                   "-d",
+                                   arg(dir_.path()),
+                                   "-A",
+                                   "Agent/1.0 (test)",
+                                   "-e",
+                                   "http://example.com/page",
+                                   "-H",
+                                   "X-Token: abc def",
+                                   "-H",
+                                   "accept:",
+                                   "-H",
+                                   "Authorization: Bearer secret",
+                                   "-H",
+                                   "Cookie: session=42",
+                                   "-H",
+                                   "Cache-Control:  max-age=0 ",
+                                   first.url("/start.bin")};
+  args.insert(args.end(), fast_.begin(), fast_.end());
+  EXPECT_EQ(runGet(args), kSuccess);
+  EXPECT_TRUE(readWhole(dir_.path() / "there.bin") == body);
+  const auto atFirst = first.requests();
+  const auto atOther = other.requests();
+  ASSERT_EQ(atFirst.size(), 2u);
+  ASSERT_GE(atOther.size(), 2u) << "pieces over more than one request";
+  for (const bool own : {true, false}) {
+    for (const testsupport::Request& r : own ? atFirst : atOther) {
+      SCOPED_TRACE(r.raw);
+      EXPECT_EQ(r.header("User-Agent"), "Agent/1.0 (test)");
+      EXPECT_EQ(r.header("Referer"), "http://example.com/page");
+      EXPECT_EQ(r.header("X-Token"), "abc def");
+      EXPECT_EQ(r.header("Cache-Control"), "max-age=0");
+      EXPECT_FALSE(r.header("Accept").has_value());
+      EXPECT_EQ(r.header("Authorization").has_value(), own);
+      EXPECT_EQ(r.header("Cookie").has_value(), own);
+      if (own) {
+        EXPECT_EQ(r.header("Authorization"), "Bearer secret");
+        EXPECT_EQ(r.header("Cookie"), "session=42");
+      }
+      // Each line once: replaced, not repeated.
+      EXPECT_EQ(r.raw.find("User-Agent:"), r.raw.rfind("User-Agent:"));
+      EXPECT_EQ(r.raw.find("Cache-Control:"), r.raw.rfind("Cache-Control:"));
+    }
+  }
+}
+
+TEST(GetHeaderOption, LinesAndTheirRefusalsByTable) {
+  const struct {
+    const char* given;
+    std::optional<dl::HeaderLine> line;
+    const char* error;  // a part of the error
+  } cases[] = {
+      {"X-A: b", dl::HeaderLine{"X-A", "b"}, ""},
+      {"X-A:b  ", dl::HeaderLine{"X-A", "b"}, ""},
+      {"User-Agent:", dl::HeaderLine{"User-Agent", ""}, ""},
+      {"X-A: a: b", dl::HeaderLine{"X-A", "a: b"}, ""},
+      {"X-A: b\r\nX-Evil: 1", std::nullopt, "line break"},
+      {"X-A: b\n", std::nullopt, "line break"},
+      {"X A: b", std::nullopt, "takes 'NAME: VALUE'"},
+      {": b", std::nullopt, "takes 'NAME: VALUE'"},
+      {"X-A", std::nullopt, "takes 'NAME: VALUE'"},
+      {"Range: bytes=0-", std::nullopt, "writes Range itself"},
+      {"connection: close", std::nullopt, "writes connection itself"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    std::string error;
+    EXPECT_EQ(parseHeaderOption(c.given, error), c.line);
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+  // A line break in any of them is a usage error.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-H", "X-A: b\r\nX-B: c", "h/f"},
+                                               std::vector<std::string>{"-A", "a\nb", "h/f"},
+                                               std::vector<std::string>{"--referer", "http://r/\r", "h/f"}}) {
+    EXPECT_EQ(runGet(args), kBadUsage) << args[1];
   }
 }
 
@@ -412,6 +576,165 @@ TEST_F(GetCommand, ContinueTakesAFileWithoutARecordFromItsSize) {
   EXPECT_EQ(runGet(args), kSuccess);
   EXPECT_TRUE(readWhole(dir_.path() / "out" / "f.bin") == body.substr(0, 50000));
   EXPECT_TRUE(readWhole(dir_.path() / "out" / "f(1).bin") == body);
+}
+
+// -c trusts a file's size only when the size is what the file holds. A
+// file made at its full size with holes where nothing was written (aria2c
+// -x5's, a browser's), a file with aria2c's control file beside it, and a
+// partial file of this program whose record is gone are each downloaded
+// anew, said on standard error, and the new file takes the name; the other
+// program's control file goes with the file it described.
+TEST_F(GetCommand, ContinueStartsOverAFileWhoseSizeSaysNothingOfWhatItHolds) {
+  const std::string body = testsupport::randomBytes(300000, 9);
+  testsupport::ScriptedHttpServer server;
+  server.on("/f.bin", [&](const testsupport::Request& r) { return testsupport::serveSource(r, body); });
+  // The first 100000 bytes as they came, the rest holes or zeros.
+  const auto fullSize = [&](const fs::path& path, bool holes) {
+    if (holes) {
+      auto file = platform::OutputFile::create(platform::gbkPath(path), static_cast<int64_t>(body.size()));
+      ASSERT_NE(file, nullptr);
+      ASSERT_TRUE(file->writeAt(0, std::string_view(body).substr(0, 100000)));
+    } else {
+      std::ofstream(path, std::ios::binary) << body.substr(0, 100000) << std::string(body.size() - 100000, '\0');
+    }
+  };
+  const struct {
+    const char* what;
+    const char* file;     // what -o names, inside the folder
+    const char* partial;  // the unfinished file there
+    bool holes;
+    const char* control;  // another program's file beside it, or nullptr
+    const char* said;
+    std::vector<std::string> after;
+  } cases[] = {
+      {"holes", "f.bin", "f.bin", true, nullptr, "it has holes", {"f.bin"}},
+      {"aria2c's file", "f.bin", "f.bin", false, "f.bin.aria2", "aria2c's unfinished download", {"f.bin"}},
+      {"aria2c's file with holes", "f.bin", "f.bin", true, "f.bin.aria2", "aria2c's unfinished download", {"f.bin"}},
+      {"its own partial named", "f.bin.part", "f.bin.part", false, nullptr, "no record of what it holds",
+       {"f.bin.part"}},
+      {"its own partial beside", "f.bin", "f.bin.part", true, nullptr, "no record of what it holds", {"f.bin"}},
+  };
+  for (const auto& c : cases) {
+    for (const bool named : {true, false}) {
+      // In the folder, -c finds the file by the address's name: f.bin.
+      if (!named && std::string(c.file) != "f.bin") continue;
+      SCOPED_TRACE(std::string(c.what) + (named ? " with -o" : " in the folder"));
+      const fs::path out = dir_.path() / "out";
+      fs::remove_all(out);
+      fs::create_directories(out);
+      fullSize(out / c.partial, c.holes);
+      if (c.control != nullptr) std::ofstream(out / c.control, std::ios::binary) << "aria2's bitfield";
+      const int64_t before = server.bodyBytesSent();
+      std::vector<std::string> args = {"-c", "-n", "1", "-d", arg(out), server.url("/f.bin")};
+      if (named) args.insert(args.end() - 1, {"-o", c.file});
+      args.insert(args.end(), fast_.begin(), fast_.end());
+      ::testing::internal::CaptureStderr();
+      const int status = runGet(args);
+      const std::string said = ::testing::internal::GetCapturedStderr();
+      EXPECT_EQ(status, kSuccess) << said;
+      EXPECT_NE(said.find("cannot continue: "), std::string::npos) << said;
+      EXPECT_NE(said.find(c.said), std::string::npos) << said;
+      EXPECT_NE(said.find("starting over"), std::string::npos) << said;
+      EXPECT_EQ(server.bodyBytesSent() - before, static_cast<int64_t>(body.size()));
+      EXPECT_TRUE(readWhole(out / c.after.front()) == body);
+      EXPECT_EQ(namesIn(out), c.after);
+    }
+  }
+}
+
+// --checksum checks the whole file before it takes its name. A file that
+// does not match keeps nothing under either name, is said with both
+// digests, is fetched once more from its start (the server may have changed
+// it meanwhile) and ends with status 32; a continued download is checked
+// whole, its earlier bytes included. The body is a million "a", whose
+// digests are published test vectors.
+TEST_F(GetCommand, AChecksumIsCheckedBeforeTheFileTakesItsName) {
+  const std::string body(1000000, 'a');
+  const std::string sha256 = "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0";
+  const std::string md5 = "7707d6ae4e027c70eea2a935c2296f21";
+  const std::string other(64, '0');
+  std::string changed = body;
+  changed[500000] = 'b';
+  testsupport::SourceOptions versioned;  // outlives the server's threads
+  versioned.extraLines = {"ETag: \"v1\""};
+  testsupport::ScriptedHttpServer server;
+  server.on("/f.bin", [&](const testsupport::Request& r) { return testsupport::serveSource(r, body, versioned); });
+  // A file that the server changes after the first download asked for it.
+  server.on("/changing.bin", [&](const testsupport::Request& r) {
+    return testsupport::serveSource(r, r.indexOnRoute == 0 ? changed : body, versioned);
+  });
+  const struct {
+    const char* what;
+    const char* target;
+    std::string checksum;
+    const char* partial;  // bytes an earlier run left, with a record; nullptr for none
+    int status;
+    int64_t sent;  // body bytes the server sent
+    std::string said;
+  } cases[] = {
+      {"matching", "/f.bin", "sha-256=" + sha256, nullptr, kSuccess, 1000000, ""},
+      {"matching md5 in capitals", "/f.bin", "MD5=" + text::upperAscii(md5), nullptr, kSuccess, 1000000, ""},
+      {"another digest", "/f.bin", "sha-256=" + other, nullptr, 32, 2000000,
+       "sha-256 checksum does not match, and the file is removed: expected " + other + ", got " + sha256},
+      {"changed on the server", "/changing.bin", "sha-256=" + sha256, nullptr, kSuccess, 2000000,
+       "once more from its start"},
+      {"continued from good bytes", "/f.bin", "sha-256=" + sha256, "a", kSuccess, 600000, ""},
+      // Checked whole: the earlier bytes are wrong, so the file is fetched
+      // again from its start.
+      {"continued from bad bytes", "/f.bin", "sha-256=" + sha256, "b", kSuccess, 600000 + 1000000,
+       "expected " + sha256 + ", got "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path out = dir_.path() / "sum";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    const std::string name = fs::path(c.target).filename().string();
+    if (c.partial != nullptr) {
+      dl::ResumeRecord record;
+      record.url = server.url(c.target);
+      record.total = static_cast<int64_t>(body.size());
+      record.validator = "etag:\"v1\"";
+      record.pieces = {{0, record.total, 400000}};
+      std::ofstream(out / (name + ".part"), std::ios::binary)
+          << std::string(400000, c.partial[0]) << std::string(600000, '\0');
+      std::ofstream(out / (name + ".part.muxbrisk"), std::ios::binary) << dl::formatResumeRecord(record);
+    }
+    const int64_t before = server.bodyBytesSent();
+    std::vector<std::string> args = {"-n", "1", "-d", arg(out), "--checksum", c.checksum, server.url(c.target)};
+    args.insert(args.end(), fast_.begin(), fast_.end());
+    ::testing::internal::CaptureStderr();
+    const int status = runGet(args);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, c.status) << said;
+    EXPECT_EQ(server.bodyBytesSent() - before, c.sent);
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    if (c.status == kSuccess) {
+      EXPECT_TRUE(readWhole(out / name) == body);
+      EXPECT_EQ(namesIn(out), std::vector<std::string>{name});
+    } else {
+      EXPECT_TRUE(namesIn(out).empty());
+    }
+  }
+}
+
+// Each URL of an -i list with its own checksum line; a wrong one fails
+// alone, and the rest is fetched. --checksum names one file only.
+TEST_F(GetCommand, EachUrlOfAListHasItsOwnChecksum) {
+  const std::string body(1000000, 'a');
+  const std::string sha256 = "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0";
+  testsupport::ScriptedHttpServer server;
+  server.otherwise([&](const testsupport::Request& r) { return testsupport::serveSource(r, body); });
+  std::ofstream(dir_.path() / "list.txt") << server.url("/good.bin") << "\n  checksum=sha-256=" << sha256 << "\n"
+                                          << server.url("/bad.bin") << "\n\tchecksum=sha-1=" << std::string(40, '1')
+                                          << "\n" << server.url("/plain.bin") << "\n";
+  fs::create_directories(dir_.path() / "list");
+  std::vector<std::string> args = {"-n", "2", "-d", arg(dir_.path() / "list"), "-i", arg(dir_.path() / "list.txt")};
+  args.insert(args.end(), fast_.begin(), fast_.end());
+  EXPECT_EQ(runGet(args), 32);
+  EXPECT_EQ(namesIn(dir_.path() / "list"), (std::vector<std::string>{"good.bin", "plain.bin"}));
+  args.insert(args.end(), {"--checksum", "sha-256=" + sha256});
+  EXPECT_EQ(runGet(args), kBadUsage);
 }
 
 // An unfinished download continues whatever name it got, by its address,

@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "downlib/log_text.h"
+#include "downlib/retry_wait.h"
 #include "downlib/progress_window.h"
 #include "downlib/settings.h"
 #include "downlib/task.h"
@@ -33,6 +34,7 @@ class ConnectionRun : public ConnectionContext, public FileReporter {
   const TaskParam& params() const override { return task_.param(); }
   void log(int level, std::string text) override { task_.postLog(&connection_, level, std::move(text)); }
   void noteCause(int cause) override { cause_ = cause; }
+  void noteServerWait(int64_t ms) override { serverWaitMs_ = ms; }
   bool stopRequested() const override {
     // Every wait checks for a stop at least every few milliseconds: the
     // moment for the controller's turn when this runs on its thread.
@@ -113,6 +115,7 @@ class ConnectionRun : public ConnectionContext, public FileReporter {
   std::unique_ptr<Transport> transport_;
   int retries_ = 0;
   int cause_ = kCauseUnknown;  // why the current attempt failed
+  int64_t serverWaitMs_ = -1;  // the wait the server asked of the current attempt's retry
   int segment_ = -1;
   bool haveStream_ = false;
   std::string pending_;  // body bytes that came with an answer
@@ -323,10 +326,14 @@ bool ConnectionRun::pace(int got) {
 bool ConnectionRun::waitForRetry() {
   if (retries_ >= params().retryCount || stopRequested()) return false;
   ++retries_;
-  log(0, format("等待%d秒后重试", params().retryWaitMs / 1000));
+  const int64_t wait = retryWaitMs(params(), retries_, serverWaitMs_, retryJitter());
+  log(0, format("等待%d秒后重试", static_cast<int>(wait / 1000)));
+  // What the server asked for, when it set the wait.
+  event(kEventRetryWait, wait, params().retryWaitGrows ? serverWaitMs_ : -1);
   event(kEventRetry, retries_, cause_);
   cause_ = kCauseUnknown;  // the next attempt notes its own
-  return sleepSliced(params().retryWaitMs);
+  serverWaitMs_ = -1;
+  return sleepSliced(static_cast<int>(wait));
 }
 
 End ConnectionRun::readSegments() {

@@ -23,6 +23,10 @@ TaskParam cleanedCopy(const TaskParam& p) {
                          &c.binaryExtensions, &c.proxy, &c.referer}) {
     *s = withoutLineBreaks(*s);
   }
+  for (auto& [name, value] : c.headers) {
+    name = withoutLineBreaks(name);
+    value = withoutLineBreaks(value);
+  }
   c.operationFlags += 0x1000;
   return c;
 }
@@ -308,6 +312,10 @@ void DownloadTask::settleFile() {
   const bool whole = !stopping_ && !writeFailed_ && !unsound_ && total_ >= 0 && !table.empty() &&
                      allComplete(table) && bytesDone(table) == total_ && received_ == total_;
   file_.settle(whole, segments_, [this](int level, std::string text) { postLog(nullptr, level, std::move(text)); });
+  const TaskFile::ChecksumVerdict checksum = file_.checksumVerdict();
+  if (checksum == TaskFile::ChecksumVerdict::mismatched || checksum == TaskFile::ChecksumVerdict::unread) {
+    postEvent(kEventChecksumFailed, nullptr, checksum == TaskFile::ChecksumVerdict::mismatched ? 1 : 0, 0);
+  }
 }
 
 void DownloadTask::finish() {

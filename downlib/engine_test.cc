@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "downlib/task_param.h"
 #include "tests/support/engine_harness.h"
 #include "tests/support/range_file_server.h"
+#include "tests/support/scripted_http_server.h"
 
 namespace dl {
 namespace {
@@ -233,6 +235,78 @@ TEST_F(EngineTest, AServerThatIgnoresRangesStillGivesTheWholeFile) {
   ASSERT_TRUE(recorder_.waitForEnd());
   EXPECT_EQ(recorder_.endComplete, 1) << recorder_.dump();
   EXPECT_TRUE(readWhole(dir_.path() / "whole.bin") == body);
+}
+
+// A busy server's Retry-After, in seconds or as a date, sets the wait
+// before the retry, within the task's cap; other failures wait longer at
+// each retry, give or take a quarter. A fixed wait stays fixed.
+TEST_F(EngineTest, RetriesWaitAsTheServerAsksOrLongerEachTimeWithinTheCap) {
+  const std::string body = randomBytes(50000);
+  // An HTTP date `ahead` seconds from now.
+  const auto dateIn = [](int64_t ahead) {
+    const std::time_t at = std::time(nullptr) + static_cast<std::time_t>(ahead);
+    char text[64];
+    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", std::gmtime(&at));
+    return std::string(text);
+  };
+  const std::string inTwoHours = dateIn(7200), anHourAgo = dateIn(-3600);
+  const testsupport::Route busy = [&](const testsupport::Request& r) {
+    const auto answer = [](const std::string& status, const std::string& lines) {
+      testsupport::Reply reply;
+      reply.head = "HTTP/1.1 " + status + "\r\n" + lines + "Content-Length: 0\r\nConnection: close\r\n\r\n";
+      return reply;
+    };
+    switch (r.indexOnRoute) {
+      case 0: return answer("503 Service Unavailable", "Retry-After: 3600\r\n");
+      case 1: return answer("429 Too Many Requests", "retry-after: " + inTwoHours + "\r\n");
+      case 2: return answer("500 Internal Server Error", "");
+      case 3: return answer("503 Service Unavailable", "Retry-After: " + anHourAgo + "\r\n");
+      default: return testsupport::serveSource(r, body);
+    }
+  };
+  testsupport::ScriptedHttpServer server;
+  server.on("/growing.bin", busy);
+  server.on("/fixed.bin", busy);
+  const struct {
+    const char* what;
+    bool grows;
+    // Each retry's wait, its bounds, and what the server asked (-1: nothing;
+    // a date is allowed a few seconds of the test's own time).
+    struct Wait {
+      int64_t least, most, asked;
+    } waits[4];
+  } cases[] = {
+      {"growing", true, {{40, 40, 3600000}, {40, 40, 7200000}, {24, 40, -1}, {0, 0, 0}}},
+      {"fixed", false, {{20, 20, -1}, {20, 20, -1}, {20, 20, -1}, {20, 20, -1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TaskRecorder recorder;
+    const std::string name = std::string(c.what) + ".bin";
+    TaskParam p = testsupport::reportingTo(recorder, param(server.url("/" + name), 1));
+    p.endOnPermanentFailure = true;
+    p.retryCount = 5;
+    p.retryWaitGrows = c.grows;
+    p.retryWaitMs = c.grows ? 8 : 20;
+    p.retryMaxWaitMs = 40;
+    ASSERT_TRUE(download_->startTask(p));
+    ASSERT_TRUE(recorder.waitForEnd());
+    EXPECT_EQ(recorder.endComplete, 1) << recorder.dump();
+    EXPECT_TRUE(readWhole(dir_.path() / name) == body);
+    std::lock_guard<std::mutex> lock(recorder.mutex);
+    ASSERT_EQ(recorder.retryWaits.size(), 4u) << recorder.dump();
+    for (size_t i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      const auto [wait, asked] = recorder.retryWaits[i];
+      EXPECT_GE(wait, c.waits[i].least);
+      EXPECT_LE(wait, c.waits[i].most);
+      if (c.waits[i].asked <= 0) {
+        EXPECT_EQ(asked, c.waits[i].asked);
+      } else {
+        EXPECT_NEAR(static_cast<double>(asked), static_cast<double>(c.waits[i].asked), 5000.0);
+      }
+    }
+  }
 }
 
 TEST_F(EngineTest, ThroughAProxyEveryRequestCarriesTheWholeUrlAndItsRange) {

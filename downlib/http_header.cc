@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "downlib/naming.h"
 #include "downlib/settings.h"
@@ -43,6 +44,65 @@ std::optional<std::string> field(std::string_view header, std::string_view name,
   return value ? value : field(header, otherSpelling);
 }
 
+// The value of the first line whose field name is `name` in any case.
+std::optional<std::string> fieldAnyCase(std::string_view header, std::string_view name) {
+  size_t lineStart = header.find("\r\n");
+  while (lineStart != std::string_view::npos) {
+    lineStart += 2;
+    const size_t end = header.find("\r\n", lineStart);
+    const std::string_view line = header.substr(lineStart, end == std::string_view::npos ? end : end - lineStart);
+    if (line.size() > name.size() && line[name.size()] == ':' &&
+        text::equalsIgnoreCase(line.substr(0, name.size()), name)) {
+      std::string_view value = line.substr(name.size() + 1);
+      while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+      while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+      return std::string(value);
+    }
+    lineStart = end;
+  }
+  return std::nullopt;
+}
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+int64_t daysFromCivil(int64_t year, int month, int day) {
+  year -= month <= 2;
+  const int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const int64_t yearOfEra = year - era * 400;
+  const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+// The blank-separated words of a date; '-' and ',' separate as well.
+std::vector<std::string_view> dateWords(std::string_view text) {
+  std::vector<std::string_view> words;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == ',' || text[i] == '-')) ++i;
+    const size_t start = i;
+    while (i < text.size() && text[i] != ' ' && text[i] != ',' && text[i] != '-') ++i;
+    if (i > start) words.push_back(text.substr(start, i - start));
+  }
+  return words;
+}
+
+std::optional<int> monthNumber(std::string_view word) {
+  constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  for (int m = 0; m < 12; ++m) {
+    if (word == kMonths[m]) return m + 1;
+  }
+  return std::nullopt;
+}
+
+// "HH:MM:SS" as seconds of the day.
+std::optional<int64_t> timeOfDay(std::string_view word) {
+  if (word.size() != 8 || word[2] != ':' || word[5] != ':') return std::nullopt;
+  const auto h = parseDecimal(word.substr(0, 2)), m = parseDecimal(word.substr(3, 2)), s = parseDecimal(word.substr(6, 2));
+  if (!h || !m || !s || *h > 23 || *m > 59 || *s > 60) return std::nullopt;
+  return *h * 3600 + *m * 60 + *s;
+}
+
 int64_t number(const std::optional<std::string>& value) {
   if (!value) return -1;
   return parseDecimal(*value).value_or(-1);
@@ -79,6 +139,38 @@ std::string_view HttpHeaderReader::bodyStart() const {
   return std::string_view(received_).substr(end_);
 }
 
+std::optional<int64_t> parseHttpDate(std::string_view text) {
+  const std::vector<std::string_view> w = dateWords(text);
+  // IMF-fixdate "Sun, 06 Nov 1994 08:49:37 GMT" and RFC 850's
+  // "Sunday, 06-Nov-94 08:49:37 GMT": a day, a month, a year, a time, GMT;
+  // asctime's "Sun Nov  6 08:49:37 1994": a month, a day, a time, a year.
+  std::optional<int64_t> day, year, seconds;
+  std::optional<int> month;
+  if (w.size() == 6 && w[5] == "GMT") {
+    day = parseDecimal(w[1]);
+    month = monthNumber(w[2]);
+    year = parseDecimal(w[3]);
+    seconds = timeOfDay(w[4]);
+    // A two-digit year of RFC 850: the nearest that is not far ahead.
+    if (year && w[3].size() == 2) *year += *year < 70 ? 2000 : 1900;
+    else if (w[3].size() != 4) year.reset();
+  } else if (w.size() == 5) {
+    month = monthNumber(w[1]);
+    day = parseDecimal(w[2]);
+    seconds = timeOfDay(w[3]);
+    year = w[4].size() == 4 ? parseDecimal(w[4]) : std::nullopt;
+  }
+  if (!day || !month || !year || !seconds || *day < 1 || *day > 31) return std::nullopt;
+  return daysFromCivil(*year, *month, static_cast<int>(*day)) * 86400 + *seconds;
+}
+
+std::optional<int64_t> retryAfterSeconds(std::string_view value, int64_t now) {
+  if (const std::optional<int64_t> seconds = parseDecimal(value)) return seconds;
+  const std::optional<int64_t> date = parseHttpDate(value);
+  if (!date) return std::nullopt;
+  return *date > now ? *date - now : 0;
+}
+
 std::optional<int64_t> parseDecimal(std::string_view digits) {
   if (digits.empty() || digits.size() > 19) return std::nullopt;
   int64_t n = 0;
@@ -105,6 +197,7 @@ HttpResponse parseHttpHeader(std::string_view header) {
   r.transferEncoding = field(header, "Transfer-Encoding: ", "Transfer-encoding: ");
   r.bodyLength = number(field(header, "Content-Length: ", "Content-length: "));
   r.connection = field(header, "Connection: ");
+  if (r.status == 429 || r.status == 503) r.retryAfter = fieldAnyCase(header, "Retry-After");
   if (r.status == 416) {
     // "bytes */T": the size of the file that the range missed.
     if (const auto range = field(header, "Content-Range: ", "Content-range: ")) {

@@ -52,6 +52,7 @@ struct HttpResponse {
   std::optional<std::string> transferEncoding;
   std::optional<std::string> acceptRanges, connection, contentType, lastModified, server, via;
   std::optional<std::string> etag;  // "ETag: " or "Etag: "
+  std::optional<std::string> retryAfter;  // 429 and 503 only; the name in any case
 
   // What tells one version of the file from another: the ETag, else the
   // Last-Modified date; nullopt when the answer carries neither.
@@ -75,6 +76,16 @@ HttpResponse parseHttpHeader(std::string_view header);
 // RFC 5987) wins over it: percent-decoded, converted to GBK text, reduced
 // the same way. nullopt when there is no such name.
 std::optional<std::string> dispositionFileName(std::string_view disposition);
+
+// How many seconds a Retry-After value asks to wait, `now` being the time in
+// seconds since 1970 (UTC): whole seconds, or an HTTP date (IMF-fixdate,
+// the obsolete RFC 850 and asctime forms), 0 when that date has passed;
+// nullopt for anything else.
+std::optional<int64_t> retryAfterSeconds(std::string_view value, int64_t now);
+
+// The seconds since 1970 of an HTTP date in GMT; nullopt when `text` is not
+// one.
+std::optional<int64_t> parseHttpDate(std::string_view text);
 
 // A decimal number of digits only, at most 2^63 - 1; nullopt otherwise.
 std::optional<int64_t> parseDecimal(std::string_view digits);

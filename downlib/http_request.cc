@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 #include "downlib/schemes.h"
 #include "downlib/url.h"
@@ -40,11 +41,68 @@ std::string_view withoutLogin(std::string_view hostPart) {
   return at == std::string_view::npos ? hostPart : hostPart.substr(at + 1);
 }
 
+// The lines of a request being built, before the caller's are applied.
+class RequestLines {
+ public:
+  void add(std::string_view name, std::string value) { lines_.push_back({std::string(name), std::move(value)}); }
+  // A whole "Name: value\r\n" line (an extra line of the engine's).
+  void addLine(std::string_view line) {
+    while (line.ends_with("\r\n")) line.remove_suffix(2);
+    if (line.empty()) return;
+    const size_t colon = line.find(':');
+    std::string_view value = colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
+    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+    add(line.substr(0, colon), std::string(value));
+  }
+  // The caller's lines, those of `scoped` names only where `inScope`.
+  void apply(const std::vector<HeaderLine>& headers, bool inScope) {
+    const size_t engines = lines_.size();
+    for (const auto& [name, value] : headers) {
+      if (name.empty() || isEngineOnlyHeader(name)) continue;
+      const bool personal = text::equalsIgnoreCase(name, "Authorization") || text::equalsIgnoreCase(name, "Cookie");
+      if (personal && !inScope) continue;
+      const auto own = std::find_if(lines_.begin(), lines_.begin() + static_cast<ptrdiff_t>(engines),
+                                    [&](const HeaderLine& l) { return text::equalsIgnoreCase(l.first, name); });
+      if (own != lines_.begin() + static_cast<ptrdiff_t>(engines)) {
+        own->second = value;
+        own->first = own->second.empty() ? std::string() : name;
+      } else if (!value.empty()) {
+        added_.push_back({name, value});
+      }
+    }
+  }
+  // The caller's added lines go here, before the lines added after this.
+  void markAddedLines() { addedAt_ = lines_.size(); }
+  std::string text() const {
+    std::string r;
+    const auto write = [&r](const HeaderLine& line) {
+      if (!line.first.empty()) r += line.first + ": " + line.second + "\r\n";
+    };
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      if (i == addedAt_) std::for_each(added_.begin(), added_.end(), write);
+      write(lines_[i]);
+    }
+    if (addedAt_ >= lines_.size()) std::for_each(added_.begin(), added_.end(), write);
+    return r;
+  }
+
+ private:
+  std::vector<HeaderLine> lines_;
+  std::vector<HeaderLine> added_;
+  size_t addedAt_ = SIZE_MAX;
+};
+
 }  // namespace
+
+bool isEngineOnlyHeader(std::string_view name) {
+  return std::any_of(std::begin(kEngineOnlyHeaders), std::end(kEngineOnlyHeaders),
+                     [&](std::string_view own) { return text::equalsIgnoreCase(own, name); });
+}
 
 std::string userAgent() { return "Muxbrisk/" + std::string(kProductVersion); }
 
-HttpTarget initialHttpTarget(const UrlParts& parts, bool viaProxy, std::string_view referer) {
+HttpTarget initialHttpTarget(const UrlParts& parts, bool viaProxy, std::string_view referer,
+                             std::vector<HeaderLine> headers) {
   HttpTarget t;
   t.viaProxy = viaProxy;
   t.secure = parts.secure;
@@ -55,6 +113,8 @@ HttpTarget initialHttpTarget(const UrlParts& parts, bool viaProxy, std::string_v
   const std::string plain = std::string(httpScheme(t.secure)) + t.host + path;
   t.target = viaProxy ? plain : path;
   t.referer = std::string(referer);
+  t.headers = std::move(headers);
+  t.headersScope = cookieScope(t.host, t.secure);
   const size_t at = parts.hostPart.rfind('@');
   if (at != std::string::npos) {
     // basicCredentials percent-decodes the login, as curl and browsers read
@@ -69,30 +129,37 @@ std::string buildHttpRequest(const HttpTarget& t, std::string_view extraHeader, 
                              std::string_view ifRange, std::optional<int64_t> rangeLast, bool keepOpen) {
   const bool closedRange = rangeFrom && rangeLast;
   const bool kept = closedRange || keepOpen;
-  std::string range = rangeFrom ? "Range: bytes=" + std::to_string(*rangeFrom) + "-" +
-                                      (closedRange ? std::to_string(*rangeLast) : std::string()) + "\r\n"
-                                : std::string();
-  if (rangeFrom && !ifRange.empty()) range += "If-Range: " + std::string(ifRange) + "\r\n";
+  const bool inScope = cookieScope(t.host, t.secure) == t.headersScope;
   const bool authorized = !t.authorization.empty() && cookieScope(t.host, t.secure) == t.authorizationScope;
-  const std::string authorization = authorized ? "Authorization: " + t.authorization + "\r\n" : std::string();
+  RequestLines lines;
+  const auto addRange = [&] {
+    if (!rangeFrom) return;
+    lines.add("Range", "bytes=" + std::to_string(*rangeFrom) + "-" + (closedRange ? std::to_string(*rangeLast) : ""));
+    if (!ifRange.empty()) lines.add("If-Range", std::string(ifRange));
+  };
   std::string r = "GET " + withEscapedBlanks(t.target) + " HTTP/1.1\r\n";
-  r += "Host: " + t.host + "\r\n";
+  lines.add("Host", t.host);
   if (t.viaProxy) {
-    r += "User-Agent: " + userAgent() + "\r\n";
-    r += authorization;
-    if (!t.proxyAuthorization.empty()) r += "Proxy-Authorization: " + t.proxyAuthorization + "\r\n";
-    r += range;
+    lines.add("User-Agent", userAgent());
+    if (authorized) lines.add("Authorization", t.authorization);
+    if (!t.proxyAuthorization.empty()) lines.add("Proxy-Authorization", t.proxyAuthorization);
+    addRange();
+    lines.apply(t.headers, inScope);
+    r += lines.text();
     r += "Proxy-Connection: Keep-Alive\r\n\r\n";
     return r;
   }
-  r += "Accept: */*\r\n";
-  if (!t.referer.empty()) r += "Referer: " + t.referer + "\r\n";
-  r += "User-Agent: " + userAgent() + "\r\n";
-  r += authorization;
-  r += range;
-  r += extraHeader;
-  r += "Pragma: no-cache\r\n";
-  r += "Cache-Control: no-cache\r\n";
+  lines.add("Accept", "*/*");
+  if (!t.referer.empty()) lines.add("Referer", t.referer);
+  lines.add("User-Agent", userAgent());
+  if (authorized) lines.add("Authorization", t.authorization);
+  addRange();
+  lines.addLine(extraHeader);
+  lines.markAddedLines();
+  lines.add("Pragma", "no-cache");
+  lines.add("Cache-Control", "no-cache");
+  lines.apply(t.headers, inScope);
+  r += lines.text();
   r += kept ? "\r\n" : "Connection: close\r\n\r\n";
   return r;
 }

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "downlib/http_header.h"
 #include "downlib/url.h"
@@ -13,6 +15,17 @@ namespace dl {
 
 // "Muxbrisk/VERSION": the program names itself, as curl and aria2 do.
 std::string userAgent();
+
+// A header line of the caller's: a name and its value.
+using HeaderLine = std::pair<std::string, std::string>;
+
+// The header lines that say how the engine asks and reads (a range, whether
+// the connection stays, a proxy's login): a caller's line of one of these
+// names is never sent.
+inline constexpr std::string_view kEngineOnlyHeaders[] = {
+    "Range", "If-Range", "Connection", "Proxy-Connection", "Proxy-Authorization", "Content-Length",
+    "Transfer-Encoding", "Keep-Alive", "TE", "Upgrade"};
+bool isEngineOnlyHeader(std::string_view name);
 
 // The request data of a task; redirects change it.
 struct HttpTarget {
@@ -30,13 +43,19 @@ struct HttpTarget {
   // Proxy-Authorization line ("Basic ..."), sent to the proxy only.
   std::string proxyAuthorization;
   bool secure = false;  // https: the connection runs over TLS
+  // The caller's header lines (TaskParam::headers), sent on every request;
+  // its Authorization and Cookie lines only while `host` is `headersScope`
+  // (scheme, lowercase host and port of the task's address).
+  std::vector<HeaderLine> headers;
+  std::string headersScope;
 };
 
 // The request data of an address: a "user:password@" in its host part
 // becomes the Authorization value for that host and appears in no other
 // line (Host, Referer, a proxy's request line). `referer` is the task's
 // own; when it is empty no Referer is sent, as none is made up.
-HttpTarget initialHttpTarget(const UrlParts& parts, bool viaProxy, std::string_view referer);
+HttpTarget initialHttpTarget(const UrlParts& parts, bool viaProxy, std::string_view referer,
+                             std::vector<HeaderLine> headers = {});
 
 // The value of an Authorization or Proxy-Authorization line for a login
 // written in an address (platform/proxy_environment.h).
@@ -53,7 +72,10 @@ using platform::basicCredentials;
 // connection the next address may use when its answer is read to its end.
 // Blanks in the target are written as %20. Through a proxy the short form
 // is sent, with its Range and If-Range lines and the proxy's login but no
-// other extra line.
+// other extra line. Then the caller's lines: one whose name (in any case)
+// is a line's written so far replaces its value, or removes it when empty;
+// any other is added before the Pragma lines (through a proxy, before
+// Proxy-Connection).
 std::string buildHttpRequest(const HttpTarget& t, std::string_view extraHeader, std::optional<int64_t> rangeFrom,
                              std::string_view ifRange = {}, std::optional<int64_t> rangeLast = std::nullopt,
                              bool keepOpen = false);

@@ -36,7 +36,7 @@ std::string routeKey(const ProxyRoute& route, const TaskParam& param) {
 HttpSession::HttpSession(const TaskParam& param, const UrlParts& url)
     : route_(chooseProxy(param.proxy, param.ignoreProxyEnvironment ? ProxyEnvironment() : readProxyEnvironment(),
                          url.secure, hostName(url.hostPart))),
-      target_(initialHttpTarget(url, route_.mode == ProxyMode::absoluteForm, param.referer)),
+      target_(initialHttpTarget(url, route_.mode == ProxyMode::absoluteForm, param.referer, param.headers)),
       urlPort_(url.port),
       keepsConnections_(route_.mode != ProxyMode::absoluteForm),
       // A task whose proxy setting cannot be read fails rather than go

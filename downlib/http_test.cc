@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "downlib/http_header.h"
 #include "downlib/http_request.h"
+#include "downlib/retry_wait.h"
 #include "downlib/version.h"
 #include "platform/http_chunked.h"
 
@@ -57,6 +59,48 @@ TEST(BuildHttpRequest, DirectRequestByteForByte) {
             "Pragma: no-cache\r\n"
             "Cache-Control: no-cache\r\n"
             "Connection: close\r\n\r\n");
+}
+
+// The caller's lines: a line of the engine's takes the caller's value in
+// its place or goes when the value is empty, others come before the cache
+// lines; the engine's own range and connection lines stay its own, and the
+// caller's Authorization and Cookie only reach the address's own origin.
+TEST(BuildHttpRequest, TheCallersLinesReplaceRemoveOrAddByteForByte) {
+  const std::optional<UrlParts> url = recognizeUrl("http://example.com:8080/f.zip");
+  ASSERT_TRUE(url);
+  HttpTarget t = initialHttpTarget(*url, false, "",
+                                   {{"user-agent", "Agent/2"}, {"Accept", ""}, {"X-Token", "7"},
+                                    {"Range", "bytes=0-0"}, {"Cookie", "a=b"}, {"Pragma", "x"}});
+  EXPECT_EQ(buildHttpRequest(t, "Cookie: id=7\r\n", int64_t{100}),
+            "GET /f.zip HTTP/1.1\r\n"
+            "Host: example.com:8080\r\n"
+            "user-agent: Agent/2\r\n"
+            "Range: bytes=100-\r\n"
+            "Cookie: a=b\r\n"
+            "X-Token: 7\r\n"
+            "Pragma: x\r\n"
+            "Cache-Control: no-cache\r\n"
+            "Connection: close\r\n\r\n");
+  // Another origin: the same host on another port.
+  t.host = "example.com:8081";
+  EXPECT_EQ(buildHttpRequest(t, {}, std::nullopt),
+            "GET /f.zip HTTP/1.1\r\n"
+            "Host: example.com:8081\r\n"
+            "user-agent: Agent/2\r\n"
+            "X-Token: 7\r\n"
+            "Pragma: x\r\n"
+            "Cache-Control: no-cache\r\n"
+            "Connection: close\r\n\r\n");
+  // Through a proxy: the short form, with the caller's lines before the
+  // proxy's own.
+  HttpTarget proxied = initialHttpTarget(*url, true, "", {{"X-Token", "7"}, {"Referer", "http://r/"}});
+  EXPECT_EQ(buildHttpRequest(proxied, {}, std::nullopt),
+            "GET http://example.com:8080/f.zip HTTP/1.1\r\n"
+            "Host: example.com:8080\r\n"
+            "User-Agent: " + userAgent() + "\r\n"
+            "X-Token: 7\r\n"
+            "Referer: http://r/\r\n"
+            "Proxy-Connection: Keep-Alive\r\n\r\n");
 }
 
 // A piece over a kept connection: a closed range, and no "Connection:
@@ -306,6 +350,82 @@ struct RedirectCase {
   const char* newTarget;
   const char* cookieLine;
 };
+
+// Retry-After in the forms servers send; the RFC's example date is
+// 784111777 seconds after 1970.
+TEST(ParseHttpHeader, RetryAfterInSecondsOrAnyHttpDateByTable) {
+  constexpr int64_t kExample = 784111777;  // Sun, 06 Nov 1994 08:49:37 GMT
+  const struct {
+    const char* value;
+    int64_t now;
+    std::optional<int64_t> seconds;
+  } cases[] = {
+      {"120", 0, 120},
+      {"0", 0, 0},
+      {"Sun, 06 Nov 1994 08:49:37 GMT", kExample - 30, 30},
+      {"Sunday, 06-Nov-94 08:49:37 GMT", kExample - 30, 30},
+      {"Sun Nov  6 08:49:37 1994", kExample - 30, 30},
+      {"Sun, 06 Nov 1994 08:49:37 GMT", kExample + 5, 0},
+      {"Thu, 01 Jan 1970 00:00:00 GMT", 0, 0},
+      {"Tue, 29 Feb 2028 23:59:59 GMT", 1835481599 - 60, 60},
+      {"-5", 0, std::nullopt},
+      {"1.5", 0, std::nullopt},
+      {"soon", 0, std::nullopt},
+      {"", 0, std::nullopt},
+      {"Sun, 06 Foo 1994 08:49:37 GMT", 0, std::nullopt},
+      {"Sun, 06 Nov 1994 25:49:37 GMT", 0, std::nullopt},
+      {"Sun, 06 Nov 1994 08:49:37 CET", 0, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(retryAfterSeconds(c.value, c.now), c.seconds);
+  }
+  // Read for a busy server's answers only, its name in any case.
+  const struct {
+    const char* header;
+    std::optional<std::string> retryAfter;
+  } answers[] = {
+      {"HTTP/1.1 503 Service Unavailable\r\nRetry-After: 120\r\n\r\n", "120"},
+      {"HTTP/1.1 429 Too Many Requests\r\nretry-after:7 \r\n\r\n", "7"},
+      {"HTTP/1.1 429 Too Many Requests\r\nX-Retry-After: 7\r\n\r\n", std::nullopt},
+      {"HTTP/1.1 200 OK\r\nRetry-After: 120\r\n\r\n", std::nullopt},
+  };
+  for (const auto& a : answers) {
+    SCOPED_TRACE(a.header);
+    EXPECT_EQ(parseHttpHeader(a.header).retryAfter, a.retryAfter);
+  }
+}
+
+// The wait before each retry: fixed, or doubling from the first with its
+// jitter, or the server's, within the cap.
+TEST(RetryWait, FixedGrowingOrTheServersWithinTheCapByTable) {
+  const struct {
+    bool grows;
+    int number;
+    int64_t serverMs;
+    double jitter;
+    int64_t wait;
+  } cases[] = {
+      {false, 1, -1, 1.0, 1000},     {false, 4, 5000, 1.25, 1000},  {true, 1, -1, 1.0, 1000},
+      {true, 2, -1, 1.0, 2000},      {true, 3, -1, 1.0, 4000},      {true, 3, -1, 0.75, 3000},
+      {true, 3, -1, 1.25, 5000},     {true, 3, -1, 3.0, 5000},      {true, 8, -1, 1.0, 120000},
+      {true, 1000, -1, 1.25, 120000}, {true, 1, 30000, 1.25, 30000}, {true, 5, 0, 1.0, 0},
+      {true, 1, 3600000, 1.0, 120000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.grows << " " << c.number << " " << c.serverMs << " " << c.jitter);
+    TaskParam p;
+    p.retryWaitMs = 1000;
+    p.retryWaitGrows = c.grows;
+    p.retryMaxWaitMs = 120000;
+    EXPECT_EQ(retryWaitMs(p, c.number, c.serverMs, c.jitter), c.wait);
+  }
+  for (int i = 0; i < 50; ++i) {
+    const double j = retryJitter();
+    EXPECT_GE(j, 0.75);
+    EXPECT_LE(j, 1.25);
+  }
+}
 
 TEST(ApplyRedirect, ByTable) {
   const RedirectCase cases[] = {

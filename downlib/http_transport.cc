@@ -2,6 +2,7 @@
 // follow redirects, then hand the body to the connection's read loop.
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 #include "downlib/http_transport.h"
@@ -374,7 +375,7 @@ OpenResult HttpTransport::openFirst(FirstOpen& out) {
       return OpenResult::fail;
     }
     log(3, format("暂时不支持的返回, 返回号[%d]", status));
-    return answerToStatus(status);
+    return answerToStatus(response);
   }
 }
 
@@ -516,13 +517,20 @@ OpenResult HttpTransport::openPositioned(int64_t position, int64_t end, std::str
     return OpenResult::fail;
   }
   log(3, format("暂时不支持的返回, 返回号[%d]", status));
-  return answerToStatus(status);
+  return answerToStatus(response);
 }
 
-OpenResult HttpTransport::answerToStatus(int status) const {
+OpenResult HttpTransport::answerToStatus(const HttpResponse& response) const {
   // A server that is busy or failing now may answer later; what it refuses
   // (another 4xx) it refuses again.
+  const int status = response.status;
   const bool passing = status == 408 || status == 429 || (status >= 500 && status <= 599);
+  // A busy server may say when to come back.
+  if (response.retryAfter) {
+    if (const std::optional<int64_t> seconds = retryAfterSeconds(*response.retryAfter, std::time(nullptr))) {
+      context_.noteServerWait(std::min<int64_t>(*seconds, INT64_MAX / 1000) * 1000);
+    }
+  }
   return params().endOnPermanentFailure && passing ? OpenResult::retry : OpenResult::fail;
 }
 

@@ -89,8 +89,9 @@ class HttpTransport : public Transport {
   }
   OpenResult sendRequest(const std::string& request);
   // An answer with an error status: retried only when the task ends on
-  // permanent failures and the status is a passing one (408, 429, 5xx).
-  OpenResult answerToStatus(int status) const;
+  // permanent failures and the status is a passing one (408, 429, 5xx);
+  // a wait the server asks for (Retry-After) is noted for the retry.
+  OpenResult answerToStatus(const HttpResponse& response) const;
   // Reads one response header, which must arrive whole within `waitMs`
   // (-1: the receive time-out); `response` and `body` are filled on ok.
   OpenResult readHeader(HttpResponse& response, std::string& body, int waitMs = -1);

@@ -147,6 +147,7 @@ constexpr CodeText kCauses[] = {
     {kCauseCertificateRefused, "", "the server's certificate is refused"},
     {kCauseProxyUnreachable, "", "cannot connect to the proxy"},
     {kCauseProxyRefused, "", "the proxy refused the tunnel"},
+    {kCauseChecksumMismatch, "", "the file's checksum does not match"},
 };
 
 // Reason phrases of HTTP statuses (RFC 9110).

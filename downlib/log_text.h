@@ -58,6 +58,7 @@ inline constexpr int kCauseTlsFailed = -119;       // the TLS handshake failed o
 inline constexpr int kCauseCertificateRefused = -120;
 inline constexpr int kCauseProxyUnreachable = -121;  // no connection to the proxy
 inline constexpr int kCauseProxyRefused = -122;      // the proxy refused a tunnel
+inline constexpr int kCauseChecksumMismatch = -123;  // the whole file's digest is not the one given
 
 // Notices at level 3 that a user should see even without the whole log: a
 // redirect that left https for plain http, and a file fetched in parts

@@ -37,6 +37,10 @@ inline constexpr LogTextPair kLogTexts[] = {
     {"服务器发送的数据超出它声明的结尾, 不能信任这次回应写入的数据",
      "the server sent bytes past the end it announced: what this answer wrote cannot be trusted"},
     {"文件下载完成, 但不能改名为%s: %s", "the file is complete but cannot be renamed to {}: {}"},
+    {"文件的%s校验值不符, 文件已删除: 应为%s, 实为%s",
+     "the file's {} checksum does not match, and the file is removed: expected {}, got {}"},
+    {"不能计算文件的校验值: %s", "cannot compute the file's checksum: {}"},
+    {"文件的%s校验值相符: %s", "the file's {} checksum matches: {}"},
     // Name resolution and connecting (HTTP, FTP, MMS).
     {"正在解析域名 [%s]", "resolving [{}]"},
     {"解析域名 [%s]出错", "cannot resolve [{}]"},

@@ -160,6 +160,8 @@ std::optional<ResumeRefusal> judgeResume(const ResumeRecord& record, int64_t ask
   return std::nullopt;
 }
 
+std::string otherProgramControlPath(const std::string& path) { return path + ".aria2"; }
+
 std::string_view resumeRefusalText(int64_t refusal) {
   switch (static_cast<ResumeRefusal>(refusal)) {
     case ResumeRefusal::noRecord:
@@ -172,6 +174,13 @@ std::string_view resumeRefusalText(int64_t refusal) {
       return "the server's file changed (date)";
     case ResumeRefusal::noRanges:
       return "the server cannot resume (no ranges)";
+    case ResumeRefusal::otherProgram:
+      return "the file is aria2c's unfinished download (an .aria2 control file is beside it), and its size says "
+             "nothing of what it holds";
+    case ResumeRefusal::holes:
+      return "parts of the file were never written (it has holes), so its size says nothing of what it holds";
+    case ResumeRefusal::partialWithoutRecord:
+      return "the partial file has no record of what it holds";
   }
   return {};
 }

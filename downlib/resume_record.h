@@ -71,7 +71,14 @@ enum class ResumeRefusal {
   etagChanged = 3,  // the server's ETag differs from the record's
   noRanges = 4,     // the server sent the file from its start
   dateChanged = 5,  // the server's date of the file (Last-Modified, MDTM) differs
+  // -c found a file whose size says nothing of what it holds:
+  otherProgram = 6,   // another downloader's unfinished file (its control file beside it)
+  holes = 7,          // parts of the file were never written
+  partialWithoutRecord = 8,  // this program's partial file, its record gone
 };
+
+// The control file that aria2c keeps beside an unfinished download.
+std::string otherProgramControlPath(const std::string& path);
 
 // Whether the server's first answer allows continuing from `record`: its
 // total, its validator, and the position its data starts at (the request

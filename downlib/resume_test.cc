@@ -174,7 +174,7 @@ TEST_F(ResumeTest, ADifferentFileOrAServerWithoutRangesStartsOverAndSaysWhy) {
       {"the ETag changed", kSize, "\"v2\"", false, false, ResumeRefusal::etagChanged},
       {"the size changed", kSize + 5000, "\"v1\"", false, false, ResumeRefusal::sizeChanged},
       {"no ranges", kSize, "\"v1\"", true, false, ResumeRefusal::noRanges},
-      {"no record", kSize, "\"v1\"", false, true, ResumeRefusal::noRecord},
+      {"the record gone", kSize, "\"v1\"", false, true, ResumeRefusal::partialWithoutRecord},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

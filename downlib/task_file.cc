@@ -9,6 +9,7 @@
 #include "downlib/url.h"
 #include "platform/files.h"
 #include "platform/fs_path.h"
+#include "text/ascii.h"
 
 namespace dl {
 
@@ -33,15 +34,38 @@ void TaskFile::lookForPartial(FileReporter& report) {
   resumePath_ = found.path;
   // Without -c only a partial file with its record is taken.
   if (param_.resume || record_) replaceable_ = found.replaceable;
-  if (!record_ && param_.resume && found.replaceable.empty()) {
-    const std::string path = expectedPath();
-    if (const std::optional<int64_t> size = adoptableSize(path)) {
-      adopting_ = path;
-      adoptedSize_ = *size;
-    }
-  }
-  if (!record_ && adopting_.empty() && param_.resume) refuseResume(ResumeRefusal::noRecord, report);
   askedFrom_ = record_ ? firstMissingPosition(*record_) : -1;
+  if (record_ || !param_.resume) return;
+  if (!found.replaceable.empty()) {
+    refuseResume(ResumeRefusal::partialWithoutRecord, report);
+    return;
+  }
+  const std::string path = expectedPath();
+  const std::optional<int64_t> size = adoptableSize(path);
+  if (!size) {
+    refuseResume(ResumeRefusal::noRecord, report);
+    return;
+  }
+  // A file is continued from its size only when that size is what it
+  // holds: not another downloader's file, which has its full size from the
+  // start, nor one with holes, nor a partial file of this program whose
+  // record is gone (made at its full size too). Such a file is downloaded
+  // anew, and the new one takes its name.
+  std::optional<ResumeRefusal> refusal;
+  if (platform::existingFileSize(otherProgramControlPath(path))) {
+    refusal = ResumeRefusal::otherProgram;
+  } else if (platform::hasHoles(path)) {
+    refusal = ResumeRefusal::holes;
+  } else if (path.ends_with(partialPath(""))) {
+    refusal = ResumeRefusal::partialWithoutRecord;
+  }
+  if (refusal) {
+    refuseResume(*refusal, report);
+    startingOver_ = path;
+    return;
+  }
+  adopting_ = path;
+  adoptedSize_ = *size;
 }
 
 void TaskFile::askFor(FirstOpen& request) const {
@@ -242,7 +266,7 @@ std::optional<int64_t> TaskFile::takenSize(const std::string& path) const {
 }
 
 std::optional<std::string> TaskFile::resolveExistingFile(std::string path, int64_t total, FileReporter& report) {
-  if (param_.replaceExisting && !isDirectoryPath(param_.localPath)) {
+  if ((param_.replaceExisting && !isDirectoryPath(param_.localPath)) || path == startingOver_) {
     // The caller's own name is kept: the file there is replaced when the
     // download is complete. A partial file and record of that name start
     // over when they are the user's own; another's are left alone.
@@ -342,6 +366,27 @@ void TaskFile::saveRecord(const SegmentTable& segments, bool now) {
 
 // ---- At the end ----------------------------------------------------------------
 
+bool TaskFile::checksumMatches(const std::string& part, const TaskLog& log) {
+  const platform::DigestKind kind = *param_.checksumKind;
+  const std::string name(platform::digestName(kind));
+  std::string failure;
+  const std::optional<std::string> digest = platform::fileDigest(part, kind, &failure);
+  if (!digest) {
+    log(3, format("不能计算文件的校验值: %s", failure.c_str()));
+    checksumVerdict_ = ChecksumVerdict::unread;
+    return false;
+  }
+  const std::string expected = text::lowerAscii(param_.checksumHex);
+  if (*digest != expected) {
+    log(3, format("文件的%s校验值不符, 文件已删除: 应为%s, 实为%s", name.c_str(), expected.c_str(), digest->c_str()));
+    checksumVerdict_ = ChecksumVerdict::mismatched;
+    return false;
+  }
+  log(0, format("文件的%s校验值相符: %s", name.c_str(), digest->c_str()));
+  checksumVerdict_ = ChecksumVerdict::matched;
+  return true;
+}
+
 void TaskFile::settle(bool whole, const SegmentTable& segments, const TaskLog& log) {
   if (settled_) return;
   std::string part, path;
@@ -356,14 +401,35 @@ void TaskFile::settle(bool whole, const SegmentTable& segments, const TaskLog& l
     saveRecord(segments, true);
     return;
   }
+  if (param_.checksumKind && !checksumMatches(part, log)) {
+    if (checksumVerdict_ == ChecksumVerdict::unread) {
+      saveRecord(segments, true);
+    } else {
+      // Nothing of a wrong file stays: not under its final name, nor as a
+      // partial file that a later run would take for good bytes.
+      platform::deleteFile(part);
+      platform::deleteFile(resumeRecordPath(path));
+      std::lock_guard<std::mutex> lock(mutex_);
+      localPath_ = path;
+    }
+    return;
+  }
   // The final name may have appeared while the file was coming: it is
   // never replaced, the file takes the next free name instead.
   std::string target = path;
   for (int i = 0; i <= kMaxAutoRenames; ++i) {
     std::string error;
     // A name the caller chose to replace is replaced; any other is never.
-    if (platform::moveFile(part, target, param_.replaceExisting && target == path, error)) {
+    const bool replaced = target == path && (param_.replaceExisting || path == startingOver_);
+    if (platform::moveFile(part, target, replaced, error)) {
       platform::deleteFile(resumeRecordPath(path));
+      // The unfinished file that -c could not continue is replaced whole:
+      // another downloader's control file of it would now describe bytes
+      // that are gone.
+      if (replaced && path == startingOver_) {
+        const std::string control = otherProgramControlPath(path);
+        if (platform::isOwnPrivateFile(control)) platform::deleteFile(control);
+      }
       if (target != path) log(0, format("发现同名文件, 系统自动更名为%s", target.c_str()));
       std::lock_guard<std::mutex> lock(mutex_);
       localPath_ = target;

@@ -56,8 +56,10 @@ class TaskFile {
 
   // A task asked to resume (or -c) looks for the partial file and record of
   // the name it expects, or, in a folder, any partial file of its address;
-  // with -c, a whole file there without a partial file is added to instead.
-  // Without either, it reports that it starts over.
+  // with -c, a whole file there without a partial file is added to instead,
+  // unless its size cannot be trusted (another downloader's control file
+  // beside it, holes, or the name of a partial file), when it is replaced by
+  // a new download. Without either, it reports that it starts over.
   void lookForPartial(FileReporter& report);
   // What the first request asks for: from the first missing byte of the
   // record found, one piece; from the end of the file being added to; else
@@ -112,11 +114,17 @@ class TaskFile {
   void close() { output_.reset(); }
   // A whole file takes its final name (the next free one when that appeared
   // meanwhile) and its record goes; any other leaves the partial file and a
-  // last record. Once; `log` takes the task's own lines.
+  // last record. A whole file whose digest is not the task's checksum is
+  // removed with its record instead. Once; `log` takes the task's own
+  // lines.
   using TaskLog = std::function<void(int level, std::string text)>;
   void settle(bool whole, const SegmentTable& segments, const TaskLog& log);
   // The file has its final name: complete.
   bool renamed() const;
+  // settle found the whole file's digest other than the task's checksum
+  // (the file is gone), or could not compute it (the file stays partial).
+  enum class ChecksumVerdict { none, matched, mismatched, unread };
+  ChecksumVerdict checksumVerdict() const { return checksumVerdict_; }
 
  private:
   // The final path the task expects before any answer: its local path, or
@@ -144,6 +152,9 @@ class TaskFile {
   // size, is whole.
   Verdict adopt(const FirstOpen& answer, FileReporter& report);
   void refuseResume(ResumeRefusal why, FileReporter& report);
+  // Whether the whole partial file has the task's checksum, said in the
+  // log; sets checksumVerdict_.
+  bool checksumMatches(const std::string& part, const TaskLog& log);
   // The size of the file, partial file or record that makes `path` a taken
   // name; nullopt when it is free. Only the final name counts at the
   // replaceable path.
@@ -162,6 +173,9 @@ class TaskFile {
   std::string adopting_;       // a whole file that -c adds to
   int64_t adoptedSize_ = 0;
   std::string resumePath_;     // the final path of the partial file being continued
+  // A file -c named that cannot be continued from its size: downloaded
+  // anew, and replaced by the new file.
+  std::string startingOver_;
 
   std::unique_ptr<platform::OutputFile> output_;  // set before other connections start
 
@@ -174,6 +188,7 @@ class TaskFile {
 
   // Controller thread.
   bool settled_ = false;  // the partial file is renamed or has its last record
+  ChecksumVerdict checksumVerdict_ = ChecksumVerdict::none;
   // The last record's time; the first is written a second after the task
   // began, so that a download that ends sooner writes none.
   std::chrono::steady_clock::time_point recordSaved_ = std::chrono::steady_clock::now();

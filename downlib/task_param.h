@@ -6,10 +6,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "downlib/settings.h"
+#include "platform/digest.h"
 
 namespace dl {
 
@@ -39,6 +43,14 @@ enum EventKind : int {
   // A task asked to resume found the file already whole on the disk (value:
   // its size): nothing is fetched and the task ends complete.
   kEventAlreadyComplete = 22,
+  // Just before kEventRetry: the wait before it (value: milliseconds;
+  // value2: what the server asked for with Retry-After, in milliseconds,
+  // before any cap, or -1 when it asked nothing).
+  kEventRetryWait = 23,
+  // The whole file's digest is not the one the task was given: the file is
+  // removed (value: 1), or could not be read to tell (value: 0), and the
+  // task ends incomplete with kCauseChecksumMismatch.
+  kEventChecksumFailed = 24,
 };
 
 // Answers to kEventFileExists.
@@ -105,6 +117,28 @@ struct TaskParam {
   // suites may change per task.
   int32_t retryCount = kDefaultRetryCount;
   int32_t retryWaitMs = kDefaultRetryWaitMs;
+  // Not one of the twenty: each retry of a connection waits twice as long
+  // as the one before it, from retryWaitMs, give or take a quarter at
+  // random, and a 429 or 503 with Retry-After waits what the server asks;
+  // either at most retryMaxWaitMs (retry_wait.h). False: every retry waits
+  // retryWaitMs, as the window's always have.
+  bool retryWaitGrows = false;
+  int32_t retryMaxWaitMs = 120000;
+  // Not one of the twenty: the caller's own HTTP header lines, name and
+  // value, in order (http_request.h): a line the engine writes of that name
+  // (in any case) takes its value, or is left out when the value is empty;
+  // any other is added. Sent on every request of the task, redirects
+  // included, but an Authorization or Cookie line only to the scheme, host
+  // and port of the task's address. Lines that say how the engine asks
+  // (kEngineOnlyHeaders) are not sent. Texts without CR and LF.
+  std::vector<std::pair<std::string, std::string>> headers;
+  // Not one of the twenty: the digest the whole file must have, in
+  // hexadecimal (either case), checked before the file takes its final
+  // name. A file that does not match is removed with its record (nothing
+  // stays under either name), said in the log with both digests, and the
+  // task ends incomplete after kEventChecksumFailed. No kind: no check.
+  std::optional<platform::DigestKind> checksumKind;
+  std::string checksumHex;
   // Not one of the twenty: a PEM file of certificates trusted for https://
   // besides the system's roots; empty for the system's roots only.
   std::string caCertificateFile;

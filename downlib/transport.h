@@ -48,6 +48,9 @@ class ConnectionContext {
   // task may go on, but it will not report a complete file. `why` is logged
   // at level 3.
   virtual void refuseCompletion(std::string why) = 0;
+  // The server asked the next attempt to wait `ms` milliseconds (an HTTP
+  // Retry-After); the retry that follows waits that, within the task's cap.
+  virtual void noteServerWait(int64_t ms) { (void)ms; }
 };
 
 // What the first opening learns.

@@ -62,4 +62,11 @@ bool isOwnPrivateFile(const std::string& path);
 // nullopt when nothing does.
 std::optional<int64_t> existingFileSize(const std::string& path);
 
+// Whether the regular file at `path` has a hole: a range below its size that
+// was never written and holds no blocks (a sparse file a downloader made at
+// its full size and had not filled). Linux asks SEEK_HOLE, Windows the
+// file's allocated ranges. False when there is none, when the system cannot
+// tell (a file system without holes), or when nothing readable is there.
+bool hasHoles(const std::string& path);
+
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/encoding.h"
+#include "platform/readable_by_others.h"
 
 namespace platform {
 
@@ -88,6 +89,27 @@ std::optional<int64_t> existingFileSize(const std::string& path) {
   struct stat info {};
   if (::lstat(gbkToUtf8(path).c_str(), &info) != 0) return std::nullopt;
   return static_cast<int64_t>(info.st_size);
+}
+
+bool hasHoles(const std::string& path) {
+  const int fd = ::open(gbkToUtf8(path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool holes = false;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    // The first hole: the file's end when it has none. A file system that
+    // knows no holes says the end, or fails the call.
+    const off_t hole = ::lseek(fd, 0, SEEK_HOLE);
+    holes = hole >= 0 && hole < info.st_size;
+  }
+  ::close(fd);
+  return holes;
+}
+
+bool readableByOthers(const std::string& path) {
+  struct stat info {};
+  if (::stat(gbkToUtf8(path).c_str(), &info) != 0) return false;
+  return (info.st_mode & (S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH)) != 0;
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/encoding.h"
+#include "platform/readable_by_others.h"
 #include "platform/file_owner_win32.h"
 #include "platform/unique_handle_win32.h"
 
@@ -102,5 +103,35 @@ std::optional<int64_t> existingFileSize(const std::string& path) {
   if (!GetFileAttributesExW(gbkToWide(path).c_str(), GetFileExInfoStandard, &info)) return std::nullopt;
   return static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
 }
+
+bool hasHoles(const std::string& path) {
+  const HANDLE file = CreateFileW(gbkToWide(path).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  UniqueHandle held(file);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+  const int64_t size = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+  // Only a sparse file has ranges without blocks; any other reads as it
+  // was written, its end as zeros.
+  if (size <= 0 || (info.dwFileAttributes & FILE_ATTRIBUTE_SPARSE_FILE) == 0) return false;
+  FILE_ALLOCATED_RANGE_BUFFER whole{};
+  whole.FileOffset.QuadPart = 0;
+  whole.Length.QuadPart = size;
+  // The first allocated range is enough: a file without holes has one that
+  // covers it; a second range, or a first that starts late or ends early,
+  // leaves a hole.
+  FILE_ALLOCATED_RANGE_BUFFER ranges[1]{};
+  DWORD returned = 0;
+  const BOOL done = DeviceIoControl(file, FSCTL_QUERY_ALLOCATED_RANGES, &whole, sizeof whole, ranges, sizeof ranges,
+                                    &returned, nullptr);
+  if (!done && GetLastError() == ERROR_MORE_DATA) return true;
+  if (!done) return false;
+  if (returned < sizeof ranges[0]) return true;  // nothing allocated at all
+  return ranges[0].FileOffset.QuadPart > 0 || ranges[0].FileOffset.QuadPart + ranges[0].Length.QuadPart < size;
+}
+
+bool readableByOthers(const std::string&) { return false; }
 
 }  // namespace platform

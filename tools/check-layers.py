@@ -23,7 +23,7 @@ import sys
 POSIX = ["unistd.h", "fcntl.h", "sys/", "poll.h", "signal.h", "spawn.h", "dirent.h",
          "dlfcn.h", "netdb.h", "netinet/", "arpa/", "pwd.h", "termios.h", "iconv.h",
          "sched.h", "linux/"]
-WIN32 = ["windows.h", "winsock2.h", "ws2tcpip.h", "wininet.h", "wincrypt.h", "schannel.h",
+WIN32 = ["windows.h", "winsock2.h", "ws2tcpip.h", "wininet.h", "wincrypt.h", "bcrypt.h", "schannel.h",
          "security.h", "shlobj.h", "shellapi.h", "aclapi.h", "commctrl.h", "commdlg.h",
          "ole2.h", "shobjidl.h"]
 TLS = ["openssl/"]

@@ -59,6 +59,12 @@ void findCryptoFunctions(ExportFinder& find, OpenSslLibrary& api) {
   find("ERR_peek_last_error", api.ERR_peek_last_error);
   find("ERR_clear_error", api.ERR_clear_error);
   find("ERR_error_string_n", api.ERR_error_string_n);
+  find("EVP_get_digestbyname", api.EVP_get_digestbyname);
+  find("EVP_MD_CTX_new", api.EVP_MD_CTX_new);
+  find("EVP_MD_CTX_free", api.EVP_MD_CTX_free);
+  find("EVP_DigestInit_ex", api.EVP_DigestInit_ex);
+  find("EVP_DigestUpdate", api.EVP_DigestUpdate);
+  find("EVP_DigestFinal_ex", api.EVP_DigestFinal_ex);
 }
 
 void findSslFunctions(ExportFinder& find, OpenSslLibrary& api) {

@@ -10,6 +10,7 @@
 // BIO_set_retry_read, ...).
 #include <openssl/bio.h>
 #include <openssl/err.h>
+#include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -43,6 +44,13 @@ struct OpenSslLibrary {
   decltype(&::ERR_peek_last_error) ERR_peek_last_error = nullptr;
   decltype(&::ERR_clear_error) ERR_clear_error = nullptr;
   decltype(&::ERR_error_string_n) ERR_error_string_n = nullptr;
+  // libcrypto: digests of downloaded files (digest_posix.cc).
+  decltype(&::EVP_get_digestbyname) EVP_get_digestbyname = nullptr;
+  decltype(&::EVP_MD_CTX_new) EVP_MD_CTX_new = nullptr;
+  decltype(&::EVP_MD_CTX_free) EVP_MD_CTX_free = nullptr;
+  decltype(&::EVP_DigestInit_ex) EVP_DigestInit_ex = nullptr;
+  decltype(&::EVP_DigestUpdate) EVP_DigestUpdate = nullptr;
+  decltype(&::EVP_DigestFinal_ex) EVP_DigestFinal_ex = nullptr;
 
   // libssl: contexts, connections, the handshake and the records.
   decltype(&::TLS_client_method) TLS_client_method = nullptr;

@@ -50,6 +50,7 @@ int recordEvent(void* recorder, int kind, const void*, int64_t value, int64_t va
   if (kind == dl::kEventTotalSize) r->totalSize = value;
   if (kind == dl::kEventResumed) r->resumedBytes = value;
   if (kind == dl::kEventResumeRefused) r->resumeRefusal = value;
+  if (kind == dl::kEventRetryWait) r->retryWaits.push_back({value, value2});
   if (kind == dl::kEventBytesReceived) r->bytesReported += value;
   if (kind == dl::kEventFileExists) return r->fileExistsAnswer;
   if (kind == dl::kEventTaskEnded) {

@@ -61,6 +61,8 @@ struct TaskRecorder {
   int fileExistsAnswer = dl::kFileExistsRename;  // the answer to kEventFileExists
   int64_t resumedBytes = -1;  // kEventResumed's value, when it came
   int64_t resumeRefusal = 0;  // kEventResumeRefused's value, when it came
+  // Each kEventRetryWait: the wait and what the server asked for (ms).
+  std::vector<std::pair<int64_t, int64_t>> retryWaits;
   std::string written;        // the bytes that reached the file, at their positions (listenToBytes)
   int64_t bytesReported = 0;  // the values of kEventBytesReceived, summed
   // The threads the log and event callbacks came on (kEventFileExists
