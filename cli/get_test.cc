@@ -623,6 +623,12 @@ TEST_F(GetCommand, ContinueStartsOverAFileWhoseSizeSaysNothingOfWhatItHolds) {
       fs::remove_all(out);
       fs::create_directories(out);
       fullSize(out / c.partial, c.holes);
+      // A file system without holes (Wine's) makes a file whose zeros
+      // were written: only its name or a control file tells it then.
+      if (c.holes && !platform::hasHoles(platform::gbkPath(out / c.partial)) && c.control == nullptr &&
+          !std::string(c.partial).ends_with(".part")) {
+        continue;
+      }
       if (c.control != nullptr) std::ofstream(out / c.control, std::ios::binary) << "aria2's bitfield";
       const int64_t before = server.bodyBytesSent();
       std::vector<std::string> args = {"-c", "-n", "1", "-d", arg(out), server.url("/f.bin")};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "platform/output_file.h"
@@ -58,6 +59,15 @@ TEST_F(OutputFileModeTest, ANewFileIsSparseUntilBytesArrive) {
   EXPECT_EQ(info.st_size, kSize);
   EXPECT_LT(static_cast<int64_t>(info.st_blocks) * 512, kSize / 2);
   EXPECT_TRUE(file->writeAt(kSize - 4, "last"));
+  // Its holes show until every byte is written.
+  EXPECT_TRUE(hasHoles(path("sparse.bin")));
+  std::ofstream(path("whole.bin"), std::ios::binary) << std::string(1 << 20, 'x');
+  EXPECT_FALSE(hasHoles(path("whole.bin")));
+  auto small = OutputFile::create(path("filled.bin"), 3 << 20);
+  ASSERT_NE(small, nullptr);
+  for (int64_t at = 0; at < (3 << 20); at += 1 << 20) EXPECT_TRUE(small->writeAt(at, std::string(1 << 20, 'y')));
+  EXPECT_FALSE(hasHoles(path("filled.bin")));
+  EXPECT_FALSE(hasHoles(path("missing.bin")));
 }
 
 TEST_F(OutputFileModeTest, AFileOthersMayWriteIsNotTheUsersOwn) {
