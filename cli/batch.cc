@@ -14,6 +14,7 @@
 #include "cli/preflight.h"
 #include "cli/sidecars.h"
 #include "cli/subcommands.h"
+#include "media/text_encoding.h"
 #include "media/verify.h"
 #include "platform/console.h"
 #include "platform/directories.h"
@@ -21,6 +22,7 @@
 #include "platform/files.h"
 #include "platform/fs_path.h"
 #include "platform/path.h"
+#include "text/ascii.h"
 
 namespace cli {
 
@@ -67,8 +69,8 @@ namespace fs = std::filesystem;
 // The titles of Chinese subtitles whose name says their script.
 constexpr std::string_view kSimplifiedTitle = "简体中文", kTraditionalTitle = "繁体中文";
 
-// The language and title of a stream from its file's name; without a code
-// in the name the window's preset for that stream. A name that says the
+// The language and title of a stream from its file's name (or a subtitle's
+// text); without a code the window's preset for that stream. A name that says the
 // script of Chinese gives its title; SDH and CC are added to the title.
 void setStream(const Sidecar& s, std::string& language, std::string& title, const core::StreamPreset& preset,
                const core::StreamPreset& english, const core::StreamPreset& chinese) {
@@ -84,6 +86,25 @@ void setStream(const Sidecar& s, std::string& language, std::string& title, cons
                                                        : s.language;
   }
   if (!s.note.empty()) title += " " + s.note;
+}
+
+// A text subtitle whose name says no language: the language its text is
+// written in, when the text tells it (and for Chinese in GBK or Big5, the
+// script too).
+Sidecar withTextLanguage(const Sidecar& s, const std::string& path) {
+  const size_t dot = s.name.rfind('.');
+  const std::string ext = text::lowerAscii(dot == std::string::npos ? "" : s.name.substr(dot + 1));
+  if (!s.language.empty() || (ext != "srt" && ext != "ass" && ext != "ssa")) return s;
+  const auto bytes = platform::readFile(path);
+  if (!bytes) return s;
+  const media::TextDetection text = media::detectText(*bytes);
+  Sidecar found = s;
+  found.language = text.language;
+  if (found.script == Script::unknown)
+    found.script = text.encoding == media::TextEncoding::gb18030 ? Script::simplified
+                   : text.encoding == media::TextEncoding::big5  ? Script::traditional
+                                                                 : Script::unknown;
+  return found;
 }
 
 // Where the outputs go: --output-dir and --format (empty: beside the video,
@@ -112,8 +133,8 @@ core::CommandInputs inputsFor(const Job& job, const Episode& e, const std::strin
   const Sidecar none;
   const Sidecar& a1 = e.audios.size() > 0 ? e.audios[0] : none;
   const Sidecar& a2 = e.audios.size() > 1 ? e.audios[1] : none;
-  const Sidecar& s1 = e.subtitles.size() > 0 ? e.subtitles[0] : none;
-  const Sidecar& s2 = e.subtitles.size() > 1 ? e.subtitles[1] : none;
+  const Sidecar s1 = e.subtitles.size() > 0 ? withTextLanguage(e.subtitles[0], path(e.subtitles[0].name)) : none;
+  const Sidecar s2 = e.subtitles.size() > 1 ? withTextLanguage(e.subtitles[1], path(e.subtitles[1].name)) : none;
   using namespace core;
   if (takes(job, 'C')) in.audio1 = path(a1.name);
   if (takes(job, 'D')) in.audio2 = path(a2.name);

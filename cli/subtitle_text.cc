@@ -43,18 +43,21 @@ std::string copyNameFor(const std::string& output, const std::string& subtitle) 
   return media::partialNameFor(output.substr(0, outDot) + ext);
 }
 
-// A UTF-8 copy of `path` at `copy`: converted here, or, for Big5, by ffmpeg
-// decoding it with -sub_charenc and writing it again in its own format.
+// A UTF-8 copy of `path` at `copy`: converted here (UTF-16, GBK), or by
+// ffmpeg decoding it with -sub_charenc and writing it again in its own
+// format.
 bool makeCopy(const std::string& path, const std::string& copy, TextEncoding encoding, const media::Probe& probe,
               std::string& error) {
-  if (encoding == TextEncoding::big5) {
+  if (!media::subCharencName(encoding).empty() && encoding != TextEncoding::gb18030) {
     const bool ass = probe.format.count("format_name") && probe.format.at("format_name") == "ass";
-    const auto run = platform::runChild({"ffmpeg", "-nostdin", "-v", "error", "-y", "-sub_charenc", "BIG5", "-i", path,
+    const std::string charenc(media::subCharencName(encoding));
+    const auto run = platform::runChild({"ffmpeg", "-nostdin", "-v", "error", "-y", "-sub_charenc", charenc, "-i", path,
                                          "-map", "0:s:0", "-c:s", ass ? "ass" : "srt", "-f", ass ? "ass" : "srt", copy},
                                         [](std::string_view) {});
     if (run.started && run.exitCode == 0) return true;
     platform::deleteFile(copy);
-    error = "ffmpeg cannot convert the Big5 subtitle '" + platform::gbkToUtf8(path) + "' to UTF-8: " + run.errors;
+    error = "ffmpeg cannot convert the " + std::string(media::encodingName(encoding)) + " subtitle '" +
+            platform::gbkToUtf8(path) + "' to UTF-8: " + run.errors;
     return false;
   }
   const auto bytes = platform::readFile(path);
@@ -75,8 +78,10 @@ SubtitleFix readableSubtitles(const Preflight& p, const media::FfmpegArgs& args,
   // From the last input to the first, so that the indices of the earlier
   // ones stay as they are.
   for (size_t i = std::min(p.encodings.size(), args.inputs.size()); i-- > 0;) {
-    const TextEncoding encoding = p.encodings[i];
-    if (encoding == TextEncoding::utf8 || encoding == TextEncoding::unknown) continue;
+    // Only what the check told with confidence is converted; the rest is
+    // its error.
+    const TextEncoding encoding = p.encodings[i].encoding;
+    if (media::readByFfmpeg(p.encodings[i]) || encoding == TextEncoding::unknown) continue;
     const size_t pathAt = args.inputsAt[i] + 1;  // in argv, after the program's name
     const std::string_view charenc = media::subCharencName(encoding);
     if (!charenc.empty() && !copiesSubtitlesOf(args, p.probes, static_cast<int>(i))) {

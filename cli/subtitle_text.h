@@ -1,9 +1,10 @@
 #pragma once
 // Text subtitles that are not UTF-8, made readable for ffmpeg without
 // touching the user's file: a subtitle ffmpeg decodes gets "-sub_charenc
-// GB18030" or "BIG5" before its input; one it copies as it is, and UTF-16
-// (which ffmpeg misreads), is replaced by a UTF-8 copy beside the output,
-// under a temporary name (partialNameFor) that is removed after the run.
+// GB18030", "BIG5", "CP932"... before its input; one it copies as it is, and
+// UTF-16 that the ffmpeg at hand misreads, is replaced by a UTF-8 copy beside
+// the output, under a temporary name (partialNameFor) that is removed after
+// the run. Only an encoding the check told with confidence is converted.
 #include <string>
 #include <vector>
 

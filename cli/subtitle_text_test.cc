@@ -1,7 +1,8 @@
-// Subtitles as Chinese users have them: GBK, Big5 and UTF-16 files run as
-// they are through Debian's ffmpeg, converted without the file being
-// touched, both where ffmpeg decodes the subtitle (the jobs' mov_text) and
-// where a template copies it as it is.
+// Subtitles as users have them: GBK, Big5, Shift-JIS, EUC-KR, Windows-1252
+// and UTF-16 files (the bytes made with iconv) run as they are through
+// Debian's ffmpeg, converted without the file being touched, both where
+// ffmpeg decodes the subtitle (the jobs' mov_text) and where a template
+// copies it as it is.
 #include <fstream>
 
 #include "cli/ffmpeg_fixture.h"
@@ -24,7 +25,7 @@ std::string utf16le(std::u16string_view text) {
 struct Sample {
   const char* name;
   std::string bytes;
-  std::string encoding;  // as the check names it
+  std::string encoding;  // as the check names it; empty: ffmpeg reads it untold
   std::string utf8;      // the text ffmpeg must end up with
 };
 
@@ -41,9 +42,27 @@ std::vector<Sample> samples() {
        std::string(kCue) + "\xa7\xda\xad\xcc\xa6\x62\xb3\x6f\xb8\xcc\xa1\x41\xa7\x41\xa6\x6e\xb6\xdc\xa1\x48\r\n", "Big5",
        "\xe6\x88\x91\xe5\x80\x91\xe5\x9c\xa8\xe9\x80\x99\xe8\xa3\xa1\xef\xbc\x8c\xe4\xbd\xa0\xe5\xa5\xbd\xe5\x97\x8e\xef"
        "\xbc\x9f"},
-      // "你好，世界" in UTF-16, which ffmpeg itself misreads.
-      {"utf16.srt", utf16le(u"1\r\n00:00:00,000 --> 00:00:01,000\r\n\u4f60\u597d\uff0c\u4e16\u754c\r\n"), "UTF-16",
+      // "你好，世界" in UTF-16 with lines ending in LF alone, which ffmpeg 5.1
+      // misreads: it cuts the first character of a line when that is not
+      // ASCII.
+      {"utf16.srt", utf16le(u"1\n00:00:00,000 --> 00:00:01,000\n\u4f60\u597d\uff0c\u4e16\u754c\n"), "UTF-16",
        "\xe4\xbd\xa0\xe5\xa5\xbd\xef\xbc\x8c\xe4\xb8\x96\xe7\x95\x8c"},
+      // The same with CR LF, which it reads right: run as it is.
+      {"utf16-crlf.srt", utf16le(u"1\r\n00:00:00,000 --> 00:00:01,000\r\n\u4f60\u597d\uff0c\u4e16\u754c\r\n"), "",
+       "\xe4\xbd\xa0\xe5\xa5\xbd\xef\xbc\x8c\xe4\xb8\x96\xe7\x95\x8c"},
+      // "今日はいい天気ですね。どこへ行きますか？" in Shift-JIS.
+      {"sjis.srt",
+       std::string(kCue) + "\x8d\xa1\x93\xfa\x82\xcd\x82\xa2\x82\xa2\x93V\x8b" "C\x82\xc5\x82\xb7\x82\xcb\x81"
+       "B\x82\xc7\x82\xb1\x82\xd6\x8ds\x82\xab\x82\xdc\x82\xb7\x82\xa9\x81H\r\n", "Shift-JIS",
+       "\xe4\xbb\x8a\xe6\x97\xa5\xe3\x81\xaf\xe3\x81\x84\xe3\x81\x84\xe5\xa4\xa9\xe6\xb0\x97"},
+      // "오늘은 날씨가 좋네요. 어디에 가세요?" in EUC-KR.
+      {"euckr.srt",
+       std::string(kCue) + "\xbf\xc0\xb4\xc3\xc0\xba \xb3\xaf\xbe\xbe\xb0\xa1 \xc1\xc1\xb3\xd7\xbf\xe4. \xbe\xee"
+       "\xb5\xf0\xbf\xa1 \xb0\xa1\xbc\xbc\xbf\xe4?\r\n", "EUC-KR",
+       "\xec\x98\xa4\xeb\x8a\x98\xec\x9d\x80 \xeb\x82\xa0\xec\x94\xa8\xea\xb0\x80"},
+      // "Die Größe der Straße ist schön." in Windows-1252.
+      {"german.srt", std::string(kCue) + "Die Gr\xf6\xdf" "e der Stra\xdf" "e ist sch\xf6n.\r\n", "Windows-1252",
+       "Die Gr\xc3\xb6\xc3\x9f" "e der Stra\xc3\x9f" "e ist sch\xc3\xb6n."},
   };
 }
 
@@ -66,9 +85,11 @@ TEST_F(CliFfmpeg, SubtitlesOfOtherEncodingsAreCheckedAndRunAsTheyAre) {
     const std::string video = media("v.mp4");
     const CliRun check = cli({"check", "1", "--video", video, "--subtitle1", srt.string()});
     EXPECT_EQ(check.status, 0) << check.out << check.err;
-    EXPECT_NE(check.out.find("warning: input 1 '" + srt.string() + "' is " + s.encoding + " text, not UTF-8"),
-              std::string::npos)
-        << check.out;
+    const std::string said = "warning: input 1 '" + srt.string() + "' is ";
+    if (s.encoding.empty())
+      EXPECT_EQ(check.out.find(said), std::string::npos) << check.out;
+    else
+      EXPECT_NE(check.out.find(said + s.encoding + " text, not UTF-8"), std::string::npos) << check.out;
     const fs::path output = dir / (srt.stem().string() + ".mp4");
     const CliRun run = cli({"run", "1", "--video", video, "--subtitle1", srt.string(), "-o", output.string()});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
@@ -81,17 +102,18 @@ TEST_F(CliFfmpeg, SubtitlesOfOtherEncodingsAreCheckedAndRunAsTheyAre) {
   }
 }
 
-// A subtitle in an encoding the program does not know stops the run before
-// ffmpeg starts: no remux of the whole video that fails at its end.
-TEST_F(CliFfmpeg, SubtitleOfAnUnknownEncodingIsAnErrorBeforeAnythingRuns) {
-  const fs::path srt = dir / "latin1.srt";
-  write(srt, std::string(kCue) + "caf\xe9 au lait\r\n");
+// A subtitle whose encoding cannot be told stops the run before ffmpeg
+// starts (no remux of the whole video that fails at its end, no guess that
+// turns the text into garbage), and the check names what it may be.
+TEST_F(CliFfmpeg, SubtitleOfAnEncodingNotToldIsAnErrorBeforeAnythingRuns) {
+  const fs::path srt = dir / "rare.srt";
+  write(srt, std::string(kCue) + "\xdd\xfd\xdd\xfe\r\n");
   const std::string video = media("v.mp4");
   const CliRun check = cli({"check", "1", "--video", video, "--subtitle1", srt.string()});
   EXPECT_EQ(check.status, 1);
   EXPECT_NE(check.out.find("error: input 1 '" + srt.string() +
-                           "' is a text subtitle in an encoding other than UTF-8, GBK/GB18030, Big5 or UTF-16; fix: "
-                           "save it as UTF-8"),
+                           "' is a text subtitle whose encoding cannot be told; it may be GBK/GB18030, Big5 or "
+                           "EUC-KR; fix: save it as UTF-8"),
             std::string::npos)
       << check.out;
   const CliRun run = cli({"run", "1", "--video", video, "--subtitle1", srt.string()});
@@ -138,6 +160,40 @@ TEST_F(CliFfmpeg, BatchMakesEpisodesWithGbkSubtitles) {
   EXPECT_NE(subtitleText(dir / "ep1_out.mp4").find(samples()[0].utf8), std::string::npos);
   const CliRun again = cli({"batch", "1", dir.string()});
   EXPECT_EQ(resultOf(again.out, "ep1.mp4"), "skipped") << again.out;
+}
+
+// batch: a subtitle whose name says no language takes the language its text
+// is written in; a name's tag still wins. The check says where a set
+// language differs from the text's.
+TEST_F(CliFfmpeg, ASubtitlesTextGivesItsLanguageWhereTheNameSaysNothing) {
+  struct Case {
+    const char* name;
+    size_t sample;
+    const char* language;
+  };
+  const Case cases[] = {{"ep1.srt", 0, "chi"}, {"ep2.srt", 4, "jpn"}, {"ep3.srt", 5, "kor"}, {"ep4.eng.srt", 4, "eng"}};
+  for (const Case& c : cases) {
+    const std::string video = std::string(c.name).substr(0, 3) + ".mp4";
+    media("v.mp4", video);
+    write(dir / c.name, samples()[c.sample].bytes);
+  }
+  const CliRun run = cli({"batch", "1", dir.string()});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string flat = probeText(dir / (std::string(c.name).substr(0, 3) + "_out.mp4"));
+    const size_t type = flat.find(".codec_type=\"subtitle\"");
+    ASSERT_NE(type, std::string::npos) << flat;
+    const std::string stream = flat.substr(0, flat.find('.', flat.rfind("streams.stream.", type) + 15) + 1);
+    EXPECT_NE(flat.find(stream.substr(stream.rfind("streams.stream.")) + "tags.language=\"" + c.language + "\""),
+              std::string::npos)
+        << flat;
+  }
+  const CliRun check = cli({"check", "1", "--video", media("v.mp4"), "--subtitle1", (dir / "ep2.srt").string()});
+  EXPECT_NE(check.out.find("warning: subtitle stream 0: its text is Japanese (jpn), but its language is set to 'eng'; "
+                           "fix: give jpn with --subtitle1-lang if the text is what the track holds"),
+            std::string::npos)
+      << check.out;
 }
 
 }  // namespace

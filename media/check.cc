@@ -3,6 +3,7 @@
 #include "core/shell_syntax.h"
 #include "media/ffmpeg_plan.h"
 #include "platform/directories.h"
+#include "platform/child_process.h"
 #include "platform/files.h"
 #include "platform/path.h"
 
@@ -29,13 +30,43 @@ FolderProblem folderProblem(const std::string& output) {
   return FolderProblem::none;
 }
 
-TextEncoding subtitleEncoding(const std::string& path, const Probe& probe) {
-  if (!probe.readable) return TextEncoding::utf8;
+std::optional<std::string> Prober::subtitleText(const std::string&, const std::string&) { return std::nullopt; }
+
+std::optional<std::string> FfprobeProber::subtitleText(const std::string& path, const std::string& format) {
+  std::string text;
+  const auto run = platform::runChild(
+      {"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:s:0", "-f", format, "-"},
+      [&](std::string_view piece) { text += piece; }, stop_);
+  if (!run.started || run.exitCode != 0) return std::nullopt;
+  return text;
+}
+
+namespace {
+
+// The characters outside ASCII of a UTF-8 text, in order.
+std::string beyondAscii(std::string_view utf8) {
+  std::string out;
+  for (const char c : utf8)
+    if (static_cast<unsigned char>(c) >= 0x80) out += c;
+  return out;
+}
+
+}  // namespace
+
+TextDetection subtitleEncoding(const std::string& path, const Probe& probe, Prober& prober) {
+  if (!probe.readable) return {};
   const auto format = probe.format.find("format_name");
-  if (format == probe.format.end() || (format->second != "srt" && format->second != "ass"))
-    return TextEncoding::utf8;
+  if (format == probe.format.end() || (format->second != "srt" && format->second != "ass")) return {};
   const auto bytes = platform::readFile(path);
-  return bytes ? detectTextEncoding(*bytes) : TextEncoding::utf8;
+  if (!bytes) return {};
+  TextDetection d = detectText(*bytes);
+  if (d.encoding == TextEncoding::utf16le || d.encoding == TextEncoding::utf16be) {
+    bool ok = false;
+    const std::string own = toUtf8(*bytes, d.encoding, ok);
+    const auto read = prober.subtitleText(path, format->second);
+    d.ffmpegReadsIt = read && ok && beyondAscii(*read) == beyondAscii(own);
+  }
+  return d;
 }
 
 Checked check(const Subject& subject, Prober& prober) {
@@ -59,7 +90,7 @@ Checked check(const Subject& subject, Prober& prober) {
       facts.inputIsOutput.push_back(exists && platform::sameFile(input, parsed->output));
       facts.inputExists.push_back(exists);
       facts.probes.push_back(exists ? prober.probe(input) : Probe{});
-      facts.encodings.push_back(exists ? subtitleEncoding(input, facts.probes.back()) : TextEncoding::utf8);
+      facts.encodings.push_back(exists ? subtitleEncoding(input, facts.probes.back(), prober) : TextDetection{});
     }
     facts.convertsEncodings = subject.convertsEncodings;
     facts.verifiesOutput = subject.verifiesOutput;

@@ -3,6 +3,7 @@
 // (check, run, batch) and the window (before 运行): the command split into its
 // arguments as the shell would, its inputs looked at and probed, and the
 // findings.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ class Prober {
   virtual bool available() = 0;
   // What it says of a file (GBK path).
   virtual Probe probe(const std::string& path) = 0;
+  // The text ffmpeg reads from a text subtitle (GBK path) of `format`
+  // ("srt", "ass"), written again in that format as UTF-8; nullopt when it
+  // reads none.
+  virtual std::optional<std::string> subtitleText(const std::string& path, const std::string& format);
 };
 
 // ffprobe, found as the programs' runs find ffmpeg: on Windows in the
@@ -30,6 +35,7 @@ class FfprobeProber : public Prober {
   explicit FfprobeProber(const std::atomic<bool>* stop = nullptr) : stop_(stop) {}
   bool available() override;
   Probe probe(const std::string& path) override;
+  std::optional<std::string> subtitleText(const std::string& path, const std::string& format) override;
 
  private:
   bool found_ = false;
@@ -55,15 +61,18 @@ struct Subject {
 struct Checked {
   std::vector<std::string> argv;  // the program and its arguments (GBK); empty when the line cannot be split
   std::vector<Probe> probes;      // per -i input
-  std::vector<TextEncoding> encodings;  // per -i input: a text subtitle's encoding, else utf8
+  std::vector<TextDetection> encodings;  // per -i input: a text subtitle's encoding, else utf8
   std::vector<Finding> found;
 };
 
 Checked check(const Subject& subject, Prober& prober);
 
 // The encoding of a text subtitle file (one ffprobe reads as srt or ass);
-// utf8 for every other file.
-TextEncoding subtitleEncoding(const std::string& path, const Probe& probe);
+// utf8 for every other file. For UTF-16 with its mark, which ffmpeg's own
+// demuxers turn into UTF-8 (some versions cutting a line's first character
+// that is not ASCII), the prober's ffmpeg reads the file and the detection
+// says whether every character outside ASCII came through.
+TextDetection subtitleEncoding(const std::string& path, const Probe& probe, Prober& prober);
 
 // Why the output's folder cannot take a new file.
 FolderProblem folderProblem(const std::string& output);

@@ -239,7 +239,7 @@ std::optional<Cure> cureOf(const Finding& f, const Checked& checked, CureLevel l
       return c;
     case Kind::subtitleNotUtf8:
       if (f.input < 0 || f.input >= static_cast<int>(checked.encodings.size()) ||
-          subCharencName(checked.encodings[f.input]).empty())
+          subCharencName(checked.encodings[f.input].encoding).empty())
         return std::nullopt;
       c.kind = CureKind::charset;
       return c;
@@ -291,7 +291,7 @@ std::vector<std::string> applyCure(const Cure& c, const std::vector<std::string>
           if (!encoder.empty()) beforeOutput({subtitleOption(k), encoder});
         }
       }
-      const std::string charset(subCharencName(checked.encodings[c.input]));
+      const std::string charset(subCharencName(checked.encodings[c.input].encoding));
       out.insert(out.begin() + static_cast<long>(parsed->inputsAt[c.input] - 1), {"-sub_charenc", charset});
       break;
     }

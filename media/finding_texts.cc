@@ -47,9 +47,12 @@ const std::vector<FindingText> kTexts = {
      "字幕文件 {path} 是 {encoding} 编码；ffmpeg 只按 UTF-8 读字幕",
      "[选“修正后运行”，让 ffmpeg 按 {charset} 读它；或]用文本编辑器把它另存为 UTF-8 编码"},
     {Kind::subtitleUnknownText, true,
-     "input {input} '{path}' is a text subtitle in an encoding other than UTF-8, GBK/GB18030, Big5 or UTF-16",
-     "save it as UTF-8",
-     "字幕文件 {path} 的编码不是 UTF-8、GBK/GB18030、Big5 或 UTF-16", "用文本编辑器把它另存为 UTF-8 编码"},
+     "input {input} '{path}' is a text subtitle whose encoding cannot be told[; it may be {candidates}]",
+     "save it as UTF-8 (a text editor that shows it right can)",
+     "无法判断字幕文件 {path} 的编码[，可能是 {candidates}]", "用能正确显示它的文本编辑器把它另存为 UTF-8 编码"},
+    {Kind::subtitleLanguage, false, "{stream}: its text is {textLanguage}, but its language is set to '{language}'",
+     "give {code}[ with {field}] if the text is what the track holds",
+     "{stream}：字幕的文字是{textLanguage}，语言却设为“{language}”", "[在{field}中]选用 {code}"},
     {Kind::emptyMap, true, "-map {map} names streams the input does not have",
      "[give {field} a file that has them, or ]choose a job that does not map them (see 'muxbrisk-cli jobs')",
      "-map {map} 要的流在输入文件中没有", "[为{field}选择含有这些流的文件，或]选择不映射这些流的项目"},
@@ -161,6 +164,13 @@ constexpr FolderText kFolderTexts[] = {
     {FolderProblem::notWritable, "its folder cannot be written", "它的文件夹不能写入"},
 };
 
+// The languages a text's script tells.
+struct LanguageName {
+  std::string_view code, english, chinese;
+};
+constexpr LanguageName kLanguageNames[] = {
+    {"chi", "Chinese", "中文"}, {"jpn", "Japanese", "日语"}, {"kor", "Korean", "韩语"}, {"rus", "Russian", "俄语"}};
+
 struct TypeName {
   std::string_view type, chinese;
 };
@@ -226,6 +236,21 @@ std::optional<std::string> fact(std::string_view name, const Finding& f, Languag
   if (name == "map") return f.map;
   if (name == "language") return gbkIn(f.language, language);
   if (name == "encoding") return f.encoding;
+  if (name == "candidates") {
+    if (f.candidates.empty()) return std::nullopt;
+    std::string list;
+    for (size_t i = 0; i < f.candidates.size(); ++i)
+      list += (i == 0 ? "" : i + 1 < f.candidates.size() ? (english ? ", " : "、") : english ? " or " : " 或 ") + f.candidates[i];
+    return list;
+  }
+  if (name == "textLanguage") {
+    for (const LanguageName& l : kLanguageNames)
+      if (l.code == f.textLanguage)
+        return english ? std::string(l.english) + " (" + f.textLanguage + ")"
+                       : std::string(l.chinese) + "（" + f.textLanguage + "）";
+    return f.textLanguage.empty() ? std::nullopt : std::optional(f.textLanguage);
+  }
+  if (name == "code") return f.textLanguage.empty() ? std::nullopt : std::optional(f.textLanguage);
   if (name == "charset") {
     // What ffmpeg's -sub_charenc calls the encoding; only those it can be
     // told to read have one.

@@ -14,7 +14,7 @@ enum class Language { english, chinese };
 
 // One row of the table. A text names the finding's facts in braces:
 // {field} {given} {input} {path} {type} {files} {stream} {streams} {codec}
-// {map} {language} {encoding} {charset} {container} {instead} {detail} {folder} {length} {limit} {job}
+// {map} {language} {encoding} {charset} {candidates} {textLanguage} {code} {container} {instead} {detail} {folder} {length} {limit} {job}
 // {lasts} {videoLasts} {outputLasts} {nameLimit}. A part in
 // square brackets is said only when every fact it names is known.
 struct FindingText {

@@ -67,6 +67,22 @@ std::string nameOf(const std::string& output) {
   return platform::gbkToUtf8(cut == std::string::npos ? output : output.substr(cut + 1));
 }
 
+// Whether a stream's language (as the command sets it, GBK; empty when it
+// sets none) is `code`, an ISO 639-2 code, under any of its usual names.
+bool sameLanguage(const std::string& given, std::string_view code) {
+  struct Names {
+    std::string_view code;
+    std::string_view names[4];
+  };
+  static constexpr Names kNames[] = {
+      {"chi", {"zho", "zh", "chs", "cht"}}, {"jpn", {"ja", "jp"}}, {"kor", {"ko"}}, {"rus", {"ru"}}};
+  const std::string lower = text::lowerAscii(given);
+  if (lower == code) return true;
+  for (const Names& n : kNames)
+    if (n.code == code) return std::find(std::begin(n.names), std::end(n.names), lower) != std::end(n.names) && !lower.empty();
+  return false;
+}
+
 }  // namespace
 
 bool readAsItIs(const FfmpegArgs& args, const Plan& plan, size_t input, TextEncoding encoding) {
@@ -135,10 +151,12 @@ std::vector<Finding> findings(const CheckFacts& facts) {
         wrongKind[i] = true;
       }
     }
-    const TextEncoding encoding = i < facts.encodings.size() ? facts.encodings[i] : TextEncoding::utf8;
+    const TextDetection text = i < facts.encodings.size() ? facts.encodings[i] : TextDetection{};
+    const TextEncoding encoding = text.encoding;
     if (encoding == TextEncoding::unknown) {
-      input(Kind::subtitleUnknownText);
-    } else if (encoding != TextEncoding::utf8 && !readAsItIs(*parsed, plan, i, encoding)) {
+      Finding& f = input(Kind::subtitleUnknownText);
+      for (const TextEncoding e : text.candidates) f.candidates.emplace_back(encodingName(e));
+    } else if (!readByFfmpeg(text) && !readAsItIs(*parsed, plan, i, encoding)) {
       input(facts.convertsEncodings ? Kind::subtitleConverted : Kind::subtitleNotUtf8).encoding =
           encodingName(encoding);
     }
@@ -210,6 +228,15 @@ std::vector<Finding> findings(const CheckFacts& facts) {
         if (!rule->keepsLanguage && !s.language.empty() && s.language != "und")
           lost(Kind::languageNotKept).language = s.language;
         if (!rule->keepsTitle && !s.title.empty()) lost(Kind::titleNotKept);
+      }
+      if (s.type == "subtitle" && s.input >= 0 && s.input < static_cast<int>(facts.encodings.size())) {
+        const std::string& written = facts.encodings[s.input].language;
+        if (!written.empty() && !sameLanguage(s.language, written)) {
+          Finding& f = stream(Kind::subtitleLanguage);
+          f.language = s.language.empty() ? "und" : s.language;
+          f.textLanguage = written;
+          f.field = languageField(s);
+        }
       }
       if (!s.language.empty() && !isLanguageCode(s.language) && container != Container::unknown) {
         Finding& f = stream(container == Container::mp4 ? Kind::languageInMp4 : Kind::languageInMkv);

@@ -23,7 +23,8 @@ enum class Kind {
   wrongKind,               // `input` in box `field` has no stream of `streamType`
   subtitleConverted,       // text subtitle `input` is `encoding`, not UTF-8; the run converts it
   subtitleNotUtf8,         // the same where nothing converts it (the window's batch file)
-  subtitleUnknownText,     // text subtitle `input` is neither UTF-8 nor an encoding the program knows
+  subtitleUnknownText,     // text subtitle `input`: no telling its encoding; `candidates` it may be
+  subtitleLanguage,        // `stream`, from a subtitle whose text is in `textLanguage`, is set to `language`; `field`
   emptyMap,                // `map` matches nothing; `field` is the box of its input, if any
   movTextInMkv,            // `stream`
   coverInMkv,              // `stream`
@@ -73,6 +74,8 @@ struct Finding {
   std::string map;
   std::string language;    // GBK
   std::string encoding;    // a text encoding's name ("GBK/GB18030")
+  std::vector<std::string> candidates;  // encodings' names, the likeliest first
+  std::string textLanguage;  // the language a text is written in (ISO 639-2)
   std::string container;   // a container as a person calls it ("WebM")
   std::string instead;     // the output extension to use instead ("mkv")
   std::string detail;      // UTF-8, in the words of whoever gave it
@@ -111,7 +114,7 @@ struct CheckFacts {
   std::vector<std::string> args;        // the command's arguments after the program
   std::vector<bool> inputExists;        // per -i input
   std::vector<Probe> probes;            // per -i input (not readable when missing)
-  std::vector<TextEncoding> encodings;  // per -i input: a text subtitle's encoding, else utf8
+  std::vector<TextDetection> encodings;  // per -i input: a text subtitle's encoding, else utf8
   bool convertsEncodings = false;       // the run reads other encodings of text subtitles itself
   bool verifiesOutput = false;          // the run keeps only an output as intended (a cover MKV
                                         // makes a plain track is then an error)

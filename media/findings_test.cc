@@ -210,5 +210,73 @@ TEST(Findings, AFindingNamesTheBoxOfItsFile) {
   EXPECT_EQ(describe(found[2], Language::chinese), "输出文件中没有视频 v.mkv 自带的第1条音频流");
 }
 
+// A text subtitle by what its bytes say: converted only where the encoding
+// was told with confidence, an error naming the candidates where it was
+// not, UTF-16 left alone only where ffmpeg was seen to read it, and the
+// language its text is written in offered where the track says another.
+TEST(Findings, SubtitleTextsByWhatTheirBytesSay) {
+  const TextDetection japanese{.encoding = TextEncoding::shiftJis, .confidence = 100, .language = "jpn"};
+  const TextDetection notTold{.encoding = TextEncoding::unknown,
+                              .confidence = 50,
+                              .candidates = {TextEncoding::gb18030, TextEncoding::big5, TextEncoding::eucKr}};
+  const TextDetection utf16Read{.encoding = TextEncoding::utf16le, .language = "chi", .ffmpegReadsIt = true};
+  const TextDetection utf16Misread{.encoding = TextEncoding::utf16le, .language = "chi"};
+  const TextDetection chineseUtf8{.encoding = TextEncoding::utf8, .language = "chi"};
+  const std::string job = "-i v.mkv -i s.srt -map 0:v -map 1:s -c:s srt ";
+  struct Subtitle {
+    std::string name;
+    TextDetection text;
+    bool converts;
+    std::string args;
+    std::vector<std::string> found;
+  };
+  const Subtitle cases[] = {
+      {"Shift-JIS where the run converts it", japanese, true, job + "-metadata:s:s:0 language=jpn o.mkv",
+       {"warning: input 1 's.srt' is Shift-JIS text, not UTF-8 as ffmpeg reads subtitles"}},
+      {"Shift-JIS where nothing converts it", japanese, false, job + "-metadata:s:s:0 language=jpn o.mkv",
+       {"error: input 1 's.srt' is Shift-JIS text; ffmpeg reads subtitles only as UTF-8"}},
+      {"Shift-JIS read as CP932 as the command says", japanese, false,
+       "-i v.mkv -sub_charenc CP932 -i s.srt -map 0:v -map 1:s -c:s srt -metadata:s:s:0 language=jpn o.mkv", {}},
+      {"an encoding not told, even where the run converts", notTold, true, job + "o.mkv",
+       {"error: input 1 's.srt' is a text subtitle whose encoding cannot be told; it may be GBK/GB18030, Big5 or "
+        "EUC-KR"}},
+      {"UTF-16 that ffmpeg reads", utf16Read, false, job + "-metadata:s:s:0 language=chi o.mkv", {}},
+      {"UTF-16 that ffmpeg misreads", utf16Misread, false, job + "-metadata:s:s:0 language=zho o.mkv",
+       {"error: input 1 's.srt' is UTF-16 text; ffmpeg reads subtitles only as UTF-8"}},
+      {"Japanese text on a track set to English", japanese, true, job + "-metadata:s:s:0 language=eng o.mkv",
+       {"warning: input 1 's.srt' is Shift-JIS text, not UTF-8 as ffmpeg reads subtitles",
+        "warning: subtitle stream 0: its text is Japanese (jpn), but its language is set to 'eng'"}},
+      {"Chinese text on a track without a language", chineseUtf8, false, job + "o.mkv",
+       {"warning: subtitle stream 0: its text is Chinese (chi), but its language is set to 'und'"}},
+  };
+  for (const Subtitle& c : cases) {
+    SCOPED_TRACE(c.name);
+    CheckFacts facts;
+    facts.boxes = {v, s1};
+    facts.args = words(c.args);
+    facts.inputExists = {true, true};
+    facts.probes = {parseFlat(kVideo), parseFlat(kSrt)};
+    facts.encodings = {TextDetection{}, c.text};
+    facts.convertsEncodings = c.converts;
+    std::vector<std::string> got;
+    for (const Finding& f : findings(facts))
+      if (f.kind != Kind::streamsLeftOut)
+        got.push_back(std::string(isError(f) ? "error: " : "warning: ") + describe(f, Language::english));
+    EXPECT_EQ(got, c.found);
+  }
+  // The window's texts name the language box and the code to give.
+  CheckFacts facts;
+  facts.boxes = {v, s1};
+  facts.args = words(job + "-metadata:s:s:0 language=eng o.mkv");
+  facts.inputExists = {true, true};
+  facts.probes = {parseFlat(kVideo), parseFlat(kSrt)};
+  facts.encodings = {TextDetection{}, chineseUtf8};
+  const auto found = findings(facts);
+  const auto offered = std::find_if(found.begin(), found.end(), [](const Finding& f) { return f.kind == Kind::subtitleLanguage; });
+  ASSERT_NE(offered, found.end());
+  EXPECT_EQ(describe(*offered, Language::chinese), "第1条字幕流：字幕的文字是中文（chi），语言却设为“eng”");
+  EXPECT_EQ(describeFix(*offered, Language::chinese), "在“字幕1语言”中选用 chi");
+}
+
 }  // namespace
 }  // namespace media
