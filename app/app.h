@@ -12,6 +12,7 @@
 #include "app/ids.h"
 #include "downlib/task_param.h"
 #include "platform/console_run.h"
+#include "platform/file_claim.h"
 #include "platform/page_fetch.h"
 #include "runtime/frame/program.h"
 
@@ -39,6 +40,15 @@ struct RunProgress {
   double duration = 0;
   std::chrono::steady_clock::time_point started;
   bool stopped = false;
+  int ticks = 0;  // of the progress window's timer
+};
+
+// A verified run that goes and the temporary files it writes
+// (run_leftovers.h).
+struct RunFiles {
+  uint64_t run = 0;
+  std::shared_ptr<platform::ConsoleRun> handle;
+  std::vector<std::string> files;
 };
 
 // Globals, owned by the application and released by its exit routine.
@@ -83,6 +93,10 @@ struct Globals {
   std::vector<std::pair<std::string, std::shared_ptr<platform::ConsoleRun>>> outputRuns;
   // The run the progress window follows, while it goes.
   std::optional<RunProgress> runProgress;
+  // The verified runs that go, with their temporary files, and this copy's
+  // claim that it runs while it has any (run_leftovers.h).
+  std::vector<RunFiles> runFiles;
+  std::unique_ptr<platform::FileClaim> runClaim;
 };
 Globals& globals();
 void initGlobals();
@@ -176,6 +190,8 @@ void showRunProgress();
 void closeRunProgress();
 int64_t onRunProgressTick(const Args&);
 int64_t onRunStop(const Args&);
+int64_t onRunProgressClose(const Args&);
+int64_t onMainWindowClose(const Args&);
 int64_t onProgressInWindowClicked(const Args&);
 
 }  // namespace app

@@ -3,6 +3,7 @@
 #include "app/config.h"
 #include "app/input_widgets.h"
 #include "app/main_window.h"
+#include "app/run_leftovers.h"
 #include "runtime/services/calls.h"
 
 namespace app {
@@ -44,7 +45,9 @@ void releaseGlobals(int32_t) {
   if (g.updateCheck.joinable()) g.updateCheck.join();
   g.updateCheckCancel.reset();
   g.versionNote.clear();
-  // A run goes on without the window; its end is no longer reported.
+  // A verified run is stopped and its temporary files go; any other run
+  // goes on without the window, its end no longer reported.
+  endRunsLeftGoing();
   g.consoleRun.reset();
   g.outputRuns.clear();
   ++g.consoleRunNumber;

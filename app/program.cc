@@ -51,6 +51,8 @@ constexpr HandlerEntry kHandlers[] = {
     {"onRunProgressTick", onRunProgressTick},
     {"onRunStop", onRunStop},
     {"onProgressInWindowClicked", onProgressInWindowClicked},
+    {"onRunProgressClose", onRunProgressClose},
+    {"onMainWindowClose", onMainWindowClose},
 };
 
 // The table names the handlers of app/handlers.txt, each at its line's

@@ -7,6 +7,7 @@
 #include "app/run_check.h"
 #include "app/run_command.h"
 #include "app/run_end.h"
+#include "app/run_leftovers.h"
 #include "app/run_output.h"
 #include "app/main_window.h"
 #include "platform/command_search.h"
@@ -212,6 +213,7 @@ void runEnded(uint64_t run, const platform::ConsoleRunEnd& end, const std::strin
   }
   if (verified) {
     const RunEndNotice notice = finishVerifiedRun(*verified, end, runProber(), stopped);
+    forgetRunFiles(run);
     if (run == globals().consoleRunNumber && stepBack && main_window::checked(main_ids::topMostCheck))
       setTopMost(window, true);
     rt::services::calls::messageBox(notice.text, notice.failed ? ui::mb::IconError : ui::mb::IconInformation,
@@ -262,6 +264,7 @@ void startRun(std::string_view content, const std::string& output, std::optional
   g.consoleRun = std::move(started.run);
   g.consoleRunNumber = run;
   if (!output.empty()) g.outputRuns.emplace_back(output, g.consoleRun);
+  if (verified) recordRunFiles(run, g.consoleRun, {verified->partial, verified->log, verified->progress});
   if (followed) {
     g.runProgress = RunProgress{.run = g.consoleRun, .number = run, .output = output, .progressFile = progressFile,
                                 .duration = duration, .started = std::chrono::steady_clock::now()};

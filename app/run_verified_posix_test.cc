@@ -16,6 +16,7 @@
 #include "vocabulary/property.h"
 #include "platform/encoding.h"
 #include "platform/environment.h"
+#include "platform/file_claim.h"
 #include "platform/posix/terminal.h"
 
 namespace app::testing {
@@ -313,7 +314,9 @@ bool aProcessNames(const std::string& path) {
 
 // A run without a console shows its progress in a window of its own: the
 // share of the main input written so far, the time taken and the time left.
-// Its stop button ends ffmpeg, which leaves no temporary file behind and the
+// Its stop button takes no press for the first half second (a second quick
+// press of 运行 would land on it), and the window's close box asks whether to
+// stop. Stopping ends ffmpeg, which leaves no temporary file behind and the
 // output as it was; the window says the run was stopped.
 TEST_F(VerifiedRuns, ARunWithoutAConsoleShowsItsProgressAndStops) {
   platform::setEnvironment("DISPLAY", "");
@@ -337,6 +340,12 @@ TEST_F(VerifiedRuns, ARunWithoutAConsoleShowsItsProgressAndStops) {
     click(runButton);
     ASSERT_TRUE(driver.isOpen(kRunProgressWindow));
     EXPECT_EQ(driver.text({kRunProgressWindow, progress_ids::runOutputLabel}), "正在生成：long_out.mp4");
+    const Ref stop{kRunProgressWindow, progress_ids::runStopButton};
+    EXPECT_FALSE(driver.enabled(stop)) << "a press meant for 运行 does not stop the run";
+    driver.click(stop);
+    driver.advance(400);  // two ticks: 0.4 s
+    driver.settle();
+    EXPECT_FALSE(driver.enabled(stop));
     // ffmpeg's progress reaches the window with the timer's ticks.
     std::string shown;
     for (int i = 0; i < 200 && main_window::api().readInt(bar, rt::processbar::Position) <= 0; ++i) {
@@ -355,9 +364,23 @@ TEST_F(VerifiedRuns, ARunWithoutAConsoleShowsItsProgressAndStops) {
         partial = entry.path().string();
     ASSERT_FALSE(partial.empty()) << "ffmpeg writes its temporary file";
     ASSERT_TRUE(aProcessNames(partial)) << "ffmpeg runs";
+    EXPECT_TRUE(driver.enabled(stop));
 
-    ASSERT_TRUE(driver.click({kRunProgressWindow, progress_ids::runStopButton}));
-    EXPECT_FALSE(driver.enabled({kRunProgressWindow, progress_ids::runStopButton}));
+    // The close box asks; 否 (the default) lets the run go on.
+    const size_t asked = driver.backend().messageBoxes.size();
+    driver.pressEnterInMessageBox();
+    driver.close(kRunProgressWindow);
+    ASSERT_EQ(driver.backend().messageBoxes.size(), asked + 1);
+    EXPECT_EQ(driver.backend().messageBoxes[asked].request.text,
+              "要停止这次运行吗？\r\n停止后输出文件不会生成，原有的输出文件不变。");
+    EXPECT_TRUE(driver.isOpen(kRunProgressWindow));
+    EXPECT_TRUE(driver.enabled(stop));
+    EXPECT_TRUE(aProcessNames(partial)) << "the run goes on";
+
+    // 是 stops it, as 停止 does.
+    driver.answerMessageBox(ui::mb::IdYes);
+    driver.close(kRunProgressWindow);
+    EXPECT_FALSE(driver.enabled(stop));
     const auto* notice = endNotice(before);
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->request.text, "运行已停止，ffmpeg 被结束。\r\n输出文件没有生成：" + output.string() +
@@ -368,6 +391,72 @@ TEST_F(VerifiedRuns, ARunWithoutAConsoleShowsItsProgressAndStops) {
   EXPECT_FALSE(aProcessNames(partial)) << "ffmpeg has ended";
   EXPECT_EQ(readFile(output), "old");
   EXPECT_EQ(leftovers(dir), std::vector<std::string>{});
+}
+
+// The program's end during a run: ffmpeg is ended and the temporary file,
+// its log and progress file go; the output stays as it was.
+TEST_F(VerifiedRuns, EndingTheProgramDuringARunStopsItAndRemovesItsFiles) {
+  fs::path video = dir / "long.mp4";
+  ASSERT_TRUE(shell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=32x24:rate=5:duration=60 -c:v mpeg4 '" +
+                    video.string() + "'"));
+  writeConfig({{"ffmpeg -i {v} -i {c} -map 1 -map 0", "ffmpeg -readrate 1 -i {v} -i {c} -map 1 -map 0"}});
+  const fs::path output = dir / "long_out.mp4";
+  {
+    platform::setEnvironment("DISPLAY", "");
+    writeFile(output, "old");
+    std::string partial;
+    session({[&] {
+      pick(jobCombo, 0);
+      dropFiles(videoPathEdit, {platform::utf8ToGbk(video.string())});
+      dropFiles(coverPathEdit, {(media_ / "c.jpg").string()});
+      click(generateButton);
+      driver.answerMessageBox(ui::mb::IdYes);
+      click(runButton);
+      for (int i = 0; i < 200 && partial.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (const auto& entry : fs::directory_iterator(dir))
+          if (entry.path().filename().string().find(".muxbrisk-part-") != std::string::npos &&
+              entry.path().extension() == ".mp4")
+            partial = entry.path().string();
+      }
+      ASSERT_FALSE(partial.empty()) << "ffmpeg writes its temporary file";
+      EXPECT_TRUE(fs::exists(dir / "muxbrisk-runs.txt")) << "the run's files are on record";
+    }});
+    EXPECT_FALSE(aProcessNames(partial)) << "ffmpeg has ended";
+    EXPECT_EQ(readFile(output), "old");
+    EXPECT_EQ(leftovers(dir), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(dir / "muxbrisk-runs.txt"));
+  }
+}
+
+// What a copy of the program that crashed left goes at the next start: the
+// files on record under the names the program makes, unless the copy that
+// recorded them still runs (it claims a file of its own while it does).
+TEST_F(VerifiedRuns, TheStartRemovesWhatACrashedRunLeft) {
+  const fs::path other = dir / "elsewhere";
+  fs::create_directories(other);
+  const std::vector<fs::path> crashed = {other / "a_out.muxbrisk-part-0badf00d.mkv",
+                                         other / "a_out.muxbrisk-part-0badf00d.mkv.log",
+                                         other / "a_out.muxbrisk-part-0badf00d.mkv.progress"};
+  const fs::path notOurs = other / "a_out.mkv";
+  const fs::path stillRunning = other / "b_out.muxbrisk-part-12345678.mp4";
+  for (const fs::path& f : crashed) writeFile(f, "x");
+  writeFile(notOurs, "the user's");
+  writeFile(stillRunning, "y");
+  // 999999: a process id no copy of the program has now (no claim file);
+  // 999998: a copy that runs, its claim held here.
+  std::string record;
+  for (const fs::path& f : crashed) record += "999999\t" + f.string() + "\n";
+  record += "999999\t" + notOurs.string() + "\n";
+  record += "999998\t" + stillRunning.string() + "\n";
+  writeFile(dir / "muxbrisk-runs.txt", record);
+  platform::FileClaim running((dir / "muxbrisk-runs-999998.claim").string());
+  ASSERT_TRUE(running.held());
+  session();
+  for (const fs::path& f : crashed) EXPECT_FALSE(fs::exists(f)) << f;
+  EXPECT_EQ(readFile(notOurs), "the user's");
+  EXPECT_TRUE(fs::exists(stillRunning));
+  EXPECT_EQ(readFile(dir / "muxbrisk-runs.txt"), "999998\t" + stillRunning.string() + "\n");
 }
 
 }  // namespace

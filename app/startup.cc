@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "app/config.h"
 #include "app/input_widgets.h"
+#include "app/run_leftovers.h"
 #include "downlib/version.h"
 #include "app/main_window.h"
 #include "runtime/drop/drop_target.h"
@@ -59,6 +60,8 @@ int64_t onMainWindowCreated(const Args&) {
   // leaves the program unusable: the user may have the defaults back.
   openConfig();
   if (!configInMemory() && readConfig(core::section::jobs, "name").empty()) offerDefaultConfig();
+  // What a run of a copy of the program that crashed or was killed left.
+  removeRunLeftovers();
 
   // The job list and the remembered job, without a selection event.
   fillJobList();
