@@ -327,7 +327,8 @@ TEST_F(RunCheckTest, CuresFollowOneAnotherAndTheCuredOutputIsAskedAbout) {
 }
 
 // The cover job into MKV: the cover goes in as an attachment; a GBK subtitle
-// is read with -sub_charenc before its input.
+// is read with -sub_charenc before its input, and its track, which box 字幕1
+// calls English, is then offered the language of its Chinese text.
 TEST_F(RunCheckTest, TheCoverBecomesAnAttachmentAndAGbkSubtitleIsReadAsGbk) {
   prober.atHand = true;
   writeFile(dir / "g.srt", "1\r\n00:00:00,000 --> 00:00:01,000\r\n\xc4\xe3\xba\xc3\xa3\xac\xca\xc0\xbd\xe7\r\n");
@@ -337,13 +338,14 @@ TEST_F(RunCheckTest, TheCoverBecomesAnAttachmentAndAGbkSubtitleIsReadAsGbk) {
     int job;
     const char* second;
     Id box;
-    std::string cure, cured;  // a line of the question, a part of the cured command
+    std::string cure, cured;  // a line of the last question, a part of the cured command
+    size_t questions;
   };
   const Case cases[] = {
       {0, "c.jpg", coverPathEdit, "封面 " + path("c.jpg") + " 作为附件（image/jpeg）放进 MKV",
-       "-attach " + path("c.jpg") + " -metadata:s:t:0 mimetype=image/jpeg " + path("v_out.mkv")},
-      {1, "g.srt", subtitle1PathEdit, "让 ffmpeg 按 GBK/GB18030 读字幕 " + path("g.srt") + "（-sub_charenc）",
-       "-sub_charenc GB18030 -i " + path("g.srt")},
+       "-attach " + path("c.jpg") + " -metadata:s:t:0 mimetype=image/jpeg " + path("v_out.mkv"), 1},
+      {1, "g.srt", subtitle1PathEdit, "第1条字幕流的语言设为文字的语言 chi",
+       "-sub_charenc GB18030 -i " + path("g.srt"), 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.second);
@@ -352,11 +354,12 @@ TEST_F(RunCheckTest, TheCoverBecomesAnAttachmentAndAGbkSubtitleIsReadAsGbk) {
       compose(c.job, {{videoPathEdit, "v.mkv"}, {c.box, c.second}});
       auto& boxes = driver.backend().messageBoxes;
       const size_t before = boxes.size();
-      driver.answerMessageBox(ui::mb::IdYes);
+      for (size_t i = 0; i < c.questions; ++i) driver.answerMessageBox(ui::mb::IdYes);
       click(runButton);
-      ASSERT_EQ(boxes.size(), before + 1) << boxes.back().request.text;
+      ASSERT_EQ(boxes.size(), before + c.questions) << boxes.back().request.text;
       EXPECT_NE(boxes.back().request.text.find("\r\n    " + c.cure + "\r\n"), std::string::npos) << boxes.back().request.text;
       EXPECT_NE(text(commandEdit).find(c.cured), std::string::npos) << text(commandEdit);
+      if (c.questions == 2) EXPECT_NE(text(commandEdit).find("language=chi"), std::string::npos) << text(commandEdit);
       EXPECT_NE(withoutPartialNames(readFile(batch)).find(asRun(text(commandEdit))), std::string::npos) << readFile(batch);
       ASSERT_TRUE(held.release());
     }});

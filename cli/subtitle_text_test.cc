@@ -191,7 +191,7 @@ TEST_F(CliFfmpeg, ASubtitlesTextGivesItsLanguageWhereTheNameSaysNothing) {
   }
   const CliRun check = cli({"check", "1", "--video", media("v.mp4"), "--subtitle1", (dir / "ep2.srt").string()});
   EXPECT_NE(check.out.find("warning: subtitle stream 0: its text is Japanese (jpn), but its language is set to 'eng'; "
-                           "fix: give jpn with --subtitle1-lang if the text is what the track holds"),
+                           "fix: if the text is what the track holds, give --fix=all or jpn with --subtitle1-lang"),
             std::string::npos)
       << check.out;
 }

@@ -237,6 +237,10 @@ std::optional<Cure> cureOf(const Finding& f, const Checked& checked, CureLevel l
       c.facts.instead = "mkv";
       c.facts.path = withExtension(args->output, "mkv");
       return c;
+    case Kind::subtitleLanguage:
+      if (f.textLanguage.empty()) return std::nullopt;
+      c.kind = CureKind::language;
+      return c;
     case Kind::subtitleNotUtf8:
       if (f.input < 0 || f.input >= static_cast<int>(checked.encodings.size()) ||
           subCharencName(checked.encodings[f.input].encoding).empty())
@@ -279,6 +283,19 @@ std::vector<std::string> applyCure(const Cure& c, const std::vector<std::string>
     case CureKind::coverAttached:
       out = attachCover(c, args, *parsed, plan);
       break;
+    case CureKind::language: {
+      // The stream's own language option takes the value; without one, an
+      // option of its own goes last, where it wins over any before it.
+      const std::string selector = "s:" + std::to_string(c.stream.index);
+      const auto own = std::find_if(parsed->metadata.begin(), parsed->metadata.end(), [&](const SelectorOption& m) {
+        return m.selector == selector && m.value.starts_with("language=");
+      });
+      if (own != parsed->metadata.end())
+        out[own->at + 1] = "language=" + c.facts.textLanguage;
+      else
+        beforeOutput({"-metadata:s:" + selector, "language=" + c.facts.textLanguage});
+      break;
+    }
     case CureKind::charset: {
       // A copy keeps the bytes: each copied stream is written again in its
       // own format, which the charset then reaches.

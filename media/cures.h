@@ -29,6 +29,8 @@ enum class CureKind {
                   // mimetype `facts.detail` instead of a video stream
   charset,        // text subtitle input `facts.input` (`facts.path`) is read as `facts.encoding`
                   // (-sub_charenc); its copied streams are written again in their own format
+  language,       // output subtitle `facts.stream` gets the language its text is written in,
+                  // `facts.textLanguage`
 };
 
 struct Cure {

@@ -38,6 +38,9 @@ const std::string kMpeg4 = "format.format_name=\"avi\"\nstreams.stream.0.codec_t
 const std::string kUtf8Text = "1\n00:00:00,000 --> 00:00:01,000\nhello\n";
 const std::string kGbkText = "1\n00:00:00,000 --> 00:00:01,000\n\xc4\xe3\xba\xc3\xa3\xac\xca\xc0\xbd\xe7\n";
 const std::string kUtf16Text = std::string("\xff\xfe" "1\0\n\0", 6);
+// 今日はいい天気ですね。 in Shift-JIS.
+const std::string kShiftJisText = "1\n00:00:00,000 --> 00:00:01,000\n\x8d\xa1\x93\xfa\x82\xcd\x82\xa2\x82\xa2\x93V\x8b"
+                                  "C\x82\xc5\x82\xb7\x82\xcb\x81" "B\n";
 
 // ffprobe's part: flat text by the file's name.
 class Stand : public Prober {
@@ -101,6 +104,7 @@ TEST_F(Cures, EachCurableFindingIsCuredAndTheResultPassesTheCheck) {
   file("f.flac", kFlac);
   file("g.srt", kSrt, kGbkText);
   file("x.avi", kMpeg4);
+  file("j.srt", kSrt, kShiftJisText);
   const std::string job1 = "-i @v.mkv -i @s.srt -map 0:v -map 0:a -map 1 -c:v copy -c:a copy -c:s mov_text "
                            "-metadata:s:s:0 language=chi -metadata:s:s:0 title=t ";
   const std::string job0 = "-i @v.mkv -i @c.jpg -map 1 -map 0 -c copy -disposition:0 attached_pic -y ";
@@ -153,6 +157,14 @@ TEST_F(Cures, EachCurableFindingIsCuredAndTheResultPassesTheCheck) {
       {"a copied GBK subtitle is also written again as srt, or the bytes stay GBK",
        "-i @v.mkv -i @g.srt -map 0 -map 1 -c copy @o.mkv", CureLevel::errors, false, {CureKind::charset},
        "-i @v.mkv -sub_charenc GB18030 -i @g.srt -map 0 -map 1 -c copy -c:s:0 srt @o.mkv"},
+      {"a Japanese text's track set to English takes jpn", "-i @v.mkv -i @j.srt -map 0 -map 1 -c copy -c:s srt "
+       "-metadata:s:s:0 language=eng @o.mkv", CureLevel::all, true, {CureKind::language},
+       "-i @v.mkv -i @j.srt -map 0 -map 1 -c copy -c:s srt -metadata:s:s:0 language=jpn @o.mkv"},
+      {"a Japanese text's track without a language gets jpn", "-i @v.mkv -i @j.srt -map 0 -map 1 -c copy -c:s srt "
+       "@o.mkv", CureLevel::all, true, {CureKind::language},
+       "-i @v.mkv -i @j.srt -map 0 -map 1 -c copy -c:s srt -metadata:s:s:0 language=jpn @o.mkv"},
+      {"the track's language is a warning's cure", "-i @v.mkv -i @j.srt -map 0 -map 1 -c copy -c:s srt @o.mkv",
+       CureLevel::errors, true, {}, "-i @v.mkv -i @j.srt -map 0 -map 1 -c copy -c:s srt @o.mkv"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -207,6 +219,7 @@ TEST_F(Cures, EachCureIsToldInBothLanguages) {
   const std::vector<std::string> want = {
       "ffmpeg reads input 2 '" + at("g.srt") + "' as GBK/GB18030 (-sub_charenc)",
       "subtitle stream 0 is written as mov_text",
+      "subtitle stream 0 gets the language of its text, chi",
       "the output becomes '" + at("o.mkv") + "'",
       "subtitle stream 0 is written as srt",
       "the cover '" + at("c.jpg") + "' goes into the MKV as an attachment (image/jpeg)",

@@ -51,8 +51,8 @@ const std::vector<FindingText> kTexts = {
      "save it as UTF-8 (a text editor that shows it right can)",
      "无法判断字幕文件 {path} 的编码[，可能是 {candidates}]", "用能正确显示它的文本编辑器把它另存为 UTF-8 编码"},
     {Kind::subtitleLanguage, false, "{stream}: its text is {textLanguage}, but its language is set to '{language}'",
-     "give {code}[ with {field}] if the text is what the track holds",
-     "{stream}：字幕的文字是{textLanguage}，语言却设为“{language}”", "[在{field}中]选用 {code}"},
+     "if the text is what the track holds, give --fix=all or {code}[ with {field}]",
+     "{stream}：字幕的文字是{textLanguage}，语言却设为“{language}”", "选“修正后运行”，或[在{field}中]选用 {code}"},
     {Kind::emptyMap, true, "-map {map} names streams the input does not have",
      "[give {field} a file that has them, or ]choose a job that does not map them (see 'muxbrisk-cli jobs')",
      "-map {map} 要的流在输入文件中没有", "[为{field}选择含有这些流的文件，或]选择不映射这些流的项目"},
@@ -151,6 +151,7 @@ constexpr CureText kCureTexts[] = {
      "封面 {path} 作为附件（{detail}）放进 MKV"},
     {CureKind::charset, "ffmpeg reads input {input} '{path}' as {encoding} (-sub_charenc)",
      "让 ffmpeg 按 {encoding} 读字幕 {path}（-sub_charenc）"},
+    {CureKind::language, "{stream} gets the language of its text, {code}", "{stream}的语言设为文字的语言 {code}"},
 };
 
 struct FolderText {

@@ -275,7 +275,7 @@ TEST(Findings, SubtitleTextsByWhatTheirBytesSay) {
   const auto offered = std::find_if(found.begin(), found.end(), [](const Finding& f) { return f.kind == Kind::subtitleLanguage; });
   ASSERT_NE(offered, found.end());
   EXPECT_EQ(describe(*offered, Language::chinese), "第1条字幕流：字幕的文字是中文（chi），语言却设为“eng”");
-  EXPECT_EQ(describeFix(*offered, Language::chinese), "在“字幕1语言”中选用 chi");
+  EXPECT_EQ(describeFix(*offered, Language::chinese), "选“修正后运行”，或在“字幕1语言”中选用 chi");
 }
 
 }  // namespace

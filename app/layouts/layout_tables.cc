@@ -114,11 +114,11 @@ constexpr Unit kRunProgressUnits[] = {
 // clang-format on
 
 constexpr Window kWindows[] = {
-    {"mainWindow", 0x52010001, "Muxbrisk v1.0", 814, 602, 6, 1, "onMainWindowCreated", kMainUnits},
-    {"updateReminderWindow", 0x52010a35, "更新", 260, 180, 2, 0, "onUpdateReminderCreated",
+    {"mainWindow", 0x52010001, "Muxbrisk v1.0", 814, 602, 6, 1, "onMainWindowCreated", "onMainWindowClose", kMainUnits},
+    {"updateReminderWindow", 0x52010a35, "更新", 260, 180, 2, 0, "onUpdateReminderCreated", nullptr,
      kReminderUnits},
-    {"updateDownloadWindow", 0x52010a70, "更新下载器", 300, 241, 2, 0, nullptr, kDownloadUnits},
-    {"runProgressWindow", 0x52010b00, "运行进度", 360, 190, 2, 0, nullptr, kRunProgressUnits},
+    {"updateDownloadWindow", 0x52010a70, "更新下载器", 300, 241, 2, 0, nullptr, nullptr, kDownloadUnits},
+    {"runProgressWindow", 0x52010b00, "运行进度", 360, 190, 2, 0, nullptr, "onRunProgressClose", kRunProgressUnits},
 };
 
 }  // namespace

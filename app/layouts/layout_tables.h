@@ -39,6 +39,7 @@ struct Window {
   int borderStyle;
   int stored27;  // the one stored window option that differs between windows
   const char* handler;  // bound to the creation event
+  const char* closeHandler;  // bound to the close event (12), which may keep the window open
   std::span<const Unit> units;
 };
 

@@ -130,6 +130,7 @@ TEST(Layouts, WindowsHaveTheirCaptionSizeAndOptions) {
     EXPECT_TRUE(self->visible());
     std::vector<EventBinding> events;
     if (table.handler) events.push_back({0, handlers.at(table.handler)});
+    if (table.closeHandler) events.push_back({12, handlers.at(table.closeHandler)});
     EXPECT_EQ(self->events, events);
 
     const PropertyBag p = propertiesOf(*self);
