@@ -73,19 +73,21 @@ Probe probeFile(const std::string& path, const std::atomic<bool>* stop) {
   std::string output;
   auto result = platform::runChild(
       {"ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "flat", path},
-      [&](std::string_view piece) { output += piece; }, stop);
+      [&](std::string_view piece) { output += piece; }, stop, kProbeLimit);
   Probe p = parseFlat(output);
   p.started = result.started;
-  p.readable = result.started && result.exitCode == 0 && !p.format.empty();
+  p.readable = result.started && result.exitCode == 0 && !result.timedOut && !p.format.empty();
   if (!result.started)
     p.error = "ffprobe cannot be run (is it installed and on the PATH?)";
+  else if (result.timedOut)
+    p.error = "ffprobe did not answer within " + std::to_string(kProbeLimit.count()) + " s and was ended";
   else if (!p.readable)
     p.error = result.errors.empty() ? "ffprobe cannot read it" : firstLine(result.errors);
   return p;
 }
 
 bool ffprobeAtHand() {
-  const auto result = platform::runChild({"ffprobe", "-version"}, [](std::string_view) {});
+  const auto result = platform::runChild({"ffprobe", "-version"}, [](std::string_view) {}, nullptr, kProbeLimit);
   return result.started && result.exitCode == 0;
 }
 

@@ -3,6 +3,7 @@
 // keyed as ffprobe's flat writer names them ("codec_type", "codec_name",
 // "tags.language", "disposition.default").
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ struct Probe {
   // The streams of a type ("video", "audio", "subtitle").
   int count(std::string_view type) const;
 };
+
+// How long ffprobe may take over one file or its -version: one that has
+// not answered by then is ended, and the file is not readable.
+inline constexpr std::chrono::seconds kProbeLimit{60};
 
 // Runs ffprobe on the file (GBK path). When `stop` becomes true ffprobe is
 // ended and the probe is not readable.

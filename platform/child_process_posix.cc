@@ -15,7 +15,7 @@
 namespace platform {
 
 ChildResult runChild(const std::vector<std::string>& argv, const std::function<void(std::string_view)>& onOutput,
-                     const std::atomic<bool>* stop) {
+                     const std::atomic<bool>* stop, std::chrono::milliseconds limit) {
   ChildResult result;
   if (argv.empty()) return result;
   std::vector<std::string> utf8;
@@ -80,51 +80,63 @@ ChildResult runChild(const std::vector<std::string>& argv, const std::function<v
   }
   result.started = true;
 
+  // The pipes are read until the program has ended and they are empty: a
+  // process it left behind that still holds a writing end does not keep the
+  // run waiting. The end is watched in short turns, as are the stop flag
+  // and the limit (a signal handler setting the flag also wakes poll with
+  // EINTR).
+  for (int fd : {out[0], err[0]}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  int open = 2;
   char buffer[16384];
-  // With a stop flag the pipes are watched in short turns, so that the flag
-  // is seen soon after it is set (a signal handler setting it also wakes
-  // poll with EINTR).
   using Clock = std::chrono::steady_clock;
+  const Clock::time_point begun = Clock::now();
   Clock::time_point terminated;
-  bool killed = false;
-  while (open > 0) {
-    if (stop && stop->load()) {
-      if (!result.stopped) {
-        result.stopped = true;
-        terminated = Clock::now();
-        ::kill(pid, SIGTERM);
-      } else if (!killed && Clock::now() - terminated > std::chrono::seconds(3)) {
-        killed = true;
-        ::kill(pid, SIGKILL);
-      }
-    }
-    if (poll(fds, 2, stop ? 100 : -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+  bool killed = false, ended = false;
+  int status = 0;
+  // Reads what a pipe holds now; closes it at its end.
+  auto drain = [&](pollfd& p, bool isOutput) {
+    for (int piece = 0; p.fd >= 0 && piece < 16; ++piece) {
+      const ssize_t n = read(p.fd, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
       if (n <= 0) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-        continue;
+        close(p.fd);
+        p.fd = -1;
+        return;
       }
-      if (i == 0)
+      if (isOutput)
         onOutput(std::string_view(buffer, static_cast<size_t>(n)));
       else
         result.errors.append(buffer, static_cast<size_t>(n));
     }
+  };
+  auto end = [&](bool& flag) {
+    flag = true;
+    terminated = Clock::now();
+    ::kill(pid, SIGTERM);
+  };
+  for (;;) {
+    pid_t waited;
+    while ((waited = waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    ended = waited == pid || waited < 0;
+    // Once it has ended, all it wrote is in the pipes.
+    drain(fds[0], true);
+    drain(fds[1], false);
+    if (ended) break;
+    if (stop && stop->load() && !result.stopped && !result.timedOut) end(result.stopped);
+    if (limit.count() > 0 && !result.stopped && !result.timedOut && Clock::now() - begun > limit) end(result.timedOut);
+    if ((result.stopped || result.timedOut) && !killed && Clock::now() - terminated > std::chrono::seconds(3)) {
+      killed = true;
+      ::kill(pid, SIGKILL);
+    }
+    if (poll(fds, 2, 20) < 0 && errno != EINTR) break;
   }
   for (const pollfd& p : fds)
     if (p.fd >= 0) close(p.fd);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  if (!ended)
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }

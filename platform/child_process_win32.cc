@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <mutex>
-#include <thread>
 
 #include "platform/encoding.h"
 #include "platform/unique_handle_win32.h"
@@ -46,7 +46,7 @@ std::mutex startLock;
 }  // namespace
 
 ChildResult runChild(const std::vector<std::string>& argv, const std::function<void(std::string_view)>& onOutput,
-                     const std::atomic<bool>* stop) {
+                     const std::atomic<bool>* stop, std::chrono::milliseconds limit) {
   ChildResult result;
   if (argv.empty()) return result;
   std::wstring line = commandLine(argv);
@@ -55,8 +55,8 @@ ChildResult runChild(const std::vector<std::string>& argv, const std::function<v
   {
     std::lock_guard<std::mutex> hold(startLock);
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    if (!CreatePipe(outRead.receive(), outWrite.receive(), &inherit, 0)) return result;
-    if (!CreatePipe(errRead.receive(), errWrite.receive(), &inherit, 0)) return result;
+    if (!CreatePipe(outRead.receive(), outWrite.receive(), &inherit, 65536)) return result;
+    if (!CreatePipe(errRead.receive(), errWrite.receive(), &inherit, 65536)) return result;
     SetHandleInformation(outRead.get(), HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(errRead.get(), HANDLE_FLAG_INHERIT, 0);
     const UniqueHandle input(
@@ -69,40 +69,62 @@ ChildResult runChild(const std::vector<std::string>& argv, const std::function<v
     startup.hStdError = errWrite.get();
     result.started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
                                     &startup, &started) != 0;
-    // The child holds its own copies of the writing ends: the reads below
-    // end when it closes them.
+    // The child holds its own copies of the writing ends.
     outWrite.close();
     errWrite.close();
   }
   if (!result.started) return result;
   const ProcessHandles process(started);
-  // The reads below block until the program closes its pipes; a watcher ends
-  // the program when the stop flag is set, which closes them.
-  std::atomic<bool> ended{false};
-  std::thread watcher;
-  if (stop)
-    watcher = std::thread([&] {
-      while (!ended.load()) {
-        if (stop->load()) {
-          result.stopped = true;
-          TerminateProcess(process.process.get(), 1);
-          return;
-        }
-        if (WaitForSingleObject(process.process.get(), 100) == WAIT_OBJECT_0) return;
-      }
-    });
-  std::thread errors([&] {
-    char buffer[4096];
-    DWORD n = 0;
-    while (ReadFile(errRead.get(), buffer, sizeof buffer, &n, nullptr) && n > 0) result.errors.append(buffer, n);
-  });
+  // The pipes are read as they fill, without waiting on them, and the
+  // program's end is watched in between: once it has ended, what it wrote
+  // is in the pipes, and that is the end of the run. A process the program
+  // started (or one Wine starts for it, such as its desktop) may still hold
+  // a writing end, and would otherwise keep the run waiting as long as it
+  // lives.
   char buffer[16384];
-  DWORD n = 0;
-  while (ReadFile(outRead.get(), buffer, sizeof buffer, &n, nullptr) && n > 0) onOutput(std::string_view(buffer, n));
-  errors.join();
-  WaitForSingleObject(process.process.get(), INFINITE);
-  ended = true;
-  if (watcher.joinable()) watcher.join();
+  bool outOpen = true, errOpen = true;
+  auto drain = [&](HANDLE pipe, bool& open, bool isOutput) {
+    bool any = false;
+    // A few pieces at a time, so that a stop is seen however much it writes.
+    for (int piece = 0; open && piece < 16; ++piece) {
+      DWORD available = 0;
+      if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) {
+        open = false;  // every writing end is closed
+        break;
+      }
+      if (available == 0) break;
+      DWORD n = 0;
+      if (!ReadFile(pipe, buffer, available < sizeof buffer ? available : sizeof buffer, &n, nullptr) || n == 0) {
+        open = false;
+        break;
+      }
+      any = true;
+      if (isOutput)
+        onOutput(std::string_view(buffer, n));
+      else
+        result.errors.append(buffer, n);
+    }
+    return any;
+  };
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point begun = Clock::now();
+  bool ended = false;
+  for (;;) {
+    const bool readOut = drain(outRead.get(), outOpen, true);
+    const bool readErr = drain(errRead.get(), errOpen, false);
+    if (ended) break;
+    if (stop && stop->load() && !result.stopped && !result.timedOut) {
+      result.stopped = true;
+      TerminateProcess(process.process.get(), 1);
+    }
+    if (limit.count() > 0 && !result.stopped && !result.timedOut && Clock::now() - begun > limit) {
+      result.timedOut = true;
+      TerminateProcess(process.process.get(), 1);
+    }
+    // A short wait for the end while the pipes are quiet; none while they
+    // have more.
+    ended = WaitForSingleObject(process.process.get(), readOut || readErr ? 0 : 15) == WAIT_OBJECT_0;
+  }
   DWORD code = 0;
   GetExitCodeProcess(process.process.get(), &code);
   result.exitCode = static_cast<int>(code);
