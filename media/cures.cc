@@ -8,7 +8,9 @@
 #include "core/shell_syntax.h"
 #include "media/ffmpeg_plan.h"
 #include "media/finding_texts.h"
+#include "platform/path.h"
 #include "text/ascii.h"
+#include "text/gbk.h"
 
 namespace media {
 
@@ -17,6 +19,19 @@ namespace {
 std::string streamField(const std::map<std::string, std::string>& stream, const std::string& key) {
   const auto it = stream.find(key);
   return it == stream.end() ? std::string() : it->second;
+}
+
+// A GBK path's last part: what follows its last separator ('/', and this
+// system's own), read by character, as the second byte of a two-byte
+// character may look like a backslash.
+std::string fileNameOf(const std::string& path) {
+  size_t start = 0;
+  for (size_t i = 0; i < path.size();) {
+    const size_t n = text::gbkCharacterLength(path, i);
+    if (n == 1 && (path[i] == '/' || path[i] == platform::kPathSeparator)) start = i + 1;
+    i += n;
+  }
+  return path.substr(start);
 }
 
 // The output's extension, lower case; empty when its name ends in none (an
@@ -155,7 +170,11 @@ std::vector<std::string> attachCover(const Cure& c, const std::vector<std::strin
   for (size_t i = 0; i < args.size(); ++i) {
     if (i == parsed.outputAt) {
       const std::string t = std::to_string(parsed.attachments.size());
-      out.insert(out.end(), {"-attach", c.facts.path, "-metadata:s:t:" + t, "mimetype=" + c.facts.detail});
+      // ffmpeg names an attachment by what follows the path's last '/': on
+      // Windows that is the whole path, with the user's folders. Its name is
+      // the file's own on both systems.
+      out.insert(out.end(), {"-attach", c.facts.path, "-metadata:s:t:" + t, "mimetype=" + c.facts.detail,
+                             "-metadata:s:t:" + t, "filename=" + fileNameOf(c.facts.path)});
     }
     if (dropped.count(i)) continue;
     const auto r = replaced.find(i);
@@ -221,6 +240,7 @@ std::optional<Cure> cureOf(const Finding& f, const Checked& checked, CureLevel l
     case Kind::pgsInMp4:
     case Kind::flacInMp4:
     case Kind::flacInMp4Experimental:
+    case Kind::opusNeedsNewerFfmpeg:
     case Kind::titlesInMp4:
       return container("mkv");
     case Kind::movTextInMkv: {

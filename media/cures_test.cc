@@ -16,6 +16,7 @@
 #include "core/command_text.h"
 #include "core/shell_syntax.h"
 #include "media/finding_texts.h"
+#include "platform/fs_path.h"
 
 namespace media {
 namespace {
@@ -47,7 +48,9 @@ class Stand : public Prober {
  public:
   std::map<std::string, std::string> flat;
   bool available() override { return true; }
-  Probe probe(const std::string& path) override { return parseFlat(flat[fs::path(path).filename().string()]); }
+  Probe probe(const std::string& path) override {
+    return parseFlat(flat[platform::gbkPath(platform::fsPath(path).filename())]);
+  }
 };
 
 // A command on files in a folder of its own: "@x" in the arguments is the
@@ -64,11 +67,12 @@ class Cures : public ::testing::Test {
     fs::remove_all(dir_, ignored);
   }
 
+  // Names are GBK.
   void file(const std::string& name, const std::string& flat, const std::string& bytes = "x") {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    std::ofstream(platform::fsPath(at(name)), std::ios::binary) << bytes;
     prober.flat[name] = flat;
   }
-  std::string at(const std::string& name) const { return (dir_ / name).string(); }
+  std::string at(const std::string& name) const { return platform::gbkPath(dir_ / platform::fsPath(name)); }
   std::vector<std::string> argv(const std::string& words) const {
     std::istringstream in(words);
     std::vector<std::string> out = {"ffmpeg"};
@@ -101,6 +105,7 @@ TEST_F(Cures, EachCurableFindingIsCuredAndTheResultPassesTheCheck) {
   file("s.ass", kAss, kUtf8Text);
   file("c.jpg", kJpeg);
   file("c.bmp", kBmp);
+  file("\xd5\x5c.jpg", kJpeg);
   file("f.flac", kFlac);
   file("g.srt", kSrt, kGbkText);
   file("x.avi", kMpeg4);
@@ -136,13 +141,19 @@ TEST_F(Cures, EachCurableFindingIsCuredAndTheResultPassesTheCheck) {
        {CureKind::container}, "-i @x.avi -map 0 -c copy @o.mkv"},
       {"the cover of a verified MKV becomes its attachment; its input, map and disposition go", job0 + "@o.mkv",
        CureLevel::errors, true, {CureKind::coverAttached},
-       "-i @v.mkv -map 0 -c copy -y -attach @c.jpg -metadata:s:t:0 mimetype=image/jpeg @o.mkv"},
+       "-i @v.mkv -map 0 -c copy -y -attach @c.jpg -metadata:s:t:0 mimetype=image/jpeg -metadata:s:t:0 filename=c.jpg @o.mkv"},
       {"a cover MPEG-TS loses goes into MKV, whose own finding on it is cured in turn", job0 + "@o.ts",
        CureLevel::errors, true, {CureKind::container, CureKind::coverAttached},
-       "-i @v.mkv -map 0 -c copy -y -attach @c.jpg -metadata:s:t:0 mimetype=image/jpeg @o.mkv"},
+       "-i @v.mkv -map 0 -c copy -y -attach @c.jpg -metadata:s:t:0 mimetype=image/jpeg -metadata:s:t:0 filename=c.jpg @o.mkv"},
       {"a cover in MKV is a warning where nothing verifies: attached only with the warnings", job0 + "@o.mkv",
        CureLevel::all, false, {CureKind::coverAttached},
-       "-i @v.mkv -map 0 -c copy -y -attach @c.jpg -metadata:s:t:0 mimetype=image/jpeg @o.mkv"},
+       "-i @v.mkv -map 0 -c copy -y -attach @c.jpg -metadata:s:t:0 mimetype=image/jpeg -metadata:s:t:0 filename=c.jpg @o.mkv"},
+      // The attachment is named by the file's name alone; 誠's second byte
+      // is a backslash.
+      {"an attached cover is named by its file's name", "-i @v.mkv -i @\xd5\x5c.jpg -map 1 -map 0 -c copy "
+       "-disposition:0 attached_pic @o.mkv", CureLevel::errors, true, {CureKind::coverAttached},
+       "-i @v.mkv -map 0 -c copy -attach @\xd5\x5c.jpg -metadata:s:t:0 mimetype=image/jpeg "
+       "-metadata:s:t:0 filename=\xd5\x5c.jpg @o.mkv"},
       {"a cover that is no JPEG or PNG is not attached", "-i @v.mkv -i @c.bmp -map 1 -map 0 -c copy -disposition:0 "
        "attached_pic @o.mkv", CureLevel::all, false, {},
        "-i @v.mkv -i @c.bmp -map 1 -map 0 -c copy -disposition:0 attached_pic @o.mkv"},
@@ -150,7 +161,7 @@ TEST_F(Cures, EachCurableFindingIsCuredAndTheResultPassesTheCheck) {
        "-disposition:v:0 attached_pic -metadata:s:2 language=eng -metadata:s:s:0 title=t @o.mkv",
        CureLevel::errors, true, {CureKind::coverAttached},
        "-i @v.mkv -i @s.srt -map 0 -map 1 -c copy -c:s srt -metadata:s:1 language=eng -metadata:s:s:0 title=t "
-       "-attach @c.jpg -metadata:s:t:0 mimetype=image/jpeg @o.mkv"},
+       "-attach @c.jpg -metadata:s:t:0 mimetype=image/jpeg -metadata:s:t:0 filename=c.jpg @o.mkv"},
       {"a GBK subtitle is read as GB18030 where the run does not convert it", "-i @v.mkv -i @g.srt -map 0 -map 1 "
        "-c copy -c:s mov_text @o.mp4", CureLevel::errors, false, {CureKind::charset},
        "-i @v.mkv -sub_charenc GB18030 -i @g.srt -map 0 -map 1 -c copy -c:s mov_text @o.mp4"},
