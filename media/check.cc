@@ -18,6 +18,8 @@ bool FfprobeProber::available() {
 
 Probe FfprobeProber::probe(const std::string& path) { return probeFile(path, stop_); }
 
+FfmpegVersion FfprobeProber::ffmpeg() { return ffmpegOnHand(); }
+
 FolderProblem folderProblem(const std::string& output) {
   const size_t cut = output.find_last_of(platform::kPathSeparator);
   std::string folder = cut == std::string::npos ? "." : output.substr(0, cut);
@@ -97,6 +99,7 @@ Checked check(const Subject& subject, Prober& prober) {
     facts.outputExists = platform::pathExists(parsed->output);
     facts.overwrite = subject.overwrite;
     facts.outputFolder = folderProblem(parsed->output);
+    facts.ffmpeg = prober.ffmpeg();
   }
   c.probes = facts.probes;
   c.encodings = facts.encodings;

@@ -25,6 +25,8 @@ class Prober {
   // ("srt", "ass"), written again in that format as UTF-8; nullopt when it
   // reads none.
   virtual std::optional<std::string> subtitleText(const std::string& path, const std::string& format);
+  // The ffmpeg that runs the commands, when known.
+  virtual FfmpegVersion ffmpeg() { return {}; }
 };
 
 // ffprobe, found as the programs' runs find ffmpeg: on Windows in the
@@ -36,6 +38,8 @@ class FfprobeProber : public Prober {
   bool available() override;
   Probe probe(const std::string& path) override;
   std::optional<std::string> subtitleText(const std::string& path, const std::string& format) override;
+  // ffmpeg -version, read once for the program's life.
+  FfmpegVersion ffmpeg() override;
 
  private:
   bool found_ = false;

@@ -135,6 +135,13 @@ const std::vector<FindingText> kTexts = {
     {Kind::outputNameTooLong, true, "the output's name is {length} bytes long as UTF-8; file systems take at most {nameLimit}: '{path}'",
      "give --output FILE with a shorter name", "输出文件名按 UTF-8 有 {length} 字节，文件系统最多只接受 {nameLimit} 字节：{path}",
      "换一个短一些的输出文件名"},
+    {Kind::opusNeedsNewerFfmpeg, true,
+     "{stream}: this ffmpeg ({detail}) puts Opus into MP4 only as an experiment, and refuses without -strict -2; "
+     "ffmpeg {opusRelease} or newer takes it",
+     "give --fix or --output NAME.mkv, or use ffmpeg {opusRelease} or newer",
+     "{stream}：这个 ffmpeg（{detail}）只把 Opus 作为试验放进 MP4，命令中没有 -strict -2 时它会拒绝；"
+     "ffmpeg {opusRelease} 或更新的版本可以",
+     "选“修正后运行”，或把输出的扩展名改为 .mkv，或换用 ffmpeg {opusRelease} 或更新的版本"},
 };
 
 // What each cure does, in the order of CureKind.
@@ -274,6 +281,7 @@ std::optional<std::string> fact(std::string_view name, const Finding& f, Languag
   if (name == "videoLasts") return secondsIn(f.videoLasts, language);
   if (name == "outputLasts") return secondsIn(f.outputLasts, language);
   if (name == "nameLimit") return std::to_string(kNameLimit);
+  if (name == "opusRelease") return std::string(kOpusInMp4Release);
   return std::nullopt;
 }
 

@@ -21,7 +21,7 @@ std::set<std::string> factsNamed(std::string_view text) {
 
 TEST(FindingTexts, EveryKindHasItsRowInOrder) {
   const auto& rows = findingTexts();
-  ASSERT_EQ(rows.size(), static_cast<size_t>(Kind::outputNameTooLong) + 1);
+  ASSERT_EQ(rows.size(), static_cast<size_t>(Kind::opusNeedsNewerFfmpeg) + 1);
   for (size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(static_cast<size_t>(rows[i].kind), i);
@@ -218,6 +218,13 @@ const Case kCases[] = {
      "the output's name is 256 bytes long as UTF-8; file systems take at most 255: 'd/n.mkv'",
      "give --output FILE with a shorter name", "输出文件名按 UTF-8 有 256 字节，文件系统最多只接受 255 字节：d/n.mkv",
      "换一个短一些的输出文件名"},
+    {Finding{.kind = Kind::opusNeedsNewerFfmpeg, .stream = {"audio", 1}, .detail = "N-92722-gf22fcd4483"},
+     "audio stream 1: this ffmpeg (N-92722-gf22fcd4483) puts Opus into MP4 only as an experiment, and refuses without "
+     "-strict -2; ffmpeg 5.1 or newer takes it",
+     "give --fix or --output NAME.mkv, or use ffmpeg 5.1 or newer",
+     "第2条音频流：这个 ffmpeg（N-92722-gf22fcd4483）只把 Opus 作为试验放进 MP4，命令中没有 -strict -2 时它会拒绝；"
+     "ffmpeg 5.1 或更新的版本可以",
+     "选“修正后运行”，或把输出的扩展名改为 .mkv，或换用 ffmpeg 5.1 或更新的版本"},
 };
 
 TEST(FindingTexts, EachKindSaysItsFactsInBothLanguages) {

@@ -207,6 +207,10 @@ std::vector<Finding> findings(const CheckFacts& facts) {
         if (s.type == "subtitle" && s.codec == "hdmv_pgs_subtitle") stream(Kind::pgsInMp4);
         if (s.type == "audio" && s.codec == "flac")
           stream(parsed->experimental ? Kind::flacInMp4Experimental : Kind::flacInMp4);
+        // An older ffmpeg takes Opus into MP4 only with -strict -2.
+        if (s.type == "audio" && s.codec == "opus" && !parsed->experimental && facts.ffmpeg.known &&
+            !facts.ffmpeg.formatAtLeast(kOpusInMp4Major, kOpusInMp4Minor))
+          stream(Kind::opusNeedsNewerFfmpeg).detail = facts.ffmpeg.name;
         if (!s.title.empty()) titled.push_back(name);
       }
       if (rule) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "media/ffmpeg_version.h"
 #include "media/probe.h"
 #include "media/text_encoding.h"
 
@@ -49,6 +50,7 @@ enum class Kind {
   trackLonger,             // `input` (`path`, `field`) lasts `lasts`, the video `videoLasts`: the output `outputLasts`
   stylesLost,              // `stream`, `codec` (ass, ssa) made mov_text, loses its styles
   outputNameTooLong,       // the output `path`'s name is `length` bytes as UTF-8
+  opusNeedsNewerFfmpeg,    // `stream`, Opus into MP4, which the ffmpeg on hand (`detail`) refuses
 };
 
 // Why the output's folder cannot take a new file.
@@ -124,6 +126,7 @@ struct CheckFacts {
   FolderProblem outputFolder = FolderProblem::none;
   size_t cmdLength = 0;                 // the command as cmd's batch file holds it
   bool windows = false;                 // this build runs commands through cmd
+  FfmpegVersion ffmpeg;                 // the ffmpeg that will run the command, when known
 };
 
 struct FfmpegArgs;

@@ -18,6 +18,12 @@ const std::string kVideo =
     "streams.stream.1.codec_type=\"audio\"\nstreams.stream.1.codec_name=\"aac\"\n";
 const std::string kAc3 = "format.format_name=\"ac3\"\nstreams.stream.0.codec_type=\"audio\"\nstreams.stream.0.codec_name=\"ac3\"\n";
 const std::string kFlac = "format.format_name=\"flac\"\nstreams.stream.0.codec_type=\"audio\"\nstreams.stream.0.codec_name=\"flac\"\n";
+const std::string kOpus = "format.format_name=\"ogg\"\nstreams.stream.0.codec_type=\"audio\"\nstreams.stream.0.codec_name=\"opus\"\n";
+// ffmpeg -version of a 2018 build (4.1) and of Debian's 5.1.
+const std::string kFfmpeg41 = "ffmpeg version N-92722-gf22fcd4483 Copyright (c) 2000-2018 the FFmpeg developers\r\n"
+                              "libavformat    58. 24.101 / 58. 24.101\r\n";
+const std::string kFfmpeg51 = "ffmpeg version 5.1.9-0+deb12u1 Copyright (c) 2000-2026 the FFmpeg developers\n"
+                              "libavformat    59. 27.100 / 59. 27.100\n";
 const std::string kSrt = "format.format_name=\"srt\"\nstreams.stream.0.codec_type=\"subtitle\"\nstreams.stream.0.codec_name=\"subrip\"\n";
 const std::string kJpeg =
     "format.format_name=\"image2\"\nstreams.stream.0.codec_type=\"video\"\nstreams.stream.0.codec_name=\"mjpeg\"\n";
@@ -62,6 +68,7 @@ struct Case {
   FolderProblem folder = FolderProblem::none;
   size_t cmdLength = 100;
   bool windows = false;
+  std::string ffmpeg = "";          // what ffmpeg -version wrote; nothing: not known
 };
 
 const Box v{"{v}", "v.mkv", true}, a1{"{a1}", "a.ac3", true}, s1{"{s1}", "s.srt", true}, c{"{c}", "c.jpg", true};
@@ -92,6 +99,22 @@ const std::vector<Case> kCases = {
     {"FLAC into MP4 with -strict -2", "-i v.mkv -i a.flac -map 0:v -map 1:a -c copy -strict -2 o.mp4",
      {v, Box{"{a1}", "a.flac", true}}, {kVideo, kFlac},
      {"warning: audio stream 0: FLAC in MP4 is experimental; many players cannot play it", "warning: the output leaves out audio stream 0 of input 0 'v.mkv'"}},
+    // Opus into MP4: an old ffmpeg asks for -strict -2, a newer one takes it.
+    {"Opus into MP4 with an old ffmpeg", "-i v.mkv -i a.opus -map 0:v -map 1:a -c copy o.mp4",
+     {v, Box{"{a1}", "a.opus", true}}, {kVideo, kOpus},
+     {"error: audio stream 0: this ffmpeg (N-92722-gf22fcd4483) puts Opus into MP4 only as an experiment, and refuses "
+      "without -strict -2; ffmpeg 5.1 or newer takes it",
+      "warning: the output leaves out audio stream 0 of input 0 'v.mkv'"},
+     {}, false, false, FolderProblem::none, 100, false, kFfmpeg41},
+    {"Opus into MP4 with ffmpeg 5.1", "-i v.mkv -i a.opus -map 0:v -map 1:a -c copy o.mp4",
+     {v, Box{"{a1}", "a.opus", true}}, {kVideo, kOpus}, {"warning: the output leaves out audio stream 0 of input 0 'v.mkv'"},
+     {}, false, false, FolderProblem::none, 100, false, kFfmpeg51},
+    {"Opus into MP4 with an old ffmpeg and -strict -2", "-i v.mkv -i a.opus -map 0:v -map 1:a -c copy -strict -2 o.mp4",
+     {v, Box{"{a1}", "a.opus", true}}, {kVideo, kOpus}, {"warning: the output leaves out audio stream 0 of input 0 'v.mkv'"},
+     {}, false, false, FolderProblem::none, 100, false, kFfmpeg41},
+    {"Opus into MKV with an old ffmpeg", "-i v.mkv -i a.opus -map 0:v -map 1:a -c copy o.mkv",
+     {v, Box{"{a1}", "a.opus", true}}, {kVideo, kOpus}, {"warning: the output leaves out audio stream 0 of input 0 'v.mkv'"},
+     {}, false, false, FolderProblem::none, 100, false, kFfmpeg41},
     {"a language that is no code, named by its box", "-i v.mkv -i a.ac3 -map 0:v -map 1:a -metadata:s:a:0 language=zh-CN o.mkv",
      {v, a1}, {kVideo, kAc3},
      {"warning: audio stream 0: language 'zh-CN' is not a three-letter ISO 639-2 code; MKV players may not know it", "warning: the output leaves out audio stream 0 of input 0 'v.mkv'"}},
@@ -184,6 +207,7 @@ TEST(Findings, EachRuleFromFactsThatShowIt) {
     facts.outputFolder = k.folder;
     facts.cmdLength = k.cmdLength;
     facts.windows = k.windows;
+    facts.ffmpeg = parseFfmpegVersion(k.ffmpeg);
     std::vector<std::string> got;
     for (const Finding& f : findings(facts))
       got.push_back(std::string(isError(f) ? "error: " : "warning: ") + describe(f, Language::english));
