@@ -2,6 +2,7 @@
 // which the command interpreter runs in a console of its own.
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 
 #include "app/app.h"
 #include "app/run_check.h"
@@ -12,6 +13,8 @@
 #include "app/main_window.h"
 #include "platform/command_search.h"
 #include "platform/console_run.h"
+#include "platform/files.h"
+#include "platform/user_temp_dir.h"
 #include "core/shell_syntax.h"
 #include "text/ascii.h"
 #include "media/cures.h"
@@ -249,6 +252,8 @@ void startRun(std::string_view content, const std::string& output, std::optional
             [run, end, output, verified, window, stepBack] { runEnded(run, end, output, verified, window, stepBack); });
       },
       !followed);
+  // The log a run that did not start leaves behind (made for its short name).
+  if (!started.run && verified) platform::deleteFile(verified->log);
   if (started.failure == platform::ConsoleRun::Failure::busy) {
     sayThePreviousRunGoesOn();
     return;
@@ -295,7 +300,11 @@ std::optional<VerifiedRun> verifiedRun(const media::Checked& checked, const std:
   VerifiedRun run;
   run.output = output;
   run.partial = media::partialNameFor(output);
-  run.log = logPathFor(run.partial);
+  // ffmpeg reads FFREPORT's log name through the ANSI code page: in a
+  // folder whose name that code page lacks, the log goes where ffmpeg can
+  // open it (an ASCII name in the user's temporary folder, say).
+  run.log = platform::ansiReachablePath(logPathFor(run.partial),
+                                        "muxbrisk-report-" + std::to_string(std::random_device{}()) + ".log");
   run.replace = replace;
   run.plan = media::planOutput(*args, checked.probes);
   run.container = media::containerOf(output);

@@ -29,6 +29,15 @@ std::optional<std::string> userTempDirectory();
 // refused, ours for a file that is not ours to write.
 bool writePrivateFile(const std::string& path, std::string_view bytes, std::string* reason = nullptr);
 
+// A path by which a program that reads file names through the system's ANSI
+// code page reaches a new file (ffmpeg reads FFREPORT's log name so: a
+// character that code page lacks turns into '?'). Windows: `wanted` where
+// the code page holds each of its characters; else its short (8.3) name,
+// the file made empty for that; else a file named `asciiName` (ASCII) in the
+// user's temporary directory, by that directory's short name where needed.
+// Linux hands names over as bytes: `wanted` as it is.
+std::string ansiReachablePath(const std::string& wanted, const std::string& asciiName);
+
 // Why a private file was refused although the system would have written it.
 inline constexpr std::string_view kNotOurFile = "这不是当前用户自己的普通文件";
 

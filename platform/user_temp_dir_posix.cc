@@ -71,4 +71,6 @@ bool writePrivateFile(const std::string& path, std::string_view bytes, std::stri
   return error ? systemFail(error) : true;
 }
 
+std::string ansiReachablePath(const std::string& wanted, const std::string&) { return wanted; }
+
 }  // namespace platform

@@ -22,7 +22,52 @@ std::string systemErrorText(DWORD error) {
   return wideToGbk(message);
 }
 
+// Whether the ANSI code page holds each character of `path`.
+bool ansiHolds(const std::wstring& path) {
+  if (path.empty()) return true;
+  BOOL lost = FALSE;
+  const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), static_cast<int>(path.size()),
+                                    nullptr, 0, nullptr, &lost);
+  return n > 0 && !lost;
+}
+
+// The short (8.3) name of an existing file or folder; empty when the system
+// gives none.
+std::wstring shortName(const std::wstring& path) {
+  const DWORD n = GetShortPathNameW(path.c_str(), nullptr, 0);
+  if (n == 0) return L"";
+  std::wstring out(n, L'\0');
+  const DWORD written = GetShortPathNameW(path.c_str(), out.data(), n);
+  if (written == 0 || written >= n) return L"";
+  out.resize(written);
+  return out;
+}
+
 }  // namespace
+
+std::string ansiReachablePath(const std::string& wanted, const std::string& asciiName) {
+  const std::wstring path = gbkToWide(wanted);
+  if (ansiHolds(path)) return wanted;
+  // The short name exists only for an existing file: make it empty, unless
+  // something is there already.
+  UniqueHandle made(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (made) {
+    made.close();
+    const std::wstring brief = shortName(path);
+    if (!brief.empty() && ansiHolds(brief)) return wideToGbk(brief);
+    DeleteFileW(path.c_str());
+  }
+  if (const auto dir = userTempDirectory()) {
+    std::wstring folder = gbkToWide(*dir);
+    if (!ansiHolds(folder)) folder = shortName(folder);
+    if (!folder.empty() && ansiHolds(folder)) {
+      if (folder.back() != L'\\') folder += L'\\';
+      return wideToGbk(folder) + asciiName;
+    }
+  }
+  return wanted;
+}
 
 std::optional<std::string> userTempDirectory() {
   wchar_t buf[MAX_PATH + 1] = {};
