@@ -13,6 +13,8 @@
 #else
 #include <signal.h>
 #include <unistd.h>
+
+#include <fstream>
 #endif
 
 #include "platform/encoding.h"
@@ -62,7 +64,14 @@ long startLeftBehind() {
   }
   return pid;
 }
-bool stillRuns(long id) { return kill(static_cast<pid_t>(id), 0) == 0; }
+// A process that has ended but is not yet reaped (a zombie) has ended too.
+bool stillRuns(long id) {
+  std::ifstream stat("/proc/" + std::to_string(id) + "/stat");
+  std::string pid, name;
+  char state = 0;
+  if (!(stat >> pid >> name >> state)) return false;
+  return state != 'Z' && state != 'X';
+}
 void endIt(long id) { kill(static_cast<pid_t>(id), SIGKILL); }
 #endif
 
