@@ -343,7 +343,8 @@ TEST_F(RunCheckTest, TheCoverBecomesAnAttachmentAndAGbkSubtitleIsReadAsGbk) {
   };
   const Case cases[] = {
       {0, "c.jpg", coverPathEdit, "封面 " + path("c.jpg") + " 作为附件（image/jpeg）放进 MKV",
-       "-attach " + path("c.jpg") + " -metadata:s:t:0 mimetype=image/jpeg " + path("v_out.mkv"), 1},
+       "-attach " + path("c.jpg") + " -metadata:s:t:0 mimetype=image/jpeg -metadata:s:t:0 filename=c.jpg " +
+           path("v_out.mkv"), 1},
       {1, "g.srt", subtitle1PathEdit, "第1条字幕流的语言设为文字的语言 chi",
        "-sub_charenc GB18030 -i " + path("g.srt"), 2},
   };
