@@ -387,10 +387,13 @@ TEST_F(FfmpegJobs, TheCuredCommandMakesAVerifiedOutput) {
     int job;
     std::pair<Id, std::string> drop;
     std::string stream;  // a field ffprobe gives the output's last stream
+    int questions;       // the check's questions, each answered 是
   };
+  // The subtitle's text is Chinese while job 1 names it eng: once the codec
+  // is cured, the language is a warning's cure, asked on its own.
   const Case cases[] = {
-      {"cover", 0, {coverPathEdit, "cover.jpg"}, "tags.mimetype=image/jpeg"},
-      {"subtitle", 1, {subtitle1PathEdit, "s1.srt"}, "codec_name=subrip"},
+      {"cover", 0, {coverPathEdit, "cover.jpg"}, "tags.mimetype=image/jpeg", 1},
+      {"subtitle", 1, {subtitle1PathEdit, "s1.srt"}, "codec_name=subrip", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -403,10 +406,13 @@ TEST_F(FfmpegJobs, TheCuredCommandMakesAVerifiedOutput) {
       dropFiles(videoPathEdit, {(caseDir / "v.mkv").string()});
       dropFiles(c.drop.first, {(media() / c.drop.second).string()});
       click(generateButton);
-      driver.answerMessageBox(ui::mb::IdYes);
+      const auto& boxes = driver.backend().messageBoxes;
+      const size_t before = boxes.size();
+      for (int i = 0; i < c.questions; ++i) driver.answerMessageBox(ui::mb::IdYes);
       click(runButton);
       waitForRunEnd(std::chrono::seconds(60));
       driver.settle();
+      EXPECT_EQ(boxes.size(), before + c.questions + 1) << "the questions, then the run's end";
     }});
     const Probe made = probe(output);
     ASSERT_TRUE(made.ok) << "the cured run made its output";
