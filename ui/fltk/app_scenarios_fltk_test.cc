@@ -517,7 +517,10 @@ TEST_F(AppScenarios, SpacePressedAgainAndAgainOnRunMakesTheOutputOnce) {
                          "-c:a aac -shortest '" + video + "'").c_str()),
             0);
   std::ofstream(subtitle) << "1\n00:00:00,000 --> 00:00:00,100\nhi\n";
-  std::ofstream(bin / "ffmpeg") << "#!/bin/sh\necho started >> '" << starts.string() << "'\ni=0\n"
+  // The check asks the ffmpeg on hand for its version once: answered at
+  // once, and not counted as a run.
+  std::ofstream(bin / "ffmpeg") << "#!/bin/sh\n[ \"$1\" = -version ] && { echo 'ffmpeg version 5.1'; exit 0; }\n"
+                                << "echo started >> '" << starts.string() << "'\ni=0\n"
                                 << "while [ -d '" << dir.string() << "' ] && [ ! -e '" << release.string()
                                 << "' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n";
   std::filesystem::permissions(bin / "ffmpeg", std::filesystem::perms::owner_all);
