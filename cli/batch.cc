@@ -118,8 +118,14 @@ struct OutputPlace {
 constexpr bool lettersOfTheCatalogue() {
   constexpr std::pair<char, std::string_view> kUsed[] = {
       {'B', "cover"}, {'C', "audio1"}, {'D', "audio2"}, {'E', "subtitle1"}, {'F', "subtitle2"}};
-  for (const auto& [letter, option] : kUsed)
-    if (!core::inputOfLetter(letter) || core::inputOfLetter(letter)->option != option) return false;
+  // By index, not through inputOfLetter's pointer: with UBSan's null checks
+  // GCC cannot evaluate a member read through a pointer at compile time.
+  for (const auto& [letter, option] : kUsed) {
+    bool matches = false;
+    for (size_t i = 0; i < core::kInputCount; ++i)
+      if (core::kInputKinds[i].letter == letter) matches = core::kInputKinds[i].option == option;
+    if (!matches) return false;
+  }
   return true;
 }
 static_assert(lettersOfTheCatalogue(), "a scheme letter here is not its input's in core/input_catalogue.h");

@@ -26,7 +26,9 @@ namespace dl {
 namespace {
 
 // The port of every MMS connection: the scheme's, whatever the address says.
-constexpr int kMmsPort = schemeOf(Protocol::mms).defaultPort;
+// Set as the program starts, not as a constant: with UBSan's null checks GCC
+// cannot evaluate a member read through the table's look-up at compile time.
+const int kMmsPort = schemeOf(Protocol::mms).defaultPort;
 constexpr int64_t kDefaultBandwidth = 524300;  // bits per second, until the server says
 constexpr size_t kMaxAsfHeader = 16 << 20;
 constexpr int64_t kMaxPacketLength = 0xFFFF - 8;
