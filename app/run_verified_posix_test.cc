@@ -443,20 +443,22 @@ TEST_F(VerifiedRuns, TheStartRemovesWhatACrashedRunLeft) {
   for (const fs::path& f : crashed) writeFile(f, "x");
   writeFile(notOurs, "the user's");
   writeFile(stillRunning, "y");
-  // 999999: a process id no copy of the program has now (no claim file);
-  // 999998: a copy that runs, its claim held here.
+  // The record names each file by the copy of the program that made it: a
+  // crashed copy has no claim file any more, a running one holds its claim
+  // (held here by the test).
+  const std::string crashedCopy = "999999", runningCopy = "999998";
   std::string record;
-  for (const fs::path& f : crashed) record += "999999\t" + f.string() + "\n";
-  record += "999999\t" + notOurs.string() + "\n";
-  record += "999998\t" + stillRunning.string() + "\n";
+  for (const fs::path& f : crashed) record += crashedCopy + "\t" + f.string() + "\n";
+  record += crashedCopy + "\t" + notOurs.string() + "\n";
+  record += runningCopy + "\t" + stillRunning.string() + "\n";
   writeFile(dir / "muxbrisk-runs.txt", record);
-  platform::FileClaim running((dir / "muxbrisk-runs-999998.claim").string());
+  platform::FileClaim running((dir / ("muxbrisk-runs-" + runningCopy + ".claim")).string());
   ASSERT_TRUE(running.held());
   session();
   for (const fs::path& f : crashed) EXPECT_FALSE(fs::exists(f)) << f;
   EXPECT_EQ(readFile(notOurs), "the user's");
   EXPECT_TRUE(fs::exists(stillRunning));
-  EXPECT_EQ(readFile(dir / "muxbrisk-runs.txt"), "999998\t" + stillRunning.string() + "\n");
+  EXPECT_EQ(readFile(dir / "muxbrisk-runs.txt"), runningCopy + "\t" + stillRunning.string() + "\n");
 }
 
 }  // namespace
