@@ -4,6 +4,7 @@
 
 #include "media/probe.h"
 #include "platform/child_process.h"
+#include "text/lines.h"
 
 namespace media {
 
@@ -22,13 +23,7 @@ int numberAt(std::string_view text, size_t& at) {
 
 FfmpegVersion parseFfmpegVersion(std::string_view text) {
   FfmpegVersion v;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  text::forEachLine(text, [&](std::string_view line) {
     const std::string_view named = "ffmpeg version ", format = "libavformat ";
     if (line.starts_with(named) && v.name.empty()) {
       line.remove_prefix(named.size());
@@ -36,15 +31,15 @@ FfmpegVersion parseFfmpegVersion(std::string_view text) {
     } else if (line.starts_with(format) && !v.known) {
       size_t at = format.size();
       const int major = numberAt(line, at);
-      if (major < 0 || at >= line.size() || line[at] != '.') continue;
+      if (major < 0 || at >= line.size() || line[at] != '.') return;
       ++at;
       const int minor = numberAt(line, at);
-      if (minor < 0) continue;
+      if (minor < 0) return;
       v.formatMajor = major;
       v.formatMinor = minor;
       v.known = true;
     }
-  }
+  });
   return v;
 }
 

@@ -1,6 +1,7 @@
 #include "media/probe.h"
 
 #include "platform/child_process.h"
+#include "text/lines.h"
 
 namespace media {
 
@@ -38,15 +39,10 @@ int Probe::count(std::string_view type) const {
 Probe parseFlat(std::string_view text) {
   Probe p;
   const std::string_view streamPrefix = "streams.stream.", formatPrefix = "format.";
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  bool broken = false;  // a stream index that is no number: nothing is readable
+  text::forEachLine(text, [&](std::string_view line) {
     const size_t eq = line.find('=');
-    if (eq == std::string_view::npos) continue;
+    if (broken || eq == std::string_view::npos) return;
     std::string_view key = line.substr(0, eq);
     std::string value = unquote(line.substr(eq + 1));
     if (key.starts_with(formatPrefix)) {
@@ -54,18 +50,21 @@ Probe parseFlat(std::string_view text) {
     } else if (key.starts_with(streamPrefix)) {
       key.remove_prefix(streamPrefix.size());
       const size_t dot = key.find('.');
-      if (dot == std::string_view::npos) continue;
+      if (dot == std::string_view::npos) return;
       size_t index = 0;
       for (char c : key.substr(0, dot)) {
-        if (c < '0' || c > '9') return p;
+        if (c < '0' || c > '9') {
+          broken = true;
+          return;
+        }
         index = index * 10 + static_cast<size_t>(c - '0');
       }
-      if (index > 4096) continue;
+      if (index > 4096) return;
       if (p.streams.size() <= index) p.streams.resize(index + 1);
       p.streams[index][std::string(key.substr(dot + 1))] = value;
     }
-  }
-  p.readable = !p.format.empty();
+  });
+  p.readable = !broken && !p.format.empty();
   return p;
 }
 
